@@ -1,9 +1,9 @@
 #include "app/application.h"
 #include "db/app_container.h"
-#include "db/connect_form.h"
+#include "connect/connect_form.h"
 #include "db/connection.h"
-#include "db/connection_open.h"
-#include "db/server_registry.h"
+#include "connect/connection_open.h"
+#include "connect/server_registry.h"
 #include "db/session.h"
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
@@ -11,9 +11,6 @@
 #include "foundation/paths.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
-#include "sqlwindow/server_output.h"
-#include "sqlwindow/sql_window.h"
-#include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_options_form.h"
 #include "tasks/activity_log.h"
 #include "tasks/mdi_window.h"
@@ -59,8 +56,7 @@ int Application::start(const QString& applicationFolder, const QStringList& argu
         container_ = CreateAppContainer();
         if (!container_) throw RaisedError(429, QStringLiteral("Main"), QStringLiteral("Cannot create the application container"));
         App().container = container_.get();
-        InstallActivityLogHooks();
-        installHooks();
+        composition_.install(App());
         loadWindows();
         const CommandLine line = ParseCommandLine(JoinArguments(arguments));
         if (line.taskNumber != 0) openCommandLineTask(line.taskNumber, line.name);
@@ -75,17 +71,6 @@ int Application::start(const QString& applicationFolder, const QStringList& argu
         return 1;
     }
     return 0;
-}
-
-void Application::installHooks() {
-    Mdi().openers.optionsCommand = [](int index, CommandWindow& window) { OptionsCommand(index, window); };
-    GetTaskOpenHooks().CreateTaskNotesWindow = [](MdiWindow& main) { CreateWorkForm(main); };
-    GetTaskOpenHooks().ConnectInitial = [] { ConnectInitialConnection(); };
-    GetOptionsHooks().ShowSqlOptionsWindow = [] { ShowSqlOptionsWindow(); };
-    // Server output needs its table on the server as soon as a connection opens.
-    GetConnectionEnvironment().ensureOutputTable = [] {
-        if (SqlOptions().serverOutputOn) EnsureOutputTable();
-    };
 }
 
 void Application::loadWindows() {
@@ -105,7 +90,6 @@ MdiWindow* Application::mainWindow() {
         main_->SetConnectWindow(ConnectWindow());
         main_->SetEndProgram([this] { endProgram(); });
         main_->WatchSessionEnd();
-        InstallSqlWindowOpeners();
     }
     return main_.get();
 }
@@ -155,6 +139,7 @@ QWidget* Application::window(const QString& name) {
 
 void Application::finish() {
     main_.reset();
+    composition_.uninstall(App());
     selector_.reset();
     sqlOptions_.reset();
     options_.reset();

@@ -2,6 +2,7 @@
 // The program's start-up and end: prepares the data folder, opens the local activity
 // database, creates the process-wide objects, loads the hidden windows, then opens the task
 // named on the command line or shows the task selector.
+#include "app/composition.h"
 #include <QStringList>
 #include <memory>
 
@@ -39,12 +40,11 @@ public:
 
 private:
     bool openLocalDb();
-    // The calls between windows built apart: the Options menu, the notes window of a task.
-    void installHooks();
     void loadWindows();
     void openCommandLineTask(int taskNumber, const QString& name);
     void writeMacros();
 
+    Composition composition_;
     std::unique_ptr<db::Connection> localDb_;
     std::unique_ptr<AppContainer> container_;
     std::unique_ptr<Options> options_;

@@ -2,7 +2,7 @@
 //   kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors]
 //   kelvora-sql expand  < statement
 #include "app/stderr_dialogs.h"
-#include "db/connection_open.h"
+#include "connect/connection_open.h"
 #include "db/current_connection.h"
 #include "db/session.h"
 #include "editor/editor_buffer.h"

@@ -2,7 +2,7 @@
 // rendering its first page. The grid reads only the rows on screen, so the two should cost the
 // same whatever the row count.
 #include "bench/bench_support.h"
-#include "db/result_grid_widget.h"
+#include "grid/result_grid_widget.h"
 #include <QApplication>
 #include <QImage>
 #include <QTableView>

@@ -6,7 +6,7 @@
 #include "bench/bench_support.h"
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
-#include "db/result_grid_widget.h"
+#include "grid/result_grid_widget.h"
 #include "sqlwindow/sql_window.h"
 #include <QApplication>
 #include <QProcess>

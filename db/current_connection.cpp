@@ -1,6 +1,6 @@
 #include "db/current_connection.h"
+#include "foundation/app_context.h"
 
 ConnectionRecord& CurrentConnection() {
-    static ConnectionRecord record;
-    return record;
+    return ContextPart(App().connection);
 }

@@ -21,6 +21,8 @@ struct ConnectionRecord {
     bool explicitTransactions = false;  // transactions driven by BEGIN/COMMIT statements
     bool connected = false;
     bool versionControlEnabled = false;
+    // Set by the administrator switch for the run: later probes leave version control off.
+    bool versionControlSwitchedOff = false;
     QString versionControlServer;       // named by the version-control configuration
     QDateTime lastActivity;             // last open or query, for the inactivity alert
     std::unique_ptr<db::Connection> connection;

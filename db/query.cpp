@@ -1,7 +1,9 @@
 #include "db/query.h"
+#include "foundation/app_context.h"
+#include "foundation/features.h"
 #include "db/current_connection.h"
 #include "db/session.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"
 
@@ -15,16 +17,14 @@ constexpr qsizetype kRemoteBatchLimit = 60000;
     throw RaisedError(int(db::Error::Generic), kSource, description);
 }
 
-RecordsetRef RemoteBatch(const QString& text) {
-    const auto& run = GetSessionHooks().RunRemoteBatch;
-    if (!run) Raise(QStringLiteral("Remote data servers are not supported by this build"));
-    return run(text);
+RemoteBatches& remote() {
+    RemoteBatches* remote = CurrentSessionSettings().remote;
+    if (!remote) Raise(QStringLiteral("Remote data servers are not supported by this build"));
+    return *remote;
 }
 
 void RemoteDirect(const QString& statement, const QString& connectString) {
-    const auto& send = GetSessionHooks().RemoteGetRecordset;
-    if (!send) Raise(QStringLiteral("Remote data servers are not supported by this build"));
-    const QString description = send(statement, connectString);
+    const QString description = remote().send(statement, connectString);
     if (!description.isEmpty()) Raise(description);
 }
 
@@ -33,6 +33,8 @@ bool IsBareTransactionEnd(const QString& statement) {
            statement.compare(QStringLiteral("rollback"), Qt::CaseInsensitive) == 0;
 }
 }  // namespace
+
+RecordsetRef RemoteBatch(const QString& text) { return remote().run(text); }
 
 QString StandardErrorText(const ErrorInfo& error) {
     return QStringLiteral("Ha ocurrido un error.") + kCrLf + kCrLf + error.source + QStringLiteral(": ") +
@@ -114,8 +116,7 @@ long long ExecuteAsUser(const QString& statement, const QString& user, const QSt
         }
         return -1;
     }
-    const auto& create = GetSessionHooks().CreateConnection;
-    std::unique_ptr<db::Connection> second = create ? create() : db::CreateOdbcConnection();
+    std::unique_ptr<db::Connection> second = NewConnection();
     if (!second->open(cc.connectionString, user, password) || !second->isOpen()) {
         db::DbError first{db::Error::Generic, kSource, QString(), QString(), 0};
         if (!second->errors().empty()) first = second->errors().front();
@@ -160,7 +161,7 @@ bool OpenQuery(const QString& query, RecordsetRef& target) {
         ClearPendingError();
         BusySuppress();
         try {
-            if (const auto& show = GetSessionHooks().ShowConnectWindow) show();
+            if (Connector* connector = App().connector) connector->showConnectWindow();
         } catch (...) {
             BusyAllow();
             throw;

@@ -40,3 +40,6 @@ QString StandardErrorText(const ErrorInfo& error);
 [[noreturn]] void RaiseConnectionError(const db::Connection& connection);
 // Raises the closed-connection error (number 3709).
 [[noreturn]] void RaiseNotConnected();
+
+// The batch of a text on the remote data server; raises when this run has none.
+RecordsetRef RemoteBatch(const QString& text);

@@ -1,7 +1,9 @@
 #include "db/session.h"
+#include "foundation/app_context.h"
+#include "foundation/features.h"
 #include "db/current_connection.h"
 #include "db/query.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "foundation/dialogs.h"
 #include <QRegularExpression>
 #include <cmath>
@@ -29,8 +31,15 @@ bool IsNestedTransactionError(const ErrorInfo& error) {
 }
 }  // namespace
 
+SessionSettings& CurrentSessionSettings() { return ContextPart(App().session); }
+
+std::unique_ptr<db::Connection> NewConnection() {
+    const auto& create = CurrentSessionSettings().createConnection;
+    return create ? create() : db::CreateOdbcConnection();
+}
+
 QDateTime SessionNow() {
-    const auto& now = GetSessionHooks().Now;
+    const auto& now = CurrentSessionSettings().now;
     return now ? now() : QDateTime::currentDateTime();
 }
 
@@ -45,10 +54,10 @@ void CheckInactivity() {
     if (CurrentDialogs().message(QStringLiteral("Alerta de Inactividad"), text, MsgIcon::Warning, MsgButtons::OkCancel) !=
         MsgAnswer::Ok)
         return;
-    const auto& connect = GetSessionHooks().ConnectByDescriptor;
+    Connector* connector = App().connector;
     // Copied: a reconnection rewrites the record.
     const QString descriptor = cc.descriptor;
-    if (!connect || !connect(descriptor))
+    if (!connector || !connector->connectByDescriptor(descriptor))
         throw RaisedError(int(db::Error::Generic), QStringLiteral("Kelvora"), QStringLiteral("Error reconectando"));
 }
 

@@ -1,6 +1,8 @@
 #include "db/sql_one.h"
+#include "foundation/features.h"
+#include "foundation/app_context.h"
 #include "db/current_connection.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"
 
@@ -36,13 +38,12 @@ int FieldIndexOrRaise(const QString& name) {
 QString AsText(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
 
 void Log(const QString& statement, const QString& result, const QString& server) {
-    if (const auto& log = GetSessionHooks().LogSession) log(QStringLiteral("Exec"), statement, result, server, QString());
+    LogActivity(QStringLiteral("Exec"), statement, result, server, QString());
 }
 }  // namespace
 
 SqlOneState& SqlOne() {
-    static SqlOneState state;
-    return state;
+    return ContextPart(App().sqlOne);
 }
 
 void SqlStart(const QString& text) {

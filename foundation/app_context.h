@@ -1,10 +1,39 @@
 #pragma once
-// Process-wide values of one run, set by start-up and read everywhere. One object, owned here,
-// so that tests can reset it instead of chasing scattered globals.
+// The application context: everything one run of the program shares, in one object that the
+// program's composition (app/) fills and owns. The features' interfaces are bound here, and
+// each folder keeps its own state part here (created on first use), so a test starts afresh by
+// resetting this one object.
 #include <QString>
+#include <memory>
+#include <vector>
 
 class AppContainer;
 namespace db { class Connection; }
+
+class Connector;
+class Navigator;
+class StoredCode;
+class ActivitySink;
+class TaskSettings;
+class ControlKeys;
+class Desktop;
+class ConnectionObserver;
+
+// State parts, each defined and created by its own folder.
+struct ConnectionRecord;
+struct ConnectState;
+struct SessionSettings;
+struct SqlOneState;
+struct TaskContext;
+struct OptionValues;
+struct ActivityLogState;
+struct ToolsState;
+struct WindowCommandState;
+struct WindowStateContext;
+struct MdiContext;
+class WindowKinds;
+struct SqlOptionsState;
+struct StatementState;
 
 struct AppContext {
     QString applicationFolder;
@@ -19,9 +48,43 @@ struct AppContext {
     AppContainer* container = nullptr;
     db::Connection* localDb = nullptr;
     bool openedFromCommandLine = false;
+
+    // The features' interfaces, bound by the composition. A null one is a feature the run
+    // does not have: each caller says what happens then.
+    Connector* connector = nullptr;
+    Navigator* navigator = nullptr;
+    StoredCode* storedCode = nullptr;
+    ActivitySink* activity = nullptr;
+    TaskSettings* taskSettings = nullptr;
+    ControlKeys* controlKeys = nullptr;
+    Desktop* desktop = nullptr;
+    std::vector<ConnectionObserver*> connectionObservers;
+
+    // State parts: reached through their folder's accessor (CurrentConnection(), CurrentTask()...).
+    std::shared_ptr<ConnectionRecord> connection;
+    std::shared_ptr<ConnectState> connectState;
+    std::shared_ptr<SessionSettings> session;
+    std::shared_ptr<SqlOneState> sqlOne;
+    std::shared_ptr<TaskContext> task;
+    std::shared_ptr<OptionValues> options;
+    std::shared_ptr<ActivityLogState> activityLog;
+    std::shared_ptr<ToolsState> tools;
+    std::shared_ptr<WindowCommandState> windowCommands;
+    std::shared_ptr<WindowStateContext> windowState;
+    std::shared_ptr<MdiContext> mdi;
+    std::shared_ptr<WindowKinds> kinds;
+    std::shared_ptr<SqlOptionsState> sqlOptions;
+    std::shared_ptr<StatementState> statements;
 };
 
 AppContext& App();
+
+// The part a slot holds, made on first use.
+template <typename T>
+T& ContextPart(std::shared_ptr<T>& slot) {
+    if (!slot) slot = std::make_shared<T>();
+    return *slot;
+}
 
 // The characters the editors treat as word boundaries.
 inline const QString& WordSeparators() {

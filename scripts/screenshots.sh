@@ -41,9 +41,9 @@ shot task "" 15
 
 # The Connect window and the SQL window are drawn by their tests.
 tests=${KELVORA_BUILD_DIR:-$here/build}/tests
-if [ -x "$tests/db_tests" ]; then
+if [ -x "$tests/connect_tests" ]; then
   KELVORA_SHOTS_DIR=$out KELVORA_NO_KEYCHAIN=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-    "$tests/db_tests" --gtest_filter=ConnectFormTest.CompactAndAdvancedForms >/dev/null
+    "$tests/connect_tests" --gtest_filter=ConnectFormTest.CompactAndAdvancedForms >/dev/null
 fi
 if [ -x "$tests/sqlwindow_tests" ]; then
   KELVORA_SCREENSHOT_DIR=$out KELVORA_NO_KEYCHAIN=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \

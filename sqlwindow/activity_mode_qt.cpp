@@ -1,6 +1,6 @@
 #include "sqlwindow/activity_mode_qt.h"
 #include "db/current_connection.h"
-#include "db/result_grid_widget.h"
+#include "grid/result_grid_widget.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
@@ -13,9 +13,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace {
 ErrorInfo errorOf(const std::exception& e) {
@@ -122,15 +120,4 @@ void OpenActivityWindow() {
     window->ExecuteFirst();
 }
 
-void CompareFiles(const QString& left, const QString& right) {
-    if (const auto& compare = GetSqlWindowHooks().compareFiles) {
-        compare(left, right);
-        return;
-    }
-    for (const char* tool : {"meld", "kdiff3", "kompare"}) {
-        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-        if (program.isEmpty()) continue;
-        if (QProcess::startDetached(program, {left, right})) return;
-    }
-    throw RaisedError(53, QStringLiteral("Windiff"), QStringLiteral("No compare tool found (meld, kdiff3 or kompare)"));
-}
+void CompareFiles(const QString& left, const QString& right) { DesktopFor(QStringLiteral("The compare tool")).compareFiles(left, right); }

@@ -1,6 +1,8 @@
 // The script commands CONNECT, SAVE and COMPILE: lines of a SQL text that the program acts on
 // instead of sending them to the server.
 #include "db/current_connection.h"
+#include "foundation/app_context.h"
+#include "foundation/features.h"
 #include "foundation/object_text.h"
 #include "foundation/text_helpers.h"
 #include "sqlwindow/statement.h"
@@ -50,7 +52,9 @@ void Connect(QString rest) {
     if (!serverOmitted) word = TakeWord(rest);
     if (word.compare(QLatin1String("as"), Qt::CaseInsensitive) == 0) word = TakeWord(rest);
     const QString user = word.isEmpty() ? cc.user : word;
-    if (const auto& tryConnect = GetStatementHooks().TryConnect) tryConnect(server, user, QString());
+    Connector* connector = App().connector;
+    if (!connector) RaiseFeatureUnavailable(QStringLiteral("Connecting"));
+    connector->tryConnect(server, user, QString());
 }
 }  // namespace
 

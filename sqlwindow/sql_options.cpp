@@ -1,9 +1,9 @@
 #include "sqlwindow/sql_options.h"
+#include "foundation/app_context.h"
 #include <QStringList>
 
 SqlOptionsState& SqlOptions() {
-    static SqlOptionsState state;
-    return state;
+    return ContextPart(App().sqlOptions);
 }
 
 QString AbbreviationHelpText() {

@@ -1,6 +1,6 @@
 #include "sqlwindow/sql_window.h"
 #include "db/current_connection.h"
-#include "db/result_grid_widget.h"
+#include "grid/result_grid_widget.h"
 #include "db/session.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/clipboard_qt.h"
@@ -13,6 +13,8 @@
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_options_form.h"
 #include "tasks/mdi_window.h"
+#include "tasks/options_form.h"
+#include "tasks/window_kinds.h"
 #include "tasks/task_store.h"
 #include "tasks/tools_commands.h"
 #include <QAction>
@@ -692,10 +694,8 @@ void DataForm::optionCommand(int index) {
             showElapsedTimeCaption();
         } else if (index == 9) {
             // The tick is the setting; IsLogEnabled reads it.
-        } else if (Mdi().openers.optionsCommand) {
-            Mdi().openers.optionsCommand(index, *this);
-        } else if (index == 3) {
-            ShowSqlOptionsWindow();
+        } else {
+            OptionsCommand(index, *this);
         }
         if (index == 5) splitter_->relayout();
     });
@@ -801,8 +801,10 @@ void DataForm::changeEvent(QEvent* event) {
 
 // ---- helpers used by other windows ----
 
-void InstallSqlWindowOpeners() {
-    Mdi().openers.sqlWindow = [](const QString& fileName) -> CommandWindow* {
+void RegisterSqlWindowKinds() {
+    WindowKind kind;
+    kind.tipo = kTipoDataForm;
+    kind.open = [](const QString& fileName) -> CommandWindow* {
         auto* host = dynamic_cast<MdiWindow*>(Mdi().host);
         if (!host) RaiseWindowUnavailable(QStringLiteral("The main window"));
         auto* window = new DataForm;
@@ -810,7 +812,11 @@ void InstallSqlWindowOpeners() {
         window->Init(fileName);
         return window;
     };
-    Mdi().openers.activityWindow = [] { OpenActivityWindow(); };
+    // Found again by its file; shown, hence hidden while the task's windows are restored.
+    kind.restore = [](const WindowRestoreRequest& request) -> RestorableWindow* {
+        return dynamic_cast<RestorableWindow*>(&OpenSqlWindow(request.fileName, true));
+    };
+    Kinds().add(std::move(kind));
 }
 
 DataForm* ShowInSqlWindow(const QString& fileName, bool run, bool colour) {

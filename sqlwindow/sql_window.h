@@ -228,14 +228,12 @@ struct SqlWindowHooks {
     // A double-clicked row that names a database object: opens it and returns true. Unset or
     // false: the cell's value is inserted into the editor.
     std::function<bool(DataForm& window, ResultGrid& grid, int row)> openRowObject;
-    // Compares two files side by side. Unset: the first of meld, kdiff3, kompare on PATH.
-    std::function<void(const QString& left, const QString& right)> compareFiles;
 };
 SqlWindowHooks& GetSqlWindowHooks();
 
-// Fills the main window's openers for SQL windows and the activity window, so that
-// OpenSqlWindow, the Tools commands, Ctrl+1 and task reopening create DataForm windows.
-void InstallSqlWindowOpeners();
+// The "DataForm" window kind: OpenSqlWindow, the Tools commands, Ctrl+1 and task reopening
+// create DataForm windows through it.
+void RegisterSqlWindowKinds();
 // ShowInSqlWindow: PromptText appended to the window of the task file, coloured and run when
 // asked. Errors show their text in a box. The window, or nullptr when it failed.
 DataForm* ShowInSqlWindow(const QString& fileName, bool run, bool colour);

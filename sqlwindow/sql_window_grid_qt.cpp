@@ -1,7 +1,7 @@
 // The SQL window's grids: what they insert into the editor, long-cell editing, the commands
 // that read the current row, and the auxiliary slots.
 #include "db/app_container.h"
-#include "db/result_grid_widget.h"
+#include "grid/result_grid_widget.h"
 #include "db/rst_file.h"
 #include "db/sql_one.h"
 #include "editor/sql_editor_widget.h"

@@ -1,7 +1,7 @@
 #include "sqlwindow/sql_window_logic.h"
 #include "db/field_types.h"
 #include "db/recordset.h"
-#include "db/result_grid_model.h"
+#include "grid/result_grid_model.h"
 #include "foundation/text_helpers.h"
 #include <cmath>
 

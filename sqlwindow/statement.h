@@ -5,7 +5,7 @@
 // All of it works on the EditorBuffer seam and a small window interface, so the window stays
 // thin and the command-line companion runs the same code.
 #include "db/query.h"
-#include "db/result_grid_model.h"
+#include "grid/result_grid_model.h"
 #include "foundation/error.h"
 #include <QString>
 #include <functional>

@@ -1,7 +1,8 @@
 // Running the prepared statement and reporting its outcome; scripts, Execute and move, and
 // the explain plan.
 #include "db/current_connection.h"
-#include "db/session_hooks.h"
+#include "foundation/features.h"
+#include "db/session_settings.h"
 #include "db/sql_one.h"
 #include "editor/editor_buffer.h"
 #include "foundation/app_context.h"
@@ -195,8 +196,7 @@ void StatementRunner::insertErrorComment(const QString& message) {
 }
 
 void StatementRunner::log(const QString& result) const {
-    if (const auto& logSession = GetSessionHooks().LogSession)
-        logSession(firstWord_, raw_, result, CurrentConnection().server, QString());
+    LogActivity(firstWord_, raw_, result, CurrentConnection().server, QString());
 }
 
 RunResult StatementRunner::ExecuteFirst() {
@@ -280,11 +280,7 @@ void StatementRunner::ExplainPlan() {
         PromptAddLine(QStringLiteral("--/ Explain Plan /--"));
         PromptAddLine(QStringLiteral("--------------------"));
         if (CurrentConnection().remote) {
-            const auto& batch = GetSessionHooks().RunRemoteBatch;
-            if (!batch)
-                throw RaisedError(-1, QStringLiteral("Kelvora"),
-                                  QStringLiteral("Remote data servers are not supported by this build"));
-            SqlOne().rst = batch(explain + kCrLf + QStringLiteral("DO AFTER:") + kCrLf + SqlOne().statement);
+            SqlOne().rst = RemoteBatch(explain + kCrLf + QStringLiteral("DO AFTER:") + kCrLf + SqlOne().statement);
         } else {
             ExecuteSql(explain);
             if (!SqlOpen()) return;

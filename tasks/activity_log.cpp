@@ -1,6 +1,6 @@
 #include "tasks/activity_log.h"
 #include "db/connection.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "foundation/app_context.h"
 #include "foundation/error.h"
 #include "foundation/messages.h"
@@ -34,8 +34,7 @@ ErrorInfo errorOf(const db::Connection& connection) {
 }  // namespace
 
 ActivityLogState& ActivityLog() {
-    static ActivityLogState state;
-    return state;
+    return ContextPart(App().activityLog);
 }
 
 void AttachActivityLogger(const QString& taskName) {
@@ -135,8 +134,7 @@ void LogTaskClose() {
                 QString());
 }
 
-void InstallActivityLogHooks() {
-    GetSessionHooks().LogSession = [](const QString& action, const QString& text, const QString& result,
-                                      const QString& server,
-                                      const QString& fileName) { LogSession(action, text, result, server, fileName); };
+void ActivityLogSink::log(const QString& action, const QString& text, const QString& result, const QString& server,
+                          const QString& fileName) {
+    LogSession(action, text, result, server, fileName);
 }

@@ -2,6 +2,7 @@
 // The activity log: one row per action of consequence (connect, statements, compile, open,
 // cache, close) in table activity of local.db3, for the history of a task and of an object.
 // Rows are only ever added.
+#include "foundation/features.h"
 #include <QDateTime>
 #include <QString>
 
@@ -48,5 +49,9 @@ QString MaskPasswords(const QString& statement);
 // The row written when a task closes.
 void LogTaskClose();
 
-// Makes LogSession the session hook the query helpers and connection code log through.
-void InstallActivityLogHooks();
+// LogSession as the sink the query helpers and the connection code log through.
+class ActivityLogSink : public ActivitySink {
+public:
+    void log(const QString& action, const QString& text, const QString& result, const QString& server,
+             const QString& fileName) override;
+};

@@ -3,7 +3,7 @@
 // carries a tag, gets a tab when it is activated, saves or forgets its task section when it
 // closes, and forwards the global control keys. A window that is a DocumentWindow also asks
 // whether to save its file when it closes, and writes it.
-#include "tasks/window_commands.h"
+#include "foundation/window_commands.h"
 #include "tasks/window_state.h"
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 // The logic knows no editor: it reads and sets a few members of the window, its tag keys, and
 // sends it verbs ("File Read", "File Write", "File Clear"), which the window answers.
 #include "foundation/dialogs.h"
-#include "tasks/window_commands.h"
+#include "foundation/window_commands.h"
 #include <QString>
 
 class DocumentWindow {

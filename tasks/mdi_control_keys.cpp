@@ -1,14 +1,18 @@
 #include "tasks/mdi_control_keys.h"
+#include "foundation/app_context.h"
 #include "foundation/error.h"
 #include "foundation/messages.h"
 #include "tasks/mdi_windows.h"
 
 namespace {
 void pressFastConnect(int button) {
-    if (!Mdi().openers.pressFastConnect) RaiseWindowUnavailable(QStringLiteral("The Connect window"));
-    Mdi().openers.pressFastConnect(button);
+    Connector* connector = App().connector;
+    if (!connector) RaiseWindowUnavailable(QStringLiteral("The Connect window"));
+    connector->pressFastConnect(button);
 }
 }  // namespace
+
+bool FrameControlKeys::handle(int key, Qt::KeyboardModifiers modifiers) { return WsCtrlKey(key, modifiers); }
 
 bool WsCtrlKey(int key, Qt::KeyboardModifiers modifiers) {
     if ((modifiers & ~Qt::KeypadModifier) != Qt::ControlModifier) return false;

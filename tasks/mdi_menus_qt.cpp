@@ -1,4 +1,5 @@
 #include "tasks/mdi_menus_qt.h"
+#include "tasks/options_form.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/tools_commands.h"
 #include <QAction>
@@ -68,7 +69,7 @@ QMenu* AddOptionsMenu(QMenuBar* bar, CommandWindow& window, MenuShortcuts shortc
                               {9, "Log Session", {}},
                           },
                           shortcuts, [&window](int index) {
-                              if (Mdi().openers.optionsCommand) Mdi().openers.optionsCommand(index, window);
+                              OptionsCommand(index, window);
                           });
     for (const int index : {6, 7, 9}) menu->findChild<QAction*>(indexed("Opt", index))->setCheckable(true);
     QAction* lineCol = menu->findChild<QAction*>(indexed("Opt", 6));

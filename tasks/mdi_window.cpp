@@ -71,7 +71,6 @@ MdiWindow::MdiWindow(QWidget* parent) : QMainWindow(parent) {
     RegisterCommandWindow(*this);
     Mdi().host = this;
     InstallSendToWindowHandler();
-    RegisterFileWindowKinds();
     // Load: the persisted entries come back from section MDI; the frame itself maximized.
     ignoringErrors([this] { RestoreWindowQt(this, QStringLiteral("MDI"), App().optionsFile); });
 }
@@ -346,8 +345,8 @@ void MdiWindow::handleVerb(const QString& verb) {
     if (verb == kVerbSetConectado) {
         RefreshCaption();
         int colour = kUnknownServerColour;
-        if (Mdi().openers.serverColour) {
-            const int slot = Mdi().openers.serverColour(CommandArgument());
+        if (Connector* connector = App().connector) {
+            const int slot = connector->serverColour(CommandArgument());
             if (slot >= 0) colour = slot;
         }
         SetConnectionColour(colour);

@@ -6,7 +6,7 @@
 #include "tasks/mdi_task_close.h"
 #include "tasks/mdi_tabs.h"
 #include "tasks/mdi_windows.h"
-#include "tasks/window_commands.h"
+#include "foundation/window_commands.h"
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>

@@ -1,15 +1,16 @@
 #include "tasks/mdi_windows.h"
+#include "foundation/app_context.h"
 #include "foundation/error.h"
 #include "foundation/messages.h"
 #include "foundation/tags.h"
 #include "tasks/document_files.h"
 #include "tasks/task_store.h"
+#include "tasks/window_kinds.h"
 #include "tasks/window_state.h"
 #include <QFileInfo>
 
 namespace {
 constexpr int kFileNotFound = 5;
-constexpr int kNotAvailable = 438;  // the old runtime's "object doesn't support this method"
 
 CommandWindow* mainWindow() { return Mdi().host ? Mdi().host->MainCommandWindow() : nullptr; }
 
@@ -18,16 +19,10 @@ CommandWindow* windowAnsweringId(const QString& argument) {
     SetCommandArgument(argument);
     return FindWindowAnswering(kVerbId, mainWindow()) ? TargetWindow() : nullptr;
 }
-
-CommandWindow& created(CommandWindow* window, const QString& what) {
-    if (!window) RaiseWindowUnavailable(what);
-    return *window;
-}
 }  // namespace
 
 MdiContext& Mdi() {
-    static MdiContext context;
-    return context;
+    return ContextPart(App().mdi);
 }
 
 void ShowChild(CommandWindow& window) {
@@ -46,8 +41,16 @@ void BringUp(CommandWindow& window) {
     }
 }
 
-void RaiseWindowUnavailable(const QString& what) {
-    throw RaisedError(kNotAvailable, QStringLiteral("MDI"), what + QStringLiteral(" is not available"));
+void RaiseWindowUnavailable(const QString& what) { RaiseFeatureUnavailable(what); }
+
+Navigator& NavigatorFor(const QString& what) {
+    if (!App().navigator) RaiseWindowUnavailable(what);
+    return *App().navigator;
+}
+
+Desktop& DesktopFor(const QString& what) {
+    if (!App().desktop) RaiseWindowUnavailable(what);
+    return *App().desktop;
 }
 
 CommandWindow& OpenSqlWindow(const QString& fileName, bool show) {
@@ -55,8 +58,7 @@ CommandWindow& OpenSqlWindow(const QString& fileName, bool show) {
         if (show) ShowChild(*found);
         return *found;
     }
-    if (!Mdi().openers.sqlWindow) RaiseWindowUnavailable(QStringLiteral("The SQL window"));
-    CommandWindow& window = created(Mdi().openers.sqlWindow(fileName), QStringLiteral("The SQL window"));
+    CommandWindow& window = OpenWindowOfKind(kTipoDataForm, fileName, QStringLiteral("The SQL window"));
     if (auto* document = dynamic_cast<DocumentWindow*>(&window)) SetDocumentTagValue(*document, kTagAutoSave, QStringLiteral("1"));
     if (show) ShowChild(window);
     if (QFileInfo::exists(TaskPath(fileName))) SendToWindow(window, kVerbFileRead);
@@ -69,9 +71,7 @@ CommandWindow& OpenAllObjectsWindow(const QString& fileName) {
         ShowChild(*found);
         return *found;
     }
-    if (!Mdi().openers.allObjectsWindow) RaiseWindowUnavailable(QStringLiteral("The all-objects window"));
-    CommandWindow& window =
-        created(Mdi().openers.allObjectsWindow(fileName), QStringLiteral("The all-objects window"));
+    CommandWindow& window = OpenWindowOfKind(kTipoAllObjects, fileName, QStringLiteral("The all-objects window"));
     ShowChild(window);
     SetTargetWindow(&window);
     return window;
@@ -86,8 +86,7 @@ bool OpenFileWindow(const QString& path) {
         }
         if (!QFileInfo::exists(path))
             throw RaisedError(kFileNotFound, QStringLiteral("OpenFileWindow"), QStringLiteral("No se halló el Archivo ") + path);
-        if (!Mdi().openers.sourceFileWindow) RaiseWindowUnavailable(QStringLiteral("The source window"));
-        CommandWindow& window = created(Mdi().openers.sourceFileWindow(path), QStringLiteral("The source window"));
+        CommandWindow& window = OpenWindowOfKind(kTipoTextForm, path, QStringLiteral("The source window"));
         ShowChild(window);
         SetTargetWindow(&window);
         return true;
@@ -112,15 +111,4 @@ CommandWindow& AddToSqlWindow(const QString& fileName, bool colour, bool execute
     if (colour) SendToWindow(window, kVerbColorate);
     if (execute) sql->PressRefresh();
     return window;
-}
-
-void RegisterFileWindowKinds() {
-    if (!IsWindowKindRegistered(kTipoDataForm))
-        RegisterWindowKind(kTipoDataForm, [](const WindowRestoreRequest& request) -> RestorableWindow* {
-        return dynamic_cast<RestorableWindow*>(&OpenSqlWindow(request.fileName, true));
-    });
-    if (!IsWindowKindRegistered(kTipoAllObjects))
-        RegisterWindowKind(kTipoAllObjects, [](const WindowRestoreRequest& request) -> RestorableWindow* {
-        return dynamic_cast<RestorableWindow*>(&OpenAllObjectsWindow(request.fileName));
-    });
 }

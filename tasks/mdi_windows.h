@@ -1,9 +1,9 @@
 #pragma once
-// Showing child windows and opening the common window kinds. The main window is reached
-// through MdiHost; the kinds built by other parts of the program (SQL, all-objects, source,
-// constraint, sessions windows...) are reached through ChildOpeners, which those parts fill
-// in when they start. An opener that is not filled in raises, so the caller reports it.
-#include "tasks/window_commands.h"
+// Showing child windows and opening the document windows of a task. The main window is reached
+// through MdiHost; windows are made by the kinds other folders register (window_kinds.h). A
+// kind that is not registered raises, so the caller reports it.
+#include "foundation/features.h"
+#include "foundation/window_commands.h"
 #include <QString>
 #include <functional>
 
@@ -36,37 +36,8 @@ public:
     virtual void PressRefresh() = 0;
 };
 
-// The window kinds other parts build. Each returns the new window, loaded and initialised but
-// not shown, or raises.
-struct ChildOpeners {
-    // DataForm: loaded, Init run with the file name.
-    std::function<CommandWindow*(const QString& fileName)> sqlWindow;
-    // AllObjects: loaded, Init run with the file name.
-    std::function<CommandWindow*(const QString& fileName)> allObjectsWindow;
-    // TextForm: TextFormReadFile run with the path.
-    std::function<CommandWindow*(const QString& path)> sourceFileWindow;
-    // ConstraintForm.
-    std::function<CommandWindow*()> constraintWindow;
-    // LocksFrm: shows the window (ShowChild) and runs its LoadData.
-    std::function<void()> openLocksWindow;
-    // New stored code from the model file of a kind: "Package", "View" or "Trigger".
-    std::function<void(const QString& kind)> newStoredCode;
-    // The activity SQL window with the task's activity queries.
-    std::function<void()> activityWindow;
-    // Lists the objects whose names are like the pattern.
-    std::function<void(const QString& pattern)> listObjectsLike;
-    // Presses fast-connect button n (0..3) of the Connect window.
-    std::function<void(int button)> pressFastConnect;
-    // The shared options command of every window's Options menu (entries 1..9).
-    std::function<void(int index, CommandWindow& window)> optionsCommand;
-    // The colour (0xRRGGBB) of the connected server's fast-connect slot; unset or empty
-    // answers leave the main window's default.
-    std::function<int(const QString& server)> serverColour;
-};
-
 struct MdiContext {
     MdiHost* host = nullptr;
-    ChildOpeners openers;
 };
 
 MdiContext& Mdi();
@@ -91,10 +62,8 @@ QString UniqueWindowFile(const QString& base, const QString& extension);
 // colour is asked and the execute button pressed when execute is asked.
 CommandWindow& AddToSqlWindow(const QString& fileName, bool colour, bool execute);
 
-// Registers the recreation of the kinds found again by file name: "DataForm" through
-// OpenSqlWindow (shown, hence hidden while restoring) and "AllO" through OpenAllObjectsWindow,
-// unless a kind has its own factory already.
-void RegisterFileWindowKinds();
-
-// The error raised when an opener was not filled in.
+// The error raised when a window kind or feature is not part of the run.
 [[noreturn]] void RaiseWindowUnavailable(const QString& what);
+// The context's navigator and desktop; raise "<what> is not available" when none is bound.
+Navigator& NavigatorFor(const QString& what);
+Desktop& DesktopFor(const QString& what);

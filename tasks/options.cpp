@@ -1,12 +1,12 @@
 #include "tasks/options.h"
+#include "foundation/app_context.h"
 #include "db/current_connection.h"
 #include "foundation/ini_store.h"
 #include "foundation/tags.h"
 #include <QStandardPaths>
 
 OptionValues& CurrentOptions() {
-    static OptionValues values;
-    return values;
+    return ContextPart(App().options);
 }
 
 QString DictionaryPrefixFor(const std::array<bool, 4>& sysView) {
@@ -52,6 +52,7 @@ bool IsVersionControlPassword(const QString& answer) { return answer == VersionC
 void SwitchOffVersionControl() {
     CurrentOptions().versionControlSwitchedOff = true;
     CurrentConnection().versionControlEnabled = false;
+    CurrentConnection().versionControlSwitchedOff = true;
 }
 
 OptionsAction OptionsActionFor(int index) {

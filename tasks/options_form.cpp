@@ -1,6 +1,7 @@
 #include "tasks/options_form.h"
-#include "db/result_grid_widget.h"
-#include "db/session_hooks.h"
+#include "grid/result_grid_widget.h"
+#include "foundation/features.h"
+#include "tasks/mdi_windows.h"
 #include "foundation/app_context.h"
 #include "foundation/control_persistence_qt.h"
 #include "foundation/dialogs.h"
@@ -8,7 +9,7 @@
 #include "foundation/error.h"
 #include "foundation/messages.h"
 #include "foundation/tags.h"
-#include "tasks/window_commands.h"
+#include "foundation/window_commands.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -211,11 +212,6 @@ bool Options::eventFilter(QObject* watched, QEvent* event) {
 
 Options* OptionsWindow() { return loadedOptions(); }
 
-OptionsHooks& GetOptionsHooks() {
-    static OptionsHooks hooks;
-    return hooks;
-}
-
 void OptionsCommand(int index, CommandWindow& window) {
     try {
         switch (OptionsActionFor(index)) {
@@ -223,10 +219,12 @@ void OptionsCommand(int index, CommandWindow& window) {
             if (Options* options = OptionsWindow()) options->exec();
             break;
         case OptionsAction::ShowConnect:
-            if (GetSessionHooks().ShowConnectWindow) GetSessionHooks().ShowConnectWindow();
+            if (!App().connector) RaiseWindowUnavailable(QStringLiteral("The Connect window"));
+            App().connector->showConnectWindow();
             break;
         case OptionsAction::ShowSqlOptions:
-            if (GetOptionsHooks().ShowSqlOptionsWindow) GetOptionsHooks().ShowSqlOptionsWindow();
+            if (!App().navigator) RaiseWindowUnavailable(QStringLiteral("The SQL options window"));
+            App().navigator->showSqlOptions();
             break;
         case OptionsAction::ChooseFont:
             FontCommand();

@@ -58,13 +58,6 @@ private:
 // The loaded options window, or nullptr.
 Options* OptionsWindow();
 
-// Windows other issues build that the Options menu shows.
-struct OptionsHooks {
-    // SQLOptions, modally.
-    std::function<void()> ShowSqlOptionsWindow;
-};
-OptionsHooks& GetOptionsHooks();
-
 // The click of entry index (1..9) of a window's Options menu. Errors are reported under "OptDo".
 void OptionsCommand(int index, CommandWindow& window);
 

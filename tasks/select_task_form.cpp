@@ -1,8 +1,10 @@
 #include "tasks/select_task_form.h"
 #include "db/current_connection.h"
 #include "db/recordset.h"
-#include "db/result_grid_widget.h"
-#include "db/session_hooks.h"
+#include "grid/result_grid_widget.h"
+#include "foundation/features.h"
+#include "tasks/window_kinds.h"
+#include "tasks/work_form.h"
 #include "foundation/app_context.h"
 #include "foundation/control_persistence_qt.h"
 #include "foundation/dialogs.h"
@@ -56,11 +58,6 @@ QString errorText(const std::exception& e) {
 }
 
 }  // namespace
-
-TaskOpenHooks& GetTaskOpenHooks() {
-    static TaskOpenHooks hooks;
-    return hooks;
-}
 
 SelectTaskForm::SelectTaskForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SelectTaskForm"));
@@ -206,21 +203,20 @@ bool SelectTaskForm::OpenTask(int taskId, bool isNew) {
         main->FreezeDrawing();
         QCoreApplication::processEvents();
     };
-    if (const auto& create = GetTaskOpenHooks().CreateTaskNotesWindow)
-        steps.createNotesWindow = [main, create] { create(*main); };
+    steps.createNotesWindow = [main] { CreateWorkForm(*main); };
     steps.loadTaskWindows = [main] { LoadTaskWindows(*main); };
-    // The all-objects window comes with its own issue; until its opener is installed a new
-    // task opens without it.
-    if (Mdi().openers.allObjectsWindow) steps.openAllObjectsWindow = [] { OpenAllObjectsWindow(kAllObjectsFile); };
+    // A run without the all-objects kind opens a new task without it.
+    if (Kinds().find(kTipoAllObjects)) steps.openAllObjectsWindow = [] { OpenAllObjectsWindow(kAllObjectsFile); };
     steps.showSavedTab = [main] { main->ShowSavedTab(); };
     steps.hideSelector = [this] {
         QCoreApplication::processEvents();
         hide();
     };
-    if (const auto& connect = GetSessionHooks().ConnectByDescriptor)
-        steps.connectByDescriptor = [connect](const QString& descriptor) { connect(descriptor); };
+    if (Connector* connector = App().connector) {
+        steps.connectByDescriptor = [connector](const QString& descriptor) { connector->connectByDescriptor(descriptor); };
+        steps.connectInitial = [connector] { connector->connectInitial(); };
+    }
     steps.isConnected = [] { return CurrentConnection().connected; };
-    steps.connectInitial = GetTaskOpenHooks().ConnectInitial;
     steps.releaseDrawing = [main] {
         if (main) main->ReleaseDrawing();
     };

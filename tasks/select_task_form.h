@@ -17,15 +17,6 @@ class QToolBar;
 class ResultGrid;
 struct GridHit;
 
-// Windows built by other issues that opening a task brings up. An unset hook is skipped.
-struct TaskOpenHooks {
-    // Creates the task notes window in the main window, loads it and shows it.
-    std::function<void(MdiWindow& main)> CreateTaskNotesWindow;
-    // The task has no connection yet: the Connect window's initial connection (automatic when
-    // it can be), otherwise the Connect window shown as part of opening a task.
-    std::function<void()> ConnectInitial;
-};
-TaskOpenHooks& GetTaskOpenHooks();
 
 class SelectTaskForm : public QWidget {
     Q_OBJECT

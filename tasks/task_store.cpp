@@ -1,4 +1,5 @@
 #include "tasks/task_store.h"
+#include "foundation/app_context.h"
 #include "db/criteria.h"
 #include "db/recordset.h"
 #include "foundation/encoding.h"
@@ -58,8 +59,7 @@ struct DirCloser {
 }  // namespace
 
 TaskContext& CurrentTask() {
-    static TaskContext context;
-    return context;
+    return ContextPart(App().task);
 }
 
 int CurrentTaskId() { return CurrentTask().currentTaskId; }

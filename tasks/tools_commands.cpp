@@ -1,8 +1,10 @@
 #include "tasks/tools_commands.h"
+#include "tasks/window_kinds.h"
+#include "foundation/app_context.h"
 #include "foundation/error.h"
 #include "foundation/messages.h"
 #include "tasks/mdi_windows.h"
-#include "tasks/window_commands.h"
+#include "foundation/window_commands.h"
 
 namespace {
 // Kept line by line: the blanks at some line ends belong to the texts.
@@ -67,12 +69,6 @@ MdiHost& host() {
     return *Mdi().host;
 }
 
-template <typename Opener>
-const Opener& opener(const Opener& function, const QString& what) {
-    if (!function) RaiseWindowUnavailable(what);
-    return function;
-}
-
 QString firstLine(const QString& text) {
     qsizetype end = 0;
     while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n')) ++end;
@@ -80,7 +76,6 @@ QString firstLine(const QString& text) {
 }
 
 void runTool(int index, int number) {
-    const ChildOpeners& openers = Mdi().openers;
     switch (index) {
     case kToolSqlWindow:
         OpenSqlWindow(QStringLiteral("Queries-") + QString::number(number + 1) + QStringLiteral(".txt"), true);
@@ -95,14 +90,11 @@ void runTool(int index, int number) {
         break;
     }
     case kToolObjectsLike:
-        opener(openers.listObjectsLike, QStringLiteral("The object search"))(firstLine(host().ClipboardText()).toUpper());
+        NavigatorFor(QStringLiteral("The object search")).listObjectsLike(firstLine(host().ClipboardText()).toUpper());
         break;
-    case kToolExplainConstraint: {
-        CommandWindow* window = opener(openers.constraintWindow, QStringLiteral("The constraint window"))();
-        if (!window) RaiseWindowUnavailable(QStringLiteral("The constraint window"));
-        ShowChild(*window);
+    case kToolExplainConstraint:
+        RunFrameCommand(ToolsCommandKey(index), QString(), QStringLiteral("The constraint window"));
         break;
-    }
     case kToolSessions:
         PromptSet(SessionsQueryTxt());
         AddToSqlWindow(QStringLiteral("Sessions.txt"), true, true);
@@ -112,7 +104,7 @@ void runTool(int index, int number) {
         AddToSqlWindow(QStringLiteral("Locks.txt"), true, true);
         break;
     case kToolLocksTree:
-        opener(openers.openLocksWindow, QStringLiteral("The sessions-and-locks window"))();
+        RunFrameCommand(ToolsCommandKey(index), QString(), QStringLiteral("The sessions-and-locks window"));
         break;
     default:
         break;
@@ -147,8 +139,7 @@ QString BuildSearchSourceText(const QString& search) {
 }
 
 ToolsState& Tools() {
-    static ToolsState state;
-    return state;
+    return ContextPart(App().tools);
 }
 
 void ToolsCommand(int index, int sqlWindowNumber) {
@@ -166,7 +157,6 @@ void ToolsCommand(int index, int sqlWindowNumber) {
 }
 
 void ToolbarClick(const QString& button, const QString& entry) {
-    const ChildOpeners& openers = Mdi().openers;
     try {
         if (button == QLatin1String("Notas")) {
             if (CommandWindow* notes = WindowCommands().taskNotesWindow) ShowChild(*notes);
@@ -175,7 +165,7 @@ void ToolbarClick(const QString& button, const QString& entry) {
         } else if (button == QLatin1String("SearchObjects")) {
             OpenAllObjectsWindow(QStringLiteral("AllObj-0.txt"));
         } else if (button == QLatin1String("New")) {
-            if (!entry.isEmpty()) opener(openers.newStoredCode, QStringLiteral("The source window"))(entry);
+            if (!entry.isEmpty()) NavigatorFor(QStringLiteral("The source window")).newStoredCode(entry);
         } else if (button == QLatin1String("SQLUtils")) {
             if (entry.isEmpty() || entry == QLatin1String("Updates")) {
                 OpenSqlWindow(QStringLiteral("SQL-Utils.txt"), true);
@@ -190,7 +180,7 @@ void ToolbarClick(const QString& button, const QString& entry) {
                 ToolsCommand(kToolLocksTree);
             }
         } else if (button == QLatin1String("Actividad")) {
-            opener(openers.activityWindow, QStringLiteral("The activity window"))();
+            NavigatorFor(QStringLiteral("The activity window")).showActivity();
         } else if (button == QLatin1String("Switch")) {
             host().SwitchTasks();
         }

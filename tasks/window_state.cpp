@@ -7,18 +7,15 @@
 #include "foundation/ini_store.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_store.h"
+#include "tasks/window_kinds.h"
 #include <QHash>
 
-namespace {
 struct WindowStateContext {
-    QHash<QString, WindowFactory> kinds;  // by lower-cased Tipo
     bool restoringWindows = false;
 };
 
-WindowStateContext& context() {
-    static WindowStateContext c;
-    return c;
-}
+namespace {
+WindowStateContext& context() { return ContextPart(App().windowState); }
 
 // Sets RestoringWindows for one scope, whatever leaves it.
 class RestoringScope {
@@ -55,22 +52,23 @@ RestorableWindow* recreate(int index, const QString& tipo) {
     const WindowRestoreRequest request{index, section, tipo, ReadTaskKey(section, QStringLiteral("FileName"))};
     if ((sameTipo(tipo, kTipoDataForm) || sameTipo(tipo, kTipoAllObjects)) && request.fileName.isEmpty())
         return nullptr;
-    const auto kind = context().kinds.constFind(tipo.toLower());
-    if (kind == context().kinds.constEnd()) return nullptr;
-    return (*kind)(request);
+    const WindowKind* kind = Kinds().find(tipo);
+    if (!kind || !kind->restore) return nullptr;
+    return kind->restore(request);
 }
 }  // namespace
 
 QString OpenWindowSection(int index) { return QStringLiteral("Open Window ") + QString::number(index); }
 
 void RegisterWindowKind(const QString& tipo, WindowFactory factory) {
-    if (factory)
-        context().kinds.insert(tipo.toLower(), std::move(factory));
-    else
-        context().kinds.remove(tipo.toLower());
+    if (!factory) {
+        Kinds().remove(tipo);
+        return;
+    }
+    WindowKind kind = Kinds().find(tipo) ? *Kinds().find(tipo) : WindowKind{tipo, {}, {}};
+    kind.restore = std::move(factory);
+    Kinds().add(std::move(kind));
 }
-
-bool IsWindowKindRegistered(const QString& tipo) { return context().kinds.contains(tipo.toLower()); }
 
 bool RestoringWindows() { return context().restoringWindows; }
 

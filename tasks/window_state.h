@@ -79,10 +79,9 @@ struct WindowRestoreRequest {
 // owned by the window side (its Qt parent), never by the framework.
 using WindowFactory = std::function<RestorableWindow*(const WindowRestoreRequest&)>;
 
-// Tipo is matched without regard to case. Registering a Tipo again replaces its factory; an
-// empty factory removes the kind.
+// Sets the recreation of a kind (window_kinds.h), adding the kind when missing; an empty
+// factory removes the kind.
 void RegisterWindowKind(const QString& tipo, WindowFactory factory);
-bool IsWindowKindRegistered(const QString& tipo);
 
 // True while LoadTaskWindows runs: ShowChild then creates windows hidden and leaves the tab
 // selection alone.

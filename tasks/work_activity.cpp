@@ -3,7 +3,7 @@
 #include "foundation/error.h"
 #include "foundation/object_text.h"
 #include "tasks/mdi_windows.h"
-#include "tasks/window_commands.h"
+#include "foundation/window_commands.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -60,8 +60,8 @@ bool OpenActivityRow(const db::Recordset& row) {
     if (row.bof() || row.eof()) return false;
     const WorkObject object = ObjectOfRow(row);
     if (object.name.isEmpty() || object.type.isEmpty()) return false;
-    if (!WorkHooks().showObjectCode) RaiseWindowUnavailable(QStringLiteral("The source window"));
-    if (!WorkHooks().showObjectCode(object)) return false;
+    if (!NavigatorFor(QStringLiteral("The source window")).showObjectCode(object.type, object.owner, object.name, 0))
+        return false;
     if (object.line > 0 && TargetWindow()) {
         SetCommandArgument(QString::number(object.line));
         SendToWindow(*TargetWindow(), kVerbGotoLine);

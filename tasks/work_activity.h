@@ -2,8 +2,16 @@
 // The recent-activity grid of the task notes window: the objects opened or compiled in the
 // task, newest first, read from the activity log of local.db3; a row opens its object.
 #include "db/query.h"
-#include "tasks/work_hooks.h"
 #include <QString>
+
+// A database object as the notes window names it.
+struct WorkObject {
+    QString type;
+    QString owner;
+    QString name;
+    int line = 0;  // a source line to show once opened; 0 = none
+    bool operator==(const WorkObject&) const = default;
+};
 
 // The grid's query, one line each joined by CR LF.
 QString RecentActivitySql(int taskId);

@@ -1,7 +1,7 @@
 #include "tasks/work_form.h"
 #include "tasks/mdi_menus_qt.h"
-#include "db/result_grid_widget.h"
-#include "db/server_registry.h"
+#include "grid/result_grid_widget.h"
+#include "connect/server_registry.h"
 #include "foundation/control_persistence_qt.h"
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
@@ -20,7 +20,7 @@
 #include "tasks/options_form.h"
 #include "tasks/task_store.h"
 #include "tasks/work_activity.h"
-#include "tasks/work_hooks.h"
+#include "foundation/features.h"
 #include "tasks/work_items.h"
 #include <QAction>
 #include <QApplication>
@@ -486,8 +486,7 @@ void WorkForm::ExplorePath() {
         QString command = CurrentOptions().explorer;
         if (command.trimmed().isEmpty()) command = kDefaultExplorer;
         command.replace(QStringLiteral("[Path]"), QLatin1Char('"') + folder_ + QLatin1Char('"'));
-        if (!WorkHooks().shellRun) RaiseWindowUnavailable(QStringLiteral("The shell"));
-        WorkHooks().shellRun(command, folder_);
+        DesktopFor(QStringLiteral("The shell")).shellRun(command, folder_);
     });
 }
 
@@ -521,8 +520,7 @@ void WorkForm::ReferencedBy(int number) {
     const ItemRef ref = ParseItemCaption(item->caption);
     if (!CanListReferences(ref)) return;
     guarded(kItemPosition, [&] {
-        if (!WorkHooks().referencedBy) RaiseWindowUnavailable(QStringLiteral("The references list"));
-        WorkHooks().referencedBy(ref.name);
+        NavigatorFor(QStringLiteral("The references list")).referencedBy(ref.name);
     });
 }
 
@@ -562,8 +560,7 @@ void WorkForm::SearchAllObjects() {
 
 void WorkForm::NewFromModel(const QString& kind) {
     guarded(kind, [&] {
-        if (!Mdi().openers.newStoredCode) RaiseWindowUnavailable(QStringLiteral("The source window"));
-        Mdi().openers.newStoredCode(kind);
+        NavigatorFor(QStringLiteral("The source window")).newStoredCode(kind);
     });
 }
 

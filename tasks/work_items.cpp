@@ -2,17 +2,11 @@
 #include "foundation/paths.h"
 #include "foundation/text_helpers.h"
 #include "tasks/mdi_windows.h"
-#include "tasks/work_hooks.h"
+#include "foundation/features.h"
 
 namespace {
 bool is(const QString& type, const char* word) {
     return type.trimmed().compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
-template <typename Hook>
-const Hook& hook(const Hook& function, const QString& what) {
-    if (!function) RaiseWindowUnavailable(what);
-    return function;
 }
 }  // namespace
 
@@ -37,22 +31,21 @@ void OpenItem(const QString& caption, int mode, const QString& taskFolder) {
     const ItemRef item = ParseItemCaption(caption);
     if (!CaptionParses(item)) return;
     const QString fullPath = ItemFullPath(item, taskFolder);
-    WorkOpeners& hooks = WorkHooks();
     switch (ItemActionFor(item, mode)) {
     case ItemAction::DescTable:
-        hook(hooks.descTable, QStringLiteral("The table window"))(item.name, item.location);
+        NavigatorFor(QStringLiteral("The table window")).describeTable(item.name, item.location);
         break;
     case ItemAction::ViewData:
-        hook(hooks.viewTableData, QStringLiteral("The SQL window"))(item.name, item.location);
+        NavigatorFor(QStringLiteral("The SQL window")).viewTableData(item.name, item.location);
         break;
     case ItemAction::ShowCode:
-        hook(hooks.showObjectCode, QStringLiteral("The source window"))({item.type, item.location, item.name, 0});
+        NavigatorFor(QStringLiteral("The source window")).showObjectCode(item.type, item.location, item.name, 0);
         break;
     case ItemAction::FileWindow:
         OpenFileWindow(PathJoin(fullPath, item.name));
         break;
     case ItemAction::OpenFile:
-        hook(hooks.shellOpen, QStringLiteral("The shell"))(PathJoin(fullPath, item.name), fullPath);
+        DesktopFor(QStringLiteral("The shell")).shellOpen(PathJoin(fullPath, item.name), fullPath);
         break;
     case ItemAction::SqlWindow:
         OpenSqlWindow(item.location, true);
@@ -61,10 +54,10 @@ void OpenItem(const QString& caption, int mode, const QString& taskFolder) {
         OpenAllObjectsWindow(fullPath);
         break;
     case ItemAction::RunProgram:
-        hook(hooks.shellRun, QStringLiteral("The shell"))(QLatin1Char('"') + fullPath + QLatin1Char('"'), taskFolder);
+        DesktopFor(QStringLiteral("The shell")).shellRun(QLatin1Char('"') + fullPath + QLatin1Char('"'), taskFolder);
         break;
     case ItemAction::OpenDocument:
-        hook(hooks.shellOpen, QStringLiteral("The shell"))(fullPath, taskFolder);
+        DesktopFor(QStringLiteral("The shell")).shellOpen(fullPath, taskFolder);
         break;
     }
 }

@@ -10,6 +10,7 @@
 #include "tasks/options_form.h"
 #include "tasks/select_task_form.h"
 #include "tasks/task_store.h"
+#include "tasks/window_kinds.h"
 #include "tests/test_support.h"
 #include <QDir>
 #include <QFile>
@@ -70,12 +71,9 @@ protected:
 
     void SetUp() override {
         DataFolderTest::SetUp();
-        CurrentTask() = TaskContext{};
-        CurrentOptions() = OptionValues{};
-        Mdi().openers = ChildOpeners{};
     }
     void TearDown() override {
-        Mdi().openers = ChildOpeners{};
+        App() = AppContext{};
         DataFolderTest::TearDown();
     }
 
@@ -186,12 +184,14 @@ TEST_F(StartupTest, TaskOnTheCommandLineOpensWithoutTheSelector) {
         App().openedFromCommandLine = false;
         Application app;
         QStringList allObjects;
-        Mdi().openers.allObjectsWindow = [&](const QString& file) -> CommandWindow* {
-            allObjects << file;
-            auto* window = new AllObjectsStandIn;
-            app.mainWindow()->AddChild(window);
-            return window;
-        };
+        Kinds().add(WindowKind{kTipoAllObjects,
+                               [&](const QString& file) -> CommandWindow* {
+                                   allObjects << file;
+                                   auto* window = new AllObjectsStandIn;
+                                   app.mainWindow()->AddChild(window);
+                                   return window;
+                               },
+                               {}});
         ASSERT_EQ(startIn(data, app, c.arguments), 0) << c.name;
         EXPECT_TRUE(QFileInfo(data + QStringLiteral("/Tasks/") + TaskFolderName(c.id)).isDir()) << c.name;
         EXPECT_EQ(taskName(data, c.id), QString::fromUtf8(c.name));

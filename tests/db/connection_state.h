@@ -1,25 +1,19 @@
 #pragma once
-// Puts back every process-wide piece of state that connecting touches, between tests.
-#include "db/current_connection.h"
-#include "db/connection_open.h"
-#include "db/saved_passwords.h"
-#include "db/server_registry.h"
+// Puts back everything that connecting touches, between tests: the connection is closed and
+// the context's parts it reads or writes start afresh on next use.
+#include "connect/saved_passwords.h"
 #include "db/session.h"
-#include "db/session_hooks.h"
-#include "tasks/mdi_windows.h"
-#include "tasks/options.h"
-#include "tasks/task_store.h"
-#include "tasks/window_commands.h"
+#include "foundation/app_context.h"
 
 inline void ResetConnectionState() {
     Disconnect();
-    CurrentConnection() = ConnectionRecord{};
-    Registry() = ConnectState{};
-    GetSessionHooks() = SessionHooks{};
-    GetConnectionEnvironment() = ConnectionEnvironment{};
-    WindowCommands() = WindowCommandState{};
-    CurrentTask() = TaskContext{};
-    Mdi() = MdiContext{};
+    AppContext& app = App();
+    app.connection.reset();
+    app.connectState.reset();
+    app.session.reset();
+    app.windowCommands.reset();
+    app.task.reset();
+    app.mdi.reset();
+    app.options.reset();
     SetPasswordStore(nullptr);
-    CurrentOptions() = OptionValues{};
 }

@@ -4,9 +4,10 @@
 #include "db/current_connection.h"
 #include "db/query.h"
 #include "db/session.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "db/sql_one.h"
 #include "foundation/messages.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -16,27 +17,16 @@ QString SqliteConnectionString(const QString& file) {
         .arg(file);
 }
 
-struct LogEntry {
-    QString action, text, result, server, fileName;
-};
-
 class QueryTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        CurrentConnection() = ConnectionRecord{};
-        GetSessionHooks() = SessionHooks{};
-        GetSessionHooks().LogSession = [this](const QString& action, const QString& text, const QString& result,
-                                              const QString& server, const QString& fileName) {
-            log.push_back({action, text, result, server, fileName});
-        };
-        SqlOne() = SqlOneState{};
+        App().activity = &activity;
+        App().connector = &connector;
         file = dataPath(QStringLiteral("work.db3"));
     }
     void TearDown() override {
-        SqlOne() = SqlOneState{};
-        CurrentConnection() = ConnectionRecord{};
-        GetSessionHooks() = SessionHooks{};
+        App() = AppContext{};
         DataFolderTest::TearDown();
     }
 
@@ -70,7 +60,8 @@ protected:
     }
 
     QString file;
-    std::vector<LogEntry> log;
+    FakeActivity activity;
+    FakeConnector connector;
 };
 
 // ---- opening recordsets ----
@@ -153,7 +144,7 @@ TEST_F(QueryTest, ContainerCopyIsIndependentAndNeverWritesBack) {
 TEST_F(QueryTest, ClosedConnectionOffersToConnectAndRetries) {
     ConnectWithData();
     Disconnect();
-    GetSessionHooks().ShowConnectWindow = [this] {
+    connector.onShowConnectWindow = [this] {
         EXPECT_TRUE(BusySuppressed());
         Connect();
     };
@@ -235,17 +226,23 @@ TEST_F(QueryTest, RemoteStatementsGoToTheDataServer) {
     // Without remote support the failure is explicit.
     EXPECT_THROW(ExecuteSql(QStringLiteral("delete from t")), RaisedError);
 
-    QStringList batches;
-    QStringList direct;
-    GetSessionHooks().RunRemoteBatch = [&](const QString& text) {
-        batches << text;
-        return std::make_shared<db::Recordset>();
-    };
-    QString answer;
-    GetSessionHooks().RemoteGetRecordset = [&](const QString& statement, const QString& connectString) {
-        direct << QString::number(statement.size()) + QLatin1Char('@') + connectString;
-        return answer;
-    };
+    struct Remote : RemoteBatches {
+        QStringList batches;
+        QStringList direct;
+        QString answer;
+        std::shared_ptr<db::Recordset> run(const QString& text) override {
+            batches << text;
+            return std::make_shared<db::Recordset>();
+        }
+        QString send(const QString& statement, const QString& connectString) override {
+            direct << QString::number(statement.size()) + QLatin1Char('@') + connectString;
+            return answer;
+        }
+    } remote;
+    CurrentSessionSettings().remote = &remote;
+    const QStringList& batches = remote.batches;
+    const QStringList& direct = remote.direct;
+    QString& answer = remote.answer;
     const QString longest(60000, u'x');
     const QString tooLong(60001, u'x');
     EXPECT_EQ(ExecuteSql(longest), -1);
@@ -369,24 +366,19 @@ TEST_F(QueryTest, SqlExecLogsSuccessAndReportsFailureWithTheStatement) {
     ConnectWithData();
     SqlStart(QStringLiteral("delete from emp where id=3"));
     EXPECT_TRUE(SqlExec());
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].action, QStringLiteral("Exec"));
-    EXPECT_EQ(log[0].text, QStringLiteral("delete from emp where id=3"));
-    EXPECT_EQ(log[0].result, QString());
-    EXPECT_EQ(log[0].server, QStringLiteral("SQLITE:work"));
+    EXPECT_EQ(activity.rows, QStringList{QStringLiteral("Exec|delete from emp where id=3||SQLITE:work")});
     EXPECT_TRUE(dialogs.shown.empty());
 
     const QString statement = QStringLiteral("update nowhere set name='") + QString(400, u'n') + QStringLiteral("'");
     SqlStart(statement);
     EXPECT_FALSE(SqlExec());
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(activity.rows.size(), 2);
     const QString shown = dialogs.last().text;
     const QString header = statement.left(300) + QStringLiteral("\r\nHa ocurrido un error.\r\n\r\n");
     EXPECT_EQ(dialogs.last().title, QStringLiteral("SQLExec@SQLITE:work"));
     ASSERT_TRUE(shown.startsWith(header)) << shown.toStdString();
     EXPECT_TRUE(shown.mid(header.size()).contains(QStringLiteral("nowhere")));
-    EXPECT_EQ(log[1].text, statement);
-    EXPECT_EQ(log[1].result, shown);
+    EXPECT_EQ(activity.rows[1], QStringLiteral("Exec|") + statement + QLatin1Char('|') + shown + QStringLiteral("|SQLITE:work"));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include "db/query.h"
 #include "db/scripted_connection.h"
 #include "db/session.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -20,13 +21,11 @@ class SessionTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        CurrentConnection() = ConnectionRecord{};
-        GetSessionHooks() = SessionHooks{};
-        GetSessionHooks().Now = [this] { return now; };
+        CurrentSessionSettings().now = [this] { return now; };
+        App().connector = &connector;
     }
     void TearDown() override {
-        CurrentConnection() = ConnectionRecord{};
-        GetSessionHooks() = SessionHooks{};
+        App() = AppContext{};
         DataFolderTest::TearDown();
     }
 
@@ -71,6 +70,7 @@ protected:
 
     QDateTime now = kMorning;
     QString file;
+    FakeConnector connector;
 };
 
 // ---- inactivity ----
@@ -109,7 +109,7 @@ TEST_F(SessionTest, InactivityAlertStartsAfterAQuarterOfADay) {
 TEST_F(SessionTest, CancellingTheAlertRunsOnTheSameConnectionAndRestartsTheClock) {
     db::ScriptedConnection& server = UseScripted();
     bool reconnected = false;
-    GetSessionHooks().ConnectByDescriptor = [&](const QString&) { return reconnected = true; };
+    connector.onConnect = [&](const QString&) { return reconnected = true; };
     now = kMorning.addSecs(7 * 3600);
     dialogs.answers = {MsgAnswer::Cancel};
     GetRecordset(QStringLiteral("select 1 from dual"), false);
@@ -127,7 +127,7 @@ TEST_F(SessionTest, AcceptingTheAlertReconnectsAndRunsOnTheNewConnection) {
     db::ScriptedConnection& old = UseScripted();
     db::ScriptedConnection* fresh = nullptr;
     QString asked;
-    GetSessionHooks().ConnectByDescriptor = [&](const QString& descriptor) {
+    connector.onConnect = [&](const QString& descriptor) {
         asked = descriptor;
         auto server = std::make_unique<db::ScriptedConnection>();
         fresh = server.get();
@@ -145,7 +145,7 @@ TEST_F(SessionTest, AcceptingTheAlertReconnectsAndRunsOnTheNewConnection) {
 
 TEST_F(SessionTest, FailedReconnectionRaisesAndRunsNothing) {
     db::ScriptedConnection& server = UseScripted();
-    GetSessionHooks().ConnectByDescriptor = [](const QString&) { return false; };
+    connector.onConnect = [](const QString&) { return false; };
     now = kMorning.addDays(1);
     dialogs.answers = {MsgAnswer::Ok};
     try {

@@ -1,7 +1,7 @@
 // TolmaQuery over in-memory recordsets: navigation, search, pending changes, sums and lists.
 #include "db/current_connection.h"
 #include "db/scripted_connection.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "db/tolma_query.h"
 #include "tests/test_support.h"
 

@@ -4,8 +4,9 @@
 
 #include "db/current_connection.h"
 #include "db/scripted_connection.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "editor/editor_buffer.h"
+#include "foundation/app_context.h"
 #include "sqlwindow/sql_options.h"
 #include "tests/test_support.h"
 
@@ -83,15 +84,10 @@ class ServerOutputTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        SqlOptions() = SqlOptionsState{};
-        GetSessionHooks() = SessionHooks{};
-        CurrentConnection() = ConnectionRecord{};
         use(std::make_unique<ScriptedConnection>());
     }
     void TearDown() override {
-        CurrentConnection() = ConnectionRecord{};
-        GetSessionHooks() = SessionHooks{};
-        SqlOptions() = SqlOptionsState{};
+        App() = AppContext{};
         DataFolderTest::TearDown();
     }
     template <typename Server>
@@ -280,10 +276,16 @@ TEST_F(ServerOutputTest, RemoteConnectionsCallTheProcedureThroughTheDataServer) 
     answer.update();
     answer.acceptChanges();
     bool empty = false;
-    GetSessionHooks().RunRemoteBatch = [&](const QString& text) {
+    struct DataServer : RemoteBatches {
+        std::function<std::shared_ptr<db::Recordset>(const QString&)> answer;
+        std::shared_ptr<db::Recordset> run(const QString& text) override { return answer(text); }
+        QString send(const QString&, const QString&) override { return {}; }
+    } dataServer;
+    dataServer.answer = [&](const QString& text) {
         remote << text;
         return std::make_shared<db::Recordset>(empty ? db::Recordset() : answer);
     };
+    CurrentSessionSettings().remote = &dataServer;
 
     ParseCheckResult result = ParseCheck(QStringLiteral("select\r\nfrom t"));
     EXPECT_TRUE(result.ok);

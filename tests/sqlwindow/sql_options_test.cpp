@@ -8,6 +8,7 @@
 #include "sqlwindow/abbreviations.h"
 #include "sqlwindow/sql_options.h"
 #include "tasks/mdi_windows.h"
+#include "tasks/window_kinds.h"
 #include "tests/test_support.h"
 
 #include <QCheckBox>
@@ -32,12 +33,9 @@ class SqlOptionsFormTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        SqlOptions() = SqlOptionsState{};
-        Mdi() = MdiContext{};
     }
     void TearDown() override {
-        Mdi() = MdiContext{};
-        SqlOptions() = SqlOptionsState{};
+        App() = AppContext{};
         DataFolderTest::TearDown();
     }
     QString stored(const QString& key) const { return IniRead(kSection, key, App().optionsFile); }
@@ -90,10 +88,11 @@ TEST_F(SqlOptionsFormTest, DisableTakesEffectAtOnceAndCloseTakesTheWidthChoice) 
 TEST_F(SqlOptionsFormTest, AbbreviationHelpGoesToItsOwnSqlWindowColouredAndNotRun) {
     FakeSqlWindow help;
     QStringList opened;
-    Mdi().openers.sqlWindow = [&](const QString& file) -> CommandWindow* {
-        opened << file;
-        return &help;
-    };
+    Kinds().add(WindowKind{kTipoDataForm, [&](const QString& file) -> CommandWindow* {
+                               opened << file;
+                               return &help;
+                           },
+                           {}});
     SQLOptions window;
     window.show();
     window.AbrevHelpCmd->click();
@@ -109,7 +108,7 @@ TEST_F(SqlOptionsFormTest, AbbreviationHelpGoesToItsOwnSqlWindowColouredAndNotRu
     EXPECT_EQ(help.runs, 0);
 
     // Without a SQL window to show it in, the failure is shown and nothing else happens.
-    Mdi().openers.sqlWindow = nullptr;
+    Kinds().remove(kTipoDataForm);
     window.AbrevHelpCmd->click();
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("not available")));

@@ -1,11 +1,11 @@
 // The SQL window offscreen, in the main window of an open task, on the demo SQLite database
 // through the real ODBC driver: typing, running, failing, scripts, closing and reopening the
 // task; the grid's insertions, the auxiliary slots, the activity window and the Tools commands.
-#include "db/connection_open.h"
+#include "connect/connection_open.h"
 #include "db/current_connection.h"
-#include "db/demo_database.h"
+#include "connect/demo_database.h"
 #include "db/recordset.h"
-#include "db/result_grid_widget.h"
+#include "grid/result_grid_widget.h"
 #include "db/scramble.h"
 #include "db/scripted_connection.h"
 #include "db/session.h"
@@ -15,11 +15,14 @@
 #include "foundation/startup.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_window.h"
+#include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/activity_log.h"
 #include "tasks/mdi_control_keys.h"
 #include "tasks/mdi_window.h"
 #include "tasks/task_store.h"
+#include "tasks/tasks_feature_qt.h"
 #include "tasks/tools_commands.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 #include <QAction>
@@ -40,38 +43,49 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The SQL window's side of the navigator is the real one; the rest is recorded.
+struct SqlNavigator : FakeNavigator {
+    explicit SqlNavigator(SqlWindowFeature& sql) : sql(sql) {}
+    void openSqlWindow(const QString& fileName) override {
+        FakeNavigator::openSqlWindow(fileName);
+        sql.openSqlWindow(fileName);
+    }
+    void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) override {
+        FakeNavigator::showInSqlWindow(fileName, text, run, colour);
+        sql.showInSqlWindow(fileName, text, run, colour);
+    }
+    void viewTableData(const QString& name, const QString& owner) override {
+        FakeNavigator::viewTableData(name, owner);
+        sql.viewTableData(name, owner);
+    }
+    void showActivity() override {
+        FakeNavigator::showActivity();
+        sql.showActivity();
+    }
+    SqlWindowFeature& sql;
+};
+
 class SqlWindowTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        WindowCommands() = WindowCommandState{};
-        CurrentTask() = TaskContext{};
-        ActivityLog() = ActivityLogState{};
-        SqlOptions() = SqlOptionsState{};
         LastQueryTable().clear();
         local_ = db::CreateOdbcConnection();
         ASSERT_TRUE(local_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
         ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = local_.get();
-        InstallActivityLogHooks();
-        GetConnectionEnvironment() = ConnectionEnvironment{};
-        GetConnectionEnvironment().announce = [](const QString& verb, const QString& argument) {
-            SendToAllWindows(verb, argument, nullptr);
-        };
-        Mdi().openers = ChildOpeners{};
+        tasks.install(App());
+        sql.install(App());
+        App().navigator = &navigator;
         openTask();
     }
     void TearDown() override {
         mdi.reset();
         Disconnect();
-        CurrentConnection() = ConnectionRecord{};
-        Mdi().openers = ChildOpeners{};
-        GetConnectionEnvironment() = ConnectionEnvironment{};
         GetSqlWindowHooks() = SqlWindowHooks{};
         DetachActivityLogger();
-        App().localDb = nullptr;
+        App() = AppContext{};
         local_->close();
-        WindowCommands() = WindowCommandState{};
         DataFolderTest::TearDown();
     }
 
@@ -79,7 +93,6 @@ protected:
         SelectTask(10000001);
         AttachActivityLogger(QStringLiteral("Demo"));
         if (!mdi) mdi = std::make_unique<MdiWindow>();
-        InstallSqlWindowOpeners();
         mdi->resize(1000, 700);
         mdi->SetTaskName(QStringLiteral("Demo"));
         mdi->ShowMainWindow();
@@ -126,6 +139,9 @@ protected:
 
     std::unique_ptr<db::Connection> local_;
     std::unique_ptr<MdiWindow> mdi;
+    TasksFeature tasks;
+    SqlWindowFeature sql;
+    SqlNavigator navigator{sql};
 };
 
 TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {

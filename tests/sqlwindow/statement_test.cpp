@@ -3,7 +3,6 @@
 #include "db/current_connection.h"
 #include "db/scripted_connection.h"
 #include "db/session.h"
-#include "db/session_hooks.h"
 #include "db/sql_one.h"
 #include "editor/editor_buffer.h"
 #include "foundation/app_context.h"
@@ -11,6 +10,7 @@
 #include "sqlwindow/script_text.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/statement.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 #include <QDir>
 #include <QRegularExpression>
@@ -92,33 +92,19 @@ public:
     }
 };
 
-struct LogEntry {
-    QString action, text, result, server, fileName;
-};
-
 class StatementTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        CurrentConnection() = ConnectionRecord{};
-        GetSessionHooks() = SessionHooks{};
         GetStatementHooks() = StatementHooks{};
-        SqlOptions() = SqlOptionsState{};
-        SqlOne() = SqlOneState{};
         LastQueryTable().clear();
-        GetSessionHooks().LogSession = [this](const QString& action, const QString& text, const QString& result,
-                                              const QString& server, const QString& fileName) {
-            log.push_back({action, text, result, server, fileName});
-        };
+        App().activity = &activity;
+        App().connector = &connector;
         host.folder = dataDir();
     }
     void TearDown() override {
-        CurrentConnection() = ConnectionRecord{};
-        GetSessionHooks() = SessionHooks{};
         GetStatementHooks() = StatementHooks{};
-        SqlOptions() = SqlOptionsState{};
-        SqlOne() = SqlOneState{};
-        App().localDb = nullptr;
+        App() = AppContext{};
         DataFolderTest::TearDown();
     }
 
@@ -136,7 +122,9 @@ protected:
 
     TestHost host;
     StatementRunner runner{host};
-    std::vector<LogEntry> log;
+    FakeActivity activity;
+    const QStringList& log = activity.rows;
+    FakeConnector connector;
 };
 
 db::Recordset Rows(const QStringList& columns, const std::vector<QStringList>& rows) {
@@ -335,11 +323,8 @@ TEST_F(StatementTest, QueryBindsItsRowsReportsAndLogs) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9.]+-[0-9.]+\r\n2 Rows$")).match(host.rowsCaption).hasMatch());
     EXPECT_EQ(host.fromServer, QStringLiteral("ORA1"));
     EXPECT_EQ(host.fromTable, QStringLiteral("emp"));
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].action, QStringLiteral("select"));
-    EXPECT_EQ(log[0].text, Crlf("-- all of them\nselect * from emp;"));
-    EXPECT_EQ(log[0].result, QStringLiteral("2 rows"));
-    EXPECT_EQ(log[0].server, QStringLiteral("ORA1"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("select|") + Crlf("-- all of them\nselect * from emp;") +
+                               QStringLiteral("|2 rows|ORA1")});
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -365,8 +350,7 @@ TEST_F(StatementTest, DmlReportsRowsAffectedInAnExecuteBox) {
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Execute"));
     EXPECT_EQ(dialogs.last().text, QStringLiteral("update emp set sal = sal * 2...") + kCrLf + kCrLf + r.message);
     EXPECT_TRUE(host.bound.empty());
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].result, QString());
+    EXPECT_EQ(log, QStringList{QStringLiteral("update|update emp set sal = sal * 2||ORA1")});
 }
 
 TEST_F(StatementTest, ServerOutputIsEnabledBeforeDmlAndReadBackIntoTheGrid) {
@@ -406,9 +390,9 @@ TEST_F(StatementTest, FailedUpdateWritesAnErrorCommentAndSelectsTheErrorWord) {
     EXPECT_EQ(host.buffer.selectedText(), QStringLiteral("nosuch"));
     EXPECT_EQ(host.buffer.text().mid(runner.range().resume, 5), QStringLiteral("--*--"));
     EXPECT_TRUE(dialogs.shown.empty()) << "the comment replaces the box";
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].action, QStringLiteral("update"));
-    EXPECT_EQ(log[0].result, r.message);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("update|"))) << log[0].toStdString();
+    EXPECT_TRUE(log[0].endsWith(QLatin1Char('|') + r.message + QStringLiteral("|ORA1"))) << log[0].toStdString();
 }
 
 TEST_F(StatementTest, FailedQueryShowsABoxUnlessTheMessageIsLong) {
@@ -467,14 +451,14 @@ TEST_F(StatementTest, BlockWithAnAfterPartRunsAsAQuery) {
 TEST_F(StatementTest, ScriptCommands) {
     ConnectScripted();
     QStringList connects;
-    GetStatementHooks().TryConnect = [&](const QString& server, const QString& user, const QString& password) {
+    connector.onTryConnect = [&](const QString& server, const QString& user, const QString& password) {
         connects << server + QLatin1Char('|') + user + QLatin1Char('|') + password;
         return true;
     };
     const QString stopped = QStringLiteral("Script Play Stopped - Script Command - Connect/save/compile");
     struct Case {
         const char* text;
-        const char* connect;  // what TryConnect got; "" when it was not called
+        const char* connect;  // what tryConnect got; "" when it was not called
     };
     for (const Case& c : {Case{"connect ORA2 as HR", "ORA2|HR|"}, Case{"CONNECT as HR", "ORA1|HR|"},
                           Case{"connect ORA2", "ORA2|SCOTT|"}}) {
@@ -622,7 +606,7 @@ TEST_F(ScriptTest, EachStatementGetsItsRunLineAndTheFirstFailureStops) {
     EXPECT_EQ(Count(QStringLiteral("t")), 1) << "the statement after the failure did not run";
     EXPECT_EQ(host.scriptLines.size(), 4);
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(log.size(), 4u);
+    EXPECT_EQ(log.size(), 4);
 }
 
 TEST_F(ScriptTest, IgnoreErrorsRunsToTheEndAndASecondRunAddsItsOwnLines) {

@@ -1,10 +1,11 @@
 #include "db/connection.h"
 #include "db/recordset.h"
-#include "db/session_hooks.h"
 #include "foundation/app_context.h"
+#include "foundation/features.h"
 #include "foundation/startup.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_store.h"
+#include "tasks/tasks_feature_qt.h"
 #include "tests/test_support.h"
 
 #include <QRegularExpression>
@@ -17,8 +18,6 @@ class ActivityLogTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        CurrentTask() = TaskContext{};
-        ActivityLog() = ActivityLogState{};
         db_ = db::CreateOdbcConnection();
         ASSERT_TRUE(db_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}))
             << db_->errorText().toStdString();
@@ -28,8 +27,7 @@ protected:
         AttachActivityLogger(QStringLiteral("RD 15 fix invoices"));
     }
     void TearDown() override {
-        GetSessionHooks().LogSession = nullptr;
-        App().localDb = nullptr;
+        App() = AppContext{};
         db_->close();
         DataFolderTest::TearDown();
     }
@@ -160,14 +158,14 @@ TEST_F(ActivityLogTest, LogSessionCutsLongStatements) {
     EXPECT_EQ(got[0].object.size(), 31000);
 }
 
-TEST_F(ActivityLogTest, RowsWrittenThroughTheSessionHookAndAtTaskClose) {
-    InstallActivityLogHooks();
-    ASSERT_TRUE(GetSessionHooks().LogSession);
-    GetSessionHooks().LogSession(QStringLiteral("Connect"), QStringLiteral("CONNECT prod as scott"),
-                                 QStringLiteral("connected"), QStringLiteral("prod"), QString());
+TEST_F(ActivityLogTest, RowsWrittenThroughTheActivitySinkAndAtTaskClose) {
+    TasksFeature tasks;
+    tasks.install(App());
+    ASSERT_TRUE(App().activity);
+    LogActivity(QStringLiteral("Connect"), QStringLiteral("CONNECT prod as scott"), QStringLiteral("connected"),
+                QStringLiteral("prod"), QString());
     const QString failure = QStringLiteral("Ha ocurrido un error.\r\n\r\nODBC\r\nORA-00942\r\nselect * from nope");
-    GetSessionHooks().LogSession(QStringLiteral("Exec"), QStringLiteral("select * from nope"), failure,
-                                 QStringLiteral("prod"), QString());
+    LogActivity(QStringLiteral("Exec"), QStringLiteral("select * from nope"), failure, QStringLiteral("prod"), QString());
     LogTaskClose();
 
     const std::vector<Row> got = rows();

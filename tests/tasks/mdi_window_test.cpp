@@ -11,7 +11,9 @@
 #include "tasks/activity_log.h"
 #include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_window.h"
+#include "tasks/window_kinds.h"
 #include "tests/tasks/mdi_test_windows.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 #include <QAction>
@@ -33,30 +35,29 @@ class MdiWindowTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        WindowCommands() = WindowCommandState{};
-        CurrentTask() = TaskContext{};
-        ActivityLog() = ActivityLogState{};
-        CurrentConnection().server.clear();
         db_ = db::CreateOdbcConnection();
         ASSERT_TRUE(db_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
         ASSERT_TRUE(db_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = db_.get();
+        App().connector = &connector;
+        // The SQL window kind as its folder registers it: opened by file, found again by file.
+        Kinds().add(WindowKind{kTipoDataForm,
+                               [this](const QString& fileName) -> CommandWindow* {
+                                   auto* window = new TestSqlWindow;
+                                   window->caption = nextCaption;
+                                   mdi->AddChild(window);
+                                   window->Init(fileName);
+                                   return window;
+                               },
+                               [](const WindowRestoreRequest& request) -> RestorableWindow* {
+                                   return dynamic_cast<RestorableWindow*>(&OpenSqlWindow(request.fileName, true));
+                               }});
         openTask();
-        Mdi().openers = ChildOpeners{};
-        Mdi().openers.sqlWindow = [this](const QString& fileName) -> CommandWindow* {
-            auto* window = new TestSqlWindow;
-            window->caption = nextCaption;
-            mdi->AddChild(window);
-            window->Init(fileName);
-            return window;
-        };
     }
     void TearDown() override {
         mdi.reset();
-        Mdi().openers = ChildOpeners{};
-        App().localDb = nullptr;
+        App() = AppContext{};
         db_->close();
-        WindowCommands() = WindowCommandState{};
         DataFolderTest::TearDown();
     }
 
@@ -99,6 +100,7 @@ protected:
     std::unique_ptr<MdiWindow> mdi;
     QString nextCaption;
     int ended = 0;
+    FakeConnector connector;
 };
 
 TEST_F(MdiWindowTest, OpeningAFileTwiceBringsTheFirstWindowBackWithOneTab) {
@@ -331,7 +333,7 @@ TEST_F(MdiWindowTest, ClickingTheSelectedTabShowsItsHiddenWindow) {
 }
 
 TEST_F(MdiWindowTest, ConnectionVerbsRefreshTheCaptionAndTheColourBars) {
-    Mdi().openers.serverColour = [](const QString& server) { return server == QLatin1String("DESA") ? 0x00FF00 : -1; };
+    connector.onServerColour = [](const QString& server) { return server == QLatin1String("DESA") ? 0x00FF00 : -1; };
     CurrentConnection().server = QStringLiteral("DESA");
     SendToAllWindows(kVerbSetConectado, QStringLiteral("DESA"), nullptr);
     EXPECT_EQ(mdi->windowTitle(), QStringLiteral("Facturas - DESA"));

@@ -3,15 +3,15 @@
 // command, the font command and the dark colour scheme.
 #include "db/current_connection.h"
 #include "db/recordset.h"
-#include "db/result_grid_widget.h"
-#include "db/session_hooks.h"
+#include "grid/result_grid_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/dialogs_qt.h"
 #include "foundation/ini_store.h"
 #include "foundation/tags.h"
 #include "tasks/options.h"
 #include "tasks/options_form.h"
-#include "tasks/window_commands.h"
+#include "foundation/window_commands.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 #include <QAction>
@@ -38,14 +38,9 @@ class OptionsTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        CurrentOptions() = OptionValues{};
-        CurrentConnection().versionControlEnabled = false;
     }
     void TearDown() override {
-        CurrentOptions() = OptionValues{};
-        CurrentConnection().versionControlEnabled = false;
-        GetSessionHooks().ShowConnectWindow = nullptr;
-        GetOptionsHooks() = OptionsHooks{};
+        App() = AppContext{};
         DataFolderTest::TearDown();
     }
     QString stored(const QString& key) const { return IniRead(QStringLiteral("Options"), key, App().optionsFile); }
@@ -175,6 +170,7 @@ TEST_F(OptionsTest, VersionControlSwitchAsksForTheConfiguredPassword) {
     EXPECT_TRUE(CurrentOptions().versionControlSwitchedOff);
     options.CMdOk->click();  // applying the window again keeps it off for the run
     EXPECT_TRUE(CurrentOptions().versionControlSwitchedOff);
+    EXPECT_TRUE(CurrentConnection().versionControlSwitchedOff) << "what later connections read";
 }
 
 TEST_F(OptionsTest, DefaultPasswordWhenNoneIsSet) {
@@ -226,8 +222,12 @@ TEST_F(OptionsTest, OptionsCommandTogglesTheEntryOfThatWindowOnly) {
 TEST_F(OptionsTest, OptionsCommandShowsTheOtherWindows) {
     MenuWindow window;
     QStringList shown;
-    GetSessionHooks().ShowConnectWindow = [&] { shown.append(QStringLiteral("Connect")); };
-    GetOptionsHooks().ShowSqlOptionsWindow = [&] { shown.append(QStringLiteral("SQLOptions")); };
+    FakeConnector connector;
+    connector.onShowConnectWindow = [&] { shown.append(QStringLiteral("Connect")); };
+    App().connector = &connector;
+    FakeNavigator navigator;
+    navigator.onShowSqlOptions = [&] { shown.append(QStringLiteral("SQLOptions")); };
+    App().navigator = &navigator;
     Options options;
     QTimer::singleShot(0, &options, [&] {
         shown.append(options.isVisible() && options.isModal() ? QStringLiteral("Options modal") : QStringLiteral("?"));

@@ -8,7 +8,7 @@
 #include "tasks/task_board.h"
 #include "tasks/task_store.h"
 #include "tasks/work_activity.h"
-#include "tasks/work_hooks.h"
+#include "foundation/system_desktop.h"
 #include "tasks/work_items.h"
 #include "tests/test_support.h"
 

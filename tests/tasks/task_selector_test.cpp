@@ -1,13 +1,14 @@
 // The task selector: the filter and sort rules, the order in which opening a task brings the
 // program up, and the window offscreen over real task folders (listing, typing a filter,
 // creating, archiving, opening by Enter and double click, Esc, a folder of 5,000 tasks).
+#include "db/connection.h"
 #include "db/current_connection.h"
 #include "db/recordset.h"
-#include "db/result_grid_widget.h"
-#include "db/session_hooks.h"
+#include "grid/result_grid_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/error.h"
 #include "foundation/ini_store.h"
+#include "foundation/startup.h"
 #include "tasks/child_window.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
@@ -15,7 +16,9 @@
 #include "tasks/select_task_form.h"
 #include "tasks/task_selector.h"
 #include "tasks/task_store.h"
-#include "tasks/window_commands.h"
+#include "tasks/work_form.h"
+#include "foundation/window_commands.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 #include <QAction>
@@ -168,23 +171,19 @@ class SelectorTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        CurrentTask() = TaskContext{};
-        WindowCommands() = WindowCommandState{};
-        CurrentOptions() = OptionValues{};
-        GetTaskOpenHooks() = TaskOpenHooks{};
-        GetSessionHooks().ConnectByDescriptor = nullptr;
-        Mdi().openers = ChildOpeners{};
-        CurrentConnection().connected = false;
+        // Opening a task brings up its notes window, which reads the activity log.
+        local_ = db::CreateOdbcConnection();
+        ASSERT_TRUE(local_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
+        ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
+        App().localDb = local_.get();
+        App().connector = &connector;
     }
     void TearDown() override {
         form.reset();
         main.reset();
-        GetTaskOpenHooks() = TaskOpenHooks{};
-        GetSessionHooks().ConnectByDescriptor = nullptr;
-        Mdi().openers = ChildOpeners{};
-        RegisterWindowKind(QStringLiteral("TestSaved"), {});
-        CurrentConnection().connected = false;
-        WindowCommands() = WindowCommandState{};
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App() = AppContext{};
+        local_->close();
         DataFolderTest::TearDown();
     }
 
@@ -242,6 +241,8 @@ protected:
         return IniRead(QStringLiteral("Task"), key, dataPath(QStringLiteral("Tasks/") + TaskFolderName(id) + QStringLiteral("/_contents.ini")));
     }
 
+    std::unique_ptr<db::Connection> local_;
+    FakeConnector connector;
     std::unique_ptr<SelectTaskForm> form;
     std::unique_ptr<MdiWindow> main;
     int ended = 0;
@@ -373,11 +374,13 @@ TEST_F(SelectorTest, EnterAndDoubleClickOpenTheCurrentTask) {
         main->AddChild(restored);
         return restored;
     });
+    // The notes window of the task is up, in the visible frame, before the initial connection.
     QStringList opened;
-    GetTaskOpenHooks().CreateTaskNotesWindow = [&](MdiWindow& frame) {
-        opened << QStringLiteral("notes %1 %2").arg(CurrentTaskId()).arg(frame.isVisible() ? 1 : 0);
+    connector.onConnectInitial = [&] {
+        if (const auto* notes = dynamic_cast<const WorkForm*>(WindowCommands().taskNotesWindow))
+            opened << QStringLiteral("notes %1 %2").arg(notes->TaskName()).arg(notes->isVisible() && main->isVisible() ? 1 : 0);
+        opened << QStringLiteral("initial");
     };
-    GetTaskOpenHooks().ConnectInitial = [&] { opened << QStringLiteral("initial"); };
     load();
     form->ShowSelector();
 
@@ -389,7 +392,7 @@ TEST_F(SelectorTest, EnterAndDoubleClickOpenTheCurrentTask) {
     EXPECT_FALSE(form->isVisible());
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->restoredFrom, OpenWindowSection(1));
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("notes 10000001 1"), QStringLiteral("initial")}));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("notes Uno 1"), QStringLiteral("initial")}));
     EXPECT_TRUE(main->updatesEnabled());
 
     // Back to the selector (as switching tasks does), then a double click on the other row.
@@ -422,16 +425,13 @@ TEST_F(SelectorTest, StoredConnectionIsOpenedWithTheTask) {
     makeTask(10000001, QStringLiteral("Uno"));
     SelectTask(10000001);
     WriteTaskKey(QStringLiteral("State"), QStringLiteral("Connection"), QStringLiteral("SQLITE:;demo;;"));
-    QStringList calls;
-    GetSessionHooks().ConnectByDescriptor = [&](const QString& descriptor) {
-        calls << descriptor;
+    connector.onConnect = [&](const QString&) {
         CurrentConnection().connected = true;
         return true;
     };
-    GetTaskOpenHooks().ConnectInitial = [&] { calls << QStringLiteral("initial"); };
     load();
     EXPECT_TRUE(form->OpenTask(10000001, false));
-    EXPECT_EQ(calls, QStringList{QStringLiteral("SQLITE:;demo;;")});
+    EXPECT_EQ(connector.calls, QStringList{QStringLiteral("connect SQLITE:;demo;;")});
 }
 
 TEST_F(SelectorTest, FiveThousandTasksOpenAndFilter) {

@@ -8,7 +8,8 @@
 #include "tasks/document_files.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/task_store.h"
-#include "tasks/window_commands.h"
+#include "foundation/window_commands.h"
+#include "tasks/window_kinds.h"
 #include "tasks/window_state.h"
 
 #include <QStringList>
@@ -113,15 +114,17 @@ public:
     int switches = 0;
 };
 
-// Opens fake SQL windows through the opener and keeps them.
+// Opens fake SQL windows as the SQL window kind and keeps them.
 struct FakeOpeners {
     FakeOpeners() {
-        Mdi().openers = ChildOpeners{};
-        Mdi().openers.sqlWindow = [this](const QString& fileName) -> CommandWindow* {
+        WindowKind kind;
+        kind.tipo = kTipoDataForm;
+        kind.open = [this](const QString& fileName) -> CommandWindow* {
             windows.push_back(std::make_unique<FakeWindow>(QStringLiteral("sql"), fileName));
             return windows.back().get();
         };
+        Kinds().add(std::move(kind));
     }
-    ~FakeOpeners() { Mdi().openers = ChildOpeners{}; }
+    ~FakeOpeners() { Kinds().remove(kTipoDataForm); }
     std::vector<std::unique_ptr<FakeWindow>> windows;
 };

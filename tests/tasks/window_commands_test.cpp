@@ -5,6 +5,7 @@
 #include "tasks/mdi_task_close.h"
 #include "tasks/tools_commands.h"
 #include "tests/tasks/window_commands_fakes.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 #include <QDir>
@@ -16,13 +17,11 @@ class WindowCommandsTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        WindowCommands() = WindowCommandState{};
-        Tools() = ToolsState{};
         PromptSet(QString());
         SelectTask(10000001);
     }
     void TearDown() override {
-        WindowCommands() = WindowCommandState{};
+        App() = AppContext{};
         DataFolderTest::TearDown();
     }
 };
@@ -294,12 +293,12 @@ TEST_F(WindowCommandsTest, AToolWhoseWindowIsMissingIsReportedOnceAsToolsDo) {
 
 TEST_F(WindowCommandsTest, ObjectsLikeTakesTheFirstClipboardLineInUpperCase) {
     FakeMdiHost host;
-    QString listed;
-    Mdi().openers.listObjectsLike = [&](const QString& pattern) { listed = pattern; };
+    FakeNavigator navigator;
+    App().navigator = &navigator;
     host.clipboard = QStringLiteral("emp%\r\nsecond line");
     ToolsCommand(kToolObjectsLike);
-    EXPECT_EQ(listed, QStringLiteral("EMP%"));
-    Mdi().openers = ChildOpeners{};
+    EXPECT_EQ(navigator.calls, QStringList{QStringLiteral("like EMP%")});
+    App().navigator = nullptr;
 }
 
 TEST_F(WindowCommandsTest, ToolbarButtonsOpenTheirWindowsAndReportErrorsUnderTheirKey) {
@@ -331,7 +330,9 @@ TEST_F(WindowCommandsTest, ControlKeysActOnlyWithCtrlAlone) {
     FakeMdiHost host;
     FakeOpeners openers;
     std::vector<int> pressed;
-    Mdi().openers.pressFastConnect = [&](int button) { pressed.push_back(button); };
+    FakeConnector connector;
+    connector.onPressFastConnect = [&](int button) { pressed.push_back(button); };
+    App().connector = &connector;
     FakeWindow active(QStringLiteral("active"));
     host.active = &active;
 
@@ -357,7 +358,7 @@ TEST_F(WindowCommandsTest, ControlKeysActOnlyWithCtrlAlone) {
     EXPECT_EQ(openers.windows[0]->fileName, QStringLiteral("..\\Global SQLWindow-1.txt"));
     ASSERT_EQ(host.closed.size(), 1u);
     EXPECT_EQ(host.closed[0], &active);
-    Mdi().openers = ChildOpeners{};
+    App().connector = nullptr;
 }
 
 TEST(GlobalSqlWindowFile, LivesInTheTasksFolder) {

@@ -3,8 +3,8 @@
 // files, the menus, and the recent-activity grid.
 #include "db/connection.h"
 #include "db/current_connection.h"
-#include "db/result_grid_widget.h"
-#include "db/server_registry.h"
+#include "grid/result_grid_widget.h"
+#include "connect/server_registry.h"
 #include "foundation/app_context.h"
 #include "foundation/ini_store.h"
 #include "foundation/startup.h"
@@ -13,9 +13,11 @@
 #include "tasks/mdi_window.h"
 #include "tasks/options.h"
 #include "tasks/task_store.h"
+#include "tasks/window_kinds.h"
+#include "tasks/work_activity.h"
 #include "tasks/work_form.h"
-#include "tasks/work_hooks.h"
 #include "tests/tasks/mdi_test_windows.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 #include <QAction>
@@ -38,19 +40,10 @@ namespace {
 
 constexpr int kTask = 10000015;
 
-struct Launch {
-    QString what;  // file or command line
-    QString folder;
-    bool operator==(const Launch&) const = default;
-};
-
 class WorkFormTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        WindowCommands() = WindowCommandState{};
-        CurrentTask() = TaskContext{};
-        ActivityLog() = ActivityLogState{};
         CurrentConnection().server = QStringLiteral("prod");
         CurrentConnection().explicitTransactions = false;
         db_ = db::CreateOdbcConnection();
@@ -59,35 +52,19 @@ protected:
         ASSERT_TRUE(db_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = db_.get();
 
-        Mdi().openers = ChildOpeners{};
-        Mdi().openers.sqlWindow = [this](const QString& fileName) -> CommandWindow* { return testWindow(fileName); };
-        Mdi().openers.allObjectsWindow = [this](const QString& fileName) -> CommandWindow* {
-            allObjects.append(fileName);
-            return testWindow(fileName);
-        };
-        Mdi().openers.newStoredCode = [this](const QString& kind) { models.append(kind); };
-        CurrentOptions() = OptionValues{};
-        Registry().group = 0;
-        ResetWorkHooks();
-        WorkHooks().shellOpen = [this](const QString& file, const QString& folder) {
-            opened.push_back({file, folder});
+        Kinds().add(WindowKind{kTipoDataForm, [this](const QString& fileName) -> CommandWindow* { return testWindow(fileName); }, {}});
+        Kinds().add(WindowKind{kTipoAllObjects,
+                               [this](const QString& fileName) -> CommandWindow* {
+                                   allObjects.append(fileName);
+                                   return testWindow(fileName);
+                               },
+                               {}});
+        navigator.onShowObjectCode = [this](const QString& type, const QString& owner, const QString& name, int line) {
+            codes.push_back({type, owner, name, line});
             return true;
         };
-        WorkHooks().shellRun = [this](const QString& command, const QString& folder) {
-            ran.push_back({command, folder});
-            return true;
-        };
-        WorkHooks().showObjectCode = [this](const WorkObject& object) {
-            codes.push_back(object);
-            return true;
-        };
-        WorkHooks().descTable = [this](const QString& name, const QString& owner) {
-            tables.append(owner + "." + name);
-        };
-        WorkHooks().viewTableData = [this](const QString& name, const QString& owner) {
-            viewed.append(owner + "." + name);
-        };
-        WorkHooks().referencedBy = [this](const QString& name) { references.append(name); };
+        App().navigator = &navigator;
+        App().desktop = &desktop;
 
         SelectTask(kTask);
         IniWrite("Task", "Name", "Facturas", TaskContentsFile());
@@ -99,12 +76,8 @@ protected:
     void TearDown() override {
         mdi.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Mdi().openers = ChildOpeners{};
-        ResetWorkHooks();
-        CurrentOptions() = OptionValues{};
-        App().localDb = nullptr;
+        App() = AppContext{};
         db_->close();
-        WindowCommands() = WindowCommandState{};
         DataFolderTest::TearDown();
     }
 
@@ -150,13 +123,23 @@ protected:
         mouse(widget, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
     }
     QString taskLabel() const { return mdi->findChild<QLabel*>("TareaLb")->text(); }
+    // What was asked of another feature by one verb of its fake ("desc", "open"...), without the verb.
+    static QStringList asked(const QStringList& calls, const QString& verb) {
+        QStringList found;
+        for (const QString& call : calls)
+            if (call.startsWith(verb + QLatin1Char(' '))) found << call.mid(verb.size() + 1);
+        return found;
+    }
+    QStringList navigated(const QString& verb) const { return asked(navigator.calls, verb); }
+    QStringList launched(const QString& verb) const { return asked(desktop.calls, verb); }
 
     std::unique_ptr<db::Connection> db_;
     std::unique_ptr<MdiWindow> mdi;
     QPointer<WorkForm> notes;
-    QStringList allObjects, models, tables, viewed, references;
-    std::vector<Launch> opened, ran;
+    QStringList allObjects;
     std::vector<WorkObject> codes;
+    FakeNavigator navigator;
+    FakeDesktop desktop;
 };
 
 TEST_F(WorkFormTest, NotesAndItemsComeBackAfterClosingTheTask) {
@@ -270,13 +253,12 @@ TEST_F(WorkFormTest, DraggingMovesAnItemAndAClickOpensIt) {
     mouse(button, QEvent::MouseButtonRelease, {35, 25}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(button->pos(), start + QPoint(30, 20));
     EXPECT_EQ(form.Board().Item(n)->rect.topLeft(), (start + QPoint(30, 20)) * 15);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(launched("open").isEmpty());
 
     mouse(button, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
     mouse(button, QEvent::MouseMove, {8, 8}, Qt::NoButton, Qt::LeftButton);
     mouse(button, QEvent::MouseButtonRelease, {8, 8}, Qt::LeftButton, Qt::NoButton);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], (Launch{TaskPath("report.xls"), TaskFolder()}));
+    EXPECT_EQ(launched("open"), QStringList{TaskPath("report.xls") + " in " + TaskFolder()});
     EXPECT_EQ(button->pos(), start + QPoint(30, 20));
 
     closeTask();
@@ -348,9 +330,8 @@ TEST_F(WorkFormTest, TaskMenuRenamesExploresAndArchives) {
     CurrentOptions().explorer = QStringLiteral("nautilus --browser [Path]");
     entry("ExplorePathMnu")->trigger();
     const QString quoted = "\"" + TaskFolder() + "\"";
-    ASSERT_EQ(ran.size(), 2u);
-    EXPECT_EQ(ran[0], (Launch{"xdg-open " + quoted, TaskFolder()}));
-    EXPECT_EQ(ran[1], (Launch{"nautilus --browser " + quoted, TaskFolder()}));
+    EXPECT_EQ(launched("run"), (QStringList{"xdg-open " + quoted + " in " + TaskFolder(),
+                                           "nautilus --browser " + quoted + " in " + TaskFolder()}));
 
     dialogs.answers.push_back(MsgAnswer::No);
     entry("ArchiveMnu")->trigger();
@@ -387,12 +368,12 @@ TEST_F(WorkFormTest, ItemMenuOpensEditsAndMovesItemsThroughTheClipboard) {
 
     entry("DescribeMnu")->trigger();
     entry("ReferencedByMnu")->trigger();
-    EXPECT_EQ(tables, QStringList{"SCOTT.EMP"});
-    EXPECT_EQ(references, QStringList{"EMP"});
+    EXPECT_EQ(navigated("desc"), QStringList{"SCOTT.EMP"});
+    EXPECT_EQ(navigated("refs"), QStringList{"EMP"});
 
     entry("ViewDataMnu")->trigger();
     entry("ExternalEditMnu")->trigger();
-    EXPECT_EQ(viewed, (QStringList{"SCOTT.EMP", "SCOTT.EMP"}));
+    EXPECT_EQ(navigated("data"), (QStringList{"SCOTT.EMP", "SCOTT.EMP"}));
 
     entry("CopyMnu")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "EMP (TABLE, SCOTT)");
@@ -416,7 +397,7 @@ TEST_F(WorkFormTest, ItemMenuOpensEditsAndMovesItemsThroughTheClipboard) {
 
 TEST_F(WorkFormTest, EachKindOfItemOpensItsWay) {
     WorkForm& form = openNotes();
-    Mdi().openers.sourceFileWindow = [this](const QString& path) -> CommandWindow* { return testWindow(path); };
+    Kinds().add(WindowKind{kTipoTextForm, [this](const QString& path) -> CommandWindow* { return testWindow(path); }, {}});
     WriteBytes(TaskPath("todo.txt"), "x");
     const int package = addItem("PK_INV (PACKAGE BODY, HR)");
     const int sql = addItem("Consultas (SQL, Queries-3.txt)");
@@ -427,8 +408,8 @@ TEST_F(WorkFormTest, EachKindOfItemOpensItsWay) {
     for (int n : {package, sql, exe, doc, text, objects}) form.OpenItemNumber(n, 0);
 
     EXPECT_EQ(codes, (std::vector<WorkObject>{{"PACKAGE BODY", "HR", "PK_INV", 0}}));
-    EXPECT_EQ(ran, (std::vector<Launch>{{"\"/opt/my tools/Tool.exe\"", TaskFolder()}}));
-    EXPECT_EQ(opened, (std::vector<Launch>{{"/home/ana/plan.odt", TaskFolder()}}));
+    EXPECT_EQ(launched("run"), QStringList{"\"/opt/my tools/Tool.exe\" in " + TaskFolder()});
+    EXPECT_EQ(launched("open"), QStringList{"/home/ana/plan.odt in " + TaskFolder()});
     EXPECT_EQ(allObjects, QStringList{"/data/AllObj-5.txt"});
     SetCommandArgument("Queries-3.txt");
     EXPECT_TRUE(FindWindowAnswering(kVerbId, mdi.get()));
@@ -436,7 +417,7 @@ TEST_F(WorkFormTest, EachKindOfItemOpensItsWay) {
     EXPECT_TRUE(FindWindowAnswering(kVerbId, mdi.get()));
     EXPECT_TRUE(dialogs.shown.empty());
 
-    WorkHooks().showObjectCode = nullptr;
+    App().navigator = nullptr;
     form.OpenItemNumber(package, 0);
     EXPECT_TRUE(dialogs.last().text.startsWith("Pos: Item\n")) << dialogs.last().text.toStdString();
 }
@@ -464,7 +445,7 @@ TEST_F(WorkFormTest, NewMenuAddsReferencesAndOpensWindows) {
     EXPECT_EQ(allObjects, (QStringList{"AllObj-2.txt", "AllObj-3.txt"}));
     entry("PackageMnu")->trigger();
     entry("TriggerMnu")->trigger();
-    EXPECT_EQ(models, (QStringList{"Package", "Trigger"}));
+    EXPECT_EQ(navigated("new"), (QStringList{"Package", "Trigger"}));
 
     QMenu* windows = form.findChild<QMenu*>("WindowsMenu");
     emit windows->aboutToShow();

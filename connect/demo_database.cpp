@@ -1,4 +1,4 @@
-#include "db/demo_database.h"
+#include "connect/demo_database.h"
 #include "db/connection.h"
 #include "foundation/paths.h"
 #include "foundation/startup.h"

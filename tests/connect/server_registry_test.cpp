@@ -1,9 +1,10 @@
 // The server registry: the fast-connect table and its UserSettings form, the "http://" group
 // titles, the start group, the user sent to the server, the lists and the colour rule.
-#include "db/connection_open.h"
+#include "connect/connection_open.h"
 #include "db/current_connection.h"
-#include "db/server_registry.h"
+#include "connect/server_registry.h"
 #include "foundation/app_context.h"
+#include "foundation/features.h"
 #include "foundation/ini_store.h"
 #include "tests/test_support.h"
 
@@ -13,14 +14,10 @@ class ServerRegistryTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        Registry() = ConnectState{};
-        GetConnectionEnvironment() = ConnectionEnvironment{};
-        CurrentConnection() = ConnectionRecord{};
         App().userName = QStringLiteral("alice");
     }
     void TearDown() override {
-        Registry() = ConnectState{};
-        GetConnectionEnvironment() = ConnectionEnvironment{};
+        App() = AppContext{};
         DataFolderTest::TearDown();
     }
     static QString setting(const QString& key) { return UserSettingsRead(kConnectionSection, key); }
@@ -141,13 +138,19 @@ TEST_F(ServerRegistryTest, StartGroupIsClampedAndGroupChangesAreRemembered) {
         EXPECT_EQ(Registry().group, c.group) << c.stored;
     }
 
-    QStringList taskWrites;
-    GetConnectionEnvironment().writeTaskState = [&](const QString& key, const QString& value) {
-        taskWrites << key + QLatin1Char('=') + value;
-    };
+    // An open task's settings, recording what is written.
+    struct OpenTask : TaskSettings {
+        QStringList writes;
+        bool taskOpen() const override { return true; }
+        QString read(const QString&, const QString&) const override { return {}; }
+        void write(const QString& section, const QString& key, const QString& value) override {
+            writes << section + QLatin1Char(' ') + key + QLatin1Char('=') + value;
+        }
+    } task;
+    App().taskSettings = &task;
     SetFastConnGroup(2);
     EXPECT_EQ(setting(QStringLiteral("Start Group")), QStringLiteral("2"));
-    EXPECT_EQ(taskWrites, QStringList{QStringLiteral("FastConnGroup=2")});
+    EXPECT_EQ(task.writes, QStringList{QStringLiteral("State FastConnGroup=2")});
     EXPECT_EQ(Registry().fastConnTxt[4], QStringLiteral("AUX"));
 }
 

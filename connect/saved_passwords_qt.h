@@ -3,7 +3,7 @@
 // and user. When no secret store answers, or it stops answering, every call goes to the
 // fallback store (the scrambled UserSettings form). Entries found only in the fallback are
 // moved into the secret store when they are read.
-#include "db/saved_passwords.h"
+#include "connect/saved_passwords.h"
 #include <memory>
 
 class KeychainPasswordStore : public PasswordStore {

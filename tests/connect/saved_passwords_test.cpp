@@ -1,7 +1,7 @@
 // Saved passwords: the scrambled UserSettings form bound to the login, older entries moved to
 // it, damaged values, long passwords, and the secret store falling back to the file form.
-#include "db/saved_passwords.h"
-#include "db/saved_passwords_qt.h"
+#include "connect/saved_passwords.h"
+#include "connect/saved_passwords_qt.h"
 #include "db/scramble.h"
 #include "foundation/app_context.h"
 #include "foundation/ini_store.h"

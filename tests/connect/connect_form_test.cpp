@@ -5,23 +5,26 @@
 // With KELVORA_SHOTS_DIR set, the window is also grabbed into connect-compact.png and
 // connect-advanced.png there. The README's pictures come from a run under Xvfb (one line):
 //   KELVORA_SHOTS_DIR=docs/screenshots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24"
-//   build/tests/db_tests --gtest_filter=ConnectFormTest.CompactAndAdvancedForms
-#include "db/connect_form.h"
-#include "db/connection_open.h"
+//   build/tests/connect_tests --gtest_filter=ConnectFormTest.CompactAndAdvancedForms
+#include "connect/connect_feature_qt.h"
+#include "connect/connect_form.h"
+#include "connect/connection_open.h"
 #include "db/current_connection.h"
-#include "db/demo_database.h"
+#include "connect/demo_database.h"
 #include "db/query.h"
-#include "db/saved_passwords.h"
+#include "connect/saved_passwords.h"
 #include "db/scripted_connection.h"
-#include "db/server_registry.h"
+#include "connect/server_registry.h"
 #include "db/session.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "foundation/app_context.h"
 #include "foundation/ini_store.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/task_store.h"
-#include "tasks/window_commands.h"
+#include "tasks/tasks_feature_qt.h"
+#include "foundation/window_commands.h"
 #include "tests/db/connection_state.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 #include <QApplication>
@@ -54,7 +57,9 @@ protected:
         reset();
         qputenv("KELVORA_NO_KEYCHAIN", "1");
         App().userName = QStringLiteral("alice");
-        InstallConnectionHooks();
+        App().connector = &connect;
+        tasks.install(App());
+        App().activity = &activity;
     }
     void TearDown() override {
         form.reset();
@@ -76,7 +81,7 @@ protected:
     }
     // Later opens go to a scripted server that remembers its connection string.
     void useScripted() {
-        GetSessionHooks().CreateConnection = [] { return std::make_unique<db::ScriptedConnection>(); };
+        CurrentSessionSettings().createConnection = [] { return std::make_unique<db::ScriptedConnection>(); };
     }
     static void type(QLineEdit* box, const QString& text) {
         box->setText(text);
@@ -103,6 +108,9 @@ protected:
 
     std::unique_ptr<ConnectForm> form;
     QStringList edited;
+    ConnectFeature connect;
+    TasksFeature tasks;
+    FakeActivity activity;
 };
 
 TEST_F(ConnectFormTest, FirstStartOffersTheDemoDatabaseAndConnectsInOneClick) {

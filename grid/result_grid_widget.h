@@ -10,7 +10,7 @@
 // The grid keeps the recordset's cursor on its current row, so a window's row commands read the
 // current record straight from the recordset. Rows are flat grid rows (group rows and the
 // new-row line included); records are indices into the recordset's current order.
-#include "db/result_grid_model.h"
+#include "grid/result_grid_model.h"
 #include <QItemSelectionModel>
 #include <QPoint>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "db/saved_passwords_qt.h"
+#include "connect/saved_passwords_qt.h"
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>

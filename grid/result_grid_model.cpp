@@ -1,4 +1,4 @@
-#include "db/result_grid_model.h"
+#include "grid/result_grid_model.h"
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>

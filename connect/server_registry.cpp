@@ -1,7 +1,8 @@
-#include "db/server_registry.h"
-#include "db/connection_open.h"
+#include "connect/server_registry.h"
+#include "foundation/app_context.h"
+#include "connect/connection_open.h"
 #include "db/current_connection.h"
-#include "db/saved_passwords.h"
+#include "connect/saved_passwords.h"
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/ini_store.h"
@@ -183,8 +184,7 @@ void SetLastUser(const QString& server, const QString& user) {
 }
 
 ConnectState& Registry() {
-    static ConnectState state;
-    return state;
+    return ContextPart(App().connectState);
 }
 
 void SetConnectView(ConnectView* view) { g_view = view; }
@@ -212,11 +212,9 @@ void SetFastConnGroup(int group) {
     ConnectState& s = Registry();
     s.group = ClampGroup(group);
     UserSettingsSave(kConnectionSection, QStringLiteral("Start Group"), QString::number(s.group));
-    if (const auto& write = GetConnectionEnvironment().writeTaskState) {
-        try {
-            write(QStringLiteral("FastConnGroup"), QString::number(s.group));
-        } catch (...) {
-        }
+    try {
+        WriteTaskState(QStringLiteral("FastConnGroup"), QString::number(s.group));
+    } catch (...) {
     }
     for (int i = 0; i < kFastConnButtons; ++i) setFastConnServer(i, s.table.slotList[size_t(slotOf(i))].server);
     refreshView();
@@ -379,8 +377,7 @@ void SetInitialConnection(bool on) {
 }
 
 void ConnectWhenTaskOpens() {
-    const auto& env = GetConnectionEnvironment();
-    const QString descriptor = env.readTaskState ? env.readTaskState(QStringLiteral("Connection")) : QString();
+    const QString descriptor = ReadTaskState(QStringLiteral("Connection"));
     if (!descriptor.isEmpty()) ConnectByDescriptor(descriptor);
     if (!CurrentConnection().connected) ConnectInitialConnection();
 }

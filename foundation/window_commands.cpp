@@ -1,4 +1,5 @@
-#include "tasks/window_commands.h"
+#include "foundation/window_commands.h"
+#include "foundation/app_context.h"
 #include "foundation/control_persistence.h"
 #include <QObject>
 #include <algorithm>
@@ -47,8 +48,7 @@ void forEachOther(const CommandWindow* except, Visit visit) {
 CommandWindow::~CommandWindow() { UnregisterCommandWindow(*this); }
 
 WindowCommandState& WindowCommands() {
-    static WindowCommandState state;
-    return state;
+    return ContextPart(App().windowCommands);
 }
 
 CommandWindow* TargetWindow() { return WindowCommands().targetWindow; }

@@ -1,4 +1,4 @@
-#include "db/saved_passwords.h"
+#include "connect/saved_passwords.h"
 #include "db/scramble.h"
 #include "foundation/app_context.h"
 #include "foundation/ini_store.h"

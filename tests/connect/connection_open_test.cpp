@@ -1,24 +1,27 @@
 // Opening the current connection: connection strings per engine kind, real SQLite files
 // through "SQLITE:" and through an ODBC data source, the version-control probe, the main
 // window's bars, failures and bad input.
-#include "db/connect_form.h"
-#include "db/connection_open.h"
+#include "connect/connect_feature_qt.h"
+#include "connect/connect_form.h"
+#include "connect/connection_open.h"
 #include "db/current_connection.h"
 #include "db/query.h"
-#include "db/saved_passwords.h"
+#include "connect/saved_passwords.h"
 #include "db/scramble.h"
 #include "db/scripted_connection.h"
-#include "db/server_registry.h"
+#include "connect/server_registry.h"
 #include "db/session.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "foundation/app_context.h"
 #include "foundation/ini_store.h"
 #include "foundation/startup.h"
 #include "tasks/mdi_window.h"
 #include "tasks/options.h"
 #include "tasks/task_store.h"
-#include "tasks/window_commands.h"
+#include "tasks/tasks_feature_qt.h"
+#include "foundation/window_commands.h"
 #include "tests/db/connection_state.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -71,11 +74,9 @@ protected:
         DataFolderTest::SetUp();
         reset();
         App().userName = QStringLiteral("alice");
-        InstallConnectionHooks();
-        GetSessionHooks().LogSession = [this](const QString& action, const QString& text, const QString& result,
-                                              const QString& server, const QString& fileName) {
-            logged << QStringList{action, text, result, server, fileName}.join(QLatin1Char('|'));
-        };
+        App().connector = &connect;
+        tasks.install(App());
+        App().activity = &activity;
         SelectTask(10000001);
         ConnectState& s = Registry();
         s.provider = QStringLiteral("MSDAORA.1");
@@ -92,7 +93,7 @@ protected:
 
     // Every later open goes to a scripted server prepared by setup.
     void useScripted(std::function<void(db::ScriptedConnection&)> setup = {}) {
-        GetSessionHooks().CreateConnection = [this, setup]() -> std::unique_ptr<db::Connection> {
+        CurrentSessionSettings().createConnection = [this, setup]() -> std::unique_ptr<db::Connection> {
             auto server = std::make_unique<RecordingConnection>(opened);
             if (setup) setup(*server);
             return server;
@@ -128,7 +129,10 @@ protected:
     QString lastMessageText() const { return dialogs.last().text; }
 
     OpenLog opened;
-    QStringList logged;
+    ConnectFeature connect;
+    TasksFeature tasks;
+    FakeActivity activity;
+    const QStringList& logged = activity.rows;
     std::unique_ptr<MdiWindow> mdi;
 };
 
@@ -215,7 +219,7 @@ TEST_F(ConnectionOpenTest, SqliteFileThroughTheSqlitePrefix) {
 
     EXPECT_EQ(ReadTaskKey(QStringLiteral("State"), QStringLiteral("Connection")), cc.descriptor);
     EXPECT_TRUE(cc.descriptor.startsWith(QStringLiteral("SQLITE;") + serverText + QStringLiteral(";demo;")));
-    EXPECT_EQ(logged, QStringList{QStringLiteral("Connect|CONNECT SQLITE: as demo|connected|SQLITE:|")});
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Connect|CONNECT SQLITE: as demo|connected|SQLITE:")});
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -1,22 +1,19 @@
-#include "db/connect_form.h"
-#include "db/connection_open.h"
-#include "db/demo_database.h"
-#include "db/saved_passwords.h"
-#include "db/saved_passwords_qt.h"
+#include "connect/connect_form.h"
+#include "connect/connection_open.h"
+#include "connect/demo_database.h"
+#include "connect/saved_passwords.h"
+#include "connect/saved_passwords_qt.h"
 #include "db/session.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "foundation/app_context.h"
+#include "foundation/features.h"
 #include "foundation/control_persistence_qt.h"
 #include "foundation/dialogs.h"
 #include "foundation/external_programs_qt.h"
 #include "foundation/ini_store.h"
 #include "foundation/paths.h"
 #include "foundation/text_helpers.h"
-#include "tasks/mdi_control_keys.h"
-#include "tasks/mdi_windows.h"
-#include "tasks/options.h"
-#include "tasks/task_store.h"
-#include "tasks/window_commands.h"
+#include "foundation/window_commands.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -486,34 +483,9 @@ bool ConnectForm::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
-            if (WsCtrlKey(key->key(), key->modifiers())) return true;
+            if (ControlKeys* keys = App().controlKeys; keys && keys->handle(key->key(), key->modifiers())) return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void InstallConnectionHooks() {
-    SessionHooks& hooks = GetSessionHooks();
-    hooks.ConnectByDescriptor = [](const QString& descriptor) { return ConnectByDescriptor(descriptor); };
-    hooks.ShowConnectWindow = [] {
-        ConnectForm* form = ConnectWindow();
-        if (!form) return;
-        form->hide();
-        form->exec();
-    };
-    ConnectionEnvironment& env = GetConnectionEnvironment();
-    env.announce = [](const QString& verb, const QString& argument) { SendToAllWindows(verb, argument, nullptr); };
-    env.writeTaskState = [](const QString& key, const QString& value) {
-        if (CurrentTaskId() != 0) WriteTaskKey(QStringLiteral("State"), key, value);
-    };
-    env.readTaskState = [](const QString& key) {
-        return CurrentTaskId() != 0 ? ReadTaskKey(QStringLiteral("State"), key) : QString();
-    };
-    env.versionControlSwitchedOff = [] { return CurrentOptions().versionControlSwitchedOff; };
-    env.versionLabelChanged = [](const QString&) {
-        if (ConnectView* view = CurrentConnectView()) view->refresh();
-    };
-    Mdi().openers.pressFastConnect = [](int button) { PressFastConn(button); };
-    Mdi().openers.serverColour = [](const QString& server) { return ConnectionColour(server); };
 }
 
 ConnectForm* LoadConnectWindow() {
@@ -521,7 +493,6 @@ ConnectForm* LoadConnectWindow() {
     if (form) return form.get();
     const bool firstStart = !QFileInfo::exists(App().optionsFile);
     InstallKeychainPasswordStore();
-    InstallConnectionHooks();
     form.reset(new ConnectForm);
     form->Load(firstStart);
     // The end of the event loop is the end of the program: the window is saved then.

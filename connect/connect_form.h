@@ -4,7 +4,7 @@
 // and in its advanced form the group editor, the initial connection, the version-control
 // label and the provider. Loaded once at start-up, hidden rather than closed. A view over
 // the registry's ConnectState (server_registry.h), which holds every rule.
-#include "db/server_registry.h"
+#include "connect/server_registry.h"
 #include <QDialog>
 #include <array>
 #include <functional>
@@ -104,8 +104,8 @@ private:
     bool reloadServers_ = false;
 };
 
-// Start-up: creates the Connect window (hidden), loads it, and installs everything that
-// connecting needs (InstallConnectionHooks, the secret store for saved passwords). A first
+// Start-up: creates the Connect window (hidden), loads it, and installs the secret store for
+// saved passwords. A first
 // start (no Options.ini yet) writes and offers the demo database. Call it once, before
 // anything writes Options.ini; later calls return the same window.
 ConnectForm* LoadConnectWindow();
@@ -115,7 +115,3 @@ ConnectForm* ConnectWindow();
 // too; start-up that fails before the loop runs calls it itself.
 void UnloadConnectWindow();
 
-// Connecting's links to the rest of the program: ConnectByDescriptor and the modal Connect
-// window for the query helpers, "SetConectado"/"SetDesConectado" to every window, the open
-// task's [State], Ctrl+F5..F8 and the main window's bar colour. Needs no window.
-void InstallConnectionHooks();

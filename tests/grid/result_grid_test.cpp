@@ -1,8 +1,8 @@
 // The result grid: the model without widgets (cells read on demand, grouping, display, the
 // new-row line, edits into the recordset) and the widget offscreen (header clicks, the group-by
 // box, the cell editor, the before-edit hook, hit-testing).
-#include "db/result_grid_model.h"
-#include "db/result_grid_widget.h"
+#include "grid/result_grid_model.h"
+#include "grid/result_grid_widget.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>

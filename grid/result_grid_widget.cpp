@@ -1,4 +1,4 @@
-#include "db/result_grid_widget.h"
+#include "grid/result_grid_widget.h"
 #include <QApplication>
 #include <QCursor>
 #include <QHBoxLayout>

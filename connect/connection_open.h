@@ -6,23 +6,10 @@
 #include <QString>
 #include <functional>
 
-// What connecting needs from window management, the task store and other features. The
-// Connect window's start-up installs them; tests install doubles. Unset members do nothing.
-struct ConnectionEnvironment {
-    // The verb with its argument to every open window.
-    std::function<void(const QString& verb, const QString& argument)> announce;
-    // [State] key of the open task; nothing when no task is open.
-    std::function<void(const QString& key, const QString& value)> writeTaskState;
-    std::function<QString(const QString& key)> readTaskState;
-    // Creates the server-output table when server output is on (Oracle connections only).
-    std::function<void()> ensureOutputTable;
-    // The version-control label of the Connect window changed.
-    std::function<void(const QString& text)> versionLabelChanged;
-    // True once the administrator switched version control off for the run: later probes
-    // leave it off.
-    std::function<bool()> versionControlSwitchedOff;
-};
-ConnectionEnvironment& GetConnectionEnvironment();
+// [State] keys of the open task, through the context's task settings; nothing while no task
+// is open or no task settings are bound.
+QString ReadTaskState(const QString& key);
+void WriteTaskState(const QString& key, const QString& value);
 
 // The four fields of a ConnectionDescriptor.
 struct DescriptorFields {

@@ -1,7 +1,8 @@
-#include "tasks/work_hooks.h"
+#include "foundation/system_desktop.h"
+#include "foundation/error.h"
 #include "foundation/messages.h"
 #include <QProcess>
-#include <QStringList>
+#include <QStandardPaths>
 
 namespace {
 constexpr int kFileNotFound = 53;  // the old runtime's "file not found" when a program cannot start
@@ -12,30 +13,25 @@ bool started(const QString& program, const QStringList& arguments, const QString
                 {kFileNotFound, QStringLiteral("Shell"), QStringLiteral("Could not start ") + program});
     return false;
 }
+}  // namespace
 
-bool desktopOpen(const QString& file, const QString& folder) {
+bool SystemDesktop::shellOpen(const QString& file, const QString& folder) {
     return started(QStringLiteral("xdg-open"), {file}, folder);
 }
 
-bool desktopRun(const QString& commandLine, const QString& folder) {
+bool SystemDesktop::shellRun(const QString& commandLine, const QString& folder) {
     const CommandLineParts parts = SplitCommandLine(commandLine);
     return started(parts.program, parts.arguments, folder);
 }
 
-WorkOpeners desktopHooks() {
-    WorkOpeners hooks;
-    hooks.shellOpen = desktopOpen;
-    hooks.shellRun = desktopRun;
-    return hooks;
+void SystemDesktop::compareFiles(const QString& left, const QString& right) {
+    for (const char* tool : {"meld", "kdiff3", "kompare"}) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+        if (program.isEmpty()) continue;
+        if (QProcess::startDetached(program, {left, right})) return;
+    }
+    throw RaisedError(kFileNotFound, QStringLiteral("Windiff"), QStringLiteral("No compare tool found (meld, kdiff3 or kompare)"));
 }
-}  // namespace
-
-WorkOpeners& WorkHooks() {
-    static WorkOpeners hooks = desktopHooks();
-    return hooks;
-}
-
-void ResetWorkHooks() { WorkHooks() = desktopHooks(); }
 
 CommandLineParts SplitCommandLine(const QString& commandLine) {
     const QString text = commandLine.trimmed();

@@ -1,12 +1,14 @@
-#include "db/connection_open.h"
+#include "connect/connection_open.h"
 #include "db/current_connection.h"
 #include "db/query.h"
-#include "db/saved_passwords.h"
+#include "connect/saved_passwords.h"
 #include "db/scramble.h"
-#include "db/server_registry.h"
+#include "connect/server_registry.h"
 #include "db/session.h"
-#include "db/session_hooks.h"
+#include "db/session_settings.h"
 #include "foundation/app_context.h"
+#include "foundation/features.h"
+#include "foundation/window_commands.h"
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/ini_store.h"
@@ -85,12 +87,10 @@ QString withoutSoc(QString user) { return user.remove(QStringLiteral("SOC$"), Qt
 
 void setVersionLabel(const QString& text) {
     Registry().versionLabel = text;
-    if (const auto& changed = GetConnectionEnvironment().versionLabelChanged) changed(text);
+    if (ConnectView* view = CurrentConnectView()) view->refresh();
 }
 
-void announce(const QString& verb, const QString& argument) {
-    if (const auto& send = GetConnectionEnvironment().announce) send(verb, argument);
-}
+void announce(const QString& verb, const QString& argument) { SendToAllWindows(verb, argument, nullptr); }
 
 bool truthy(const QVariant& value) {
     if (value.isNull() || !value.isValid()) return false;
@@ -101,9 +101,14 @@ bool truthy(const QVariant& value) {
 }
 }  // namespace
 
-ConnectionEnvironment& GetConnectionEnvironment() {
-    static ConnectionEnvironment environment;
-    return environment;
+QString ReadTaskState(const QString& key) {
+    const TaskSettings* settings = App().taskSettings;
+    return settings && settings->taskOpen() ? settings->read(QStringLiteral("State"), key) : QString();
+}
+
+void WriteTaskState(const QString& key, const QString& value) {
+    TaskSettings* settings = App().taskSettings;
+    if (settings && settings->taskOpen()) settings->write(QStringLiteral("State"), key, value);
 }
 
 bool SplitDescriptor(const QString& descriptor, DescriptorFields& fields) {
@@ -200,11 +205,10 @@ bool ConnectByDescriptor(const QString& descriptor) {
         } catch (...) {
         }
         try {
-            if (const auto& write = GetConnectionEnvironment().writeTaskState) write(QStringLiteral("Connection"), descriptor);
+            WriteTaskState(QStringLiteral("Connection"), descriptor);
         } catch (...) {
         }
-        if (const auto& log = GetSessionHooks().LogSession)
-            log(QStringLiteral("Connect"), QStringLiteral("CONNECT ") + server + QStringLiteral(" as ") + user,
+        LogActivity(QStringLiteral("Connect"), QStringLiteral("CONNECT ") + server + QStringLiteral(" as ") + user,
                 QStringLiteral("connected"), server, QString());
     }
     BusyOff();
@@ -239,8 +243,7 @@ bool OpenConnection(const QString& descriptor) {
             server = server.mid(server.indexOf(QLatin1Char(':')) + 1);
         }
         const QString connectionString = BuildConnectionString(fields.provider, fields.server);
-        const auto& create = GetSessionHooks().CreateConnection;
-        std::unique_ptr<db::Connection> connection = create ? create() : db::CreateOdbcConnection();
+        std::unique_ptr<db::Connection> connection = NewConnection();
         if (!connection->open(connectionString, fields.user, clearPassword)) raiseOpenError(*connection, connectionString);
         connection->setAttributes(db::Xact::CommitRetaining | db::Xact::AbortRetaining);
         cc.connection = std::move(connection);
@@ -253,7 +256,7 @@ bool OpenConnection(const QString& descriptor) {
         cc.user = withoutSoc(fields.user);
         cc.lastActivity = SessionNow();
         if (!cc.remote && !cc.explicitTransactions)
-            if (const auto& ensure = GetConnectionEnvironment().ensureOutputTable) ensure();
+            for (ConnectionObserver* observer : App().connectionObservers) observer->connected();
         if (!cc.explicitTransactions) ProbeVersionControl();
         return true;
     } catch (const RaisedError& e) {
@@ -310,8 +313,7 @@ void ProbeVersionControl() {
     if (failed) return;
     rs->moveFirst();
     if (rs->eof()) return;
-    const auto& switchedOff = GetConnectionEnvironment().versionControlSwitchedOff;
-    cc.versionControlEnabled = truthy(rs->value(QStringLiteral("SYSDESA14_ENABLED"))) && !(switchedOff && switchedOff());
+    cc.versionControlEnabled = truthy(rs->value(QStringLiteral("SYSDESA14_ENABLED"))) && !cc.versionControlSwitchedOff;
     const QVariant server = rs->value(QStringLiteral("SYSDESA14_SERVERNAME"));
     cc.versionControlServer = server.isNull() ? QString() : server.toString();
     QString label = QStringLiteral("Version Control ") +

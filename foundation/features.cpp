@@ -1,0 +1,16 @@
+#include "foundation/features.h"
+#include "foundation/app_context.h"
+#include "foundation/error.h"
+
+namespace {
+constexpr int kNotAvailable = 438;  // the old runtime's "object doesn't support this method"
+}
+
+void RaiseFeatureUnavailable(const QString& what) {
+    throw RaisedError(kNotAvailable, QStringLiteral("MDI"), what + QStringLiteral(" is not available"));
+}
+
+void LogActivity(const QString& action, const QString& text, const QString& result, const QString& server,
+                 const QString& fileName) {
+    if (ActivitySink* sink = App().activity) sink->log(action, text, result, server, fileName);
+}

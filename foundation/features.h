@@ -1,0 +1,123 @@
+#pragma once
+// The calls features make to one another. Each is one narrow interface, bound once by the
+// program's composition (app/) and reached through the application context; a feature never
+// includes another feature's headers to call it. One entry point per capability.
+#include <QString>
+#include <QtCore/qnamespace.h>
+#include <optional>
+
+class CommandWindow;
+
+// Connecting and the Connect window.
+class Connector {
+public:
+    virtual ~Connector() = default;
+    // Opens the connection a descriptor (provider;server;user;scrambled password) names and
+    // makes it current; false on failure (reported).
+    virtual bool connectByDescriptor(const QString& descriptor) = 0;
+    // A server and user as a CONNECT line or a fast-connect button names them; an empty
+    // password takes the saved one, else the Connect window asks.
+    virtual bool tryConnect(const QString& server, const QString& user, const QString& password) = 0;
+    virtual void disconnect() = 0;
+    // The Connect window, modally.
+    virtual void showConnectWindow() = 0;
+    // A task opened with no connection: connects automatically when it can, else shows the
+    // Connect window.
+    virtual void connectInitial() = 0;
+    // Fast-connect button n (0..3) of the current group.
+    virtual void pressFastConnect(int button) = 0;
+    // The colour (0xRRGGBB) of the server's fast-connect slot; -1 when it has none.
+    virtual int serverColour(const QString& server) = 0;
+};
+
+// Opening windows and showing things in them.
+class Navigator {
+public:
+    virtual ~Navigator() = default;
+    // The SQL window of a task file (found or created), shown.
+    virtual void openSqlWindow(const QString& fileName) = 0;
+    // text appended as a new statement to the SQL window of a task file, coloured and run when
+    // asked.
+    virtual void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) = 0;
+    // The first rows of a table or view of an owner (empty: the current user), run at once.
+    virtual void viewTableData(const QString& name, const QString& owner) = 0;
+    // The activity window with the task's activity queries.
+    virtual void showActivity() = 0;
+    // An object's code in a source window, at a line when line > 0; false when nothing was
+    // opened (the reasons were shown).
+    virtual bool showObjectCode(const QString& type, const QString& owner, const QString& name, int line) = 0;
+    // New stored code from the model file of a kind ("Package", "View", "Trigger").
+    virtual void newStoredCode(const QString& kind) = 0;
+    // The table window of a table of an owner (empty: the current user).
+    virtual void describeTable(const QString& name, const QString& owner) = 0;
+    // The objects that reference a name.
+    virtual void referencedBy(const QString& name) = 0;
+    // The objects whose names are like a pattern.
+    virtual void listObjectsLike(const QString& pattern) = 0;
+    // The SQL options window, modally.
+    virtual void showSqlOptions() = 0;
+};
+
+// Stored code on the server, for script commands.
+class StoredCode {
+public:
+    virtual ~StoredCode() = default;
+    // COMPILE: loads the file into a hidden source window and compiles it; true on success
+    // (on failure the window is left showing its errors).
+    virtual bool compileFile(const QString& file) = 0;
+    // SAVE: the stored source of an object; nothing when it is not found.
+    virtual std::optional<QString> readObjectSource(const QString& type, const QString& owner, const QString& name) = 0;
+};
+
+// The activity log.
+class ActivitySink {
+public:
+    virtual ~ActivitySink() = default;
+    virtual void log(const QString& action, const QString& text, const QString& result, const QString& server,
+                     const QString& fileName) = 0;
+};
+
+// The open task's own settings ([State] Connection and the like).
+class TaskSettings {
+public:
+    virtual ~TaskSettings() = default;
+    virtual bool taskOpen() const = 0;
+    // Nothing is read or written while no task is open.
+    virtual QString read(const QString& section, const QString& key) const = 0;
+    virtual void write(const QString& section, const QString& key, const QString& value) = 0;
+};
+
+// The control keys every window forwards (Ctrl+1, Ctrl+W, Ctrl+F5..F8).
+class ControlKeys {
+public:
+    virtual ~ControlKeys() = default;
+    // key is a Qt::Key; returns whether the key was used.
+    virtual bool handle(int key, Qt::KeyboardModifiers modifiers) = 0;
+};
+
+// Programs of the desktop.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // A file with its associated program, in a working folder. False when it failed (reported).
+    virtual bool shellOpen(const QString& file, const QString& folder) = 0;
+    // A command line in a folder: the first word (a "double-quoted" one may hold blanks) is the
+    // program, the rest its parameters. False when it failed (reported).
+    virtual bool shellRun(const QString& commandLine, const QString& folder) = 0;
+    // Two files side by side in the compare tool.
+    virtual void compareFiles(const QString& left, const QString& right) = 0;
+};
+
+// Told when a connection opens (features that prepare the server for themselves).
+class ConnectionObserver {
+public:
+    virtual ~ConnectionObserver() = default;
+    virtual void connected() = 0;
+};
+
+// The error of a feature or window kind the run does not have: "<what> is not available".
+[[noreturn]] void RaiseFeatureUnavailable(const QString& what);
+
+// One activity-log entry through the bound sink; nothing when none is bound.
+void LogActivity(const QString& action, const QString& text, const QString& result, const QString& server,
+                 const QString& fileName);

@@ -1,0 +1,35 @@
+#include "sqlwindow/sql_window_feature_qt.h"
+#include "foundation/app_context.h"
+#include "foundation/messages.h"
+#include "sqlwindow/activity_mode_qt.h"
+#include "sqlwindow/server_output.h"
+#include "sqlwindow/sql_options.h"
+#include "sqlwindow/sql_options_form.h"
+#include "sqlwindow/sql_window.h"
+#include "tasks/mdi_windows.h"
+#include <algorithm>
+
+void SqlWindowFeature::install(AppContext& app) {
+    RegisterSqlWindowKinds();
+    if (std::find(app.connectionObservers.begin(), app.connectionObservers.end(), this) == app.connectionObservers.end())
+        app.connectionObservers.push_back(this);
+}
+
+void SqlWindowFeature::uninstall(AppContext& app) { std::erase(app.connectionObservers, this); }
+
+void SqlWindowFeature::connected() {
+    if (SqlOptions().serverOutputOn) EnsureOutputTable();
+}
+
+void SqlWindowFeature::openSqlWindow(const QString& fileName) { OpenSqlWindow(fileName, true); }
+
+void SqlWindowFeature::showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) {
+    PromptSet(text);
+    ShowInSqlWindow(fileName, run, colour);
+}
+
+void SqlWindowFeature::viewTableData(const QString& name, const QString& owner) { ViewTableData(name, owner); }
+
+void SqlWindowFeature::showActivity() { OpenActivityWindow(); }
+
+void SqlWindowFeature::showSqlOptions() { ShowSqlOptionsWindow(); }

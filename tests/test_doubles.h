@@ -1,0 +1,106 @@
+#pragma once
+// Stand-ins for the features' interfaces, for tests of one folder that must see what it asks of
+// the others. Each call is recorded; the answers are the members' functions when set.
+#include "foundation/app_context.h"
+#include "foundation/features.h"
+#include <QStringList>
+#include <functional>
+
+struct FakeConnector : Connector {
+    std::function<bool(const QString&)> onConnect;
+    std::function<bool(const QString&, const QString&, const QString&)> onTryConnect;
+    std::function<void()> onShowConnectWindow;
+    std::function<void()> onConnectInitial;
+    std::function<void(int)> onPressFastConnect;
+    std::function<int(const QString&)> onServerColour;
+    QStringList calls;
+
+    bool connectByDescriptor(const QString& descriptor) override {
+        calls << QStringLiteral("connect ") + descriptor;
+        return onConnect ? onConnect(descriptor) : false;
+    }
+    bool tryConnect(const QString& server, const QString& user, const QString& password) override {
+        calls << QStringLiteral("try ") + server + QLatin1Char(' ') + user;
+        return onTryConnect ? onTryConnect(server, user, password) : false;
+    }
+    void disconnect() override { calls << QStringLiteral("disconnect"); }
+    void showConnectWindow() override {
+        calls << QStringLiteral("show");
+        if (onShowConnectWindow) onShowConnectWindow();
+    }
+    void connectInitial() override {
+        calls << QStringLiteral("initial");
+        if (onConnectInitial) onConnectInitial();
+    }
+    void pressFastConnect(int button) override {
+        calls << QStringLiteral("fast ") + QString::number(button);
+        if (onPressFastConnect) onPressFastConnect(button);
+    }
+    int serverColour(const QString& server) override { return onServerColour ? onServerColour(server) : -1; }
+};
+
+struct FakeNavigator : Navigator {
+    QStringList calls;
+    std::function<bool(const QString&, const QString&, const QString&, int)> onShowObjectCode;
+    std::function<void(const QString& fileName)> onOpenSqlWindow;
+    std::function<void()> onShowSqlOptions;
+
+    void openSqlWindow(const QString& fileName) override {
+        calls << QStringLiteral("sql ") + fileName;
+        if (onOpenSqlWindow) onOpenSqlWindow(fileName);
+    }
+    void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) override {
+        calls << QStringLiteral("show ") + fileName + QLatin1Char(' ') + text;
+    }
+    void viewTableData(const QString& name, const QString& owner) override {
+        calls << QStringLiteral("data ") + owner + QLatin1Char('.') + name;
+    }
+    void showActivity() override { calls << QStringLiteral("activity"); }
+    bool showObjectCode(const QString& type, const QString& owner, const QString& name, int line) override {
+        calls << QStringLiteral("code ") + type + QLatin1Char(' ') + owner + QLatin1Char('.') + name;
+        return onShowObjectCode ? onShowObjectCode(type, owner, name, line) : true;
+    }
+    void newStoredCode(const QString& kind) override { calls << QStringLiteral("new ") + kind; }
+    void describeTable(const QString& name, const QString& owner) override {
+        calls << QStringLiteral("desc ") + owner + QLatin1Char('.') + name;
+    }
+    void referencedBy(const QString& name) override { calls << QStringLiteral("refs ") + name; }
+    void listObjectsLike(const QString& pattern) override { calls << QStringLiteral("like ") + pattern; }
+    void showSqlOptions() override {
+        calls << QStringLiteral("sqloptions");
+        if (onShowSqlOptions) onShowSqlOptions();
+    }
+};
+
+struct FakeDesktop : Desktop {
+    QStringList calls;
+    bool shellOpen(const QString& file, const QString& folder) override {
+        calls << QStringLiteral("open ") + file + QStringLiteral(" in ") + folder;
+        return true;
+    }
+    bool shellRun(const QString& commandLine, const QString& folder) override {
+        calls << QStringLiteral("run ") + commandLine + QStringLiteral(" in ") + folder;
+        return true;
+    }
+    void compareFiles(const QString& left, const QString& right) override {
+        calls << QStringLiteral("compare ") + left + QLatin1Char(' ') + right;
+    }
+};
+
+struct FakeStoredCode : StoredCode {
+    std::function<bool(const QString&)> onCompile;
+    std::function<std::optional<QString>(const QString&, const QString&, const QString&)> onRead;
+    bool compileFile(const QString& file) override { return onCompile ? onCompile(file) : false; }
+    std::optional<QString> readObjectSource(const QString& type, const QString& owner, const QString& name) override {
+        return onRead ? onRead(type, owner, name) : std::nullopt;
+    }
+};
+
+// Every activity-log entry as "action|text|result|server".
+struct FakeActivity : ActivitySink {
+    QStringList rows;
+    void log(const QString& action, const QString& text, const QString& result, const QString& server,
+             const QString& fileName) override {
+        rows << action + QLatin1Char('|') + text + QLatin1Char('|') + result + QLatin1Char('|') + server;
+    }
+};

@@ -1,0 +1,229 @@
+// The program's composition, built as main builds it: every interface bound, every menu,
+// toolbar and Tools command of every window reaching a handler, and the calls between features
+// working end to end on SQLite.
+#include "app/application.h"
+#include "connect/demo_database.h"
+#include "connect/server_registry.h"
+#include "db/current_connection.h"
+#include "db/scramble.h"
+#include "editor/sql_editor_widget.h"
+#include "foundation/app_context.h"
+#include "foundation/features.h"
+#include "grid/result_grid_widget.h"
+#include "sqlwindow/sql_window.h"
+#include "tasks/mdi_window.h"
+#include "tasks/mdi_windows.h"
+#include "tasks/task_store.h"
+#include "tasks/work_form.h"
+#include "tests/test_support.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <map>
+
+namespace {
+
+// Commands whose feature is not built yet: the window or list they open is not part of this
+// build, so they answer "<what> is not available". Keyed by window and entry name.
+const std::map<QString, QString> kNotBuiltYet = {
+    {QStringLiteral("MDI/ToolMenu(2)"), QStringLiteral("The object search")},
+    {QStringLiteral("MDI/ToolMenu(3)"), QStringLiteral("The constraint window")},
+    {QStringLiteral("MDI/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
+    {QStringLiteral("MDI/SearchObjects"), QStringLiteral("The all-objects window")},
+    {QStringLiteral("MDI/Package"), QStringLiteral("The source window")},
+    {QStringLiteral("MDI/View"), QStringLiteral("The source window")},
+    {QStringLiteral("MDI/Trigger"), QStringLiteral("The source window")},
+    {QStringLiteral("MDI/LocksTree"), QStringLiteral("The sessions-and-locks window")},
+    {QStringLiteral("Notes/ToolMenu(2)"), QStringLiteral("The object search")},
+    {QStringLiteral("Notes/ToolMenu(3)"), QStringLiteral("The constraint window")},
+    {QStringLiteral("Notes/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
+    {QStringLiteral("Notes/SearchAllObjectsMnu"), QStringLiteral("The all-objects window")},
+    {QStringLiteral("Notes/PackageMnu"), QStringLiteral("The source window")},
+    {QStringLiteral("Notes/ViewMnu"), QStringLiteral("The source window")},
+    {QStringLiteral("Notes/TriggerMnu"), QStringLiteral("The source window")},
+    {QStringLiteral("Notes/OpenMnu"), QStringLiteral("The table window")},
+    {QStringLiteral("Notes/DescribeMnu"), QStringLiteral("The table window")},
+    {QStringLiteral("Notes/ReferencedByMnu"), QStringLiteral("The references list")},
+};
+
+// An entry nobody listens to does nothing when chosen.
+class ActionPeek : public QAction {
+public:
+    using QObject::receivers;
+};
+int listeners(QAction* action) {
+    auto* peek = static_cast<ActionPeek*>(action);
+    return peek->receivers(SIGNAL(triggered(bool))) + peek->receivers(SIGNAL(toggled(bool)));
+}
+
+// Entries that end the task or the program, or that leave the window under test: they are
+// reached by other tests.
+bool leavesTheTask(const QString& key) {
+    static const QStringList keys = {QStringLiteral("MDI/FileExit"), QStringLiteral("MDI/Switch")};
+    return keys.contains(key);
+}
+
+class WiringTest : public DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        qputenv("KELVORA_NO_KEYCHAIN", "1");
+        // Modal windows (Options, Connect) are closed as soon as they show.
+        QObject::connect(&modalCloser_, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        modalCloser_.start(20);
+        ASSERT_EQ(app_.start(QStringLiteral("/usr/bin"), {QStringLiteral("15"), QStringLiteral("wiring")}), 0)
+            << (dialogs.shown.empty() ? "" : dialogs.shown.back().text.toStdString());
+        ASSERT_NE(app_.mainWindow(), nullptr);
+    }
+    void TearDown() override {
+        modalCloser_.stop();
+        app_.finish();
+        qunsetenv("KELVORA_NO_KEYCHAIN");
+        DataFolderTest::TearDown();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+
+    // Triggers every entry of a window's menus and toolbars (drop-down entries too) and
+    // returns, by "window/entry", what each one said was not available.
+    std::map<QString, QString> triggerAll(QWidget* window, const QString& windowName) {
+        std::map<QString, QString> unavailable;
+        QList<QAction*> actions;
+        // A child window's menus are its own.
+        const auto own = [window](QWidget* widget) {
+            for (QWidget* w = widget->parentWidget(); w && w != window; w = w->parentWidget())
+                if (qobject_cast<QMdiSubWindow*>(w)) return false;
+            return true;
+        };
+        for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+            for (QAction* top : own(bar) ? bar->actions() : QList<QAction*>{})
+                if (QMenu* menu = top->menu()) actions += menu->actions();
+        for (QToolBar* toolbar : window->findChildren<QToolBar*>())
+            for (QAction* action : own(toolbar) ? toolbar->actions() : QList<QAction*>{}) {
+                actions << action;
+                if (QMenu* menu = action->menu()) actions += menu->actions();
+            }
+        for (QAction* action : actions) {
+            const QString key = windowName + QLatin1Char('/') + action->objectName();
+            if (action->isSeparator() || action->menu() && action->objectName().isEmpty() || leavesTheTask(key)) continue;
+            if (!action->menu()) EXPECT_GT(listeners(action), 0) << qPrintable(key) << " reaches no handler";
+            const size_t before = dialogs.shown.size();
+            action->trigger();
+            settle();
+            for (size_t i = before; i < dialogs.shown.size(); ++i) {
+                // The box ends with "<number> - <what> is not available".
+                QString text = dialogs.shown[i].text.section(QLatin1Char('\n'), -1);
+                text = text.section(QStringLiteral(" - "), 1);
+                if (text.endsWith(QStringLiteral(" is not available"))) unavailable[key] = text.chopped(17);
+            }
+        }
+        return unavailable;
+    }
+
+    static std::string describe(const std::map<QString, QString>& map) {
+        std::string text;
+        for (const auto& [key, what] : map) text += key.toStdString() + " -> " + what.toStdString() + "\n";
+        return text;
+    }
+
+    QString makeSqliteServer(const QString& name) {
+        const QString file = dataPath(name);
+        QString why;
+        EXPECT_TRUE(CreateDemoDatabase(file, &why)) << qPrintable(why);
+        return DemoServerText(file);
+    }
+
+    DataForm& sqlWindow(const QString& fileName) {
+        return *qobject_cast<DataForm*>(OpenSqlWindow(fileName, true).commandObject());
+    }
+
+    QTimer modalCloser_;
+    Application app_;
+};
+
+TEST_F(WiringTest, EveryInterfaceIsBound) {
+    const AppContext& app = App();
+    EXPECT_NE(app.connector, nullptr);
+    EXPECT_NE(app.navigator, nullptr);
+    EXPECT_NE(app.activity, nullptr);
+    EXPECT_NE(app.taskSettings, nullptr);
+    EXPECT_NE(app.controlKeys, nullptr);
+    EXPECT_NE(app.desktop, nullptr);
+    EXPECT_FALSE(app.connectionObservers.empty()) << "server output prepares each new connection";
+    // Stored code (COMPILE and SAVE script commands) comes with the source window.
+    EXPECT_EQ(app.storedCode, nullptr) << "built now: move it out of this line";
+}
+
+TEST_F(WiringTest, EveryCommandOfEveryWindowReachesAHandler) {
+    std::map<QString, QString> unavailable = triggerAll(app_.mainWindow(), QStringLiteral("MDI"));
+    auto* notes = qobject_cast<WorkForm*>(WindowCommands().taskNotesWindow ? WindowCommands().taskNotesWindow->commandObject() : nullptr);
+    ASSERT_NE(notes, nullptr);
+    // The item menu acts on a table item.
+    notes->AddItemString(QStringLiteral("GEN_PAIS_01 (Table, main)"));
+    notes->SelectItem(notes->Board().FindCaption(QStringLiteral("GEN_PAIS_01 (Table, main)")));
+    unavailable.merge(triggerAll(notes, QStringLiteral("Notes")));
+    unavailable.merge(triggerAll(&sqlWindow(QStringLiteral("Queries-1.txt")), QStringLiteral("DataForm")));
+    EXPECT_EQ(unavailable, kNotBuiltYet) << "not available now:\n" << describe(unavailable);
+}
+
+TEST_F(WiringTest, ConnectLineInASqlWindowConnectsAndTheFrameFollows) {
+    const QString first = makeSqliteServer(QStringLiteral("first.db3"));
+    ASSERT_TRUE(App().connector->connectByDescriptor(QStringLiteral("SQLITE;") + first + QStringLiteral(";demo;") +
+                                                     Scramble(QStringLiteral("demo"))));
+    // The second server as a user writes an ODBC connection string, in a fast-connect slot
+    // with a colour of its own.
+    makeSqliteServer(QStringLiteral("second.db3"));
+    const QString second = QStringLiteral("DRIVER=SQLite3 ODBC Driver,Database=") + dataPath(QStringLiteral("second.db3"));
+    Registry().table.slotList[0].server = second;
+    Registry().table.slotList[0].colour = StoredColourOfRgb(0x3060C0);
+    // Connected once from the Connect window with "Keep password" on, so its password is saved.
+    Registry().keepPwd = true;
+    ASSERT_TRUE(App().connector->tryConnect(second, QStringLiteral("demo"), QStringLiteral("demo")));
+    ASSERT_TRUE(App().connector->connectByDescriptor(QStringLiteral("SQLITE;") + first + QStringLiteral(";demo;") +
+                                                     Scramble(QStringLiteral("demo"))));
+    const QString firstLabel = CurrentConnection().label;
+
+    DataForm& window = sqlWindow(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("connect \"") + second + QStringLiteral("\" as demo"));
+    window.ExecuteFirst();
+    settle();
+    EXPECT_TRUE(CurrentConnection().connected);
+    EXPECT_EQ(CurrentConnection().server, second);
+    EXPECT_NE(CurrentConnection().label, firstLabel);
+    EXPECT_TRUE(window.windowTitle().startsWith(CurrentConnection().label)) << qPrintable(window.windowTitle());
+    EXPECT_EQ(app_.mainWindow()->ConnectionColour(), 0x3060C0);
+    EXPECT_EQ(ReadTaskKey(QStringLiteral("State"), QStringLiteral("Connection")), CurrentConnection().descriptor);
+}
+
+TEST_F(WiringTest, ViewDataOnATableItemOfTheNotesOpensItsRows) {
+    const QString server = makeSqliteServer(QStringLiteral("demo.db3"));
+    ASSERT_TRUE(App().connector->connectByDescriptor(QStringLiteral("SQLITE;") + server + QStringLiteral(";demo;") +
+                                                     Scramble(QStringLiteral("demo"))));
+    auto* notes = qobject_cast<WorkForm*>(WindowCommands().taskNotesWindow->commandObject());
+    ASSERT_NE(notes, nullptr);
+    notes->AddItemString(QStringLiteral("GEN_PAIS_01 (Table, main)"));
+    const int item = notes->Board().FindCaption(QStringLiteral("GEN_PAIS_01 (Table, main)"));
+    ASSERT_GT(item, 0);
+    notes->SelectItem(item);
+    const size_t before = dialogs.shown.size();
+    QAction* viewData = notes->findChild<QAction*>(QStringLiteral("ViewDataMnu"));
+    ASSERT_NE(viewData, nullptr);
+    viewData->trigger();
+    settle();
+    for (size_t i = before; i < dialogs.shown.size(); ++i) ADD_FAILURE() << dialogs.shown[i].text.toStdString();
+    CommandWindow& found = OpenSqlWindow(QStringLiteral("Queries-1.txt"), false);
+    auto* window = qobject_cast<DataForm*>(found.commandObject());
+    ASSERT_NE(window, nullptr);
+    EXPECT_GT(window->Grid()->rowCount(), 0);
+    EXPECT_TRUE(window->Texto->buffer().text().contains(QStringLiteral("GEN_PAIS_01"), Qt::CaseInsensitive));
+}
+
+}  // namespace
