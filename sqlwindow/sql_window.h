@@ -6,7 +6,7 @@
 // The decisions live in sql_window_logic and statement; this file binds them to widgets.
 #include "db/tolma_query.h"
 #include "sqlwindow/sql_window_logic.h"
-#include "sqlwindow/statement.h"
+#include "sqlwindow/statement_runner.h"
 #include "tasks/child_window.h"
 #include "tasks/document_files.h"
 #include "tasks/mdi_windows.h"

@@ -48,7 +48,6 @@ protected:
         CurrentTask() = TaskContext{};
         ActivityLog() = ActivityLogState{};
         SqlOptions() = SqlOptionsState{};
-        LastQueryTable().clear();
         local_ = db::CreateOdbcConnection();
         ASSERT_TRUE(local_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
         ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
