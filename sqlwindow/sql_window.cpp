@@ -485,10 +485,10 @@ void DataForm::SetTexto(const QString& text) {
     }
 }
 
-void DataForm::AddMsgText() {
+void DataForm::AddMsgText(const QString& text) {
     const SqlEditorWidget::ProgramChange change(*Texto);
     ++programChanges_;
-    AddMessageText(Texto->buffer(), PromptText());
+    AddMessageText(Texto->buffer(), text);
     --programChanges_;
 }
 
@@ -813,9 +813,9 @@ void InstallSqlWindowOpeners() {
     Mdi().openers.activityWindow = [] { OpenActivityWindow(); };
 }
 
-DataForm* ShowInSqlWindow(const QString& fileName, bool run, bool colour) {
+DataForm* ShowInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) {
     try {
-        CommandWindow& window = AddToSqlWindow(fileName, colour, run);
+        CommandWindow& window = AddToSqlWindow(fileName, text, colour, run);
         return qobject_cast<DataForm*>(window.commandObject());
     } catch (const std::exception& e) {
         CurrentDialogs().message(QString(), errorOf(e).description, MsgIcon::Critical);
@@ -824,6 +824,6 @@ DataForm* ShowInSqlWindow(const QString& fileName, bool run, bool colour) {
 }
 
 void ViewTableData(const QString& table, const QString& owner) {
-    PromptSet(ViewTableDataText(table, owner, CurrentConnection().explicitTransactions));
-    if (DataForm* window = ShowInSqlWindow(QStringLiteral("Queries-1.txt"), true, true)) window->SavedLb->clear();
+    const QString text = ViewTableDataText(table, owner, CurrentConnection().explicitTransactions);
+    if (DataForm* window = ShowInSqlWindow(QStringLiteral("Queries-1.txt"), text, true, true)) window->SavedLb->clear();
 }

@@ -41,8 +41,8 @@ public:
     void Init(const QString& fileName);
     // The whole text, without marking it modified.
     void SetTexto(const QString& text);
-    // PromptText appended as a new statement.
-    void AddMsgText() override;
+    // The text appended as a new statement.
+    void AddMsgText(const QString& text) override;
     QString GetCurrentStatement();
     void ExecuteFirst();
     void ExecuteActual();
@@ -236,8 +236,8 @@ SqlWindowHooks& GetSqlWindowHooks();
 // Fills the main window's openers for SQL windows and the activity window, so that
 // OpenSqlWindow, the Tools commands, Ctrl+1 and task reopening create DataForm windows.
 void InstallSqlWindowOpeners();
-// ShowInSqlWindow: PromptText appended to the window of the task file, coloured and run when
+// ShowInSqlWindow: the text appended to the window of the task file, coloured and run when
 // asked. Errors show their text in a box. The window, or nullptr when it failed.
-DataForm* ShowInSqlWindow(const QString& fileName, bool run, bool colour);
+DataForm* ShowInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour);
 // The first rows of a table in "Queries-1.txt", run at once.
 void ViewTableData(const QString& table, const QString& owner);

@@ -220,8 +220,7 @@ TEST_F(SqlWindowTest, FileVerbsSavedMarkAndTheCloseBox) {
     EXPECT_EQ(window.editor().text(), QStringLiteral("select 1\r\n--*--\r\n"));
     EXPECT_EQ(window.SavedMark(), kMarkSaved) << "read by \"File Read\" when the window opened";
 
-    PromptSet(QStringLiteral("select 2"));
-    window.AddMsgText();
+    window.AddMsgText(QStringLiteral("select 2"));
     EXPECT_EQ(window.SavedMark(), kMarkSaved) << "the program's own writes leave the mark";
     window.Texto->setFocus();
     type(window.Texto, QStringLiteral(" "));
@@ -420,12 +419,11 @@ TEST_F(SqlWindowTest, ToolsCommandsOpenTheirWindows) {
 
 TEST_F(SqlWindowTest, ShowInSqlWindowAppendsOnceAndViewTableDataRuns) {
     connectDemo();
-    PromptSet(QStringLiteral("select count(*) from VEN_PEDI_01"));
-    DataForm* utils = ShowInSqlWindow(kSqlUtilsFile, true, false);
+    const QString statement = QStringLiteral("select count(*) from VEN_PEDI_01");
+    DataForm* utils = ShowInSqlWindow(kSqlUtilsFile, statement, true, false);
     ASSERT_NE(utils, nullptr);
     EXPECT_EQ(utils->Grid()->rowCount(), 1);
-    PromptSet(QStringLiteral("select count(*) from VEN_PEDI_01"));
-    ShowInSqlWindow(kSqlUtilsFile, false, false);
+    ShowInSqlWindow(kSqlUtilsFile, statement, false, false);
     EXPECT_EQ(count(utils->editor().text(), QStringLiteral("VEN_PEDI_01")), 1) << "the same message is not added twice";
 
     ViewTableData(QStringLiteral("INV_PROD_01"), QString());

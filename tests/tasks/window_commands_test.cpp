@@ -18,7 +18,6 @@ protected:
         DataFolderTest::SetUp();
         WindowCommands() = WindowCommandState{};
         Tools() = ToolsState{};
-        PromptSet(QString());
         SelectTask(10000001);
     }
     void TearDown() override {
