@@ -159,11 +159,9 @@ protected:
 
 private:
     void buildControls();
+    // Menus (sql_window_menus_qt.cpp).
     void buildMenus();
-    void buildFileMenu(QMenu* menu);
-    void buildCommandMenu(QMenu* menu);
-    void buildDataAndItemMenus();
-    void buildOptionsAndWindowsMenus();
+    void addOptionalCommands(QMenu* menu);
     QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                       std::function<void()> action);
     void run();
