@@ -582,35 +582,26 @@ void DataForm::refreshConnectionState() {
     RollbackBtn->setVisible(!remote);
 }
 
-void DataForm::Commit() {
-    if (!List->updateRow()) {
-        CurrentDialogs().message(QString(), QStringLiteral("Error updating current grid edition"), MsgIcon::Critical);
-        return;
-    }
-    guarded(QStringLiteral("Commit"), [] {
-        if (CurrentConnection().remote)
-            throw RaisedError(-1, QStringLiteral("Kelvora"),
-                              QStringLiteral("Remote connections commit each statement by themselves."));
-        if (!SqlOptions().skipConfirmCommit &&
-            CurrentDialogs().message(QStringLiteral("Norvane"), QStringLiteral("OK to Commit?"), MsgIcon::Question,
-                                     MsgButtons::OkCancel) != MsgAnswer::Ok)
-            return;
-        CommitWork();
-    });
-}
+void DataForm::Commit() { transaction(TransactionCommand::Commit); }
+void DataForm::Rollback() { transaction(TransactionCommand::Rollback); }
 
-void DataForm::Rollback() {
-    if (CurrentConnection().remote) return;
+void DataForm::transaction(TransactionCommand command) {
+    const TransactionPlan plan = PlanTransaction(command, CurrentConnection().remote, SqlOptions());
+    if (!plan.acts) return;
     if (!List->updateRow()) {
-        CurrentDialogs().message(QString(), QStringLiteral("Error updating current grid edition"), MsgIcon::Critical);
+        CurrentDialogs().message(QString(), kGridEditFailed, MsgIcon::Critical);
         return;
     }
-    guarded(QStringLiteral("Rollback"), [this] {
-        if (!SqlOptions().skipConfirmRollback &&
-            CurrentDialogs().message(QStringLiteral("Norvane"), QStringLiteral("OK to Rollback?"), MsgIcon::Warning,
-                                     MsgButtons::OkCancel) != MsgAnswer::Ok)
+    guarded(plan.position, [this, &plan, command] {
+        if (!plan.refusal.isEmpty()) throw RaisedError(-1, QStringLiteral("Kelvora"), plan.refusal);
+        if (!plan.question.isEmpty() && CurrentDialogs().message(kTransactionQuestionTitle, plan.question, plan.icon,
+                                                                 MsgButtons::OkCancel) != MsgAnswer::Ok)
             return;
-        RollbackWork();
+        if (command == TransactionCommand::Commit)
+            CommitWork();
+        else
+            RollbackWork();
+        if (!plan.discardGridChanges) return;
         if (RecordsetRef rows = Result()) {
             rows->cancelBatch();
             List->refresh();
@@ -621,26 +612,16 @@ void DataForm::Rollback() {
 bool DataForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int code = key->key();
-        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        const bool f8 = code == Qt::Key_F8 && mods == Qt::NoModifier;
-        const bool search = code == Qt::Key_F3 && mods == (Qt::ControlModifier | Qt::ShiftModifier);
-        if (f8 || search || code == Qt::Key_F6 || code == Qt::Key_Escape) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const SqlWindowKeyRoute route = RouteSqlWindowKey(key->key(), key->modifiers(), watched == Texto);
+        if (route.action != SqlWindowKeyAction::None) {
             // Taken here before the frame's shortcuts: F8 opens the window after this one.
             if (type == QEvent::ShortcutOverride) {
                 event->accept();
                 return false;
             }
-            if (code == Qt::Key_Escape) {
-                runner_.Cancel();
-                if (watched != Texto) return ChildWindow::eventFilter(watched, event);
-                return true;
-            }
-            if (code == Qt::Key_F6) toggleFocus();
-            else if (f8) ToolsCommand(kToolSqlWindow, SQLWindowIndex);
-            else ToolsCommand(kToolSearchSource);
-            return true;
+            runKeyAction(route.action);
+            return route.passOn ? ChildWindow::eventFilter(watched, event) : true;
         }
         if (watched == Texto && type == QEvent::KeyPress) insertion_.keyPressed = true;
     } else if (watched == Texto && (type == QEvent::KeyRelease || type == QEvent::FocusIn)) {
@@ -650,8 +631,28 @@ bool DataForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DataForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) runner_.Cancel();
+    if (RouteSqlWindowKey(event->key(), event->modifiers(), false).action == SqlWindowKeyAction::CancelScript)
+        runner_.Cancel();
     ChildWindow::keyPressEvent(event);
+}
+
+void DataForm::runKeyAction(SqlWindowKeyAction action) {
+    switch (action) {
+    case SqlWindowKeyAction::NextSqlWindow:
+        ToolsCommand(kToolSqlWindow, SQLWindowIndex);
+        break;
+    case SqlWindowKeyAction::SearchSource:
+        ToolsCommand(kToolSearchSource);
+        break;
+    case SqlWindowKeyAction::ToggleFocus:
+        toggleFocus();
+        break;
+    case SqlWindowKeyAction::CancelScript:
+        runner_.Cancel();
+        break;
+    case SqlWindowKeyAction::None:
+        break;
+    }
 }
 
 void DataForm::changeEvent(QEvent* event) {

@@ -3,8 +3,10 @@
 // The statement under the cursor runs on the current connection (or, for "activity.txt", on
 // the local activity database) and a query's rows fill the grid. Each window is bound to a
 // text file of the task; its text, cursor and last result come back when the task reopens.
-// The decisions live in sql_window_logic and statement; this file binds them to widgets.
+// The decisions live in sql_window_logic, sql_window_commands and statement_runner; this
+// file binds them to widgets.
 #include "db/tolma_query.h"
+#include "sqlwindow/sql_window_commands.h"
 #include "sqlwindow/sql_window_logic.h"
 #include "sqlwindow/statement_runner.h"
 #include "tasks/child_window.h"
@@ -177,6 +179,8 @@ private:
     void attachToTask();
     void expandMacros();
     void layoutTop();
+    void runKeyAction(SqlWindowKeyAction action);
+    void transaction(TransactionCommand command);
 
     // Grid side (sql_window_grid_qt.cpp).
     void connectGrid(ResultGrid* grid);

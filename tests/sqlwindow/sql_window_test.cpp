@@ -93,6 +93,17 @@ protected:
                                         Scramble(QStringLiteral("demo"))));
     }
 
+    // The scripted server as the current connection to ORCL.
+    static db::ScriptedConnection* connectScripted() {
+        auto server = std::make_unique<db::ScriptedConnection>();
+        db::ScriptedConnection* scripted = server.get();
+        CurrentConnection().connection = std::move(server);
+        CurrentConnection().connected = true;
+        CurrentConnection().server = QStringLiteral("ORCL");
+        CurrentConnection().lastActivity = QDateTime::currentDateTime();
+        return scripted;
+    }
+
     DataForm& open(const QString& fileName) {
         return *qobject_cast<DataForm*>(OpenSqlWindow(fileName, true).commandObject());
     }
@@ -327,12 +338,7 @@ TEST_F(SqlWindowTest, AuxiliarySlotsKeepACopyOfTheResultInTheirFiles) {
 }
 
 TEST_F(SqlWindowTest, KillSessionAsksAndSendsTheStatement) {
-    auto server = std::make_unique<db::ScriptedConnection>();
-    db::ScriptedConnection* scripted = server.get();
-    CurrentConnection().connection = std::move(server);
-    CurrentConnection().connected = true;
-    CurrentConnection().server = QStringLiteral("ORCL");
-    CurrentConnection().lastActivity = QDateTime::currentDateTime();
+    db::ScriptedConnection* scripted = connectScripted();
 
     DataForm& window = open(QStringLiteral("Sessions.txt"));
     auto rows = std::make_shared<db::Recordset>();
@@ -357,6 +363,41 @@ TEST_F(SqlWindowTest, KillSessionAsksAndSendsTheStatement) {
     dialogs.answers = {MsgAnswer::Yes};
     window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
     EXPECT_EQ(scripted->statements(), QStringList{QStringLiteral("ALTER SYSTEM KILL SESSION '12,345'")});
+}
+
+TEST_F(SqlWindowTest, CommitAndRollbackEntriesAskThenEndTheTransaction) {
+    db::ScriptedConnection* scripted = connectScripted();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+
+    const struct {
+        const char* entry;
+        bool remote;
+        MsgAnswer answer;
+        const char* sent;   // "" when nothing reaches the server
+        const char* shown;  // the text of the last box; "" when none
+    } cases[] = {
+        {"CommitMnu", false, MsgAnswer::Ok, "<commit>", "OK to Commit?"},
+        {"CommitMnu", false, MsgAnswer::Cancel, "", "OK to Commit?"},
+        {"RollbackMnu", false, MsgAnswer::Ok, "<rollback>", "OK to Rollback?"},
+        {"RollbackMnu", false, MsgAnswer::Cancel, "", "OK to Rollback?"},
+        {"CommitMnu", true, MsgAnswer::Ok, "", "Remote connections commit each statement by themselves."},
+        {"RollbackMnu", true, MsgAnswer::Ok, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.remote ? " remote" : "") + (c.answer == MsgAnswer::Ok ? " Ok" : " Cancel"));
+        CurrentConnection().remote = c.remote;
+        scripted->beginTransaction();
+        scripted->clearCalls();
+        dialogs.shown.clear();
+        dialogs.answers = {c.answer};
+        window.Entry(QString::fromLatin1(c.entry))->trigger();
+        EXPECT_EQ(scripted->sent().join(QLatin1Char(',')), QString::fromLatin1(c.sent));
+        if (*c.shown)
+            EXPECT_TRUE(dialogs.last().text.contains(QString::fromLatin1(c.shown))) << qPrintable(dialogs.last().text);
+        else
+            EXPECT_TRUE(dialogs.shown.empty());
+    }
+    CurrentConnection().remote = false;
 }
 
 TEST_F(SqlWindowTest, TheActivityWindowRunsOnTheLocalLogAndLogsNothing) {
@@ -415,6 +456,26 @@ TEST_F(SqlWindowTest, ToolsCommandsOpenTheirWindows) {
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->QueryFileName(), QStringLiteral("SearchSource.txt"));
     EXPECT_TRUE(search->editor().text().contains(QStringLiteral("\r\nUPPER(TEXT) like '%PA_FACTURAS%'")));
+}
+
+TEST_F(SqlWindowTest, TheWindowsOwnKeysActBeforeTheFrameSeesThem) {
+    DataForm& seven = open(QStringLiteral("Queries-7.txt"));
+    auto send = [](QWidget* target, QEvent::Type type, int key) {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(send(seven.Texto, QEvent::ShortcutOverride, Qt::Key_F8)) << "claimed from the frame's shortcuts";
+    EXPECT_FALSE(send(seven.Texto, QEvent::ShortcutOverride, Qt::Key_F2));
+
+    send(seven.Texto, QEvent::KeyPress, Qt::Key_F8);
+    ASSERT_NE(tab(2), nullptr);
+    EXPECT_EQ(tab(2)->QueryFileName(), QStringLiteral("Queries-8.txt"));
+
+    EXPECT_FALSE(seven.Runner().cancelRequested());
+    send(seven.Grid()->view(), QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_TRUE(seven.Runner().cancelRequested()) << "Esc in the grid stops a script too";
 }
 
 TEST_F(SqlWindowTest, ShowInSqlWindowAppendsOnceAndViewTableDataRuns) {
