@@ -7,7 +7,7 @@
 #include "db/session.h"
 #include "editor/editor_buffer.h"
 #include "foundation/text_helpers.h"
-#include "sqlwindow/statement.h"
+#include "sqlwindow/statement_runner.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -174,14 +174,14 @@ int Expand(const QStringList& args) {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) return Usage(QStringLiteral("cannot read standard input"));
     const QString statement = ToCrLf(QString::fromUtf8(in.readAll()));
-    CommandLineHost host(statement, QString(), false);
-    StatementRunner runner(host);
-    host.editor().setSelection(0, 0);
-    if (!runner.PrepareStatement()) {
-        PrintErr(runner.lastError().isSet() ? runner.lastError().description : QStringLiteral("Nothing to run."));
+    PlainEditorBuffer buffer(statement);
+    buffer.setSelection(0, 0);
+    const Preparation preparation = PrepareStatement(buffer, PrepareContext{});
+    if (!preparation.statement) {
+        PrintErr(preparation.error.isSet() ? preparation.error.description : QStringLiteral("Nothing to run."));
         return kExitFailed;
     }
-    PrintOut(UnixLineEnds(runner.preparedText()) + QLatin1Char('\n'));
+    PrintOut(UnixLineEnds(preparation.statement->text) + QLatin1Char('\n'));
     return 0;
 }
 }  // namespace

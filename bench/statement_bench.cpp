@@ -15,13 +15,6 @@ namespace {
 constexpr int kStatements = 20000;
 constexpr int kInserts = 1000;
 
-class BenchHost : public StatementHost {
-public:
-    explicit BenchHost(const QString& text) : buffer(text) {}
-    EditorBuffer& editor() override { return buffer; }
-    PlainEditorBuffer buffer;
-};
-
 const QString& QueryFile() {
     static const QString text = [] {
         QString t;
@@ -33,13 +26,13 @@ const QString& QueryFile() {
 }
 
 void Prepare(benchmark::State& state, bool last) {
-    BenchHost host(QueryFile());
-    const int cursor = last ? host.buffer.length() - 20 : 10;
-    StatementRunner runner(host);
+    PlainEditorBuffer buffer(QueryFile());
+    const int cursor = last ? buffer.length() - 20 : 10;
     for (auto _ : state) {
-        host.buffer.setSelection(cursor, 0);
-        if (!runner.PrepareStatement()) return state.SkipWithError("nothing prepared");
-        benchmark::DoNotOptimize(runner.preparedText().size());
+        buffer.setSelection(cursor, 0);
+        const Preparation preparation = PrepareStatement(buffer, PrepareContext{});
+        if (!preparation.statement) return state.SkipWithError("nothing prepared");
+        benchmark::DoNotOptimize(preparation.statement->text.size());
     }
     state.counters["text_bytes"] = double(QueryFile().size());
 }

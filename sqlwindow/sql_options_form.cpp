@@ -144,9 +144,8 @@ void SQLOptions::Unload() { SaveWindowQt(this, kSection, App().optionsFile); }
 
 void SQLOptions::showAbbreviationHelp() {
     hide();
-    PromptSet(AbbreviationHelpText());
     try {
-        AddToSqlWindow(kHelpFile, true, false);
+        AddToSqlWindow(kHelpFile, AbbreviationHelpText(), true, false);
     } catch (const RaisedError& e) {
         CurrentDialogs().message(QString(), e.info().description, MsgIcon::Critical);
     }

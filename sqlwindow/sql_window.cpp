@@ -28,7 +28,6 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
@@ -186,145 +185,6 @@ void DataForm::buildControls() {
         grid->view()->installEventFilter(this);
         WatchControlKeys(grid->view());
     }
-}
-
-QAction* DataForm::addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
-                            std::function<void()> action) {
-    QAction* entry = menu->addAction(caption);
-    entry->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) {
-        entry->setShortcut(shortcut);
-        // Several SQL windows live in one frame: a key reaches the window that has the focus.
-        entry->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(entry);
-    }
-    if (action) connect(entry, &QAction::triggered, this, [action = std::move(action)] { action(); });
-    return entry;
-}
-
-QAction* DataForm::Entry(const QString& name) const { return MenuBar->findChild<QAction*>(name); }
-
-void DataForm::buildMenus() {
-    MenuBar = new QMenuBar(this);
-    MenuBar->setObjectName(QStringLiteral("MenuBar"));
-    MenuBar->setNativeMenuBar(false);
-    QMenu* file = MenuBar->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("FileMenu"));
-    buildFileMenu(file);
-
-    QMenu* edit = MenuBar->addMenu(QStringLiteral("&Edit"));
-    edit->setObjectName(QStringLiteral("EditMenu"));
-    addEntry(edit, "PasteSpecialMnu", QStringLiteral("P&aste special"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
-             [this] { pasteSpecial(); })
-        ->setVisible(false);
-
-    QMenu* command = MenuBar->addMenu(QStringLiteral("&Command"));
-    command->setObjectName(QStringLiteral("CommandMenu"));
-    buildCommandMenu(command);
-    buildDataAndItemMenus();
-
-    QMenu* tools = MenuBar->addMenu(QStringLiteral("&Tools"));
-    tools->setObjectName(QStringLiteral("ToolsMenu"));
-    // F8 and Ctrl+Shift+F3 are the frame's keys too: this window takes them in eventFilter.
-    addEntry(tools, "ToolMenu(0)", QStringLiteral("&SQL Window\tF8"), {}, [this] { ToolsCommand(kToolSqlWindow, SQLWindowIndex); });
-    addEntry(tools, "ToolMenu(1)", QStringLiteral("Search All Source\tCtrl+Shift+F3"), {},
-             [] { ToolsCommand(kToolSearchSource); });
-    tools->addSeparator();
-    addEntry(tools, "ToolMenu(6)", QStringLiteral("DB Sessio&ns"), {}, [] { ToolsCommand(kToolSessions); });
-    addEntry(tools, "ToolMenu(7)", QStringLiteral("DB Loc&ks"), {}, [] { ToolsCommand(kToolLocks); });
-    buildOptionsAndWindowsMenus();
-}
-
-void DataForm::buildFileMenu(QMenu* menu) {
-    addEntry(menu, "FileMenu(1)", QStringLiteral("&Load"), {}, [this] { fileCommand(QStringLiteral("&Load")); });
-    addEntry(menu, "FileMenu(2)", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
-             [this] { fileCommand(QStringLiteral("&Save")); });
-    addEntry(menu, "FileMenu(3)", QStringLiteral("Save &As..."), {}, [this] { fileCommand(QStringLiteral("Save &As...")); });
-    addEntry(menu, "AttachMnu", QStringLiteral("Adjuntar a la Tarea"), {}, [this] { attachToTask(); });
-    menu->addSeparator();
-    addEntry(menu, "FileMenu(5)", QStringLiteral("&Clear"), {}, [this] { fileCommand(QStringLiteral("&Clear")); });
-}
-
-void DataForm::buildCommandMenu(QMenu* menu) {
-    if (GetSqlWindowHooks().colorate) addEntry(menu, "ColorateMnu", QStringLiteral("Colorate"), {}, [this] { colorate(); });
-    if (GetSqlWindowHooks().reformat)
-        addEntry(menu, "ReformatMnu", QStringLiteral("&Reformat"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { ReFormatSQL(); });
-    addEntry(menu, "ExecuteQ", QStringLiteral("&Execute Query"), QKeySequence(Qt::Key_F9), [this] { run(); });
-    addEntry(menu, "ExplainPlanMnu", QStringLiteral("Explain &Plan"), QKeySequence(Qt::Key_F11), [this] { ExplainPlan(); });
-    menu->addSeparator();
-    addEntry(menu, "ConvertMnu", QStringLiteral("Convert ; to --*--"), {}, [this] { runner_.ConvertToSeparators(); });
-    addEntry(menu, "ExecuteMoveMnu", QStringLiteral("Execute and move"), QKeySequence(Qt::SHIFT | Qt::Key_F12),
-             [this] { ExecuteAndMove(); });
-    addEntry(menu, "ExecuteScriptMnu", QStringLiteral("Execute as &Script"), QKeySequence(Qt::CTRL | Qt::Key_F12),
-             [this] { ExecuteAsScript(); });
-    addEntry(menu, "ClearRunMnu", QStringLiteral("Clear Run comments"), {}, [this] { runner_.ClearRunComments(); });
-    QAction* ignore = addEntry(menu, "IgnoreErrorsMnu", QStringLiteral("Ignore Errors"), {}, nullptr);
-    ignore->setCheckable(true);
-    menu->addSeparator();
-    addEntry(menu, "AddSemicolonMnu", QStringLiteral("Add ; to every line"), {}, [this] { runner_.AddSemicolonToEveryLine(); });
-    addEntry(menu, "ExpandMacrosMnu", QStringLiteral("E&xpand macros"), {}, [this] { expandMacros(); });
-}
-
-void DataForm::buildDataAndItemMenus() {
-    QMenu* data = MenuBar->addMenu(QStringLiteral("&Data"));
-    data->setObjectName(QStringLiteral("DataMenu"));
-    addEntry(data, "MultilineMnu", QStringLiteral("&Multiline Edit Box"), {}, nullptr)->setCheckable(true);
-    data->addSeparator();
-    addEntry(data, "CommitMnu", QStringLiteral("&Commit"), QKeySequence(Qt::SHIFT | Qt::Key_F9), [this] { Commit(); });
-    addEntry(data, "RollbackMnu", QStringLiteral("&RollBack"), {}, [this] { Rollback(); });
-
-    QMenu* item = MenuBar->addMenu(QStringLiteral("&Item"));
-    item->setObjectName(QStringLiteral("ItemMenu"));
-    addEntry(item, "ToSqlWindowMnu", QStringLiteral("&To SQL Window"), {}, [this] { toSqlWindow(); });
-    addEntry(item, "ColumnsListMnu", QStringLiteral("Columns List"), {}, [this] { columnsList(); });
-    item->addSeparator();
-    addEntry(item, "OpenObjectMnu", QStringLiteral("Open Object"), {}, [this] { openObject(); });
-    addEntry(item, "KillSessionMnu", QStringLiteral("Kill Session"), {}, [this] { killSession(); });
-}
-
-void DataForm::buildOptionsAndWindowsMenus() {
-    QMenu* options = MenuBar->addMenu(QStringLiteral("&Options"));
-    options->setObjectName(QStringLiteral("OptionsMenu"));
-    const struct {
-        int index;
-        const char* caption;
-    } entries[] = {{1, "&General"}, {2, "&Connection"}, {3, "&SQL Window"}, {4, nullptr}, {5, "&Font"},
-                   {6, "Show &Line&&Col"}, {7, "Show Elapsed &Time"}, {8, nullptr}, {9, "Log Session"}};
-    for (const auto& e : entries) {
-        const QString name = QStringLiteral("Opt(%1)").arg(e.index);
-        if (!e.caption) {
-            options->addSeparator()->setObjectName(name);
-            continue;
-        }
-        QAction* entry = options->addAction(QString::fromUtf8(e.caption));
-        entry->setObjectName(name);
-        const int index = e.index;
-        connect(entry, &QAction::triggered, this, [this, index] { optionCommand(index); });
-        if (index >= 6) {
-            entry->setCheckable(true);
-            entry->setChecked(true);
-        }
-        if (index == 6 || index == 7) {
-            entry->setProperty("tag", QStringLiteral("Auto=ini"));
-            entry->setVisible(false);
-        }
-    }
-
-    QMenu* windows = MenuBar->addMenu(QStringLiteral("&Windows"));
-    windows->setObjectName(QStringLiteral("WindowsMenu"));
-    auto area = [this]() -> QMdiArea* { return Host() ? Host()->Area() : nullptr; };
-    addEntry(windows, "CascadeMnu", QStringLiteral("Cas&cade"), {}, [area] {
-        if (QMdiArea* a = area()) a->cascadeSubWindows();
-    });
-    addEntry(windows, "TileVMnu", QStringLiteral("Tile &Vertical"), {}, [area] {
-        if (QMdiArea* a = area()) a->tileSubWindows();
-    });
-    addEntry(windows, "TileHMnu", QStringLiteral("Tile &Horizontal"), {}, [area] {
-        if (QMdiArea* a = area()) a->tileSubWindows();
-    });
-    addEntry(windows, "ArrangeMnu", QStringLiteral("Arrange &Icons"), {}, [area] {
-        if (QMdiArea* a = area()) a->cascadeSubWindows();
-    });
 }
 
 void DataForm::layoutTop() {
@@ -487,10 +347,10 @@ void DataForm::SetTexto(const QString& text) {
     }
 }
 
-void DataForm::AddMsgText() {
+void DataForm::AddMsgText(const QString& text) {
     const SqlEditorWidget::ProgramChange change(*Texto);
     ++programChanges_;
-    AddMessageText(Texto->buffer(), PromptText());
+    AddMessageText(Texto->buffer(), text);
     --programChanges_;
 }
 
@@ -722,35 +582,26 @@ void DataForm::refreshConnectionState() {
     RollbackBtn->setVisible(!remote);
 }
 
-void DataForm::Commit() {
-    if (!List->updateRow()) {
-        CurrentDialogs().message(QString(), QStringLiteral("Error updating current grid edition"), MsgIcon::Critical);
-        return;
-    }
-    guarded(QStringLiteral("Commit"), [] {
-        if (CurrentConnection().remote)
-            throw RaisedError(-1, QStringLiteral("Kelvora"),
-                              QStringLiteral("Remote connections commit each statement by themselves."));
-        if (!SqlOptions().skipConfirmCommit &&
-            CurrentDialogs().message(QStringLiteral("Norvane"), QStringLiteral("OK to Commit?"), MsgIcon::Question,
-                                     MsgButtons::OkCancel) != MsgAnswer::Ok)
-            return;
-        CommitWork();
-    });
-}
+void DataForm::Commit() { transaction(TransactionCommand::Commit); }
+void DataForm::Rollback() { transaction(TransactionCommand::Rollback); }
 
-void DataForm::Rollback() {
-    if (CurrentConnection().remote) return;
+void DataForm::transaction(TransactionCommand command) {
+    const TransactionPlan plan = PlanTransaction(command, CurrentConnection().remote, SqlOptions());
+    if (!plan.acts) return;
     if (!List->updateRow()) {
-        CurrentDialogs().message(QString(), QStringLiteral("Error updating current grid edition"), MsgIcon::Critical);
+        CurrentDialogs().message(QString(), kGridEditFailed, MsgIcon::Critical);
         return;
     }
-    guarded(QStringLiteral("Rollback"), [this] {
-        if (!SqlOptions().skipConfirmRollback &&
-            CurrentDialogs().message(QStringLiteral("Norvane"), QStringLiteral("OK to Rollback?"), MsgIcon::Warning,
-                                     MsgButtons::OkCancel) != MsgAnswer::Ok)
+    guarded(plan.position, [this, &plan, command] {
+        if (!plan.refusal.isEmpty()) throw RaisedError(-1, QStringLiteral("Kelvora"), plan.refusal);
+        if (!plan.question.isEmpty() && CurrentDialogs().message(kTransactionQuestionTitle, plan.question, plan.icon,
+                                                                 MsgButtons::OkCancel) != MsgAnswer::Ok)
             return;
-        RollbackWork();
+        if (command == TransactionCommand::Commit)
+            CommitWork();
+        else
+            RollbackWork();
+        if (!plan.discardGridChanges) return;
         if (RecordsetRef rows = Result()) {
             rows->cancelBatch();
             List->refresh();
@@ -761,26 +612,16 @@ void DataForm::Rollback() {
 bool DataForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int code = key->key();
-        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        const bool f8 = code == Qt::Key_F8 && mods == Qt::NoModifier;
-        const bool search = code == Qt::Key_F3 && mods == (Qt::ControlModifier | Qt::ShiftModifier);
-        if (f8 || search || code == Qt::Key_F6 || code == Qt::Key_Escape) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const SqlWindowKeyRoute route = RouteSqlWindowKey(key->key(), key->modifiers(), watched == Texto);
+        if (route.action != SqlWindowKeyAction::None) {
             // Taken here before the frame's shortcuts: F8 opens the window after this one.
             if (type == QEvent::ShortcutOverride) {
                 event->accept();
                 return false;
             }
-            if (code == Qt::Key_Escape) {
-                runner_.Cancel();
-                if (watched != Texto) return ChildWindow::eventFilter(watched, event);
-                return true;
-            }
-            if (code == Qt::Key_F6) toggleFocus();
-            else if (f8) ToolsCommand(kToolSqlWindow, SQLWindowIndex);
-            else ToolsCommand(kToolSearchSource);
-            return true;
+            runKeyAction(route.action);
+            return route.passOn ? ChildWindow::eventFilter(watched, event) : true;
         }
         if (watched == Texto && type == QEvent::KeyPress) insertion_.keyPressed = true;
     } else if (watched == Texto && (type == QEvent::KeyRelease || type == QEvent::FocusIn)) {
@@ -790,8 +631,28 @@ bool DataForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DataForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) runner_.Cancel();
+    if (RouteSqlWindowKey(event->key(), event->modifiers(), false).action == SqlWindowKeyAction::CancelScript)
+        runner_.Cancel();
     ChildWindow::keyPressEvent(event);
+}
+
+void DataForm::runKeyAction(SqlWindowKeyAction action) {
+    switch (action) {
+    case SqlWindowKeyAction::NextSqlWindow:
+        ToolsCommand(kToolSqlWindow, SQLWindowIndex);
+        break;
+    case SqlWindowKeyAction::SearchSource:
+        ToolsCommand(kToolSearchSource);
+        break;
+    case SqlWindowKeyAction::ToggleFocus:
+        toggleFocus();
+        break;
+    case SqlWindowKeyAction::CancelScript:
+        runner_.Cancel();
+        break;
+    case SqlWindowKeyAction::None:
+        break;
+    }
 }
 
 void DataForm::changeEvent(QEvent* event) {
@@ -819,9 +680,9 @@ void RegisterSqlWindowKinds() {
     Kinds().add(std::move(kind));
 }
 
-DataForm* ShowInSqlWindow(const QString& fileName, bool run, bool colour) {
+DataForm* ShowInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) {
     try {
-        CommandWindow& window = AddToSqlWindow(fileName, colour, run);
+        CommandWindow& window = AddToSqlWindow(fileName, text, colour, run);
         return qobject_cast<DataForm*>(window.commandObject());
     } catch (const std::exception& e) {
         CurrentDialogs().message(QString(), errorOf(e).description, MsgIcon::Critical);
@@ -830,6 +691,6 @@ DataForm* ShowInSqlWindow(const QString& fileName, bool run, bool colour) {
 }
 
 void ViewTableData(const QString& table, const QString& owner) {
-    PromptSet(ViewTableDataText(table, owner, CurrentConnection().explicitTransactions));
-    if (DataForm* window = ShowInSqlWindow(QStringLiteral("Queries-1.txt"), true, true)) window->SavedLb->clear();
+    const QString text = ViewTableDataText(table, owner, CurrentConnection().explicitTransactions);
+    if (DataForm* window = ShowInSqlWindow(QStringLiteral("Queries-1.txt"), text, true, true)) window->SavedLb->clear();
 }

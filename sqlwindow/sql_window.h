@@ -3,10 +3,12 @@
 // The statement under the cursor runs on the current connection (or, for "activity.txt", on
 // the local activity database) and a query's rows fill the grid. Each window is bound to a
 // text file of the task; its text, cursor and last result come back when the task reopens.
-// The decisions live in sql_window_logic and statement; this file binds them to widgets.
+// The decisions live in sql_window_logic, sql_window_commands and statement_runner; this
+// file binds them to widgets.
 #include "db/tolma_query.h"
+#include "sqlwindow/sql_window_commands.h"
 #include "sqlwindow/sql_window_logic.h"
-#include "sqlwindow/statement.h"
+#include "sqlwindow/statement_runner.h"
 #include "tasks/child_window.h"
 #include "tasks/document_files.h"
 #include "tasks/mdi_windows.h"
@@ -41,8 +43,8 @@ public:
     void Init(const QString& fileName);
     // The whole text, without marking it modified.
     void SetTexto(const QString& text);
-    // PromptText appended as a new statement.
-    void AddMsgText() override;
+    // The text appended as a new statement.
+    void AddMsgText(const QString& text) override;
     QString GetCurrentStatement();
     void ExecuteFirst();
     void ExecuteActual();
@@ -159,11 +161,9 @@ protected:
 
 private:
     void buildControls();
+    // Menus (sql_window_menus_qt.cpp).
     void buildMenus();
-    void buildFileMenu(QMenu* menu);
-    void buildCommandMenu(QMenu* menu);
-    void buildDataAndItemMenus();
-    void buildOptionsAndWindowsMenus();
+    void addOptionalCommands(QMenu* menu);
     QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                       std::function<void()> action);
     void run();
@@ -179,6 +179,8 @@ private:
     void attachToTask();
     void expandMacros();
     void layoutTop();
+    void runKeyAction(SqlWindowKeyAction action);
+    void transaction(TransactionCommand command);
 
     // Grid side (sql_window_grid_qt.cpp).
     void connectGrid(ResultGrid* grid);
@@ -234,8 +236,8 @@ SqlWindowHooks& GetSqlWindowHooks();
 // The "DataForm" window kind: OpenSqlWindow, the Tools commands, Ctrl+1 and task reopening
 // create DataForm windows through it.
 void RegisterSqlWindowKinds();
-// ShowInSqlWindow: PromptText appended to the window of the task file, coloured and run when
+// ShowInSqlWindow: the text appended to the window of the task file, coloured and run when
 // asked. Errors show their text in a box. The window, or nullptr when it failed.
-DataForm* ShowInSqlWindow(const QString& fileName, bool run, bool colour);
+DataForm* ShowInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour);
 // The first rows of a table in "Queries-1.txt", run at once.
 void ViewTableData(const QString& table, const QString& owner);

@@ -1,6 +1,5 @@
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "foundation/app_context.h"
-#include "foundation/messages.h"
 #include "sqlwindow/activity_mode_qt.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
@@ -24,8 +23,7 @@ void SqlWindowFeature::connected() {
 void SqlWindowFeature::openSqlWindow(const QString& fileName) { OpenSqlWindow(fileName, true); }
 
 void SqlWindowFeature::showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) {
-    PromptSet(text);
-    ShowInSqlWindow(fileName, run, colour);
+    ShowInSqlWindow(fileName, text, run, colour);
 }
 
 void SqlWindowFeature::viewTableData(const QString& name, const QString& owner) { ViewTableData(name, owner); }

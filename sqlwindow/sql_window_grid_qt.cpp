@@ -125,8 +125,7 @@ bool DataForm::requireRows() {
 
 void DataForm::toSqlWindow() {
     if (!requireRows()) return;
-    PromptSet(RowsAsText(*Result()));
-    ShowInSqlWindow(kSqlUtilsFile, true, true);
+    ShowInSqlWindow(kSqlUtilsFile, RowsAsText(*Result()), true, true);
 }
 
 void DataForm::columnsList() {

@@ -1,9 +1,6 @@
 #include "sqlwindow/statement.h"
-#include "db/current_connection.h"
 #include "editor/editor_buffer.h"
-#include "foundation/messages.h"
 #include "sqlwindow/abbreviations.h"
-#include <QDir>
 #include <QRegularExpression>
 
 namespace {
@@ -95,46 +92,33 @@ std::vector<GridSortKey> DirectiveKeys(const QString& text, const QString& direc
     }
     return keys;
 }
-}  // namespace
-
-QString& LastQueryTable() {
-    static QString table;
-    return table;
-}
-
-StatementHooks& GetStatementHooks() {
-    static StatementHooks hooks;
-    return hooks;
-}
-
-QString StatementHost::scriptFolder() const { return QDir::currentPath(); }
-
-GroupingDirectives ReadGroupingDirectives(const QString& text, const db::Recordset& rst) {
-    return {DirectiveKeys(text, QStringLiteral("--group by"), rst), DirectiveKeys(text, QStringLiteral("--order by"), rst)};
-}
-
-bool StatementRunner::PrepareStatement() {
-    lastError_ = ErrorInfo{};
-    kind_ = StatementKind::Other;
-    prepared_.clear();
-    raw_.clear();
-    firstWord_.clear();
-    try {
-        return prepare();
-    } catch (const RaisedError& error) {
-        lastError_ = error.info();
-    } catch (const std::exception& error) {
-        lastError_ = ErrorInfo{-1, QStringLiteral("Kelvora"), QString::fromLocal8Bit(error.what())};
+// The kind by the first word; a query also names its FROM table and a NOT NULL check is rewritten.
+void Classify(PreparedStatement& statement) {
+    const QString flat = LineBreaksAsSpaces(statement.text).trimmed();
+    statement.firstWord = FirstWord(flat);
+    const QString& word = statement.firstWord;
+    if (IsOneOf(word, {"select", "with"})) {
+        statement.kind = StatementKind::Query;
+        const qsizetype from = flat.indexOf(QLatin1String("from"), 0, Qt::CaseInsensitive);
+        if (from >= 0) statement.fromTable = FirstWord(flat.mid(from + 4).trimmed());
+    } else if (IsOneOf(word, {"update", "insert", "delete"})) {
+        statement.kind = StatementKind::Dml;
+    } else if (IsOneOf(word, {"create", "drop", "alter", "analyze", "grant", "revoke", "comment", "rename", "truncate"})) {
+        statement.kind = StatementKind::Ddl;
+        RewriteNotNullConstraint(statement.text);
+    } else if (IsOneOf(word, {"commit", "rollback"})) {
+        statement.kind = StatementKind::Ddl;
+    } else if (IsOneOf(word, {"connect", "save", "compile"})) {
+        statement.kind = StatementKind::ScriptCommand;
+    } else if (IsOneOf(word, {"begin"})) {
+        statement.kind = StatementKind::Block;
+    } else {
+        statement.kind = StatementKind::Other;
     }
-    prepared_.clear();
-    ReportError(QStringLiteral("Comando SQL"), lastError_);
-    return false;
 }
 
-QString StatementRunner::GetCurrentStatement() { return PrepareStatement() ? prepared_ : QString(); }
-
-bool StatementRunner::prepare() {
-    EditorBuffer& editor = host_.editor();
+// Fills out step by step, so that a failure still tells where the statement was.
+void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& out) {
     const int cursor = editor.selStart();
     const int selected = editor.selLength();
     QString text = editor.text();
@@ -152,49 +136,47 @@ bool StatementRunner::prepare() {
             const qsizetype at = text.lastIndexOf(kSeparator, cursor - sepSize);
             if (at >= 0) {
                 const qsizetype eol = text.indexOf(kCrLf, at);
-                if (eol < 0) return false;  // the separator is the last line
+                if (eol < 0) return;  // the separator is the last line
                 start = int(eol + 2);
             }
         }
         qsizetype end = text.indexOf(separatorLine, start);
         if (end < 0) {
             end = text.size();
-            if (IsBlankText(QStringView(text).mid(start))) return false;
+            if (IsBlankText(QStringView(text).mid(start))) return;
             // Every statement that runs is closed by a separator line.
-            host_.setProgrammaticChange(true);
+            if (context.programmaticChange) context.programmaticChange(true);
             editor.replaceRange(editor.length(), 0, separatorLine);
-            host_.setProgrammaticChange(false);
+            if (context.programmaticChange) context.programmaticChange(false);
             text += separatorLine;
         }
         length = int(end) - start;
     }
-    range_ = StatementRange{start, length, start + length + 2};
+    StatementRange range{start, length, start + length + 2};
+    out.resume = range.resume;
 
-    while (range_.length > 0 && IsLineBreak(text.at(range_.start))) {
-        ++range_.start;
-        --range_.length;
+    while (range.length > 0 && IsLineBreak(text.at(range.start))) {
+        ++range.start;
+        --range.length;
     }
-    if (range_.length > 0) raw_ = text.mid(range_.start, range_.length);
+    const QString raw = range.length > 0 ? text.mid(range.start, range.length) : QString();
     // Comment and blank lines before the statement are neither sent nor counted in start.
-    while (range_.length > 0) {
-        const qsizetype eol = text.indexOf(kCrLf, range_.start);
+    while (range.length > 0) {
+        const qsizetype eol = text.indexOf(kCrLf, range.start);
         if (eol < 0) break;
-        const QString line = text.mid(range_.start, eol - range_.start).trimmed();
+        const QString line = text.mid(range.start, eol - range.start).trimmed();
         if (!line.isEmpty() && !line.startsWith(QLatin1String("--"))) break;
-        range_.length -= int(eol + 2) - range_.start;
-        range_.start = int(eol + 2);
+        range.length -= int(eol + 2) - range.start;
+        range.start = int(eol + 2);
     }
-    if (range_.length <= 0) return false;
+    if (range.length <= 0) return;
 
-    QString work = text.mid(range_.start, range_.length).trimmed();
+    QString work = text.mid(range.start, range.length).trimmed();
     while (StartsWithHeader(work)) {
         const qsizetype eol = work.indexOf(kCrLf);
         work = eol < 0 ? QString() : work.mid(eol + 2);
     }
-    const ConnectionRecord& cc = CurrentConnection();
-    // The local activity database is SQLite whatever the server connection is.
-    const bool sqliteLike = cc.explicitTransactions || host_.localSqliteMode();
-    if (sqliteLike) {
+    if (context.sqliteLike) {
         QString kept;
         for (const QString& line : work.split(kCrLf))
             if (!line.startsWith(QLatin1String("--"))) kept += line + kCrLf;
@@ -212,50 +194,53 @@ bool StatementRunner::prepare() {
     }
 
     if (const auto& rewrite = GetStatementHooks().DetailRewrite) {
-        const RecordsetRef grid = host_.currentResult();
-        if (rewrite(work, grid.get())) replaceStatementText(work);
+        const RecordsetRef grid = context.gridRows;
+        if (rewrite(work, grid.get())) {
+            ReplaceStatementText(editor, range, work);
+            out.resume = range.resume;
+        }
     }
-    if (sqliteLike) {
+    if (context.sqliteLike) {
         work.replace(QLatin1String("to_char("), QLatin1String("trim("), Qt::CaseInsensitive);
         work.replace(QLatin1String("nvl("), QLatin1String("coalesce("), Qt::CaseInsensitive);
     }
     ExpandAbbreviations(work);
-    prepared_ = work;
-    classify();
-    return !prepared_.isEmpty();
+    PreparedStatement statement;
+    statement.range = range;
+    statement.text = work;
+    statement.raw = raw;
+    Classify(statement);
+    if (!statement.text.isEmpty()) out.statement = std::move(statement);
+}
+}  // namespace
+
+StatementHooks& GetStatementHooks() {
+    static StatementHooks hooks;
+    return hooks;
 }
 
-void StatementRunner::classify() {
-    const QString flat = LineBreaksAsSpaces(prepared_).trimmed();
-    firstWord_ = FirstWord(flat);
-    const QString& word = firstWord_;
-    if (IsOneOf(word, {"select", "with"})) {
-        kind_ = StatementKind::Query;
-        const qsizetype from = flat.indexOf(QLatin1String("from"), 0, Qt::CaseInsensitive);
-        LastQueryTable() = from < 0 ? QString() : FirstWord(flat.mid(from + 4).trimmed());
-    } else if (IsOneOf(word, {"update", "insert", "delete"})) {
-        kind_ = StatementKind::Dml;
-    } else if (IsOneOf(word, {"create", "drop", "alter", "analyze", "grant", "revoke", "comment", "rename", "truncate"})) {
-        kind_ = StatementKind::Ddl;
-        RewriteNotNullConstraint(prepared_);
-    } else if (IsOneOf(word, {"commit", "rollback"})) {
-        kind_ = StatementKind::Ddl;
-    } else if (IsOneOf(word, {"connect", "save", "compile"})) {
-        kind_ = StatementKind::ScriptCommand;
-    } else if (IsOneOf(word, {"begin"})) {
-        kind_ = StatementKind::Block;
-    } else {
-        kind_ = StatementKind::Other;
+GroupingDirectives ReadGroupingDirectives(const QString& text, const db::Recordset& rst) {
+    return {DirectiveKeys(text, QStringLiteral("--group by"), rst), DirectiveKeys(text, QStringLiteral("--order by"), rst)};
+}
+
+Preparation PrepareStatement(EditorBuffer& editor, const PrepareContext& context) {
+    Preparation preparation;
+    try {
+        Prepare(editor, context, preparation);
+    } catch (const RaisedError& error) {
+        preparation.error = error.info();
+    } catch (const std::exception& error) {
+        preparation.error = ErrorInfo{-1, QStringLiteral("Kelvora"), QString::fromLocal8Bit(error.what())};
     }
+    return preparation;
 }
 
-void StatementRunner::replaceStatementText(const QString& text) {
-    EditorBuffer& editor = host_.editor();
+void ReplaceStatementText(EditorBuffer& editor, StatementRange& range, const QString& text) {
     const int selStart = editor.selStart();
     const int selLength = editor.selLength();
-    const int delta = int(text.size()) - range_.length;
-    editor.replaceRange(range_.start, range_.length, text);
-    range_.length = int(text.size());
-    range_.resume += delta;
-    editor.setSelection(selStart >= range_.start + range_.length - delta ? selStart + delta : selStart, selLength);
+    const int delta = int(text.size()) - range.length;
+    editor.replaceRange(range.start, range.length, text);
+    range.length = int(text.size());
+    range.resume += delta;
+    editor.setSelection(selStart >= range.start + range.length - delta ? selStart + delta : selStart, selLength);
 }

@@ -1,9 +1,7 @@
 #pragma once
 // The statement the user means in a SQL window (the one under the cursor between "--*--"
-// lines, or the selection), how it is turned into the text that is sent, how it runs and how
-// the outcome is reported; whole texts run as scripts with a "--Run #" line per statement.
-// All of it works on the EditorBuffer seam and a small window interface, so the window stays
-// thin and the command-line companion runs the same code.
+// lines, or the selection) and how it is turned into the text that is sent. Preparation is
+// one step that hands back the statement as a value; statement_runner runs that value.
 #include "db/query.h"
 #include "grid/result_grid_model.h"
 #include "foundation/error.h"
@@ -26,16 +24,43 @@ struct StatementRange {
 
 enum class StatementKind { Query, Dml, Ddl, Block, ScriptCommand, Other };
 
-struct RunResult {
-    bool success = false;
-    QString message;  // empty when there was nothing to run
+// A located statement, ready to send.
+struct PreparedStatement {
+    StatementRange range;  // leading comment and blank lines left out
+    QString text;          // what is sent
+    QString raw;           // as typed, leading comments kept (the session log shows it)
+    QString firstWord;
+    StatementKind kind = StatementKind::Other;
+    QString fromTable;     // a query's FROM table; empty for other kinds
 };
 
-struct ScriptOutcome {
-    int statements = 0;  // statements that got a "--Run #" line
-    int failures = 0;
-    bool cancelled = false;
+// What preparing the statement under the cursor came to.
+struct Preparation {
+    std::optional<PreparedStatement> statement;  // nothing: nothing to run, or a failure
+    ErrorInfo error;                             // set when preparation failed
+    // Where the located text's closing separator line begins, with or without a statement
+    // (a script goes on after one of comments only); -1 when nothing was located.
+    int resume = -1;
 };
+
+// What preparation reads besides the editor.
+struct PrepareContext {
+    // A SQLite-like engine or the local activity database: "--" lines are not sent and
+    // Oracle functions are renamed.
+    bool sqliteLike = false;
+    // The grid's rows: the master row of a detail marker.
+    RecordsetRef gridRows;
+    // Brackets the closing separator line preparation adds: a write of the system, not the user.
+    std::function<void(bool on)> programmaticChange;
+};
+
+// Locates, cleans, expands and classifies the statement under the editor's cursor or its
+// selection. The text may gain a closing separator line and a detail rewrite; the selection
+// is put back. Errors come back in the value, never as exceptions.
+Preparation PrepareStatement(EditorBuffer& editor, const PrepareContext& context);
+
+// Writes text over the statement at range; the range and the selection follow the change in length.
+void ReplaceStatementText(EditorBuffer& editor, StatementRange& range, const QString& text);
 
 // The grid layout a query asks for with "--group by a, b" and "--order by c DESC" lines.
 struct GroupingDirectives {
@@ -45,9 +70,6 @@ struct GroupingDirectives {
 };
 // Only the first line of each kind counts; names that are not fields of rst are left out.
 GroupingDirectives ReadGroupingDirectives(const QString& text, const db::Recordset& rst);
-
-// The FROM table of the last prepared query, shared by every SQL window.
-QString& LastQueryTable();
 
 // Features that other parts of the program provide. Unset: see each one.
 struct StatementHooks {
@@ -66,101 +88,3 @@ struct StatementHooks {
     std::function<bool(const QString& server, const QString& user, const QString& password)> TryConnect;
 };
 StatementHooks& GetStatementHooks();
-
-// What the runner needs from its SQL window. Defaults suit a window-less run.
-class StatementHost {
-public:
-    virtual ~StatementHost() = default;
-    virtual EditorBuffer& editor() = 0;
-    // On while the system itself writes into the editor: such writes do not mark the text as
-    // modified.
-    virtual void setProgrammaticChange(bool on) {}
-    virtual bool localSqliteMode() const { return false; }
-    virtual bool logEnabled() const { return true; }       // "Log Session"
-    virtual bool showElapsedTime() const { return true; }  // "Show Elapsed &Time"
-    virtual bool ignoreErrors() const { return false; }    // "Ignore Errors"
-    virtual bool autoColorate() const { return false; }
-    // The state save that runs when the last one is more than 2 minutes old.
-    virtual void autoSaveState() {}
-    // Before each run: the activity frame in local mode, "Agrupar" in the group-by box, and
-    // a pending grid edit finished.
-    virtual void beforeRun() {}
-    // The grid's current result (read by the detail rewrite); may be empty.
-    virtual RecordsetRef currentResult() const { return {}; }
-    virtual void clearResult() {}
-    // Binds a result that has fields to the grid, with the grid set-up.
-    virtual void bindResult(const RecordsetRef& rst) {}
-    virtual void applyGrouping(const GroupingDirectives& directives) {}
-    virtual void setRowsCaption(const QString& caption) {}  // the CantRows label
-    virtual void setFromServer(const QString& server) {}
-    virtual void setFromTable(const QString& table) {}
-    virtual void focusEditor() {}
-    // Lets pending window messages run (a script polls its cancel flag after this).
-    virtual void processEvents() {}
-    // A script statement got its "--Run #" line.
-    virtual void scriptStatementDone(const QString& runComment, bool failed) {}
-    virtual void saveState() {}
-    virtual void colorate() {}
-    // Where relative file names of SAVE and COMPILE lines are taken from.
-    virtual QString scriptFolder() const;
-};
-
-// One per SQL window: locates, prepares and runs its statements and keeps what the window
-// remembers between runs (statement range, run counter, cancel flag).
-class StatementRunner {
-public:
-    explicit StatementRunner(StatementHost& host) : host_(host) {}
-
-    // Locates, cleans, expands and classifies the current statement; false when there is
-    // nothing to run or when preparation failed (reported under "Comando SQL").
-    bool PrepareStatement();
-    // PrepareStatement, then the prepared text (empty when it failed).
-    QString GetCurrentStatement();
-    // Runs the prepared statement and reports; scriptMode shows no boxes for the statement.
-    RunResult RunStatement(bool scriptMode);
-    // Cursor to offset 0, then an interactive run.
-    RunResult ExecuteFirst();
-    // From the statement under the cursor to the end of the text.
-    ScriptOutcome ExecuteAsScript();
-    // A script-mode run of one statement, then the cursor to the next one.
-    void ExecuteAndMove();
-    // Writes the execution plan of the current statement below it as "-- " lines.
-    void ExplainPlan();
-    // The text commands.
-    void ConvertToSeparators();
-    void AddSemicolonToEveryLine();
-    void ClearRunComments();
-
-    // Esc: the script stops before its next statement.
-    void Cancel() { cancel_ = true; }
-    bool cancelRequested() const { return cancel_; }
-
-    const StatementRange& range() const { return range_; }
-    const QString& preparedText() const { return prepared_; }
-    const QString& rawText() const { return raw_; }
-    const QString& firstWord() const { return firstWord_; }
-    StatementKind kind() const { return kind_; }
-    int runCounter() const { return runCounter_; }
-    // The error of the last failed preparation (unset when it simply found nothing).
-    const ErrorInfo& lastError() const { return lastError_; }
-
-private:
-    bool prepare();
-    void classify();
-    // Writes text over the statement; the range follows the change in length.
-    void replaceStatementText(const QString& text);
-    RunResult runPrepared(bool interactive);
-    RunResult runScriptCommand(bool interactive);
-    void insertErrorComment(const QString& message);
-    void log(const QString& result) const;
-
-    StatementHost& host_;
-    StatementRange range_;
-    QString prepared_;
-    QString raw_;
-    QString firstWord_;
-    StatementKind kind_ = StatementKind::Other;
-    ErrorInfo lastError_;
-    int runCounter_ = 0;
-    bool cancel_ = false;
-};

@@ -103,11 +103,11 @@ QString UniqueWindowFile(const QString& base, const QString& extension) {
     }
 }
 
-CommandWindow& AddToSqlWindow(const QString& fileName, bool colour, bool execute) {
+CommandWindow& AddToSqlWindow(const QString& fileName, const QString& text, bool colour, bool execute) {
     CommandWindow& window = OpenSqlWindow(fileName, true);
     auto* sql = dynamic_cast<SqlTextWindow*>(&window);
     if (!sql) RaiseWindowUnavailable(QStringLiteral("The SQL window"));
-    sql->AddMsgText();
+    sql->AddMsgText(text);
     if (colour) SendToWindow(window, kVerbColorate);
     if (execute) sql->PressRefresh();
     return window;

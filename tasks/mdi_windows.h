@@ -30,8 +30,8 @@ public:
 class SqlTextWindow {
 public:
     virtual ~SqlTextWindow() = default;
-    // Appends PromptText as a new statement.
-    virtual void AddMsgText() = 0;
+    // Appends the text as a new statement.
+    virtual void AddMsgText(const QString& text) = 0;
     // Presses the execute button (RefreshBtn).
     virtual void PressRefresh() = 0;
 };
@@ -58,9 +58,9 @@ bool OpenFileWindow(const QString& path);
 // base + "-" + n + "." + extension for the first n from 2 that no window answers "ID" for.
 QString UniqueWindowFile(const QString& base, const QString& extension);
 
-// Opens the SQL window of the file (shown) and hands it PromptText; "Colorate" is sent when
+// Opens the SQL window of the file (shown) and hands it the text; "Colorate" is sent when
 // colour is asked and the execute button pressed when execute is asked.
-CommandWindow& AddToSqlWindow(const QString& fileName, bool colour, bool execute);
+CommandWindow& AddToSqlWindow(const QString& fileName, const QString& text, bool colour, bool execute);
 
 // The error raised when a window kind or feature is not part of the run.
 [[noreturn]] void RaiseWindowUnavailable(const QString& what);

@@ -85,8 +85,7 @@ void runTool(int index, int number) {
         if (!AskText(QStringLiteral("Buscar en DBA SOURCE"), QStringLiteral("Buscar"), search)) break;
         Tools().lastSearch = search;
         if (search.isEmpty()) break;
-        BuildSearchSourceText(search);
-        AddToSqlWindow(QStringLiteral("SearchSource.txt"), false, true);
+        AddToSqlWindow(QStringLiteral("SearchSource.txt"), BuildSearchSourceText(search), false, true);
         break;
     }
     case kToolObjectsLike:
@@ -96,12 +95,10 @@ void runTool(int index, int number) {
         RunFrameCommand(ToolsCommandKey(index), QString(), QStringLiteral("The constraint window"));
         break;
     case kToolSessions:
-        PromptSet(SessionsQueryTxt());
-        AddToSqlWindow(QStringLiteral("Sessions.txt"), true, true);
+        AddToSqlWindow(QStringLiteral("Sessions.txt"), SessionsQueryTxt(), true, true);
         break;
     case kToolLocks:
-        PromptSet(LocksSessionsTxt());
-        AddToSqlWindow(QStringLiteral("Locks.txt"), true, true);
+        AddToSqlWindow(QStringLiteral("Locks.txt"), LocksSessionsTxt(), true, true);
         break;
     case kToolLocksTree:
         RunFrameCommand(ToolsCommandKey(index), QString(), QStringLiteral("The sessions-and-locks window"));
@@ -129,13 +126,9 @@ QString BuildSearchSourceText(const QString& search) {
     QString literal = search.toUpper();
     literal.replace(QLatin1Char('\''), QStringLiteral("''"));
     const QString condition = QStringLiteral("UPPER(TEXT) like '%") + literal + QStringLiteral("%'");
-    PromptSet(QStringLiteral("Select * From DBA_Source Where"));
-    PromptAddLine(condition);
-    PromptAddLine(QStringLiteral("--or ") + condition);
-    PromptAddLine(QStringLiteral("--or ") + condition);
-    PromptAddLine(QString());
-    PromptAddLine(QStringLiteral("--*--"));
-    return PromptText();
+    const QString crLf = QStringLiteral("\r\n");
+    return QStringLiteral("Select * From DBA_Source Where") + crLf + condition + crLf + QStringLiteral("--or ") + condition +
+           crLf + QStringLiteral("--or ") + condition + crLf + crLf + QStringLiteral("--*--");
 }
 
 ToolsState& Tools() {

@@ -17,7 +17,7 @@ inline constexpr int kToolLocksTree = 8;
 const QString& SessionsQueryTxt();
 const QString& LocksSessionsTxt();
 
-// The source search statement for a text, built in PromptText and returned.
+// The source search statement for a text.
 QString BuildSearchSourceText(const QString& search);
 
 // What the Tools commands keep for the run.

@@ -22,7 +22,7 @@ const QString kSection = QStringLiteral("SQL Options");
 class FakeSqlWindow : public CommandWindow, public SqlTextWindow {
 public:
     void handleVerb(const QString& verb) override { verbs << verb; }
-    void AddMsgText() override { added << PromptText(); }
+    void AddMsgText(const QString& text) override { added << text; }
     void PressRefresh() override { ++runs; }
     QStringList verbs;
     QStringList added;

@@ -69,7 +69,6 @@ class SqlWindowTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        LastQueryTable().clear();
         local_ = db::CreateOdbcConnection();
         ASSERT_TRUE(local_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
         ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
@@ -105,6 +104,17 @@ protected:
         ASSERT_TRUE(CreateDemoDatabase(file, &why)) << qPrintable(why);
         ASSERT_TRUE(ConnectByDescriptor(QStringLiteral("SQLITE;") + DemoServerText(file) + QStringLiteral(";demo;") +
                                         Scramble(QStringLiteral("demo"))));
+    }
+
+    // The scripted server as the current connection to ORCL.
+    static db::ScriptedConnection* connectScripted() {
+        auto server = std::make_unique<db::ScriptedConnection>();
+        db::ScriptedConnection* scripted = server.get();
+        CurrentConnection().connection = std::move(server);
+        CurrentConnection().connected = true;
+        CurrentConnection().server = QStringLiteral("ORCL");
+        CurrentConnection().lastActivity = QDateTime::currentDateTime();
+        return scripted;
     }
 
     DataForm& open(const QString& fileName) {
@@ -237,8 +247,7 @@ TEST_F(SqlWindowTest, FileVerbsSavedMarkAndTheCloseBox) {
     EXPECT_EQ(window.editor().text(), QStringLiteral("select 1\r\n--*--\r\n"));
     EXPECT_EQ(window.SavedMark(), kMarkSaved) << "read by \"File Read\" when the window opened";
 
-    PromptSet(QStringLiteral("select 2"));
-    window.AddMsgText();
+    window.AddMsgText(QStringLiteral("select 2"));
     EXPECT_EQ(window.SavedMark(), kMarkSaved) << "the program's own writes leave the mark";
     window.Texto->setFocus();
     type(window.Texto, QStringLiteral(" "));
@@ -345,12 +354,7 @@ TEST_F(SqlWindowTest, AuxiliarySlotsKeepACopyOfTheResultInTheirFiles) {
 }
 
 TEST_F(SqlWindowTest, KillSessionAsksAndSendsTheStatement) {
-    auto server = std::make_unique<db::ScriptedConnection>();
-    db::ScriptedConnection* scripted = server.get();
-    CurrentConnection().connection = std::move(server);
-    CurrentConnection().connected = true;
-    CurrentConnection().server = QStringLiteral("ORCL");
-    CurrentConnection().lastActivity = QDateTime::currentDateTime();
+    db::ScriptedConnection* scripted = connectScripted();
 
     DataForm& window = open(QStringLiteral("Sessions.txt"));
     auto rows = std::make_shared<db::Recordset>();
@@ -375,6 +379,41 @@ TEST_F(SqlWindowTest, KillSessionAsksAndSendsTheStatement) {
     dialogs.answers = {MsgAnswer::Yes};
     window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
     EXPECT_EQ(scripted->statements(), QStringList{QStringLiteral("ALTER SYSTEM KILL SESSION '12,345'")});
+}
+
+TEST_F(SqlWindowTest, CommitAndRollbackEntriesAskThenEndTheTransaction) {
+    db::ScriptedConnection* scripted = connectScripted();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+
+    const struct {
+        const char* entry;
+        bool remote;
+        MsgAnswer answer;
+        const char* sent;   // "" when nothing reaches the server
+        const char* shown;  // the text of the last box; "" when none
+    } cases[] = {
+        {"CommitMnu", false, MsgAnswer::Ok, "<commit>", "OK to Commit?"},
+        {"CommitMnu", false, MsgAnswer::Cancel, "", "OK to Commit?"},
+        {"RollbackMnu", false, MsgAnswer::Ok, "<rollback>", "OK to Rollback?"},
+        {"RollbackMnu", false, MsgAnswer::Cancel, "", "OK to Rollback?"},
+        {"CommitMnu", true, MsgAnswer::Ok, "", "Remote connections commit each statement by themselves."},
+        {"RollbackMnu", true, MsgAnswer::Ok, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.remote ? " remote" : "") + (c.answer == MsgAnswer::Ok ? " Ok" : " Cancel"));
+        CurrentConnection().remote = c.remote;
+        scripted->beginTransaction();
+        scripted->clearCalls();
+        dialogs.shown.clear();
+        dialogs.answers = {c.answer};
+        window.Entry(QString::fromLatin1(c.entry))->trigger();
+        EXPECT_EQ(scripted->sent().join(QLatin1Char(',')), QString::fromLatin1(c.sent));
+        if (*c.shown)
+            EXPECT_TRUE(dialogs.last().text.contains(QString::fromLatin1(c.shown))) << qPrintable(dialogs.last().text);
+        else
+            EXPECT_TRUE(dialogs.shown.empty());
+    }
+    CurrentConnection().remote = false;
 }
 
 TEST_F(SqlWindowTest, TheActivityWindowRunsOnTheLocalLogAndLogsNothing) {
@@ -435,14 +474,33 @@ TEST_F(SqlWindowTest, ToolsCommandsOpenTheirWindows) {
     EXPECT_TRUE(search->editor().text().contains(QStringLiteral("\r\nUPPER(TEXT) like '%PA_FACTURAS%'")));
 }
 
+TEST_F(SqlWindowTest, TheWindowsOwnKeysActBeforeTheFrameSeesThem) {
+    DataForm& seven = open(QStringLiteral("Queries-7.txt"));
+    auto send = [](QWidget* target, QEvent::Type type, int key) {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(send(seven.Texto, QEvent::ShortcutOverride, Qt::Key_F8)) << "claimed from the frame's shortcuts";
+    EXPECT_FALSE(send(seven.Texto, QEvent::ShortcutOverride, Qt::Key_F2));
+
+    send(seven.Texto, QEvent::KeyPress, Qt::Key_F8);
+    ASSERT_NE(tab(2), nullptr);
+    EXPECT_EQ(tab(2)->QueryFileName(), QStringLiteral("Queries-8.txt"));
+
+    EXPECT_FALSE(seven.Runner().cancelRequested());
+    send(seven.Grid()->view(), QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_TRUE(seven.Runner().cancelRequested()) << "Esc in the grid stops a script too";
+}
+
 TEST_F(SqlWindowTest, ShowInSqlWindowAppendsOnceAndViewTableDataRuns) {
     connectDemo();
-    PromptSet(QStringLiteral("select count(*) from VEN_PEDI_01"));
-    DataForm* utils = ShowInSqlWindow(kSqlUtilsFile, true, false);
+    const QString statement = QStringLiteral("select count(*) from VEN_PEDI_01");
+    DataForm* utils = ShowInSqlWindow(kSqlUtilsFile, statement, true, false);
     ASSERT_NE(utils, nullptr);
     EXPECT_EQ(utils->Grid()->rowCount(), 1);
-    PromptSet(QStringLiteral("select count(*) from VEN_PEDI_01"));
-    ShowInSqlWindow(kSqlUtilsFile, false, false);
+    ShowInSqlWindow(kSqlUtilsFile, statement, false, false);
     EXPECT_EQ(count(utils->editor().text(), QStringLiteral("VEN_PEDI_01")), 1) << "the same message is not added twice";
 
     ViewTableData(QStringLiteral("INV_PROD_01"), QString());

@@ -9,7 +9,7 @@
 #include "foundation/messages.h"
 #include "sqlwindow/script_text.h"
 #include "sqlwindow/sql_options.h"
-#include "sqlwindow/statement.h"
+#include "sqlwindow/statement_runner.h"
 #include "tests/test_doubles.h"
 #include "tests/test_support.h"
 #include <QDir>
@@ -97,7 +97,6 @@ protected:
     void SetUp() override {
         DataFolderTest::SetUp();
         GetStatementHooks() = StatementHooks{};
-        LastQueryTable().clear();
         App().activity = &activity;
         App().connector = &connector;
         host.folder = dataDir();
@@ -118,6 +117,14 @@ protected:
         cc.user = QStringLiteral("SCOTT");
         cc.connected = true;
         return ref;
+    }
+
+    // PrepareStatement on the host's buffer, the text loaded first.
+    Preparation Prepare(const Marked& m, bool sqliteLike = false) {
+        host.load(m);
+        PrepareContext context;
+        context.sqliteLike = sqliteLike;
+        return PrepareStatement(host.buffer, context);
     }
 
     TestHost host;
@@ -191,39 +198,80 @@ TEST_F(StatementTest, PreparesTheStatementUnderTheCursorOrTheSelection) {
     };
     for (const PrepareCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CurrentConnection().explicitTransactions = c.sqlite;
         const Marked m = Mark(c.text);
-        host.load(m);
-        EXPECT_EQ(runner.PrepareStatement(), c.ok);
-        EXPECT_EQ(runner.preparedText(), c.ok ? Crlf(c.prepared) : QString());
+        const Preparation p = Prepare(m, c.sqlite);
+        ASSERT_EQ(p.statement.has_value(), c.ok);
+        if (c.ok) EXPECT_EQ(p.statement->text, Crlf(c.prepared));
         EXPECT_EQ(host.buffer.text(), m.text) << "the text is not changed";
         EXPECT_EQ(host.buffer.selStart(), m.cursor) << "the cursor is put back";
         EXPECT_EQ(host.buffer.selLength(), m.selection);
-        EXPECT_FALSE(runner.lastError().isSet());
+        EXPECT_FALSE(p.error.isSet());
+    }
+}
+
+TEST_F(StatementTest, TheRunnerPreparesForTheEngineItRunsOn) {
+    struct Case {
+        bool explicitTransactions;
+        bool localMode;
+        const char* prepared;
+    };
+    const Case cases[] = {
+        {false, false, "select nvl(a,0) from t\n--group by a"},
+        {true, false, "select coalesce(a,0) from t\n"},
+        {false, true, "select coalesce(a,0) from t\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prepared);
+        CurrentConnection().explicitTransactions = c.explicitTransactions;
+        host.local = c.localMode;
+        host.load(Mark("select nvl(a,0) from t\n--group by a|\n--*--\n"));
+        EXPECT_EQ(runner.GetCurrentStatement(), Crlf(c.prepared));
+    }
+}
+
+TEST_F(StatementTest, NothingToRunStillTellsWhereTheLocatedTextEnds) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int resume;  // -1: nothing located
+    };
+    const Case cases[] = {
+        {"only comments", "select 1 from a\n--*--\n-- just a note|\n--*--\n", int(Crlf("select 1 from a\n--*--\n-- just a note\n").size())},
+        {"a blank tail", "select 1 from a\n--*--\n  \n|", -1},
+        {"a separator on the last line", "select 1 from a\n--*--|", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Preparation p = Prepare(Mark(c.text));
+        EXPECT_FALSE(p.statement.has_value());
+        EXPECT_FALSE(p.error.isSet());
+        EXPECT_EQ(p.resume, c.resume);
     }
 }
 
 TEST_F(StatementTest, RangeSkipsLeadingCommentsAndResumesAtTheSeparator) {
     const Marked m = Mark("select 1 from a\n--*--\n\n-- note\nselect 2\n  from b|\n--*--\nselect 3\n");
-    host.load(m);
-    ASSERT_TRUE(runner.PrepareStatement());
-    const StatementRange r = runner.range();
+    const Preparation p = Prepare(m);
+    ASSERT_TRUE(p.statement);
+    const StatementRange r = p.statement->range;
     EXPECT_EQ(m.text.mid(r.start, r.length), Crlf("select 2\n  from b"));
     EXPECT_EQ(m.text.mid(r.resume, 5), QStringLiteral("--*--"));
+    EXPECT_EQ(p.resume, r.resume);
     // The raw text keeps the comment, for the log.
-    EXPECT_EQ(runner.rawText(), Crlf("-- note\nselect 2\n  from b"));
+    EXPECT_EQ(p.statement->raw, Crlf("-- note\nselect 2\n  from b"));
 }
 
 TEST_F(StatementTest, LastStatementWithoutSeparatorGetsOne) {
     host.load(Mark("select 1 from a\n--*--\nselect 2 from b|"));
-    ASSERT_TRUE(runner.PrepareStatement());
-    EXPECT_EQ(runner.preparedText(), QStringLiteral("select 2 from b"));
+    const Preparation p = runner.Prepare();
+    ASSERT_TRUE(p.statement);
+    EXPECT_EQ(p.statement->text, QStringLiteral("select 2 from b"));
     EXPECT_EQ(host.buffer.text(), Crlf("select 1 from a\n--*--\nselect 2 from b\n--*--"));
-    EXPECT_EQ(host.buffer.text().mid(runner.range().resume, 5), QStringLiteral("--*--"));
+    EXPECT_EQ(host.buffer.text().mid(p.statement->range.resume, 5), QStringLiteral("--*--"));
     EXPECT_EQ(host.programmaticWrites, 1) << "the separator is the system's write";
     EXPECT_FALSE(host.programmatic);
     // A second run finds the separator and adds nothing.
-    ASSERT_TRUE(runner.PrepareStatement());
+    ASSERT_TRUE(runner.Prepare().statement);
     EXPECT_EQ(host.buffer.text(), Crlf("select 1 from a\n--*--\nselect 2 from b\n--*--"));
 }
 
@@ -231,7 +279,7 @@ TEST_F(StatementTest, ClassifiesByTheFirstWord) {
     struct Case {
         const char* text;
         StatementKind kind;
-        const char* table;  // LastQueryTable afterwards
+        const char* table;  // the FROM table
     };
     const Case cases[] = {
         {"select a, b from emp e where x = 1", StatementKind::Query, "emp"},
@@ -255,27 +303,28 @@ TEST_F(StatementTest, ClassifiesByTheFirstWord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        LastQueryTable() = QStringLiteral("(before)");
-        host.load(Mark(c.text));
-        ASSERT_TRUE(runner.PrepareStatement());
-        EXPECT_EQ(runner.kind(), c.kind);
-        EXPECT_EQ(LastQueryTable(), c.kind == StatementKind::Query ? QString::fromUtf8(c.table) : QStringLiteral("(before)"));
+        const Preparation p = Prepare(Mark(c.text));
+        ASSERT_TRUE(p.statement);
+        EXPECT_EQ(p.statement->kind, c.kind);
+        EXPECT_EQ(p.statement->fromTable, QString::fromUtf8(c.table));
     }
 }
 
 TEST_F(StatementTest, AbbreviationsAreExpandedBeforeSending) {
-    host.load(Mark("* EMP|"));
-    ASSERT_TRUE(runner.PrepareStatement());
-    EXPECT_EQ(runner.preparedText().trimmed(), QStringLiteral("select * from EMP"));
-    EXPECT_EQ(runner.kind(), StatementKind::Query);
-    EXPECT_EQ(runner.firstWord(), QStringLiteral("select"));
+    const Preparation p = Prepare(Mark("* EMP|"));
+    ASSERT_TRUE(p.statement);
+    EXPECT_EQ(p.statement->text.trimmed(), QStringLiteral("select * from EMP"));
+    EXPECT_EQ(p.statement->kind, StatementKind::Query);
+    EXPECT_EQ(p.statement->firstWord, QStringLiteral("select"));
+    EXPECT_EQ(p.statement->fromTable, QStringLiteral("EMP"));
 }
 
 TEST_F(StatementTest, FailedExpansionIsReportedAndNothingIsPrepared) {
     host.load(Mark("w RELA_ABCDEFG01=5|"));
-    EXPECT_FALSE(runner.PrepareStatement());
-    EXPECT_TRUE(runner.preparedText().isEmpty());
-    EXPECT_TRUE(runner.lastError().description.startsWith(
+    const Preparation p = runner.Prepare();
+    EXPECT_FALSE(p.statement);
+    EXPECT_EQ(p.resume, int(Crlf("w RELA_ABCDEFG01=5\n").size())) << "where its run line goes in a script";
+    EXPECT_TRUE(p.error.description.startsWith(
         QStringLiteral("No puedo determinar la tabla 'FROM' en base a al campo llamado: ")));
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Comando SQL")));
 }
@@ -290,11 +339,13 @@ TEST_F(StatementTest, DetailRewriteIsWrittenBackAndTheRangeFollows) {
         return true;
     };
     host.load(Mark("select 1 from a\n--*--\nselect * from ABC_DEFG_02\nwdet|\n--*--\nselect 3 from c\n"));
-    ASSERT_TRUE(runner.PrepareStatement());
+    const Preparation p = runner.Prepare();
+    ASSERT_TRUE(p.statement);
     EXPECT_EQ(seen, master.get());
     EXPECT_EQ(host.buffer.text(),
               Crlf("select 1 from a\n--*--\nselect * from ABC_DEFG_02\nwhere RELA_ABCDEFG01=5\n--*--\nselect 3 from c\n"));
-    const StatementRange r = runner.range();
+    const StatementRange r = p.statement->range;
+    EXPECT_EQ(p.resume, r.resume);
     EXPECT_EQ(host.buffer.text().mid(r.start, r.length), Crlf("select * from ABC_DEFG_02\nwhere RELA_ABCDEFG01=5"));
     EXPECT_EQ(host.buffer.text().mid(r.resume, 5), QStringLiteral("--*--"));
 }
@@ -350,6 +401,7 @@ TEST_F(StatementTest, DmlReportsRowsAffectedInAnExecuteBox) {
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Execute"));
     EXPECT_EQ(dialogs.last().text, QStringLiteral("update emp set sal = sal * 2...") + kCrLf + kCrLf + r.message);
     EXPECT_TRUE(host.bound.empty());
+    EXPECT_EQ(host.fromTable, QStringLiteral("(unset)")) << "only a query names the window's FROM table";
     EXPECT_EQ(log, QStringList{QStringLiteral("update|update emp set sal = sal * 2||ORA1")});
 }
 
@@ -388,7 +440,7 @@ TEST_F(StatementTest, FailedUpdateWritesAnErrorCommentAndSelectsTheErrorWord) {
     EXPECT_EQ(host.buffer.text(), Crlf("select 1 from a\n--*--\nupdate nosuch set a = 1\n/*\n"
                                        "ORA-00942: table or view does not exist\n*/\n--*--\nselect 2 from b\n"));
     EXPECT_EQ(host.buffer.selectedText(), QStringLiteral("nosuch"));
-    EXPECT_EQ(host.buffer.text().mid(runner.range().resume, 5), QStringLiteral("--*--"));
+    EXPECT_EQ(host.buffer.text().mid(r.resume, 5), QStringLiteral("--*--"));
     EXPECT_TRUE(dialogs.shown.empty()) << "the comment replaces the box";
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("update|"))) << log[0].toStdString();
@@ -423,7 +475,7 @@ TEST_F(StatementTest, ScriptModeFailureShowsThePreparedTextInPlace) {
     EXPECT_FALSE(r.success);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(host.buffer.text(), Crlf("select * from EMP\n--*--\nselect 2 from b\n"));
-    EXPECT_EQ(host.buffer.text().mid(runner.range().resume, 5), QStringLiteral("--*--"));
+    EXPECT_EQ(host.buffer.text().mid(r.resume, 5), QStringLiteral("--*--"));
     EXPECT_TRUE(server.calls().size() == 1 && server.calls()[0].kind == db::ScriptedConnection::Call::Kind::Query)
         << "no parse check in script mode";
 }
@@ -643,6 +695,14 @@ TEST_F(ScriptTest, StatementThatCannotBePreparedFailsTheScript) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("No puedo determinar la tabla 'FROM' en base a al campo llamado: RELA_ABCDEFG01=5")));
     EXPECT_EQ(Count(QStringLiteral("z")), -1) << "the script stopped there";
+}
+
+TEST_F(ScriptTest, AStatementOfCommentsOnlyIsPassedOver) {
+    host.load(Mark("create table y(a)\n--*--\n-- nothing to run here\n--*--\ncreate table z(a)\n--*--\n"));
+    const ScriptOutcome outcome = runner.ExecuteAsScript();
+    EXPECT_EQ(outcome.statements, 2);
+    EXPECT_EQ(outcome.failures, 0);
+    EXPECT_EQ(Count(QStringLiteral("z")), 0) << "the statement after it ran";
 }
 
 TEST_F(ScriptTest, StartsAtTheCursorAndEndsOnAnEmptyTail) {

@@ -67,7 +67,7 @@ public:
     void SetDocumentTag(const QString& tag) override { SetTag(tag); }
 
     // SqlTextWindow
-    void AddMsgText() override { editor->appendPlainText(PromptText()); }
+    void AddMsgText(const QString& text) override { editor->appendPlainText(text); }
     void PressRefresh() override { ++executed; }
 
     void setText(const QString& text) {

@@ -64,7 +64,7 @@ public:
     void RestoreFocus() override { ++focusRestored; }
 
     // SqlTextWindow
-    void AddMsgText() override { text += PromptText(); }
+    void AddMsgText(const QString& added) override { text += added; }
     void PressRefresh() override { ++executed; }
 
     QString name;

@@ -17,7 +17,6 @@ class WindowCommandsTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        PromptSet(QString());
         SelectTask(10000001);
     }
     void TearDown() override {

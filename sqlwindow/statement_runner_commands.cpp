@@ -5,7 +5,7 @@
 #include "foundation/features.h"
 #include "foundation/object_text.h"
 #include "foundation/text_helpers.h"
-#include "sqlwindow/statement.h"
+#include "sqlwindow/statement_runner.h"
 #include <QDir>
 
 namespace {
@@ -16,7 +16,6 @@ QString Resolve(const QString& folder, const QString& file) {
 }
 
 RunResult Failure(const QString& message) { return RunResult{false, message}; }
-
 
 RunResult Compile(QString rest, const QString& folder) {
     const QString file = rest.trimmed();
@@ -58,8 +57,8 @@ void Connect(QString rest) {
 }
 }  // namespace
 
-RunResult StatementRunner::runScriptCommand(bool interactive) {
-    QString line = prepared_.left(prepared_.indexOf(kCrLf)).trimmed();
+RunResult StatementRunner::runScriptCommand(const QString& text, bool interactive) {
+    QString line = text.left(text.indexOf(kCrLf)).trimmed();
     const QString command = TakeWord(line);
     if (command.compare(QLatin1String("compile"), Qt::CaseInsensitive) == 0) return Compile(line, host_.scriptFolder());
     if (command.compare(QLatin1String("save"), Qt::CaseInsensitive) == 0) return Save(line, host_.scriptFolder());

@@ -1,5 +1,5 @@
-// Running the prepared statement and reporting its outcome; scripts, Execute and move, and
-// the explain plan.
+// Running statements and reporting their outcome: one statement, scripts, Execute and move,
+// the explain plan and the script text commands.
 #include "db/current_connection.h"
 #include "foundation/features.h"
 #include "db/session_settings.h"
@@ -11,7 +11,7 @@
 #include "sqlwindow/script_text.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
-#include "sqlwindow/statement.h"
+#include "sqlwindow/statement_runner.h"
 #include <QElapsedTimer>
 #include <QTime>
 #include <cmath>
@@ -74,39 +74,59 @@ int NextStatementStart(const QString& text, int from) {
 }
 }  // namespace
 
+Preparation StatementRunner::Prepare() {
+    PrepareContext context;
+    // The local activity database is SQLite whatever the server connection is.
+    context.sqliteLike = CurrentConnection().explicitTransactions || host_.localSqliteMode();
+    context.gridRows = host_.currentResult();
+    context.programmaticChange = [this](bool on) { host_.setProgrammaticChange(on); };
+    Preparation preparation = PrepareStatement(host_.editor(), context);
+    if (preparation.error.isSet()) ReportError(QStringLiteral("Comando SQL"), preparation.error);
+    return preparation;
+}
+
+QString StatementRunner::GetCurrentStatement() {
+    const Preparation preparation = Prepare();
+    return preparation.statement ? preparation.statement->text : QString();
+}
+
 RunResult StatementRunner::RunStatement(bool scriptMode) {
     const bool interactive = !scriptMode;
+    Preparation preparation;
     RunResult result;
+    bool failedOutside = false;
     try {
         host_.autoSaveState();
         host_.beforeRun();
-        if (!PrepareStatement()) {
-            // A statement that failed to prepare is a failed statement of a script.
-            if (lastError_.isSet()) result.message = lastError_.description;
-        } else {
-            result = runPrepared(interactive);
-        }
+        preparation = Prepare();
+        if (preparation.statement)
+            result = run(*preparation.statement, interactive);
+        else  // a statement that failed to prepare is a failed statement of a script
+            result.message = preparation.error.description;
     } catch (const std::exception& error) {
         // Outside the guarded execution, for example while binding the grid.
         const ErrorInfo info = ErrorOf(error);
         CurrentDialogs().message(info.source, info.description, MsgIcon::Critical);
-        return RunResult{false, NormalizeLineEnds(info.description)};
+        result = RunResult{false, info.description};
+        failedOutside = true;
     }
+    result.resume = preparation.statement ? preparation.statement->range.resume : preparation.resume;
     result.message = NormalizeLineEnds(result.message);
-    if (interactive) host_.focusEditor();
+    if (interactive && !failedOutside) host_.focusEditor();
     return result;
 }
 
-RunResult StatementRunner::runPrepared(bool interactive) {
+RunResult StatementRunner::run(PreparedStatement& statement, bool interactive) {
     QElapsedTimer timer;
     timer.start();
     host_.clearResult();
 
-    StatementKind kind = kind_;
+    const QString& text = statement.text;
+    StatementKind kind = statement.kind;
     // Such a block has an after-part that only the query path sends to a remote data server.
-    if (kind == StatementKind::Block && prepared_.contains(QLatin1String("DO AFTER:"), Qt::CaseInsensitive))
+    if (kind == StatementKind::Block && text.contains(QLatin1String("DO AFTER:"), Qt::CaseInsensitive))
         kind = StatementKind::Other;
-    if (kind == StatementKind::ScriptCommand) return runScriptCommand(interactive);
+    if (kind == StatementKind::ScriptCommand) return runScriptCommand(text, interactive);
     const bool resultExpected = kind == StatementKind::Query || kind == StatementKind::Other;
     const bool local = host_.localSqliteMode();
     const bool withOutput = (kind == StatementKind::Dml || kind == StatementKind::Block) && !local;
@@ -117,13 +137,13 @@ RunResult StatementRunner::runPrepared(bool interactive) {
     try {
         if (!resultExpected) {
             if (local) {
-                count = ExecuteLocal(prepared_);
+                count = ExecuteLocal(text);
             } else {
                 if (withOutput && SqlOptions().serverOutputOn) EnableServerOutput();
-                count = ExecuteSql(prepared_);
+                count = ExecuteSql(text);
             }
         } else {
-            rst = local ? OpenLocal(prepared_) : GetRecordset(prepared_, true);
+            rst = local ? OpenLocal(text) : GetRecordset(text, true);
         }
     } catch (const std::exception& error) {
         failure = ErrorOf(error);
@@ -135,39 +155,37 @@ RunResult StatementRunner::runPrepared(bool interactive) {
         result.message = failure->description;
         // Server error positions then refer to the text as shown. SQLite-like engines give no
         // positions, and their prepared text has lost its "--" lines: the typed text stays.
-        if (!CurrentConnection().explicitTransactions && !local) replaceStatementText(prepared_);
-        if (interactive && !local) ShowParseError(prepared_, host_.editor(), range_.start);
+        if (!CurrentConnection().explicitTransactions && !local) ReplaceStatementText(host_.editor(), statement.range, text);
+        if (interactive && !local) ShowParseError(text, host_.editor(), statement.range.start);
         if (result.message.size() >= kLongMessage || (!resultExpected && interactive))
-            insertErrorComment(result.message);
+            insertErrorComment(statement.range, result.message);
         else if (interactive)
             CurrentDialogs().message(QString(), result.message, MsgIcon::Critical);
-        if (!resultExpected && host_.logEnabled() && !local) log(result.message);
+        if (!resultExpected && host_.logEnabled() && !local) log(statement, result.message);
         return result;
     }
 
     result.success = true;
-    host_.setFromTable(LastQueryTable());
+    if (statement.kind == StatementKind::Query) host_.setFromTable(statement.fromTable);
     bool shown = false;
     if (rst) {
         count = rst->recordCount();
         shown = rst->fieldCount() > 0;
     }
-    if (host_.logEnabled() && !local) log(shown ? QString::number(count) + QStringLiteral(" rows") : QString());
+    if (host_.logEnabled() && !local) log(statement, shown ? QString::number(count) + QStringLiteral(" rows") : QString());
     const double executeSeconds = double(timer.nsecsElapsed()) / 1e9;
     timer.restart();
     if (shown) {
         host_.bindResult(rst);
-        const GroupingDirectives directives = ReadGroupingDirectives(prepared_, *rst);
+        const GroupingDirectives directives = ReadGroupingDirectives(text, *rst);
         if (!directives.isEmpty()) host_.applyGrouping(directives);
     } else if (withOutput && ServerOutputReadable()) {
         // What the statement wrote with DBMS_OUTPUT, in the grid.
         if (RecordsetRef lines = FetchServerOutput(); lines && lines->recordCount() > 0) host_.bindResult(lines);
     }
     const double displaySeconds = double(timer.nsecsElapsed()) / 1e9;
-    if (shown && count == 0 && interactive) {
-        PromptSet(QStringLiteral("No rows selected."));
-        CurrentDialogs().message(QString(), PromptText(), MsgIcon::Information);
-    }
+    if (shown && count == 0 && interactive)
+        CurrentDialogs().message(QString(), QStringLiteral("No rows selected."), MsgIcon::Information);
     const QString rows = QString::number(count) + QStringLiteral(" Rows");
     const QString timing = Seconds(executeSeconds) + QLatin1Char('-') + Seconds(displaySeconds);
     host_.setRowsCaption(host_.showElapsedTime() ? timing + kCrLf + rows : rows);
@@ -175,12 +193,12 @@ RunResult StatementRunner::runPrepared(bool interactive) {
     host_.setFromServer(cc.server);
     if (!shown && interactive)
         CurrentDialogs().message(QStringLiteral("Execute"),
-                                 prepared_.left(50) + QStringLiteral("...") + kCrLf + kCrLf + result.message,
+                                 text.left(50) + QStringLiteral("...") + kCrLf + kCrLf + result.message,
                                  MsgIcon::Information);
     return result;
 }
 
-void StatementRunner::insertErrorComment(const QString& message) {
+void StatementRunner::insertErrorComment(StatementRange& range, const QString& message) {
     QString text = ToCrLf(message);
     qsizetype lead = 0;
     while (lead < text.size() && (text[lead] == QLatin1Char('\r') || text[lead] == QLatin1Char('\n'))) ++lead;
@@ -190,13 +208,13 @@ void StatementRunner::insertErrorComment(const QString& message) {
     EditorBuffer& editor = host_.editor();
     const int selStart = editor.selStart();
     const int selLength = editor.selLength();
-    editor.replaceRange(range_.resume, 0, comment);
-    range_.resume += int(comment.size());
+    editor.replaceRange(range.resume, 0, comment);
+    range.resume += int(comment.size());
     editor.setSelection(selStart, selLength);
 }
 
-void StatementRunner::log(const QString& result) const {
-    LogActivity(firstWord_, raw_, result, CurrentConnection().server, QString());
+void StatementRunner::log(const PreparedStatement& statement, const QString& result) const {
+    LogActivity(statement.firstWord, statement.raw, result, CurrentConnection().server, QString());
 }
 
 RunResult StatementRunner::ExecuteFirst() {
@@ -213,23 +231,29 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
         for (;;) {
             const int statementCursor = editor.selStart();
             const RunResult run = RunStatement(true);
+            int resume = run.resume;
+            // Nothing located (an empty tail), or a failure shown before anything was.
+            if (resume < 0) {
+                if (!run.success && !run.message.isEmpty()) ++outcome.failures;
+                break;
+            }
             if (!run.message.isEmpty()) {
                 bool failed = !run.success;
                 QString comment = RunComment(runCounter_, CurrentConnection().server, QDateTime::currentDateTime(), run.message);
-                if (editor.text().mid(range_.resume, kSeparator.size()) != kSeparator) {
+                if (editor.text().mid(resume, kSeparator.size()) != kSeparator) {
                     comment += kCrLf + QStringLiteral("NRV Internal Textbox position error");
                     failed = true;
                 }
                 // The comment becomes the last line of the statement, above its separator.
-                editor.replaceRange(range_.resume, 0, comment);
-                range_.resume += int(comment.size());
+                editor.replaceRange(resume, 0, comment);
+                resume += int(comment.size());
                 ++outcome.statements;
                 if (failed) ++outcome.failures;
                 host_.scriptStatementDone(comment, failed);
                 if (failed && !host_.ignoreErrors()) break;
             }
-            const int next = NextStatementStart(editor.text(), range_.resume);
-            // No progress means nothing was located (an empty tail): the script is done.
+            const int next = NextStatementStart(editor.text(), resume);
+            // No progress: the script is done.
             if (next < 0 || next <= statementCursor) break;
             editor.setSelection(next, 0);
             host_.processEvents();
@@ -254,7 +278,7 @@ void StatementRunner::ExecuteAndMove() {
             return;
         }
         EditorBuffer& editor = host_.editor();
-        const int next = NextStatementStart(editor.text(), range_.resume);
+        const int next = NextStatementStart(editor.text(), run.resume);
         if (next >= 0) editor.setSelection(next, 0);
     } catch (const std::exception& error) {
         CurrentDialogs().message(QString(), ErrorOf(error).description, MsgIcon::Critical);
@@ -264,21 +288,21 @@ void StatementRunner::ExecuteAndMove() {
 void StatementRunner::ExplainPlan() {
     try {
         host_.autoSaveState();
-        if (!PrepareStatement()) return;
+        const Preparation preparation = Prepare();
+        if (!preparation.statement) return;
+        const PreparedStatement& statement = *preparation.statement;
         const double secondsSinceMidnight = double(QTime(0, 0).msecsTo(QTime::currentTime())) / 1000.0;
         const QString id = QString::number(double(float(secondsSinceMidnight * 100.0)), 'g', 7) + QLatin1Char('.') +
                            CurrentConnection().user;
         const QString explain = QStringLiteral("Explain plan set statement_id = '") + id + QLatin1Char('\'') +
-                                QStringLiteral(" for ") + kCrLf + prepared_;
+                                QStringLiteral(" for ") + kCrLf + statement.text;
         SqlStart(QStringLiteral("select lpad(' ',2*(level-1))||operation||' '||options||' '||object_name||'  '||optimizer"));
         SqlAppend(QStringLiteral("||chr(9)||' Cost = '||Cost ||chr(9)||' Bytes = '||Bytes as LINEA"));
         SqlAppend(QStringLiteral(" from plan_table"));
         SqlAppend(QStringLiteral(" start with id=0 and statement_id='") + id + QLatin1Char('\''));
         SqlAppend(QStringLiteral(" connect by prior id=parent_id and statement_id='") + id + QLatin1Char('\''));
-        PromptSet(QString());
-        PromptAddLine(QStringLiteral("--------------------"));
-        PromptAddLine(QStringLiteral("--/ Explain Plan /--"));
-        PromptAddLine(QStringLiteral("--------------------"));
+        QString plan = kCrLf + QStringLiteral("--------------------") + kCrLf + QStringLiteral("--/ Explain Plan /--") +
+                       kCrLf + QStringLiteral("--------------------");
         if (CurrentConnection().remote) {
             SqlOne().rst = RemoteBatch(explain + kCrLf + QStringLiteral("DO AFTER:") + kCrLf + SqlOne().statement);
         } else {
@@ -286,12 +310,12 @@ void StatementRunner::ExplainPlan() {
             if (!SqlOpen()) return;
         }
         for (const RecordsetRef rst = SqlOne().rst; rst && !rst->eof(); rst->moveNext())
-            PromptAddLine(QStringLiteral("-- ") + SqlValue(0));
+            plan += kCrLf + QStringLiteral("-- ") + SqlValue(0);
         SqlClose();
         EditorBuffer& editor = host_.editor();
         const int selStart = editor.selStart();
         const int selLength = editor.selLength();
-        editor.replaceRange(range_.start + range_.length, 0, PromptText());
+        editor.replaceRange(statement.range.start + statement.range.length, 0, plan);
         editor.setSelection(selStart, selLength);
     } catch (const std::exception& error) {
         SqlClose();

@@ -1,0 +1,151 @@
+// The SQL window's menu bar, built from one table of entries.
+#include "sqlwindow/sql_window.h"
+#include "tasks/mdi_window.h"
+#include "tasks/tools_commands.h"
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+enum MenuRowFlag : unsigned {
+    Menu = 1,                      // a menu of the bar; the rows after it are its entries
+    WithOptionalCommands = 1 << 1, // the entries of features the build may lack come first
+    Checkable = 1 << 2,
+    Checked = 1 << 3,
+    Hidden = 1 << 4,
+    IniTag = 1 << 5,               // the tick is kept in the ini file
+};
+
+struct MenuRow {
+    const char* name;         // object name
+    const char* caption;      // nullptr: a separator
+    QKeyCombination shortcut; // Qt::Key_unknown: none
+    void (*handler)(DataForm& window);  // nullptr: a tick that the code reads
+    unsigned flags = 0;
+};
+
+void ArrangeChildren(const DataForm& window, bool tile) {
+    QMdiArea* area = window.Host() ? window.Host()->Area() : nullptr;
+    if (!area) return;
+    if (tile)
+        area->tileSubWindows();
+    else
+        area->cascadeSubWindows();
+}
+}  // namespace
+
+QAction* DataForm::addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                            std::function<void()> action) {
+    QAction* entry = menu->addAction(caption);
+    entry->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) {
+        entry->setShortcut(shortcut);
+        // Several SQL windows live in one frame: a key reaches the window that has the focus.
+        entry->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(entry);
+    }
+    if (action) connect(entry, &QAction::triggered, this, [action = std::move(action)] { action(); });
+    return entry;
+}
+
+QAction* DataForm::Entry(const QString& name) const { return MenuBar->findChild<QAction*>(name); }
+
+void DataForm::addOptionalCommands(QMenu* menu) {
+    if (GetSqlWindowHooks().colorate) addEntry(menu, "ColorateMnu", QStringLiteral("Colorate"), {}, [this] { colorate(); });
+    if (GetSqlWindowHooks().reformat)
+        addEntry(menu, "ReformatMnu", QStringLiteral("&Reformat"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { ReFormatSQL(); });
+}
+
+void DataForm::buildMenus() {
+    using W = DataForm;
+    static const MenuRow rows[] = {
+        {"FileMenu", "&File", {}, nullptr, Menu},
+        {"FileMenu(1)", "&Load", {}, [](W& w) { w.fileCommand(QStringLiteral("&Load")); }},
+        {"FileMenu(2)", "&Save", Qt::CTRL | Qt::Key_S, [](W& w) { w.fileCommand(QStringLiteral("&Save")); }},
+        {"FileMenu(3)", "Save &As...", {}, [](W& w) { w.fileCommand(QStringLiteral("Save &As...")); }},
+        {"AttachMnu", "Adjuntar a la Tarea", {}, [](W& w) { w.attachToTask(); }},
+        {nullptr, nullptr},
+        {"FileMenu(5)", "&Clear", {}, [](W& w) { w.fileCommand(QStringLiteral("&Clear")); }},
+
+        {"EditMenu", "&Edit", {}, nullptr, Menu},
+        {"PasteSpecialMnu", "P&aste special", Qt::CTRL | Qt::SHIFT | Qt::Key_V, [](W& w) { w.pasteSpecial(); }, Hidden},
+
+        {"CommandMenu", "&Command", {}, nullptr, Menu | WithOptionalCommands},
+        {"ExecuteQ", "&Execute Query", Qt::Key_F9, [](W& w) { w.run(); }},
+        {"ExplainPlanMnu", "Explain &Plan", Qt::Key_F11, [](W& w) { w.ExplainPlan(); }},
+        {nullptr, nullptr},
+        {"ConvertMnu", "Convert ; to --*--", {}, [](W& w) { w.runner_.ConvertToSeparators(); }},
+        {"ExecuteMoveMnu", "Execute and move", Qt::SHIFT | Qt::Key_F12, [](W& w) { w.ExecuteAndMove(); }},
+        {"ExecuteScriptMnu", "Execute as &Script", Qt::CTRL | Qt::Key_F12, [](W& w) { w.ExecuteAsScript(); }},
+        {"ClearRunMnu", "Clear Run comments", {}, [](W& w) { w.runner_.ClearRunComments(); }},
+        {"IgnoreErrorsMnu", "Ignore Errors", {}, nullptr, Checkable},
+        {nullptr, nullptr},
+        {"AddSemicolonMnu", "Add ; to every line", {}, [](W& w) { w.runner_.AddSemicolonToEveryLine(); }},
+        {"ExpandMacrosMnu", "E&xpand macros", {}, [](W& w) { w.expandMacros(); }},
+
+        {"DataMenu", "&Data", {}, nullptr, Menu},
+        {"MultilineMnu", "&Multiline Edit Box", {}, nullptr, Checkable},
+        {nullptr, nullptr},
+        {"CommitMnu", "&Commit", Qt::SHIFT | Qt::Key_F9, [](W& w) { w.Commit(); }},
+        {"RollbackMnu", "&RollBack", {}, [](W& w) { w.Rollback(); }},
+
+        {"ItemMenu", "&Item", {}, nullptr, Menu},
+        {"ToSqlWindowMnu", "&To SQL Window", {}, [](W& w) { w.toSqlWindow(); }},
+        {"ColumnsListMnu", "Columns List", {}, [](W& w) { w.columnsList(); }},
+        {nullptr, nullptr},
+        {"OpenObjectMnu", "Open Object", {}, [](W& w) { w.openObject(); }},
+        {"KillSessionMnu", "Kill Session", {}, [](W& w) { w.killSession(); }},
+
+        // F8 and Ctrl+Shift+F3 are the frame's keys too: this window takes them in eventFilter.
+        {"ToolsMenu", "&Tools", {}, nullptr, Menu},
+        {"ToolMenu(0)", "&SQL Window\tF8", {}, [](W& w) { ToolsCommand(kToolSqlWindow, w.SQLWindowIndex); }},
+        {"ToolMenu(1)", "Search All Source\tCtrl+Shift+F3", {}, [](W&) { ToolsCommand(kToolSearchSource); }},
+        {nullptr, nullptr},
+        {"ToolMenu(6)", "DB Sessio&ns", {}, [](W&) { ToolsCommand(kToolSessions); }},
+        {"ToolMenu(7)", "DB Loc&ks", {}, [](W&) { ToolsCommand(kToolLocks); }},
+
+        {"OptionsMenu", "&Options", {}, nullptr, Menu},
+        {"Opt(1)", "&General", {}, [](W& w) { w.optionCommand(1); }},
+        {"Opt(2)", "&Connection", {}, [](W& w) { w.optionCommand(2); }},
+        {"Opt(3)", "&SQL Window", {}, [](W& w) { w.optionCommand(3); }},
+        {"Opt(4)", nullptr},
+        {"Opt(5)", "&Font", {}, [](W& w) { w.optionCommand(5); }},
+        {"Opt(6)", "Show &Line&&Col", {}, [](W& w) { w.optionCommand(6); }, Checkable | Checked | Hidden | IniTag},
+        {"Opt(7)", "Show Elapsed &Time", {}, [](W& w) { w.optionCommand(7); }, Checkable | Checked | Hidden | IniTag},
+        {"Opt(8)", nullptr},
+        {"Opt(9)", "Log Session", {}, [](W& w) { w.optionCommand(9); }, Checkable | Checked},
+
+        {"WindowsMenu", "&Windows", {}, nullptr, Menu},
+        {"CascadeMnu", "Cas&cade", {}, [](W& w) { ArrangeChildren(w, false); }},
+        {"TileVMnu", "Tile &Vertical", {}, [](W& w) { ArrangeChildren(w, true); }},
+        {"TileHMnu", "Tile &Horizontal", {}, [](W& w) { ArrangeChildren(w, true); }},
+        {"ArrangeMnu", "Arrange &Icons", {}, [](W& w) { ArrangeChildren(w, false); }},
+    };
+
+    MenuBar = new QMenuBar(this);
+    MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    MenuBar->setNativeMenuBar(false);
+    QMenu* menu = nullptr;
+    for (const MenuRow& row : rows) {
+        const QString name = row.name ? QString::fromLatin1(row.name) : QString();
+        if (row.flags & Menu) {
+            menu = MenuBar->addMenu(QString::fromUtf8(row.caption));
+            menu->setObjectName(name);
+            if (row.flags & WithOptionalCommands) addOptionalCommands(menu);
+            continue;
+        }
+        if (!row.caption) {
+            menu->addSeparator()->setObjectName(name);
+            continue;
+        }
+        const QKeySequence shortcut = row.shortcut.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(row.shortcut);
+        std::function<void()> action;
+        if (const auto handler = row.handler) action = [this, handler] { handler(*this); };
+        QAction* entry = addEntry(menu, row.name, QString::fromUtf8(row.caption), shortcut, std::move(action));
+        if (row.flags & Checkable) entry->setCheckable(true);
+        if (row.flags & Checked) entry->setChecked(true);
+        if (row.flags & IniTag) entry->setProperty("tag", QStringLiteral("Auto=ini"));
+        if (row.flags & Hidden) entry->setVisible(false);
+    }
+}

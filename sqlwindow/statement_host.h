@@ -1,0 +1,46 @@
+#pragma once
+// What a StatementRunner needs from its SQL window. Defaults suit a window-less run.
+#include "db/query.h"
+#include "sqlwindow/statement.h"
+#include <QDir>
+#include <QString>
+
+class EditorBuffer;
+
+class StatementHost {
+public:
+    virtual ~StatementHost() = default;
+    virtual EditorBuffer& editor() = 0;
+    // On while the system itself writes into the editor: such writes do not mark the text as
+    // modified.
+    virtual void setProgrammaticChange(bool on) {}
+    virtual bool localSqliteMode() const { return false; }
+    virtual bool logEnabled() const { return true; }       // "Log Session"
+    virtual bool showElapsedTime() const { return true; }  // "Show Elapsed &Time"
+    virtual bool ignoreErrors() const { return false; }    // "Ignore Errors"
+    virtual bool autoColorate() const { return false; }
+    // The state save that runs when the last one is more than 2 minutes old.
+    virtual void autoSaveState() {}
+    // Before each run: the activity frame in local mode, "Agrupar" in the group-by box, and
+    // a pending grid edit finished.
+    virtual void beforeRun() {}
+    // The grid's current result (read by the detail rewrite); may be empty.
+    virtual RecordsetRef currentResult() const { return {}; }
+    virtual void clearResult() {}
+    // Binds a result that has fields to the grid, with the grid set-up.
+    virtual void bindResult(const RecordsetRef& rst) {}
+    virtual void applyGrouping(const GroupingDirectives& directives) {}
+    virtual void setRowsCaption(const QString& caption) {}  // the CantRows label
+    virtual void setFromServer(const QString& server) {}
+    // The FROM table of the last query that ran.
+    virtual void setFromTable(const QString& table) {}
+    virtual void focusEditor() {}
+    // Lets pending window messages run (a script polls its cancel flag after this).
+    virtual void processEvents() {}
+    // A script statement got its "--Run #" line.
+    virtual void scriptStatementDone(const QString& runComment, bool failed) {}
+    virtual void saveState() {}
+    virtual void colorate() {}
+    // Where relative file names of SAVE and COMPILE lines are taken from.
+    virtual QString scriptFolder() const { return QDir::currentPath(); }
+};
