@@ -269,11 +269,6 @@ QString InferTableFromColumn(const QString& text) {
     return code.left(3) + QLatin1Char('_') + code.mid(3, 4) + QLatin1Char('_') + code.mid(7, 2);
 }
 
-MacroWindowHooks& GetMacroWindowHooks() {
-    static MacroWindowHooks hooks;
-    return hooks;
-}
-
 namespace {
 
 // Where the line defining name starts: the name at the start of a line (blanks before it
@@ -295,8 +290,6 @@ qsizetype FindMacroLine(const QString& macros, const QString& name) {
 }  // namespace
 
 void SetMacroValue(const QString& name, const QString& value) {
-    MacroWindowHooks& hooks = GetMacroWindowHooks();
-    if (hooks.takeEdits) hooks.takeEdits();
     QString& macros = App().macroText;
     const QString line = name + QStringLiteral(" = ") + value;
     const qsizetype at = FindMacroLine(macros, name);
@@ -310,5 +303,4 @@ void SetMacroValue(const QString& name, const QString& value) {
         if (!macros.isEmpty() && !macros.endsWith(kCrLf)) macros += kCrLf;
         macros += line;
     }
-    if (hooks.showMacroText) hooks.showMacroText();
 }

@@ -16,14 +16,5 @@ inline constexpr int kAbbreviationLimit = 4096;
 QString InferTableFromColumn(const QString& text);
 
 // Writes name + " = " + value into MacroText, replacing that name's line or adding one.
+// MacroText is the one copy: a window that shows the macros edits it in place.
 void SetMacroValue(const QString& name, const QString& value);
-
-// The Macros window keeps its own copy of MacroText while open; it fills these so that macro
-// changes see its unsaved edits and it shows the result. Unset: no window.
-struct MacroWindowHooks {
-    // Takes unsaved edits of the window into MacroText.
-    std::function<void()> takeEdits;
-    // Shows MacroText in the window when it is open.
-    std::function<void()> showMacroText;
-};
-MacroWindowHooks& GetMacroWindowHooks();

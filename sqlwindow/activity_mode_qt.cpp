@@ -1,4 +1,6 @@
 #include "sqlwindow/activity_mode_qt.h"
+#include "foundation/app_context.h"
+#include "foundation/features.h"
 #include "db/current_connection.h"
 #include "grid/result_grid_widget.h"
 #include "editor/sql_editor_widget.h"
@@ -55,9 +57,9 @@ void compareWithPrevious(const DataForm& window) {
 
 void compareWithDatabase(const DataForm& window) {
     const ActivityObject object = ParseActivityObject(rowValue(window, QStringLiteral("object")));
-    const auto& read = GetStatementHooks().ReadObjectSource;
-    if (!read) RaiseWindowUnavailable(QStringLiteral("Reading stored source"));
-    const std::optional<QString> source = read(object.type, object.owner, object.name);
+    StoredCode* code = App().storedCode;
+    if (!code) RaiseWindowUnavailable(QStringLiteral("Reading stored source"));
+    const std::optional<QString> source = code->readObjectSource(object.type, object.owner, object.name);
     if (!source) return;
     const QString today = TaskPath(TodaysSourceFile(CurrentConnection().server));
     if (!WriteTextFile(today, *source)) return;

@@ -67,11 +67,6 @@ QLabel* hiddenLabel(QWidget* parent, const char* name) {
 
 DataForm* LastActiveSqlWindow() { return lastActive().data(); }
 
-SqlWindowHooks& GetSqlWindowHooks() {
-    static SqlWindowHooks hooks;
-    return hooks;
-}
-
 DataForm::DataForm(QWidget* parent) : ChildWindow(parent) {
     setObjectName(QStringLiteral("DataForm"));
     SetTag(kDataFormTag);
@@ -495,13 +490,11 @@ void DataForm::ExecuteAsScript() { runner_.ExecuteAsScript(); }
 void DataForm::ExecuteAndMove() { runner_.ExecuteAndMove(); }
 void DataForm::ExplainPlan() { runner_.ExplainPlan(); }
 
-void DataForm::ReFormatSQL() {
-    if (GetSqlWindowHooks().reformat) GetSqlWindowHooks().reformat(*this);
-}
+// The statement formatter and the colouring rules come with the editor's colouring; until then
+// the text stays as typed and the window offers neither command.
+void DataForm::ReFormatSQL() {}
 
-void DataForm::colorate() {
-    if (GetSqlWindowHooks().colorate) GetSqlWindowHooks().colorate(*this);
-}
+void DataForm::colorate() {}
 
 bool DataForm::IsLogEnabled() const { return Entry(QStringLiteral("Opt(9)"))->isChecked(); }
 void DataForm::LogEnabled(bool on) { Entry(QStringLiteral("Opt(9)"))->setChecked(on); }

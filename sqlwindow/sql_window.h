@@ -163,7 +163,6 @@ private:
     void buildControls();
     // Menus (sql_window_menus_qt.cpp).
     void buildMenus();
-    void addOptionalCommands(QMenu* menu);
     QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                       std::function<void()> action);
     void run();
@@ -218,20 +217,6 @@ private:
 // The last SQL window that was deactivated (the target of result compare and lookups).
 DataForm* LastActiveSqlWindow();
 
-// Features other parts of the program provide to the SQL window. Unset: see each one.
-struct SqlWindowHooks {
-    // Syntax colouring of the editor ("Colorate"). Unset: the text stays plain.
-    std::function<void(DataForm& window)> colorate;
-    // The statement formatter ("&Reformat"). Unset: nothing happens.
-    std::function<void(DataForm& window)> reformat;
-    // Opens a database object in its source window ("Open Object"; a grid row that names one).
-    // Unset: "Open Object" fails with a clear message.
-    std::function<void(const QString& type, const QString& owner, const QString& name)> openObject;
-    // A double-clicked row that names a database object: opens it and returns true. Unset or
-    // false: the cell's value is inserted into the editor.
-    std::function<bool(DataForm& window, ResultGrid& grid, int row)> openRowObject;
-};
-SqlWindowHooks& GetSqlWindowHooks();
 
 // The "DataForm" window kind: OpenSqlWindow, the Tools commands, Ctrl+1 and task reopening
 // create DataForm windows through it.

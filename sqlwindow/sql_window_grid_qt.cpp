@@ -74,7 +74,6 @@ void DataForm::gridClicked(ResultGrid* grid, const GridHit& hit) {
 void DataForm::gridDoubleClicked(ResultGrid* grid, const GridHit& hit) {
     if (hit.area != GridArea::Cell && hit.area != GridArea::NewRow) return;
     try {
-        if (const auto& open = GetSqlWindowHooks().openRowObject; open && open(*this, *grid, hit.row)) return;
         const RecordsetRef rs = grid->recordset();
         if (!rs) return;
         const qint64 record = grid->recordAt(hit.row);
@@ -151,8 +150,7 @@ void DataForm::openObject() {
         }
         const GridObjectRef object = ObjectOfRow(columns, values);
         if (object.name.isEmpty()) return;
-        if (!GetSqlWindowHooks().openObject) RaiseWindowUnavailable(QStringLiteral("The source window"));
-        GetSqlWindowHooks().openObject(object.type, object.owner, object.name);
+        NavigatorFor(QStringLiteral("The source window")).showObjectCode(object.type, object.owner, object.name, 0);
     } catch (const std::exception& e) {
         errorBox(e);
     }

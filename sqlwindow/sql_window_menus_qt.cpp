@@ -10,7 +10,6 @@
 namespace {
 enum MenuRowFlag : unsigned {
     Menu = 1,                      // a menu of the bar; the rows after it are its entries
-    WithOptionalCommands = 1 << 1, // the entries of features the build may lack come first
     Checkable = 1 << 2,
     Checked = 1 << 3,
     Hidden = 1 << 4,
@@ -51,12 +50,6 @@ QAction* DataForm::addEntry(QMenu* menu, const char* name, const QString& captio
 
 QAction* DataForm::Entry(const QString& name) const { return MenuBar->findChild<QAction*>(name); }
 
-void DataForm::addOptionalCommands(QMenu* menu) {
-    if (GetSqlWindowHooks().colorate) addEntry(menu, "ColorateMnu", QStringLiteral("Colorate"), {}, [this] { colorate(); });
-    if (GetSqlWindowHooks().reformat)
-        addEntry(menu, "ReformatMnu", QStringLiteral("&Reformat"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { ReFormatSQL(); });
-}
-
 void DataForm::buildMenus() {
     using W = DataForm;
     static const MenuRow rows[] = {
@@ -71,7 +64,7 @@ void DataForm::buildMenus() {
         {"EditMenu", "&Edit", {}, nullptr, Menu},
         {"PasteSpecialMnu", "P&aste special", Qt::CTRL | Qt::SHIFT | Qt::Key_V, [](W& w) { w.pasteSpecial(); }, Hidden},
 
-        {"CommandMenu", "&Command", {}, nullptr, Menu | WithOptionalCommands},
+        {"CommandMenu", "&Command", {}, nullptr, Menu},
         {"ExecuteQ", "&Execute Query", Qt::Key_F9, [](W& w) { w.run(); }},
         {"ExplainPlanMnu", "Explain &Plan", Qt::Key_F11, [](W& w) { w.ExplainPlan(); }},
         {nullptr, nullptr},
@@ -132,7 +125,6 @@ void DataForm::buildMenus() {
         if (row.flags & Menu) {
             menu = MenuBar->addMenu(QString::fromUtf8(row.caption));
             menu->setObjectName(name);
-            if (row.flags & WithOptionalCommands) addOptionalCommands(menu);
             continue;
         }
         if (!row.caption) {

@@ -193,12 +193,9 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
         work.truncate(work.lastIndexOf(QLatin1Char(';')));
     }
 
-    if (const auto& rewrite = GetStatementHooks().DetailRewrite) {
-        const RecordsetRef grid = context.gridRows;
-        if (rewrite(work, grid.get())) {
-            ReplaceStatementText(editor, range, work);
-            out.resume = range.resume;
-        }
+    if (context.detailRewrite && context.detailRewrite(work, context.gridRows.get())) {
+        ReplaceStatementText(editor, range, work);
+        out.resume = range.resume;
     }
     if (context.sqliteLike) {
         work.replace(QLatin1String("to_char("), QLatin1String("trim("), Qt::CaseInsensitive);
@@ -214,10 +211,6 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
 }
 }  // namespace
 
-StatementHooks& GetStatementHooks() {
-    static StatementHooks hooks;
-    return hooks;
-}
 
 GroupingDirectives ReadGroupingDirectives(const QString& text, const db::Recordset& rst) {
     return {DirectiveKeys(text, QStringLiteral("--group by"), rst), DirectiveKeys(text, QStringLiteral("--order by"), rst)};

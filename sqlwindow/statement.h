@@ -52,6 +52,9 @@ struct PrepareContext {
     RecordsetRef gridRows;
     // Brackets the closing separator line preparation adds: a write of the system, not the user.
     std::function<void(bool on)> programmaticChange;
+    // Relation navigation: rewrites a detail marker of the text with the master row of the
+    // grid rows (which may be null); true when the text changed. Unset: no rewrite.
+    std::function<bool(QString& text, const db::Recordset* gridRows)> detailRewrite;
 };
 
 // Locates, cleans, expands and classifies the statement under the editor's cursor or its
@@ -71,20 +74,3 @@ struct GroupingDirectives {
 // Only the first line of each kind counts; names that are not fields of rst are left out.
 GroupingDirectives ReadGroupingDirectives(const QString& text, const db::Recordset& rst);
 
-// Features that other parts of the program provide. Unset: see each one.
-struct StatementHooks {
-    // Relation navigation: rewrites a detail marker of the text with the master row of the grid
-    // (which may be null); true when the text changed. Unset: no rewrite.
-    std::function<bool(QString& text, const db::Recordset* gridRows)> DetailRewrite;
-    // Script command COMPILE: loads the file into a hidden source window and compiles it; true
-    // on success (on failure the window is left showing its errors). Unset: the command fails.
-    std::function<bool(const QString& file)> CompileFile;
-    // Script command SAVE: the stored source of an object; nothing when it is not found.
-    // Unset: the command fails.
-    std::function<std::optional<QString>(const QString& type, const QString& owner, const QString& name)>
-        ReadObjectSource;
-    // Script command CONNECT in interactive runs (password empty: the stored one is used).
-    // Unset: the line is not acted on.
-    std::function<bool(const QString& server, const QString& user, const QString& password)> TryConnect;
-};
-StatementHooks& GetStatementHooks();

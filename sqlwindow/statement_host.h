@@ -41,6 +41,8 @@ public:
     virtual void scriptStatementDone(const QString& runComment, bool failed) {}
     virtual void saveState() {}
     virtual void colorate() {}
+    // Relation navigation's rewrite of a detail marker (see PrepareContext); none by default.
+    virtual bool rewriteDetail(QString& text, const db::Recordset* gridRows) { return false; }
     // Where relative file names of SAVE and COMPILE lines are taken from.
     virtual QString scriptFolder() const { return QDir::currentPath(); }
 };

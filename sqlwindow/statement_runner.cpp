@@ -80,6 +80,7 @@ Preparation StatementRunner::Prepare() {
     context.sqliteLike = CurrentConnection().explicitTransactions || host_.localSqliteMode();
     context.gridRows = host_.currentResult();
     context.programmaticChange = [this](bool on) { host_.setProgrammaticChange(on); };
+    context.detailRewrite = [this](QString& text, const db::Recordset* rows) { return host_.rewriteDetail(text, rows); };
     Preparation preparation = PrepareStatement(host_.editor(), context);
     if (preparation.error.isSet()) ReportError(QStringLiteral("Comando SQL"), preparation.error);
     return preparation;

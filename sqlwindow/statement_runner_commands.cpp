@@ -20,9 +20,9 @@ RunResult Failure(const QString& message) { return RunResult{false, message}; }
 RunResult Compile(QString rest, const QString& folder) {
     const QString file = rest.trimmed();
     if (file.isEmpty()) return {};
-    const auto& compile = GetStatementHooks().CompileFile;
-    if (!compile) return Failure(QStringLiteral("Compiling files is not available - ") + file);
-    if (compile(Resolve(folder, file))) return RunResult{true, QStringLiteral("Compiled ") + file};
+    StoredCode* code = App().storedCode;
+    if (!code) return Failure(QStringLiteral("Compiling files is not available - ") + file);
+    if (code->compileFile(Resolve(folder, file))) return RunResult{true, QStringLiteral("Compiled ") + file};
     return Failure(QStringLiteral("Compilation Errors - ") + file);
 }
 
@@ -32,9 +32,9 @@ RunResult Save(QString rest, const QString& folder) {
     const QString file = rest.trimmed();
     if (as.compare(QLatin1String("as"), Qt::CaseInsensitive) != 0 || file.isEmpty())
         return Failure(QStringLiteral("se esperaba: SAVE [type] [owner.name] AS [filename]"));
-    const auto& read = GetStatementHooks().ReadObjectSource;
-    if (!read) return Failure(QStringLiteral("Reading stored source is not available - ") + file);
-    const std::optional<QString> source = read(object.type, object.owner, object.name);
+    StoredCode* code = App().storedCode;
+    if (!code) return Failure(QStringLiteral("Reading stored source is not available - ") + file);
+    const std::optional<QString> source = code->readObjectSource(object.type, object.owner, object.name);
     if (!source)
         return Failure(QStringLiteral("No text on database for ") + object.type + QLatin1Char(' ') + object.owner +
                        QLatin1Char('.') + object.name);

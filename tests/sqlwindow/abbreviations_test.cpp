@@ -14,11 +14,9 @@ protected:
     void SetUp() override {
         DataFolderTest::SetUp();
         SqlOptions() = SqlOptionsState{};
-        GetMacroWindowHooks() = MacroWindowHooks{};
     }
     void TearDown() override {
         SqlOptions() = SqlOptionsState{};
-        GetMacroWindowHooks() = MacroWindowHooks{};
         DataFolderTest::TearDown();
     }
 };
@@ -182,16 +180,6 @@ TEST_F(AbbreviationsTest, SetMacroValueReplacesTheDefiningLineOrAddsOne) {
         SetMacroValue(QStringLiteral("Curr_ID"), QStringLiteral("5"));
         EXPECT_EQ(App().macroText, QString::fromUtf8(c.after)) << "before: " << c.before;
     }
-}
-
-TEST_F(AbbreviationsTest, SetMacroValueWorksOnTheMacrosWindowsUnsavedEdits) {
-    App().macroText = QStringLiteral("Curr_ID = 1\r\n");
-    QString shown;
-    GetMacroWindowHooks().takeEdits = [] { App().macroText = QStringLiteral("edited = 1\r\nCurr_ID = 2\r\n"); };
-    GetMacroWindowHooks().showMacroText = [&] { shown = App().macroText; };
-    SetMacroValue(QStringLiteral("Curr_ID"), QStringLiteral("'X'"));
-    EXPECT_EQ(App().macroText, QStringLiteral("edited = 1\r\nCurr_ID = 'X'\r\n"));
-    EXPECT_EQ(shown, App().macroText);
 }
 
 }  // namespace

@@ -81,7 +81,6 @@ protected:
     void TearDown() override {
         mdi.reset();
         Disconnect();
-        GetSqlWindowHooks() = SqlWindowHooks{};
         DetachActivityLogger();
         App() = AppContext{};
         local_->close();

@@ -52,6 +52,7 @@ public:
     bool local = false;
     bool ignore = false;
     RecordsetRef grid;
+    std::function<bool(QString&, const db::Recordset*)> detailRewrite;
     std::vector<RecordsetRef> bound;
     std::vector<GroupingDirectives> grouping;
     QString rowsCaption;
@@ -71,6 +72,9 @@ public:
     bool localSqliteMode() const override { return local; }
     bool ignoreErrors() const override { return ignore; }
     RecordsetRef currentResult() const override { return grid; }
+    bool rewriteDetail(QString& text, const db::Recordset* rows) override {
+        return detailRewrite && detailRewrite(text, rows);
+    }
     void clearResult() override { grid.reset(); }
     void bindResult(const RecordsetRef& rst) override {
         grid = rst;
@@ -96,13 +100,11 @@ class StatementTest : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        GetStatementHooks() = StatementHooks{};
         App().activity = &activity;
         App().connector = &connector;
         host.folder = dataDir();
     }
     void TearDown() override {
-        GetStatementHooks() = StatementHooks{};
         App() = AppContext{};
         DataFolderTest::TearDown();
     }
@@ -333,7 +335,7 @@ TEST_F(StatementTest, DetailRewriteIsWrittenBackAndTheRangeFollows) {
     RecordsetRef master = std::make_shared<db::Recordset>(Rows({QStringLiteral("ID_ABCDEFG01")}, {{QStringLiteral("5")}}));
     host.grid = master;
     const db::Recordset* seen = nullptr;
-    GetStatementHooks().DetailRewrite = [&](QString& text, const db::Recordset* rows) {
+    host.detailRewrite = [&](QString& text, const db::Recordset* rows) {
         seen = rows;
         text.replace(QStringLiteral("wdet"), QStringLiteral("where RELA_ABCDEFG01=5"));
         return true;
@@ -529,7 +531,9 @@ TEST_F(StatementTest, ScriptCommands) {
 
     // SAVE
     QStringList asked;
-    GetStatementHooks().ReadObjectSource = [&](const QString& type, const QString& owner, const QString& name) {
+    FakeStoredCode code;
+    App().storedCode = &code;
+    code.onRead = [&](const QString& type, const QString& owner, const QString& name) {
         asked << type + QLatin1Char('|') + owner + QLatin1Char('|') + name;
         return name == QLatin1String("PKG") ? std::optional<QString>(QStringLiteral("package body PKG is end;"))
                                             : std::nullopt;
@@ -555,7 +559,7 @@ TEST_F(StatementTest, ScriptCommands) {
     EXPECT_FALSE(r.success) << "no compiler installed";
     EXPECT_FALSE(r.message.isEmpty());
     QString compiled;
-    GetStatementHooks().CompileFile = [&](const QString& file) {
+    code.onCompile = [&](const QString& file) {
         compiled = file;
         return true;
     };
@@ -563,7 +567,7 @@ TEST_F(StatementTest, ScriptCommands) {
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.message, QStringLiteral("Compiled pkg.sql"));
     EXPECT_EQ(compiled, QDir(dataDir()).filePath(QStringLiteral("pkg.sql")));
-    GetStatementHooks().CompileFile = [](const QString&) { return false; };
+    code.onCompile = [](const QString&) { return false; };
     EXPECT_EQ(runner.RunStatement(true).message, QStringLiteral("Compilation Errors - pkg.sql"));
 }
 
