@@ -65,12 +65,9 @@ int Application::start(const QString& applicationFolder, const QStringList& argu
         const CommandLine line = ParseCommandLine(JoinArguments(arguments));
         if (line.taskNumber != 0) openCommandLineTask(line.taskNumber, line.name);
         if (!App().openedFromCommandLine) selector_->ShowSelector();
-    } catch (const RaisedError& e) {
-        CurrentDialogs().message(e.info().source, e.info().description, MsgIcon::Critical);
-        finish();
-        return 1;
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QStringLiteral("Main"), QString::fromLocal8Bit(e.what()), MsgIcon::Critical);
+        const ErrorInfo error = ErrorFromException(e, QStringLiteral("Main"));
+        CurrentDialogs().message(error.source, error.description, MsgIcon::Critical);
         finish();
         return 1;
     }

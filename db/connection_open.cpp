@@ -263,7 +263,7 @@ bool OpenConnection(const QString& descriptor) {
         PromptAddLine(QStringLiteral("Source: ") + e.info().source + QStringLiteral(", Prov: ") + fields.provider);
         PromptShow(QStringLiteral("Connecting to ") + HidePasswords(fields.server) + QStringLiteral(" as ") + fields.user);
     } catch (const std::exception& e) {
-        PromptSet(QString::fromLocal8Bit(e.what()));
+        PromptSet(ExceptionText(e));
         PromptAddLine(QStringLiteral("Source: ") + kSource + QStringLiteral(", Prov: ") + fields.provider);
         PromptShow(QStringLiteral("Connecting to ") + HidePasswords(fields.server) + QStringLiteral(" as ") + fields.user);
     }

@@ -68,10 +68,8 @@ template <typename Steps>
 bool reportingErrors(Steps steps) {
     try {
         return steps();
-    } catch (const RaisedError& e) {
-        CurrentDialogs().message(QString(), e.info().description, MsgIcon::Critical);
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QString(), QString::fromLocal8Bit(e.what()), MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
     return false;
 }

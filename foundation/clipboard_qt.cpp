@@ -26,9 +26,7 @@ void SetClipboardText(const QString& text) {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         clipboard->setText(text);
-    } catch (const RaisedError& e) {
-        ShowClipboardError(e.info().description);
     } catch (const std::exception& e) {
-        ShowClipboardError(QString::fromLocal8Bit(e.what()));
+        ShowClipboardError(ExceptionText(e));
     }
 }

@@ -25,6 +25,12 @@ private:
     std::string what_;
 };
 
+// A caught exception as the program reports it: a RaisedError's own error, else the
+// exception's text with the given number and source.
+ErrorInfo ErrorFromException(const std::exception& e, const QString& source, int number = 5);
+// Its description alone.
+QString ExceptionText(const std::exception& e);
+
 // The error being handled, as the old runtime's error object: set by a trapped failure, read
 // by CheckError and the boxes, cleared when reported.
 ErrorInfo& PendingError();

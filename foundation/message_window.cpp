@@ -28,10 +28,8 @@ template <typename F>
 void ReportingFailures(F&& action) {
     try {
         action();
-    } catch (const RaisedError& e) {
-        ReportError(QStringLiteral("Frm Msg"), e.info());
     } catch (const std::exception& e) {
-        ReportError(QStringLiteral("Frm Msg"), {5, QStringLiteral("MessageWindow"), QString::fromLocal8Bit(e.what())});
+        ReportError(QStringLiteral("Frm Msg"), ErrorFromException(e, QStringLiteral("MessageWindow")));
     }
 }
 }  // namespace

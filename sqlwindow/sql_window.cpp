@@ -42,11 +42,6 @@ QPointer<DataForm>& lastActive() {
     return window;
 }
 
-ErrorInfo errorOf(const std::exception& e) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&e)) return raised->info();
-    return ErrorInfo{-1, QStringLiteral("Kelvora"), QString::fromLocal8Bit(e.what())};
-}
-
 QToolButton* toolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -481,7 +476,7 @@ void DataForm::SetTexto(const QString& text) {
         --programChanges_;
     } catch (const std::exception& e) {
         --programChanges_;
-        CurrentDialogs().message(QString(), errorOf(e).description, MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
 }
 
@@ -678,7 +673,7 @@ void DataForm::guarded(const QString& position, const std::function<void()>& ste
     try {
         step();
     } catch (const std::exception& e) {
-        ReportError(position, errorOf(e));
+        ReportError(position, ErrorFromException(e, QStringLiteral("Kelvora"), -1));
     }
 }
 
@@ -818,7 +813,7 @@ DataForm* ShowInSqlWindow(const QString& fileName, bool run, bool colour) {
         CommandWindow& window = AddToSqlWindow(fileName, colour, run);
         return qobject_cast<DataForm*>(window.commandObject());
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QString(), errorOf(e).description, MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
     return nullptr;
 }

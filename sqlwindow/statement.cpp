@@ -121,10 +121,8 @@ bool StatementRunner::PrepareStatement() {
     firstWord_.clear();
     try {
         return prepare();
-    } catch (const RaisedError& error) {
-        lastError_ = error.info();
     } catch (const std::exception& error) {
-        lastError_ = ErrorInfo{-1, QStringLiteral("Kelvora"), QString::fromLocal8Bit(error.what())};
+        lastError_ = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
     }
     prepared_.clear();
     ReportError(QStringLiteral("Comando SQL"), lastError_);

@@ -36,11 +36,6 @@ QString NormalizeLineEnds(QString message) {
     return message;
 }
 
-ErrorInfo ErrorOf(const std::exception& error) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&error)) return raised->info();
-    return ErrorInfo{-1, QStringLiteral("Kelvora"), QString::fromLocal8Bit(error.what())};
-}
-
 db::Connection& LocalDb() {
     db::Connection* local = App().localDb;
     if (!local || !local->isOpen()) RaiseNotConnected();
@@ -87,7 +82,7 @@ RunResult StatementRunner::RunStatement(bool scriptMode) {
         }
     } catch (const std::exception& error) {
         // Outside the guarded execution, for example while binding the grid.
-        const ErrorInfo info = ErrorOf(error);
+        const ErrorInfo info = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
         CurrentDialogs().message(info.source, info.description, MsgIcon::Critical);
         return RunResult{false, NormalizeLineEnds(info.description)};
     }
@@ -125,7 +120,7 @@ RunResult StatementRunner::runPrepared(bool interactive) {
             rst = local ? OpenLocal(prepared_) : GetRecordset(prepared_, true);
         }
     } catch (const std::exception& error) {
-        failure = ErrorOf(error);
+        failure = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
     }
 
     const ConnectionRecord& cc = CurrentConnection();
@@ -239,7 +234,7 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
             }
         }
     } catch (const std::exception& error) {
-        ReportError(QStringLiteral("Execute Script"), ErrorOf(error));
+        ReportError(QStringLiteral("Execute Script"), ErrorFromException(error, QStringLiteral("Kelvora"), -1));
     }
     host_.focusEditor();
     return outcome;
@@ -257,7 +252,7 @@ void StatementRunner::ExecuteAndMove() {
         const int next = NextStatementStart(editor.text(), range_.resume);
         if (next >= 0) editor.setSelection(next, 0);
     } catch (const std::exception& error) {
-        CurrentDialogs().message(QString(), ErrorOf(error).description, MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(error), MsgIcon::Critical);
     }
 }
 
@@ -299,7 +294,7 @@ void StatementRunner::ExplainPlan() {
         editor.setSelection(selStart, selLength);
     } catch (const std::exception& error) {
         SqlClose();
-        ReportError(QStringLiteral("Explain Plan"), ErrorOf(error));
+        ReportError(QStringLiteral("Explain Plan"), ErrorFromException(error, QStringLiteral("Kelvora"), -1));
     }
 }
 
@@ -321,7 +316,7 @@ void StatementRunner::ConvertToSeparators() {
                                  MsgIcon::Information);
         host_.focusEditor();
     } catch (const std::exception& error) {
-        CurrentDialogs().message(QString(), ErrorOf(error).description, MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(error), MsgIcon::Critical);
     }
 }
 

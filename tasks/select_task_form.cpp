@@ -50,11 +50,6 @@ const struct {
 
 void setTag(QWidget* widget, const QString& tag) { widget->setProperty("tag", tag); }
 
-QString errorText(const std::exception& e) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&e)) return raised->info().description;
-    return QString::fromLocal8Bit(e.what());
-}
-
 }  // namespace
 
 TaskOpenHooks& GetTaskOpenHooks() {
@@ -269,17 +264,15 @@ void SelectTaskForm::createTask() {
         LoadTareas(true);
         OpenTask(id, false);
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QString(), errorText(e), MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
 }
 
 void SelectTaskForm::tabClicked(int index) {
     try {
         LoadTareas(index == 0);
-    } catch (const RaisedError& e) {
-        ReportError(QStringLiteral("Load Tareas"), e.info());
     } catch (const std::exception& e) {
-        ReportError(QStringLiteral("Load Tareas"), ErrorInfo{5, QStringLiteral("LoadTareas"), errorText(e)});
+        ReportError(QStringLiteral("Load Tareas"), ErrorFromException(e, QStringLiteral("LoadTareas")));
     }
 }
 
@@ -296,10 +289,8 @@ void SelectTaskForm::toolbarClick(const QString& key) {
             ReactivateTask(id);
             LoadTareas(false);
         }
-    } catch (const RaisedError& e) {
-        ReportError(key, e.info());
     } catch (const std::exception& e) {
-        ReportError(key, ErrorInfo{5, QStringLiteral("SelectTaskForm"), errorText(e)});
+        ReportError(key, ErrorFromException(e, QStringLiteral("SelectTaskForm")));
     }
 }
 

@@ -45,10 +45,8 @@ bool OpenTask(int taskId, bool isNew, const OpenTaskSteps& steps) {
         if (!steps.isConnected || !steps.isConnected()) run(steps.connectInitial);
         run(steps.releaseDrawing);
         return true;
-    } catch (const RaisedError& e) {
-        ReportError(QStringLiteral("open task"), e.info());
     } catch (const std::exception& e) {
-        ReportError(QStringLiteral("open task"), ErrorInfo{5, QStringLiteral("OpenTask"), QString::fromLocal8Bit(e.what())});
+        ReportError(QStringLiteral("open task"), ErrorFromException(e, QStringLiteral("OpenTask")));
     }
     try {
         run(steps.releaseDrawing);

@@ -119,7 +119,6 @@ void runTool(int index, int number) {
     }
 }
 
-ErrorInfo errorOf(const std::exception& e) { return {5, QStringLiteral("Tools"), QString::fromLocal8Bit(e.what())}; }
 }  // namespace
 
 const QString& SessionsQueryTxt() {
@@ -156,10 +155,8 @@ void ToolsCommand(int index, int sqlWindowNumber) {
     BusyOn();
     try {
         runTool(index, sqlWindowNumber);
-    } catch (const RaisedError& e) {
-        error = e.info();
     } catch (const std::exception& e) {
-        error = errorOf(e);
+        error = ErrorFromException(e, QStringLiteral("Tools"));
     }
     BusyOff();
     if (error.isSet()) ReportError(QStringLiteral("ToolsDo"), error);
@@ -194,9 +191,7 @@ void ToolbarClick(const QString& button, const QString& entry) {
         } else if (button == QLatin1String("Switch")) {
             host().SwitchTasks();
         }
-    } catch (const RaisedError& e) {
-        ReportError(button, e.info());
     } catch (const std::exception& e) {
-        ReportError(button, errorOf(e));
+        ReportError(button, ErrorFromException(e, QStringLiteral("Tools")));
     }
 }

@@ -68,11 +68,6 @@ QString notesForBox(QString text) {
     return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-ErrorInfo infoOf(const std::exception& e, const QString& source) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&e)) return raised->info();
-    return {kFileError, source, QString::fromLocal8Bit(e.what())};
-}
-
 QRect pixels(const QRect& twips) {
     return {TwipsToPixels(twips.left()), TwipsToPixels(twips.top()), TwipsToPixels(twips.width()),
             TwipsToPixels(twips.height())};
@@ -82,7 +77,7 @@ QRect pixels(const QRect& twips) {
 QString buttonText(QString caption) { return caption.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 void showGeneralError(const std::exception& e) {
-    SetPendingError(infoOf(e, QStringLiteral("WorkForm")));
+    SetPendingError(ErrorFromException(e, QStringLiteral("WorkForm"), kFileError));
     GeneralErrorBox();
 }
 }  // namespace
@@ -326,7 +321,7 @@ bool WorkForm::Load() {
         plain.setResolveMask(~QPalette::ResolveMask(0));
         menuBar_->setPalette(plain);
     } catch (const std::exception& e) {
-        ReportError(kLoadPosition, infoOf(e, QStringLiteral("WorkForm")));
+        ReportError(kLoadPosition, ErrorFromException(e, QStringLiteral("WorkForm"), kFileError));
         return false;
     }
     loaded_ = true;
@@ -433,7 +428,7 @@ void WorkForm::guarded(const QString& position, const std::function<void()>& com
     try {
         command();
     } catch (const std::exception& e) {
-        ReportError(position, infoOf(e, position));
+        ReportError(position, ErrorFromException(e, position, kFileError));
     }
 }
 
