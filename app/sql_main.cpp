@@ -45,7 +45,7 @@ int Usage(const QString& problem = {}) {
     return kExitUsage;
 }
 
-QString UnixLineEnds(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString UnixLineEnds(QString text) { return text.replace(kCrLf, QStringLiteral("\n")); }
 
 // A SQL window without a window: the plain buffer, no grid, no log.
 class CommandLineHost : public StatementHost {
@@ -154,7 +154,7 @@ int RunScript(const QStringList& args) {
     QString text;
     if (!ReadTextFile(file, text)) return kExitUsage;
     // Files written on this platform keep their LF line ends.
-    const bool crLf = text.contains(QStringLiteral("\r\n"));
+    const bool crLf = text.contains(kCrLf);
     if (!OpenServer(server, user, password)) return kExitUsage;
 
     CommandLineHost host(text, QFileInfo(file).absolutePath(), ignoreErrors);

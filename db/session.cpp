@@ -3,6 +3,7 @@
 #include "db/query.h"
 #include "db/session_hooks.h"
 #include "foundation/dialogs.h"
+#include "foundation/text_helpers.h"
 #include <QRegularExpression>
 #include <cmath>
 
@@ -40,7 +41,7 @@ void CheckInactivity() {
     const double days = double(cc.lastActivity.msecsTo(SessionNow())) / kMsecsPerDay;
     if (days <= kInactivityDays) return;
     const QString text = QStringLiteral("Han pasado ") + QString::number(std::lround(days * 24)) +
-                         QStringLiteral(" hs desde la ultima actividad.") + QStringLiteral("\r\n") +
+                         QStringLiteral(" hs desde la ultima actividad.") + kCrLf +
                          QStringLiteral("¿Desea intentar una reconexión?");
     if (CurrentDialogs().message(QStringLiteral("Alerta de Inactividad"), text, MsgIcon::Warning, MsgButtons::OkCancel) !=
         MsgAnswer::Ok)

@@ -70,7 +70,7 @@ IniDocument IniDocument::parse(const QString& text) {
     IniDocument doc;
     doc.sections_.emplace_back();
     const qsizetype firstBreak = text.indexOf(u'\n');
-    if (firstBreak > 0 && text[firstBreak - 1] == u'\r') doc.lineEnd_ = QStringLiteral("\r\n");
+    if (firstBreak > 0 && text[firstBreak - 1] == u'\r') doc.lineEnd_ = kCrLf;
     else if (firstBreak >= 0) doc.lineEnd_ = QStringLiteral("\n");
     doc.finalLineEnd_ = text.isEmpty() || text.endsWith(u'\n');
 

@@ -13,6 +13,7 @@
 // Lines before the first header form a section without header whose name is empty: named
 // reads never reach them. When a section or a key appears twice, the first one is the one
 // read and written.
+#include "foundation/text_helpers.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,6 @@ private:
 
     std::vector<Section> sections_;          // sections_[0]: lines before the first header
     QHash<QString, int> sectionIndex_;       // lower-cased name -> index of its first section
-    QString lineEnd_ = QStringLiteral("\r\n");
+    QString lineEnd_ = kCrLf;
     bool finalLineEnd_ = true;
 };

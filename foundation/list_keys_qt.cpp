@@ -1,6 +1,7 @@
 #include "foundation/list_keys_qt.h"
 #include "foundation/clipboard_qt.h"
 #include "foundation/dialogs.h"
+#include "foundation/text_helpers.h"
 #include <QEvent>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -27,7 +28,7 @@ bool ListKeyDown(QListWidget& list, int key) {
     case Qt::Key_Insert: {
         QString copied;
         for (int row = 0; row < list.count(); ++row)
-            if (list.item(row)->isSelected()) copied += list.item(row)->text() + QStringLiteral("\r\n");
+            if (list.item(row)->isSelected()) copied += list.item(row)->text() + kCrLf;
         SetClipboardText(copied);
         return true;
     }

@@ -1,6 +1,7 @@
 #include "foundation/message_window.h"
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -73,7 +74,7 @@ void MessageWindow::showText(const QString& text) {
     ReportingFailures([&] {
         setWindowTitle(QString());
         QString shown = text;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        shown.replace(kCrLf, QStringLiteral("\n"));
         MensajeLb->setText(shown);
         // The label grows downwards with its text, its width fixed.
         const int width = MensajeLb->width();

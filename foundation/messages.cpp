@@ -4,8 +4,6 @@
 #include "foundation/text_helpers.h"
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-
 int g_promptCode = 0;
 bool g_busySuppressed = false;
 

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+// The line end of the files the program writes and of the texts it builds.
+inline const QString kCrLf = QStringLiteral("\r\n");
+// The line that separates the statements of a SQL window or script.
+inline const QString kStatementSeparator = QStringLiteral("--*--");
+
 // Text files: UTF-8 out; read as UTF-8, or Windows-1252 when not valid UTF-8. A missing or
 // empty file reads as empty text and success. Failures are reported with CheckFileError and
 // return false. The last path handed to either is remembered for that report.

@@ -35,7 +35,6 @@
 #include <QToolButton>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kSplitBarPixels = 5;
 QPointer<DataForm>& lastActive() {
     static QPointer<DataForm> window;

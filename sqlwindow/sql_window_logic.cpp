@@ -6,7 +6,6 @@
 #include <cmath>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 
 bool isNumberLiteralType(int type) {
     using namespace db::Type;

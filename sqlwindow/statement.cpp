@@ -2,13 +2,12 @@
 #include "db/current_connection.h"
 #include "editor/editor_buffer.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/abbreviations.h"
 #include <QDir>
 #include <QRegularExpression>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-const QString kSeparator = QStringLiteral("--*--");
 
 bool IsLineBreak(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
 
@@ -136,7 +135,7 @@ bool StatementRunner::prepare() {
     const int cursor = editor.selStart();
     const int selected = editor.selLength();
     QString text = editor.text();
-    const QString separatorLine = kCrLf + kSeparator;
+    const QString separatorLine = kCrLf + kStatementSeparator;
 
     int start = 0;
     int length = 0;
@@ -145,9 +144,9 @@ bool StatementRunner::prepare() {
         length = selected;
     } else {
         // One backward scan from the cursor; the separator must lie wholly before it.
-        const int sepSize = int(kSeparator.size());
+        const int sepSize = int(kStatementSeparator.size());
         if (cursor >= sepSize) {
-            const qsizetype at = text.lastIndexOf(kSeparator, cursor - sepSize);
+            const qsizetype at = text.lastIndexOf(kStatementSeparator, cursor - sepSize);
             if (at >= 0) {
                 const qsizetype eol = text.indexOf(kCrLf, at);
                 if (eol < 0) return false;  // the separator is the last line

@@ -7,6 +7,7 @@
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/script_text.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
@@ -16,8 +17,6 @@
 #include <cmath>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-const QString kSeparator = QStringLiteral("--*--");
 // Messages this long go into the text as a comment even where a box would show them.
 constexpr qsizetype kLongMessage = 401;
 
@@ -61,7 +60,7 @@ RecordsetRef OpenLocal(const QString& query) {
 
 // The offset of the line after the next separator from `from`; -1 when there is none.
 int NextStatementStart(const QString& text, int from) {
-    const qsizetype separator = text.indexOf(kSeparator, from);
+    const qsizetype separator = text.indexOf(kStatementSeparator, from);
     if (separator < 0) return -1;
     const qsizetype eol = text.indexOf(kCrLf, separator);
     return eol < 0 ? -1 : int(eol + 2);
@@ -211,7 +210,7 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
             if (!run.message.isEmpty()) {
                 bool failed = !run.success;
                 QString comment = RunComment(runCounter_, CurrentConnection().server, QDateTime::currentDateTime(), run.message);
-                if (editor.text().mid(range_.resume, kSeparator.size()) != kSeparator) {
+                if (editor.text().mid(range_.resume, kStatementSeparator.size()) != kStatementSeparator) {
                     comment += kCrLf + QStringLiteral("NRV Internal Textbox position error");
                     failed = true;
                 }

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kAllFiles = QStringLiteral("All Files|*.*|");
 
 QString withoutAmpersands(const QString& caption) {

@@ -1,6 +1,7 @@
 #include "tasks/tools_commands.h"
 #include "foundation/error.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/window_commands.h"
 
@@ -58,7 +59,7 @@ const char* const kLocksSessionsLines[] = {
 template <size_t N>
 QString joinLines(const char* const (&lines)[N]) {
     QString text;
-    for (const char* line : lines) text += QString::fromUtf8(line) + QStringLiteral("\r\n");
+    for (const char* line : lines) text += QString::fromUtf8(line) + kCrLf;
     return text;
 }
 
@@ -141,7 +142,7 @@ QString BuildSearchSourceText(const QString& search) {
     PromptAddLine(QStringLiteral("--or ") + condition);
     PromptAddLine(QStringLiteral("--or ") + condition);
     PromptAddLine(QString());
-    PromptAddLine(QStringLiteral("--*--"));
+    PromptAddLine(kStatementSeparator);
     return PromptText();
 }
 

@@ -62,9 +62,9 @@ QString notesTag() {
 }
 
 // Notes.txt keeps CR LF line ends; the box works with bare line feeds.
-QString notesForFile(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
+QString notesForFile(QString text) { return text.replace(QLatin1Char('\n'), kCrLf); }
 QString notesForBox(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(kCrLf, QStringLiteral("\n"));
     return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/app_context.h"
 #include "foundation/messages.h"
 #include "foundation/startup.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_window.h"
 #include "tasks/activity_log.h"
@@ -38,7 +39,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 
 class SqlWindowTest : public DataFolderTest {
 protected:

@@ -8,6 +8,7 @@
 #include "editor/editor_buffer.h"
 #include "foundation/app_context.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/script_text.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/statement.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 
 // Test text: "\n" line ends, "|" marks the cursor, "[" and "]" a selection.
 struct Marked {
