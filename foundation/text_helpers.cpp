@@ -197,6 +197,8 @@ QString JoinCaption(const QString& base, const QString& name) {
 
 QString Capitalize(const QString& text) { return text.left(1).toUpper() + text.mid(1).toLower(); }
 
+QString DoubleSingleQuotes(QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); }
+
 bool ReplaceSameLength(QString& text, const QString& find, const QString& by) {
     if (find.size() != by.size()) {
         try {

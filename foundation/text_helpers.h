@@ -47,6 +47,8 @@ QString JoinComma(const QString& a, const QString& b);
 QString JoinBlank(const QString& a, const QString& b);
 QString JoinCaption(const QString& base, const QString& name);
 QString Capitalize(const QString& text);
+// Each single quote doubled, so that the text can stand inside a '...' SQL literal.
+QString DoubleSingleQuotes(QString text);
 // Replaces in place only when find and by have the same length; otherwise shows a box and
 // returns false.
 bool ReplaceSameLength(QString& text, const QString& find, const QString& by);

@@ -1,6 +1,7 @@
 #include "tasks/task_selector.h"
 #include "foundation/error.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include "tasks/options.h"
 #include "tasks/task_store.h"
 
@@ -8,10 +9,9 @@ QString SelectorCaption() { return QStringLiteral("Kelvora v.") + ProgramVersion
 
 std::optional<QString> TaskFilterForKey(const QString& textBeforeKey) {
     if (textBeforeKey.trimmed().isEmpty()) return std::nullopt;
-    QString folded = TaskFilterName(textBeforeKey);
     // A quote typed into the box is searched for, not taken as the end of the text.
-    folded.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QStringLiteral("UcaseName like '*") + folded + QStringLiteral("*'");
+    return QStringLiteral("UcaseName like '*") + DoubleSingleQuotes(TaskFilterName(textBeforeKey)) +
+           QStringLiteral("*'");
 }
 
 HeaderSort HeaderClickSort(int firstSortColumn, int clickedColumn) {

@@ -134,9 +134,8 @@ const QString& LocksSessionsTxt() {
 
 QString BuildSearchSourceText(const QString& search) {
     // The text is run at once: a quote in the search must stay inside the literal.
-    QString literal = search.toUpper();
-    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-    const QString condition = QStringLiteral("UPPER(TEXT) like '%") + literal + QStringLiteral("%'");
+    const QString condition =
+        QStringLiteral("UPPER(TEXT) like '%") + DoubleSingleQuotes(search.toUpper()) + QStringLiteral("%'");
     PromptSet(QStringLiteral("Select * From DBA_Source Where"));
     PromptAddLine(condition);
     PromptAddLine(QStringLiteral("--or ") + condition);
