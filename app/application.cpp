@@ -36,7 +36,7 @@ Application::~Application() { finish(); }
 
 bool Application::openLocalDb() {
     localDb_ = db::CreateOdbcConnection();
-    const QString connect = LocalDbConnectionString(DataPath(QStringLiteral("local.db3")));
+    const QString connect = SqliteConnectionString(DataPath(QStringLiteral("local.db3")));
     if (!localDb_->open(connect, {}, {})) {
         CurrentDialogs().message(QString(), MissingDriverText(), MsgIcon::Critical);
         localDb_.reset();

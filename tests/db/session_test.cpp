@@ -5,14 +5,10 @@
 #include "db/scripted_connection.h"
 #include "db/session.h"
 #include "db/session_hooks.h"
+#include "foundation/startup.h"
 #include "tests/test_support.h"
 
 namespace {
-
-QString SqliteConnectionString(const QString& file) {
-    return QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=%1;LongNames=0;Timeout=1000;NoTXN=0;SyncPragma=NORMAL;StepAPI=0;")
-        .arg(file);
-}
 
 const QDateTime kMorning(QDate(2024, 3, 4), QTime(8, 0));
 

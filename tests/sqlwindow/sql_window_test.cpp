@@ -50,7 +50,7 @@ protected:
         SqlOptions() = SqlOptionsState{};
         LastQueryTable().clear();
         local_ = db::CreateOdbcConnection();
-        ASSERT_TRUE(local_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
+        ASSERT_TRUE(local_->open(SqliteConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
         ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = local_.get();
         InstallActivityLogHooks();

@@ -8,6 +8,7 @@
 #include "editor/editor_buffer.h"
 #include "foundation/app_context.h"
 #include "foundation/messages.h"
+#include "foundation/startup.h"
 #include "foundation/text_helpers.h"
 #include "sqlwindow/script_text.h"
 #include "sqlwindow/sql_options.h"
@@ -574,9 +575,7 @@ protected:
         StatementTest::SetUp();
         ConnectionRecord& cc = CurrentConnection();
         cc.connection = db::CreateOdbcConnection();
-        cc.connectionString = QStringLiteral(
-            "DRIVER=SQLite3 ODBC Driver;Database=%1;LongNames=0;Timeout=1000;NoTXN=0;SyncPragma=NORMAL;StepAPI=0;")
-                                  .arg(dataPath(QStringLiteral("work.db3")));
+        cc.connectionString = SqliteConnectionString(dataPath(QStringLiteral("work.db3")));
         ASSERT_TRUE(cc.connection->open(cc.connectionString, QString(), QString())) << cc.connection->errorText().toStdString();
         cc.explicitTransactions = true;
         cc.server = QStringLiteral("SQLITE:work");
