@@ -197,11 +197,11 @@ bool ConnectByDescriptor(const QString& descriptor) {
         const QString user = cc.user;
         try {
             SetConnected(server, user);
-        } catch (...) {
+        } catch (...) {  // the connection is open: a window that cannot show it must not undo it
         }
         try {
             if (const auto& write = GetConnectionEnvironment().writeTaskState) write(QStringLiteral("Connection"), descriptor);
-        } catch (...) {
+        } catch (...) {  // the task only remembers the connection for its next opening
         }
         if (const auto& log = GetSessionHooks().LogSession)
             log(QStringLiteral("Connect"), QStringLiteral("CONNECT ") + server + QStringLiteral(" as ") + user,
@@ -301,7 +301,7 @@ void ProbeVersionControl() {
     RecordsetRef rs;
     try {
         rs = GetRecordset(QStringLiteral("select * from zorpa.sys_Desa_14_tab_config"), false);
-    } catch (...) {
+    } catch (...) {  // a server without the table has no version control
         rs.reset();
     }
     db::Connection* connection = cc.connection.get();

@@ -213,7 +213,7 @@ void SetFastConnGroup(int group) {
     if (const auto& write = GetConnectionEnvironment().writeTaskState) {
         try {
             write(QStringLiteral("FastConnGroup"), QString::number(s.group));
-        } catch (...) {
+        } catch (...) {  // the task only remembers the group for its next opening
         }
     }
     for (int i = 0; i < kFastConnButtons; ++i) setFastConnServer(i, s.table.slotList[size_t(slotOf(i))].server);
@@ -360,7 +360,9 @@ bool RemoveUserClick() {
         s.userText.clear();
         RemoveLegacyPasswords(user);
         s.pwd.clear();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The user asked for the saved passwords to go: a failure here must be told.
+        ReportError(QStringLiteral("Remove User"), ErrorFromException(e, QStringLiteral("Connect")));
     }
     refreshView();
     return true;

@@ -95,10 +95,8 @@ void RollbackWork() {
 
 bool Disconnect() {
     ConnectionRecord& cc = CurrentConnection();
-    try {
-        RollbackWork();
-    } catch (...) {
-    }
+    // Closing the connection below drops the open transaction all the same.
+    IgnoringFailure([] { RollbackWork(); });
     if (cc.connection && cc.connection->isOpen()) cc.connection->close();
     cc.connection.reset();
     cc.connected = false;

@@ -5,11 +5,9 @@
 #include <QGuiApplication>
 
 namespace {
+// Reporting must not raise a second error: a box that cannot be shown is dropped.
 void ShowClipboardError(const QString& description) {
-    try {
-        CurrentDialogs().message(QString(), description, MsgIcon::Critical, MsgButtons::Ok);
-    } catch (...) {
-    }
+    IgnoringFailure([&] { CurrentDialogs().message(QString(), description, MsgIcon::Critical, MsgButtons::Ok); });
 }
 }  // namespace
 

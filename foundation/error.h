@@ -31,6 +31,16 @@ ErrorInfo ErrorFromException(const std::exception& e, const QString& source, int
 // Its description alone.
 QString ExceptionText(const std::exception& e);
 
+// Runs a best-effort step: whatever it throws is dropped, so that the steps after it still
+// run. Each caller says why dropping is right there.
+template <typename Step>
+void IgnoringFailure(Step&& step) noexcept {
+    try {
+        step();
+    } catch (...) {  // dropped on purpose: see the caller
+    }
+}
+
 // The error being handled, as the old runtime's error object: set by a trapped failure, read
 // by CheckError and the boxes, cleared when reported.
 ErrorInfo& PendingError();

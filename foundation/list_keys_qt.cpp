@@ -1,6 +1,7 @@
 #include "foundation/list_keys_qt.h"
 #include "foundation/clipboard_qt.h"
 #include "foundation/dialogs.h"
+#include "foundation/error.h"
 #include "foundation/text_helpers.h"
 #include <QEvent>
 #include <QKeyEvent>
@@ -33,10 +34,9 @@ bool ListKeyDown(QListWidget& list, int key) {
         return true;
     }
     case Qt::Key_F1:
-        try {
-            CurrentDialogs().message(QString(), QString::fromUtf16(kListKeysHelp), MsgIcon::None, MsgButtons::Ok);
-        } catch (...) {
-        }
+        // Help that cannot be shown is dropped: the key is still taken.
+        IgnoringFailure(
+            [] { CurrentDialogs().message(QString(), QString::fromUtf16(kListKeysHelp), MsgIcon::None, MsgButtons::Ok); });
         return true;
     case Qt::Key_F2:
         list.clear();

@@ -403,12 +403,8 @@ void DataForm::SaveState(const QString& section) {
 }
 
 void DataForm::RestoreState(const QString& section) {
-    auto step = [](const std::function<void()>& f) {
-        try {
-            f();
-        } catch (...) {
-        }
-    };
+    // Item by item: one that cannot be restored keeps its default and the others still come back.
+    const auto step = [](const std::function<void()>& f) { IgnoringFailure(f); };
     step([&] { FromServer->setText(ReadTaskKey(section, QStringLiteral("FromServer"))); });
     step([&] { Texto->buffer().scrollToLine(int(LeadingNumber(ReadTaskKey(section, QStringLiteral("TopLine"))))); });
     step([&] {
@@ -456,13 +452,14 @@ bool DataForm::QueryUnload(CloseReason reason) {
 
 void DataForm::Unload() {
     ChildWindow::Unload();
-    try {
+    // The layout is a convenience (and SaveWindowQt reports its own failures): the window
+    // closes even when it cannot be kept.
+    IgnoringFailure([this] {
         if (initialised_) {
             splitter_->save(fileName_, TaskContentsFile());
             SaveWindowQt(this, FileTitle(fileName_), TaskContentsFile());
         }
-    } catch (...) {
-    }
+    });
     if (lastActive() == this) lastActive() = nullptr;
 }
 

@@ -319,10 +319,8 @@ void SelectTaskForm::headerClick(int column, bool* handled) {
 
 void SelectTaskForm::closeEvent(QCloseEvent* event) {
     // Unloading the selector ends the program.
-    try {
-        SaveWindowQt(this, kSection, App().optionsFile);
-    } catch (...) {
-    }
+    // Saving reports its own failures; the program ends all the same.
+    IgnoringFailure([this] { SaveWindowQt(this, kSection, App().optionsFile); });
     event->accept();
     if (endProgram_) endProgram_();
     else QCoreApplication::exit(0);

@@ -34,10 +34,8 @@ bool OpenTask(int taskId, bool isNew, const OpenTaskSteps& steps) {
         if (isNew) {
             run(steps.openAllObjectsWindow);
         } else {
-            try {
-                run(steps.showSavedTab);
-            } catch (...) {
-            }
+            // A saved tab that cannot be shown leaves the task on the tab it has.
+            IgnoringFailure([&steps] { run(steps.showSavedTab); });
         }
         run(steps.hideSelector);
         const QString descriptor = ReadTaskKey(QStringLiteral("State"), QStringLiteral("Connection"));
@@ -48,10 +46,8 @@ bool OpenTask(int taskId, bool isNew, const OpenTaskSteps& steps) {
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("open task"), ErrorFromException(e, QStringLiteral("OpenTask")));
     }
-    try {
-        run(steps.releaseDrawing);
-    } catch (...) {
-    }
+    // The failure is reported above; this only lets the frozen windows draw again.
+    IgnoringFailure([&steps] { run(steps.releaseDrawing); });
     return false;
 }
 
