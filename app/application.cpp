@@ -33,7 +33,7 @@ Application::~Application() { finish(); }
 
 bool Application::openLocalDb() {
     localDb_ = db::CreateOdbcConnection();
-    const QString connect = LocalDbConnectionString(DataPath(QStringLiteral("local.db3")));
+    const QString connect = SqliteConnectionString(DataPath(QStringLiteral("local.db3")));
     if (!localDb_->open(connect, {}, {})) {
         CurrentDialogs().message(QString(), MissingDriverText(), MsgIcon::Critical);
         localDb_.reset();
@@ -61,12 +61,9 @@ int Application::start(const QString& applicationFolder, const QStringList& argu
         const CommandLine line = ParseCommandLine(JoinArguments(arguments));
         if (line.taskNumber != 0) openCommandLineTask(line.taskNumber, line.name);
         if (!App().openedFromCommandLine) selector_->ShowSelector();
-    } catch (const RaisedError& e) {
-        CurrentDialogs().message(e.info().source, e.info().description, MsgIcon::Critical);
-        finish();
-        return 1;
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QStringLiteral("Main"), QString::fromLocal8Bit(e.what()), MsgIcon::Critical);
+        const ErrorInfo error = ErrorFromException(e, QStringLiteral("Main"));
+        CurrentDialogs().message(error.source, error.description, MsgIcon::Critical);
         finish();
         return 1;
     }

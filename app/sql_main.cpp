@@ -6,6 +6,7 @@
 #include "db/current_connection.h"
 #include "db/session.h"
 #include "editor/editor_buffer.h"
+#include "foundation/startup.h"
 #include "foundation/text_helpers.h"
 #include "sqlwindow/statement_runner.h"
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ int Usage(const QString& problem = {}) {
     return kExitUsage;
 }
 
-QString UnixLineEnds(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString UnixLineEnds(QString text) { return text.replace(kCrLf, QStringLiteral("\n")); }
 
 // A SQL window without a window: the plain buffer, no grid, no log.
 class CommandLineHost : public StatementHost {
@@ -73,9 +74,7 @@ bool OpenServer(const QString& serverText, const QString& user, const QString& p
     const bool sqlitePrefix = serverText.startsWith(QLatin1String("SQLITE:"), Qt::CaseInsensitive);
     if (sqlitePrefix && !serverText.contains(QLatin1Char('='))) {
         // "SQLITE:<file>": a database file named directly.
-        const QString path = QFileInfo(serverText.mid(7)).absoluteFilePath();
-        connectionString = QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=") + path +
-                           QStringLiteral(";LongNames=0;Timeout=1000;NoTXN=0;SyncPragma=NORMAL;StepAPI=0;");
+        connectionString = SqliteConnectionString(QFileInfo(serverText.mid(7)).absoluteFilePath());
         sqlite = true;
     } else if (!serverText.trimmed().isEmpty()) {
         // Server texts as the Connect window takes them: "SQLITE:DRIVER=...,Database=...",
@@ -154,7 +153,7 @@ int RunScript(const QStringList& args) {
     QString text;
     if (!ReadTextFile(file, text)) return kExitUsage;
     // Files written on this platform keep their LF line ends.
-    const bool crLf = text.contains(QStringLiteral("\r\n"));
+    const bool crLf = text.contains(kCrLf);
     if (!OpenServer(server, user, password)) return kExitUsage;
 
     CommandLineHost host(text, QFileInfo(file).absolutePath(), ignoreErrors);

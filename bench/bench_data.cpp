@@ -1,6 +1,7 @@
 #include "bench/bench_data.h"
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
+#include "foundation/startup.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -27,10 +28,7 @@ const QString& BigDatabase() {
 
 std::unique_ptr<db::Connection> OpenBigDatabase() {
     auto c = db::CreateOdbcConnection();
-    const QString cs = QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=%1;LongNames=0;Timeout=1000;NoTXN=0;"
-                                      "SyncPragma=NORMAL;StepAPI=0;")
-                           .arg(BigDatabase());
-    if (!c->open(cs, QString(), QString())) std::fprintf(stderr, "bench: %s\n", qPrintable(c->errorText()));
+    if (!c->open(SqliteConnectionString(BigDatabase()), QString(), QString())) std::fprintf(stderr, "bench: %s\n", qPrintable(c->errorText()));
     return c;
 }
 

@@ -202,11 +202,11 @@ bool ConnectByDescriptor(const QString& descriptor) {
         const QString user = cc.user;
         try {
             SetConnected(server, user);
-        } catch (...) {
+        } catch (...) {  // the connection is open: a window that cannot show it must not undo it
         }
         try {
             WriteTaskState(QStringLiteral("Connection"), descriptor);
-        } catch (...) {
+        } catch (...) {  // the task only remembers the connection for its next opening
         }
         LogActivity(QStringLiteral("Connect"), QStringLiteral("CONNECT ") + server + QStringLiteral(" as ") + user,
                 QStringLiteral("connected"), server, QString());
@@ -266,7 +266,7 @@ bool OpenConnection(const QString& descriptor) {
         PromptAddLine(QStringLiteral("Source: ") + e.info().source + QStringLiteral(", Prov: ") + fields.provider);
         PromptShow(QStringLiteral("Connecting to ") + HidePasswords(fields.server) + QStringLiteral(" as ") + fields.user);
     } catch (const std::exception& e) {
-        PromptSet(QString::fromLocal8Bit(e.what()));
+        PromptSet(ExceptionText(e));
         PromptAddLine(QStringLiteral("Source: ") + kSource + QStringLiteral(", Prov: ") + fields.provider);
         PromptShow(QStringLiteral("Connecting to ") + HidePasswords(fields.server) + QStringLiteral(" as ") + fields.user);
     }
@@ -304,7 +304,7 @@ void ProbeVersionControl() {
     RecordsetRef rs;
     try {
         rs = GetRecordset(QStringLiteral("select * from zorpa.sys_Desa_14_tab_config"), false);
-    } catch (...) {
+    } catch (...) {  // a server without the table has no version control
         rs.reset();
     }
     db::Connection* connection = cc.connection.get();

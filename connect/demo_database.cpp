@@ -9,7 +9,7 @@
 QString DemoDatabasePath() { return DataPath(kDemoDatabaseFile); }
 
 QString DemoServerText(const QString& databasePath) {
-    return QStringLiteral("SQLITE:DRIVER=SQLite3 ODBC Driver,Database=") + databasePath;
+    return SqliteServerText(databasePath);
 }
 
 QStringList DemoDatabaseStatements() {
@@ -65,7 +65,7 @@ bool CreateDemoDatabase(const QString& databasePath, QString* error) {
     };
     {
         std::unique_ptr<db::Connection> connection = db::CreateOdbcConnection();
-        if (!connection->open(LocalDbConnectionString(databasePath), QString(), QString()))
+        if (!connection->open(SqliteConnectionString(databasePath), QString(), QString()))
             return fail(connection->errorText());
         if (!connection->beginTransaction()) return fail(connection->errorText());
         for (const QString& statement : DemoDatabaseStatements()) {

@@ -69,10 +69,8 @@ template <typename Steps>
 bool reportingErrors(Steps steps) {
     try {
         return steps();
-    } catch (const RaisedError& e) {
-        CurrentDialogs().message(QString(), e.info().description, MsgIcon::Critical);
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QString(), QString::fromLocal8Bit(e.what()), MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
     return false;
 }
@@ -214,7 +212,7 @@ void SetFastConnGroup(int group) {
     UserSettingsSave(kConnectionSection, QStringLiteral("Start Group"), QString::number(s.group));
     try {
         WriteTaskState(QStringLiteral("FastConnGroup"), QString::number(s.group));
-    } catch (...) {
+    } catch (...) {  // the task only remembers the group for its next opening
     }
     for (int i = 0; i < kFastConnButtons; ++i) setFastConnServer(i, s.table.slotList[size_t(slotOf(i))].server);
     refreshView();
@@ -360,7 +358,9 @@ bool RemoveUserClick() {
         s.userText.clear();
         RemoveLegacyPasswords(user);
         s.pwd.clear();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The user asked for the saved passwords to go: a failure here must be told.
+        ReportError(QStringLiteral("Remove User"), ErrorFromException(e, QStringLiteral("Connect")));
     }
     refreshView();
     return true;

@@ -1,5 +1,6 @@
 #include "db/connection.h"
 #include "db/recordset.h"
+#include "foundation/text_helpers.h"
 
 namespace db {
 
@@ -10,7 +11,7 @@ Connection::~Connection() { link_->connection = nullptr; }
 QString Connection::errorText() const {
     QStringList parts;
     for (const DbError& e : errors()) parts << e.description;
-    return parts.join(QStringLiteral("\r\n"));
+    return parts.join(kCrLf);
 }
 
 void Connection::setError(DbError error) {

@@ -6,9 +6,9 @@
 #include "db/session_settings.h"
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kSource = QStringLiteral("Kelvora");
 // Longer statements bypass the remote batch and go to the data server directly.
 constexpr qsizetype kRemoteBatchLimit = 60000;

@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/session_settings.h"
 #include "foundation/dialogs.h"
+#include "foundation/text_helpers.h"
 #include <QRegularExpression>
 #include <cmath>
 
@@ -49,7 +50,7 @@ void CheckInactivity() {
     const double days = double(cc.lastActivity.msecsTo(SessionNow())) / kMsecsPerDay;
     if (days <= kInactivityDays) return;
     const QString text = QStringLiteral("Han pasado ") + QString::number(std::lround(days * 24)) +
-                         QStringLiteral(" hs desde la ultima actividad.") + QStringLiteral("\r\n") +
+                         QStringLiteral(" hs desde la ultima actividad.") + kCrLf +
                          QStringLiteral("¿Desea intentar una reconexión?");
     if (CurrentDialogs().message(QStringLiteral("Alerta de Inactividad"), text, MsgIcon::Warning, MsgButtons::OkCancel) !=
         MsgAnswer::Ok)
@@ -103,10 +104,8 @@ void RollbackWork() {
 
 bool Disconnect() {
     ConnectionRecord& cc = CurrentConnection();
-    try {
-        RollbackWork();
-    } catch (...) {
-    }
+    // Closing the connection below drops the open transaction all the same.
+    IgnoringFailure([] { RollbackWork(); });
     if (cc.connection && cc.connection->isOpen()) cc.connection->close();
     cc.connection.reset();
     cc.connected = false;

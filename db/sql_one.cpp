@@ -5,6 +5,7 @@
 #include "db/session_settings.h"
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 
 namespace {
 const QString kSource = QStringLiteral("Kelvora");
@@ -112,7 +113,7 @@ bool SqlExec() {
     try {
         ExecuteSql(statement);
     } catch (const RaisedError& error) {
-        PromptSet(statement.left(300) + QStringLiteral("\r\n") + StandardErrorText(error.info()));
+        PromptSet(statement.left(300) + kCrLf + StandardErrorText(error.info()));
         Log(statement, PromptText(), server);
         PromptShow(QStringLiteral("SQLExec@") + server);
         return false;

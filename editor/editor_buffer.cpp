@@ -1,4 +1,5 @@
 #include "editor/editor_buffer.h"
+#include "foundation/text_helpers.h"
 #include <algorithm>
 
 QString ToCrLf(const QString& text) {
@@ -8,10 +9,10 @@ QString ToCrLf(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('\r')) {
-            out += QStringLiteral("\r\n");
+            out += kCrLf;
             if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
         } else if (c == QLatin1Char('\n')) {
-            out += QStringLiteral("\r\n");
+            out += kCrLf;
         } else {
             out += c;
         }

@@ -5,11 +5,9 @@
 #include <QGuiApplication>
 
 namespace {
+// Reporting must not raise a second error: a box that cannot be shown is dropped.
 void ShowClipboardError(const QString& description) {
-    try {
-        CurrentDialogs().message(QString(), description, MsgIcon::Critical, MsgButtons::Ok);
-    } catch (...) {
-    }
+    IgnoringFailure([&] { CurrentDialogs().message(QString(), description, MsgIcon::Critical, MsgButtons::Ok); });
 }
 }  // namespace
 
@@ -26,9 +24,7 @@ void SetClipboardText(const QString& text) {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         clipboard->setText(text);
-    } catch (const RaisedError& e) {
-        ShowClipboardError(e.info().description);
     } catch (const std::exception& e) {
-        ShowClipboardError(QString::fromLocal8Bit(e.what()));
+        ShowClipboardError(ExceptionText(e));
     }
 }

@@ -227,18 +227,13 @@ void SavePlacement(WindowAdapter& window) {
     IniWriteKey(QStringLiteral("Pos"), pos);
 }
 
-ErrorInfo ErrorOf(const std::exception& e) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&e)) return raised->info();
-    return ErrorInfo{-1, QStringLiteral("Ini"), QString::fromLocal8Bit(e.what())};
-}
-
 // Runs a save and reports its first error once; what was written before it stays written.
 template <typename Body>
 void ReportingSaveErrors(Body body) {
     try {
         body();
     } catch (const std::exception& e) {
-        ReportError(QStringLiteral("Ini"), ErrorOf(e));
+        ReportError(QStringLiteral("Ini"), ErrorFromException(e, QStringLiteral("Ini"), -1));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "foundation/dialogs_qt.h"
 #include "foundation/generic_input_form.h"
 #include "foundation/message_window.h"
+#include "foundation/text_helpers.h"
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -55,7 +56,7 @@ MsgAnswer Answer(int button, MsgButtons buttons) {
 // Texts are built with CR LF; a box shows them better with plain line feeds.
 QString ForDisplay(const QString& text) {
     QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(kCrLf, QStringLiteral("\n"));
     return shown;
 }
 }  // namespace

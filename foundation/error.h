@@ -25,6 +25,22 @@ private:
     std::string what_;
 };
 
+// A caught exception as the program reports it: a RaisedError's own error, else the
+// exception's text with the given number and source.
+ErrorInfo ErrorFromException(const std::exception& e, const QString& source, int number = 5);
+// Its description alone.
+QString ExceptionText(const std::exception& e);
+
+// Runs a best-effort step: whatever it throws is dropped, so that the steps after it still
+// run. Each caller says why dropping is right there.
+template <typename Step>
+void IgnoringFailure(Step&& step) noexcept {
+    try {
+        step();
+    } catch (...) {  // dropped on purpose: see the caller
+    }
+}
+
 // The error being handled, as the old runtime's error object: set by a trapped failure, read
 // by CheckError and the boxes, cleared when reported.
 ErrorInfo& PendingError();

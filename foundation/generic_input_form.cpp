@@ -1,4 +1,5 @@
 #include "foundation/generic_input_form.h"
+#include "foundation/text_helpers.h"
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -55,7 +56,7 @@ void GenericInputForm::prepare(const QString& title, const QString& label, const
     setWindowTitle(title);
     Label->setText(label);
     QString shown = value;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(kCrLf, QStringLiteral("\n"));
     Text->setPlainText(shown);
     multiline_ = multiline;
     answered_ = false;
@@ -63,7 +64,7 @@ void GenericInputForm::prepare(const QString& title, const QString& label, const
 
 QString GenericInputForm::answerText() const {
     QString text = Text->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    text.replace(QLatin1Char('\n'), kCrLf);
     return text;
 }
 

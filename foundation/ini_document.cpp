@@ -1,16 +1,7 @@
 #include "foundation/ini_document.h"
+#include "foundation/ini_line.h"
 
 namespace {
-qsizetype skipSpace(QStringView s, qsizetype from) {
-    while (from < s.size() && s[from].isSpace()) ++from;
-    return from;
-}
-
-qsizetype dropSpace(QStringView s, qsizetype to) {
-    while (to > 0 && s[to - 1].isSpace()) --to;
-    return to;
-}
-
 QString firstLineOf(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\r' || text[i] == u'\n') return text.left(i);
@@ -19,28 +10,16 @@ QString firstLineOf(const QString& text) {
 }
 }  // namespace
 
-bool IniDocument::parseHeader(const QString& text, QString* name) {
-    const qsizetype start = skipSpace(text, 0);
-    if (start >= text.size() || text[start] != u'[') return false;
-    const qsizetype close = text.indexOf(u']', start + 1);
-    if (close < 0) return false;
-    *name = text.mid(start + 1, close - start - 1).trimmed();
-    return true;
-}
-
+// A header is kept as an Other line: only parse() starts sections.
 IniDocument::Line IniDocument::parseLine(const QString& text) {
     Line line;
     line.text = text;
-    const qsizetype start = skipSpace(text, 0);
-    if (start >= text.size() || text[start] == u';') return line;
-    const qsizetype eq = text.indexOf(u'=', start);
-    if (eq < 0) return line;
-    const qsizetype nameEnd = dropSpace(text, eq);
-    if (nameEnd <= start) return line;
+    const IniLine parsed = ParseIniLine(line.text);
+    if (parsed.kind != IniLine::Kind::Key) return line;
     line.kind = Kind::Key;
-    line.keyStart = int(start);
-    line.keyLength = int(nameEnd - start);
-    line.valueStart = int(eq + 1);
+    line.keyStart = int(parsed.name.data() - line.text.constData());
+    line.keyLength = int(parsed.name.size());
+    line.valueStart = int(line.text.size() - parsed.value.size());
     return line;
 }
 
@@ -70,23 +49,17 @@ IniDocument IniDocument::parse(const QString& text) {
     IniDocument doc;
     doc.sections_.emplace_back();
     const qsizetype firstBreak = text.indexOf(u'\n');
-    if (firstBreak > 0 && text[firstBreak - 1] == u'\r') doc.lineEnd_ = QStringLiteral("\r\n");
+    if (firstBreak > 0 && text[firstBreak - 1] == u'\r') doc.lineEnd_ = kCrLf;
     else if (firstBreak >= 0) doc.lineEnd_ = QStringLiteral("\n");
     doc.finalLineEnd_ = text.isEmpty() || text.endsWith(u'\n');
 
     qsizetype pos = 0;
-    while (pos < text.size()) {
-        qsizetype end = text.indexOf(u'\n', pos);
-        if (end < 0) end = text.size();
-        qsizetype lineEnd = end;
-        if (lineEnd > pos && text[lineEnd - 1] == u'\r') --lineEnd;
-        QString lineText = text.mid(pos, lineEnd - pos);
-        pos = end + 1;
-
-        QString name;
-        if (parseHeader(lineText, &name)) {
+    QStringView view;
+    while (NextIniLine(text, pos, view)) {
+        QString lineText = view.toString();
+        if (const IniLine parsed = ParseIniLine(lineText); parsed.kind == IniLine::Kind::Header) {
             Section section;
-            section.name = name;
+            section.name = parsed.name.toString();
             section.hasHeader = true;
             section.header = std::move(lineText);
             doc.sections_.push_back(std::move(section));
@@ -182,8 +155,8 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         added.name = sectionName;
         added.hasHeader = true;
         added.header = QLatin1Char('[') + sectionName + QLatin1Char(']');
-        QString parsedName;
-        roundTrips = parseHeader(added.header, &parsedName) && fold(parsedName) == fold(sectionName);
+        const IniLine parsed = ParseIniLine(added.header);
+        roundTrips = parsed.kind == IniLine::Kind::Header && fold(parsed.name.toString()) == fold(sectionName);
         sections_.push_back(std::move(added));
         si = int(sections_.size()) - 1;
         sectionIndex_.insert(fold(sectionName), si);
@@ -196,6 +169,8 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         const QString text = line.name() + QLatin1Char('=') + oneLine;
         if (text == line.text) return false;
         line = parseLine(text);
+        // A value holding "]" can turn a key that starts with "[" into a header.
+        roundTrips = roundTrips && line.kind == Kind::Key;
     } else {
         Line line = parseLine(keyName + QLatin1Char('=') + oneLine);
         roundTrips = roundTrips && line.kind == Kind::Key && fold(line.name()) == fold(keyName) &&

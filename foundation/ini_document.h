@@ -1,18 +1,12 @@
 #pragma once
 // The parsed form of one INI file: every line kept as written, so that a rewrite changes only
 // what was edited, plus hash indexes of lower-cased section and key names so that a look-up
-// costs the same in a file of 200,000 keys as in one of 20.
-//
-// Parsing rules:
-// - a line whose trimmed text starts with "[" and holds a "]" is a section header; the name is
-//   the trimmed text between them. A "[" without "]" is not a header: the line stays with the
-//   section above it (as a line without "=" it is neither key nor header).
-// - a line starting with ";" is a comment;
-// - any other line with "=" and a non-empty trimmed name before it is a key;
-// - everything else (blank lines, text without "=") is kept and otherwise ignored.
+// costs the same in a file of 200,000 keys as in one of 20. Lines are read by the rules of
+// ini_line.h.
 // Lines before the first header form a section without header whose name is empty: named
 // reads never reach them. When a section or a key appears twice, the first one is the one
 // read and written.
+#include "foundation/text_helpers.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -66,13 +60,12 @@ private:
     };
 
     static Line parseLine(const QString& text);
-    static bool parseHeader(const QString& text, QString* name);
     static QString fold(const QString& name) { return name.toLower(); }
     const Section* find(const QString& section) const;
     void reindexSections();
 
     std::vector<Section> sections_;          // sections_[0]: lines before the first header
     QHash<QString, int> sectionIndex_;       // lower-cased name -> index of its first section
-    QString lineEnd_ = QStringLiteral("\r\n");
+    QString lineEnd_ = kCrLf;
     bool finalLineEnd_ = true;
 };

@@ -2,6 +2,7 @@
 #include "foundation/app_context.h"
 #include "foundation/encoding.h"
 #include "foundation/ini_document.h"
+#include "foundation/ini_line.h"
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
@@ -21,9 +22,6 @@
 #include <sys/types.h>
 
 namespace {
-// A file this large is no settings file: it reads as empty and is never rewritten, so that a
-// stray log or dump is neither loaded whole nor replaced by a few keys.
-constexpr qint64 kIniMaxFileSize = 64LL * 1024 * 1024;
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
 // What identifies one version of a file on disk: a file replaced by rename (as our writes do)
@@ -157,15 +155,6 @@ bool applyWrite(IniDocument& doc, const QString& section, const QString& key, co
     return doc.setValue(section, key, value);
 }
 
-// Trimmed, one pair of enclosing quotes removed, cut to what a 512-character buffer holds.
-QString cleanValue(const QString& raw) {
-    QString value = raw.trimmed();
-    if (value.size() >= 2 && value.front() == value.back() && (value.front() == u'"' || value.front() == u'\''))
-        value = value.mid(1, value.size() - 2);
-    if (value.size() > kIniValueLimit) value.truncate(kIniValueLimit);
-    return value;
-}
-
 // The names, each followed by NUL, as an 8192-character buffer receives them: when they do
 // not fit with the closing NUL, the text is cut two characters before the buffer's end.
 QString keyListText(const QStringList& names) {
@@ -213,7 +202,7 @@ QString IniRead(const QString& section, const QString& key, const QString& file)
     const std::shared_ptr<CachedFile> cached = loadLocked(file);
     if (!cached || cached->tooLarge) return {};
     if (key.isEmpty()) return keyListText(cached->doc.keyNames(section));
-    return cleanValue(cached->doc.rawValue(section, key));
+    return IniValue(cached->doc.rawValue(section, key));
 }
 
 void IniWrite(const QString& section, const QString& key, const QString& value, const QString& file) {

@@ -5,10 +5,13 @@
 // deletes a section. Reads of a file are served from a parsed copy refreshed when the file
 // changes on disk; writes are atomic and keep every untouched line as it was. Files are written
 // as UTF-8 and read as UTF-8 or Windows-1252. A file over 64 MB, or one that cannot be read,
-// reads as empty and is never rewritten. Parsing rules for damaged files: ini_document.h.
+// reads as empty and is never rewritten. Parsing rules for damaged files: ini_line.h.
 #include <QString>
 #include <QStringList>
 
+// A larger file is no settings file: it reads as empty and is never rewritten, so that a
+// stray log or dump is neither loaded whole nor replaced by a few keys.
+constexpr qint64 kIniMaxFileSize = 64LL * 1024 * 1024;
 constexpr int kIniValueLimit = 511;
 constexpr int kIniKeyListLimit = 8192;
 

@@ -1,6 +1,8 @@
 #include "foundation/list_keys_qt.h"
 #include "foundation/clipboard_qt.h"
 #include "foundation/dialogs.h"
+#include "foundation/error.h"
+#include "foundation/text_helpers.h"
 #include <QEvent>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -27,15 +29,14 @@ bool ListKeyDown(QListWidget& list, int key) {
     case Qt::Key_Insert: {
         QString copied;
         for (int row = 0; row < list.count(); ++row)
-            if (list.item(row)->isSelected()) copied += list.item(row)->text() + QStringLiteral("\r\n");
+            if (list.item(row)->isSelected()) copied += list.item(row)->text() + kCrLf;
         SetClipboardText(copied);
         return true;
     }
     case Qt::Key_F1:
-        try {
-            CurrentDialogs().message(QString(), QString::fromUtf16(kListKeysHelp), MsgIcon::None, MsgButtons::Ok);
-        } catch (...) {
-        }
+        // Help that cannot be shown is dropped: the key is still taken.
+        IgnoringFailure(
+            [] { CurrentDialogs().message(QString(), QString::fromUtf16(kListKeysHelp), MsgIcon::None, MsgButtons::Ok); });
         return true;
     case Qt::Key_F2:
         list.clear();

@@ -1,6 +1,7 @@
 #include "foundation/message_window.h"
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -28,10 +29,8 @@ template <typename F>
 void ReportingFailures(F&& action) {
     try {
         action();
-    } catch (const RaisedError& e) {
-        ReportError(QStringLiteral("Frm Msg"), e.info());
     } catch (const std::exception& e) {
-        ReportError(QStringLiteral("Frm Msg"), {5, QStringLiteral("MessageWindow"), QString::fromLocal8Bit(e.what())});
+        ReportError(QStringLiteral("Frm Msg"), ErrorFromException(e, QStringLiteral("MessageWindow")));
     }
 }
 }  // namespace
@@ -75,7 +74,7 @@ void MessageWindow::showText(const QString& text) {
     ReportingFailures([&] {
         setWindowTitle(QString());
         QString shown = text;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        shown.replace(kCrLf, QStringLiteral("\n"));
         MensajeLb->setText(shown);
         // The label grows downwards with its text, its width fixed.
         const int width = MensajeLb->width();

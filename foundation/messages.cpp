@@ -4,30 +4,20 @@
 #include "foundation/text_helpers.h"
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-
 int g_promptCode = 0;
 bool g_busySuppressed = false;
 
-// Reporting must not raise while an error is being handled: whatever a dialog throws is
-// dropped here.
-template <typename F>
-void Guarded(F&& action) noexcept {
-    try {
-        action();
-    } catch (...) {
-    }
-}
-
+// Reporting must not raise while an error is being handled: every routine here drops what a
+// dialog throws (IgnoringFailure).
 void ShowErrorBox(const QString& title, const QString& text) noexcept {
-    Guarded([&] { CurrentDialogs().message(title, text, MsgIcon::Critical, MsgButtons::Ok); });
+    IgnoringFailure([&] { CurrentDialogs().message(title, text, MsgIcon::Critical, MsgButtons::Ok); });
 }
 }  // namespace
 
 void ReportError(const QString& position) noexcept { ReportError(position, PendingError()); }
 
 void ReportError(const QString& position, const ErrorInfo& error) noexcept {
-    Guarded([&] {
+    IgnoringFailure([&] {
         const QString text = QStringLiteral("Pos: ") + position + QLatin1Char('\n') + QStringLiteral("Src: ") +
                              error.source + QLatin1Char('\n') + QString::number(error.number) +
                              QStringLiteral(" - ") + error.description;
@@ -45,12 +35,12 @@ bool CheckError(const QString& position) noexcept {
 bool CheckFileError() noexcept {
     if (!PendingError().isSet()) return false;
     QString position;
-    Guarded([&] { position = QStringLiteral("File: ") + LastFilePath(); });
+    IgnoringFailure([&] { position = QStringLiteral("File: ") + LastFilePath(); });
     return CheckError(position);
 }
 
 void GeneralErrorBox() noexcept {
-    Guarded([] {
+    IgnoringFailure([] {
         const ErrorInfo& error = PendingError();
         ShowErrorBox(QString(), QStringLiteral("Ha ocurrido un error.\n\n") + error.source + QStringLiteral(": ") +
                                     error.description);
@@ -81,20 +71,20 @@ void PromptAddIfCode(const QString& line) {
 }
 
 void PromptShow(const QString& title) noexcept {
-    Guarded([&] { CurrentDialogs().message(title, PromptText(), MsgIcon::Warning, MsgButtons::Ok); });
+    IgnoringFailure([&] { CurrentDialogs().message(title, PromptText(), MsgIcon::Warning, MsgButtons::Ok); });
 }
 
 void ShowMessage() noexcept {
-    Guarded([] { CurrentDialogs().showMessageWindow(PromptText()); });
+    IgnoringFailure([] { CurrentDialogs().showMessageWindow(PromptText()); });
 }
 
 void HideMessage() noexcept {
-    Guarded([] { CurrentDialogs().hideMessageWindow(); });
+    IgnoringFailure([] { CurrentDialogs().hideMessageWindow(); });
 }
 
 bool AskText(const QString& title, const QString& label, QString& value, bool multiline) noexcept {
     bool ok = false;
-    Guarded([&] {
+    IgnoringFailure([&] {
         QString edited = value;
         ok = CurrentDialogs().askText(title, label, edited, multiline);
         if (ok) value = edited;
@@ -103,21 +93,21 @@ bool AskText(const QString& title, const QString& label, QString& value, bool mu
 }
 
 void BusyOn() noexcept {
-    if (!g_busySuppressed) Guarded([] { CurrentDialogs().setBusyPointer(true); });
+    if (!g_busySuppressed) IgnoringFailure([] { CurrentDialogs().setBusyPointer(true); });
 }
 
 void BusyOff() noexcept {
-    if (!g_busySuppressed) Guarded([] { CurrentDialogs().setBusyPointer(false); });
+    if (!g_busySuppressed) IgnoringFailure([] { CurrentDialogs().setBusyPointer(false); });
 }
 
 void BusySuppress() noexcept {
     g_busySuppressed = true;
-    Guarded([] { CurrentDialogs().setBusyPointer(false); });
+    IgnoringFailure([] { CurrentDialogs().setBusyPointer(false); });
 }
 
 void BusyAllow() noexcept {
     g_busySuppressed = false;
-    Guarded([] { CurrentDialogs().setBusyPointer(true); });
+    IgnoringFailure([] { CurrentDialogs().setBusyPointer(true); });
 }
 
 bool BusySuppressed() { return g_busySuppressed; }

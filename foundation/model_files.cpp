@@ -1,12 +1,13 @@
 // Default templates for new stored code. The sample schema, tables and initials are neutral
 // placeholders that the user replaces.
 #include "foundation/startup.h"
+#include "foundation/text_helpers.h"
 #include <QStringList>
 
 namespace {
 const QString kFrame = QStringLiteral("-------------------------");
 
-QString joinLines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
+QString joinLines(const QStringList& lines) { return lines.join(kCrLf) + kCrLf; }
 
 QString packageModel() {
     return joinLines({

@@ -80,15 +80,23 @@ void WriteModelFiles() {
     }
 }
 
-QString LocalDbConnectionString(const QString& databasePath) {
+namespace {
+const QString kSqliteDriverItem = QStringLiteral("DRIVER=SQLite3 ODBC Driver");
+}
+
+QString SqliteConnectionString(const QString& databasePath) {
     // Braces keep a path with ";" in one attribute.
     QString db = databasePath;
     if (db.contains(QLatin1Char(';')) || db.contains(QLatin1Char('{')) || db.contains(QLatin1Char('}'))) {
         db.replace(QLatin1Char('}'), QStringLiteral("}}"));
         db = QLatin1Char('{') + db + QLatin1Char('}');
     }
-    return QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=") + db +
+    return kSqliteDriverItem + QStringLiteral(";Database=") + db +
            QStringLiteral(";LongNames=0;Timeout=1000;NoTXN=0;SyncPragma=NORMAL;StepAPI=0;");
+}
+
+QString SqliteServerText(const QString& databasePath) {
+    return QStringLiteral("SQLITE:") + kSqliteDriverItem + QStringLiteral(",Database=") + databasePath;
 }
 
 QString MissingDriverText() {

@@ -30,6 +30,10 @@ void PrepareDataFolder(const QString& applicationFolder);
 void WriteModelFiles();
 QString DefaultModelText(const QString& fileName);
 
-QString LocalDbConnectionString(const QString& databasePath);
+// A SQLite database file through the SQLite ODBC driver: the connection string, with the
+// driver settings every such file is opened with, and the server text the Connect window
+// takes for it ("SQLITE:" and "," between the items).
+QString SqliteConnectionString(const QString& databasePath);
+QString SqliteServerText(const QString& databasePath);
 QString MissingDriverText();
 extern const char* const kActivityTableSql;

@@ -197,13 +197,15 @@ QString JoinCaption(const QString& base, const QString& name) {
 
 QString Capitalize(const QString& text) { return text.left(1).toUpper() + text.mid(1).toLower(); }
 
+QString DoubleSingleQuotes(QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); }
+
 bool ReplaceSameLength(QString& text, const QString& find, const QString& by) {
     if (find.size() != by.size()) {
-        try {
+        // The false answer tells the caller; a box that cannot be shown is dropped.
+        IgnoringFailure([] {
             CurrentDialogs().message(QStringLiteral("ReplaceChar"), QStringLiteral("Error"), MsgIcon::None,
                                      MsgButtons::Ok);
-        } catch (...) {
-        }
+        });
         return false;
     }
     if (!find.isEmpty()) text.replace(find, by, Qt::CaseInsensitive);

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+// The line end of the files the program writes and of the texts it builds.
+inline const QString kCrLf = QStringLiteral("\r\n");
+// The line that separates the statements of a SQL window or script.
+inline const QString kStatementSeparator = QStringLiteral("--*--");
+
 // Text files: UTF-8 out; read as UTF-8, or Windows-1252 when not valid UTF-8. A missing or
 // empty file reads as empty text and success. Failures are reported with CheckFileError and
 // return false. The last path handed to either is remembered for that report.
@@ -42,6 +47,8 @@ QString JoinComma(const QString& a, const QString& b);
 QString JoinBlank(const QString& a, const QString& b);
 QString JoinCaption(const QString& base, const QString& name);
 QString Capitalize(const QString& text);
+// Each single quote doubled, so that the text can stand inside a '...' SQL literal.
+QString DoubleSingleQuotes(QString text);
 // Replaces in place only when find and by have the same length; otherwise shows a box and
 // returns false.
 bool ReplaceSameLength(QString& text, const QString& find, const QString& by);

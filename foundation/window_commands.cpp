@@ -109,7 +109,7 @@ bool FindWindowAnswering(const QString& verb, CommandWindow* except) {
         state.targetWindow = except;
         try {
             SendToWindow(window, verb);
-        } catch (...) {
+        } catch (...) {  // a window that fails the question has not answered it
             return false;
         }
         if (!WindowCommands().commandAnswer) return false;
@@ -128,7 +128,7 @@ void SendToAllWindows(const QString& verb, const QString& argument, CommandWindo
         SetTargetWindow(except);
         try {
             SendToWindow(window, verb);
-        } catch (...) {
+        } catch (...) {  // a window that fails the verb must not keep it from the others
         }
         return false;
     });
@@ -144,7 +144,7 @@ bool AskAllWindows(const QString& verb, const QString& argument, CommandWindow* 
         SetTargetWindow(except);
         try {
             SendToWindow(window, verb);
-        } catch (...) {
+        } catch (...) {  // a window that fails the question raises no objection
             return false;
         }
         if (CommandAnswer()) return false;

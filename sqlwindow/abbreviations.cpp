@@ -1,11 +1,11 @@
 #include "sqlwindow/abbreviations.h"
 #include "foundation/app_context.h"
 #include "foundation/error.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/sql_options.h"
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kSelectAllFrom = QStringLiteral("select * from");
 
 struct Token {

@@ -18,11 +18,6 @@
 #include <QPushButton>
 
 namespace {
-ErrorInfo errorOf(const std::exception& e) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&e)) return raised->info();
-    return ErrorInfo{-1, QStringLiteral("Kelvora"), QString::fromLocal8Bit(e.what())};
-}
-
 QString rowValue(const DataForm& window, const QString& column) {
     const ResultGrid& grid = *window.List;
     const RecordsetRef rs = grid.recordset();
@@ -77,7 +72,7 @@ QPushButton* button(QFrame* frame, const char* name, const char* caption, std::f
         try {
             action();
         } catch (const std::exception& e) {
-            ReportError(QStringLiteral("Windiff"), errorOf(e));
+            ReportError(QStringLiteral("Windiff"), ErrorFromException(e, QStringLiteral("Kelvora"), -1));
         }
     });
     frame->layout()->addWidget(b);

@@ -1,14 +1,12 @@
 #include "sqlwindow/script_text.h"
+#include "foundation/text_helpers.h"
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-const QString kSeparator = QStringLiteral("--*--");
-
 // Semicolons of plain statements become separators.
 QString SeparateStatements(QString text) {
-    text.replace(QLatin1Char(';'), kCrLf + kSeparator + kCrLf);
-    text.replace(kSeparator + kCrLf + kCrLf, kSeparator + kCrLf);
-    text.replace(kSeparator + kCrLf + QStringLiteral(" ") + kCrLf, kSeparator + kCrLf);
+    text.replace(QLatin1Char(';'), kCrLf + kStatementSeparator + kCrLf);
+    text.replace(kStatementSeparator + kCrLf + kCrLf, kStatementSeparator + kCrLf);
+    text.replace(kStatementSeparator + kCrLf + QStringLiteral(" ") + kCrLf, kStatementSeparator + kCrLf);
     return text;
 }
 
@@ -42,9 +40,9 @@ QString ConvertSemicolonsToSeparators(const QString& original) {
     // "/*" at a line start is a comment, not the "/" that ends a block.
     const QString guard = QStringLiteral("{$oraro$tmp}");
     text.replace(QStringLiteral("/*"), guard);
-    text.replace(kCrLf + QStringLiteral("/"), kCrLf + kSeparator);
+    text.replace(kCrLf + QStringLiteral("/"), kCrLf + kStatementSeparator);
     text.replace(guard, QStringLiteral("/*"));
-    text.replace(QStringLiteral(";;"), QStringLiteral(";") + kCrLf + kSeparator);
+    text.replace(QStringLiteral(";;"), QStringLiteral(";") + kCrLf + kStatementSeparator);
     text.replace(QLatin1Char('?'), QChar(0x00BF));
 
     QString done;
@@ -57,7 +55,7 @@ QString ConvertSemicolonsToSeparators(const QString& original) {
             break;
         }
         QString before = text.mid(p, block - p);
-        before.replace(QLatin1Char(';'), kCrLf + kSeparator);
+        before.replace(QLatin1Char(';'), kCrLf + kStatementSeparator);
         done += before;
         const qsizetype end = BlockEnd(text, begin);
         const qsizetype lineEnd = end < 0 ? -1 : text.indexOf(kCrLf, end + 4);

@@ -4,13 +4,13 @@
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/sql_options.h"
 #include <QStringList>
 #include <optional>
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kCreateOutputTable = QStringLiteral("Create TABLE TEMP_VURD$(orden number(6), linea varchar2(2000))");
 const QString kParseCall = QStringLiteral("{CALL TEMP_VURD_PARSE$(?,?)}");
 // Parameter size of the parse procedure's input.

@@ -1,5 +1,6 @@
 #include "sqlwindow/sql_options.h"
 #include "foundation/app_context.h"
+#include "foundation/text_helpers.h"
 #include <QStringList>
 
 SqlOptionsState& SqlOptions() {
@@ -9,7 +10,7 @@ SqlOptionsState& SqlOptions() {
 QString AbbreviationHelpText() {
     const QString dashes = QStringLiteral("------------------------------------------");
     const QString example = QStringLiteral(" Ejemplo: ");
-    const QString separator = QStringLiteral("--*--");
+    const QString separator = kStatementSeparator;
     const QStringList lines = {
         QString(36, QLatin1Char('/')) + QStringLiteral(" Abreviaturas ") + QString(35, QLatin1Char('/')),
         QStringLiteral(" *  = select * from"),
@@ -53,5 +54,5 @@ QString AbbreviationHelpText() {
         QStringLiteral("* VTA_FACT_01 "),
         QStringLiteral("jn VTA_CLIE_01"),
     };
-    return lines.join(QStringLiteral("\r\n"));
+    return lines.join(kCrLf);
 }

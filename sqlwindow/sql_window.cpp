@@ -36,16 +36,10 @@
 #include <QToolButton>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kSplitBarPixels = 5;
 QPointer<DataForm>& lastActive() {
     static QPointer<DataForm> window;
     return window;
-}
-
-ErrorInfo errorOf(const std::exception& e) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&e)) return raised->info();
-    return ErrorInfo{-1, QStringLiteral("Kelvora"), QString::fromLocal8Bit(e.what())};
 }
 
 QToolButton* toolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip) {
@@ -266,12 +260,8 @@ void DataForm::SaveState(const QString& section) {
 }
 
 void DataForm::RestoreState(const QString& section) {
-    auto step = [](const std::function<void()>& f) {
-        try {
-            f();
-        } catch (...) {
-        }
-    };
+    // Item by item: one that cannot be restored keeps its default and the others still come back.
+    const auto step = [](const std::function<void()>& f) { IgnoringFailure(f); };
     step([&] { FromServer->setText(ReadTaskKey(section, QStringLiteral("FromServer"))); });
     step([&] { Texto->buffer().scrollToLine(int(LeadingNumber(ReadTaskKey(section, QStringLiteral("TopLine"))))); });
     step([&] {
@@ -319,13 +309,14 @@ bool DataForm::QueryUnload(CloseReason reason) {
 
 void DataForm::Unload() {
     ChildWindow::Unload();
-    try {
+    // The layout is a convenience (and SaveWindowQt reports its own failures): the window
+    // closes even when it cannot be kept.
+    IgnoringFailure([this] {
         if (initialised_) {
             splitter_->save(fileName_, TaskContentsFile());
             SaveWindowQt(this, FileTitle(fileName_), TaskContentsFile());
         }
-    } catch (...) {
-    }
+    });
     if (lastActive() == this) lastActive() = nullptr;
 }
 
@@ -338,7 +329,7 @@ void DataForm::SetTexto(const QString& text) {
         --programChanges_;
     } catch (const std::exception& e) {
         --programChanges_;
-        CurrentDialogs().message(QString(), errorOf(e).description, MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
 }
 
@@ -533,7 +524,7 @@ void DataForm::guarded(const QString& position, const std::function<void()>& ste
     try {
         step();
     } catch (const std::exception& e) {
-        ReportError(position, errorOf(e));
+        ReportError(position, ErrorFromException(e, QStringLiteral("Kelvora"), -1));
     }
 }
 
@@ -678,7 +669,7 @@ DataForm* ShowInSqlWindow(const QString& fileName, const QString& text, bool run
         CommandWindow& window = AddToSqlWindow(fileName, text, colour, run);
         return qobject_cast<DataForm*>(window.commandObject());
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QString(), errorOf(e).description, MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
     return nullptr;
 }

@@ -18,13 +18,8 @@
 #include <QTableView>
 
 namespace {
-ErrorInfo errorOf(const std::exception& e) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&e)) return raised->info();
-    return ErrorInfo{-1, QStringLiteral("Kelvora"), QString::fromLocal8Bit(e.what())};
-}
-
 void errorBox(const std::exception& e) {
-    CurrentDialogs().message(QStringLiteral("Error"), errorOf(e).description, MsgIcon::Critical);
+    CurrentDialogs().message(QStringLiteral("Error"), ExceptionText(e), MsgIcon::Critical);
 }
 
 // The current row's value of a column, as the grid shows it; empty when there is no such column.
@@ -134,7 +129,7 @@ void DataForm::columnsList() {
         insertIntoEditor(ColumnsListText(keys));
         Texto->setFocus();
     } catch (const std::exception& e) {
-        ReportError(QStringLiteral("list cols"), errorOf(e));
+        ReportError(QStringLiteral("list cols"), ErrorFromException(e, QStringLiteral("Kelvora"), -1));
     }
 }
 
@@ -187,7 +182,7 @@ void DataForm::toAux() {
         GridEXAux->arrange(List->groupBy(), List->sortKeys());
         GridEXAux->show();
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QString(), errorOf(e).description, MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
 }
 
@@ -208,6 +203,6 @@ void DataForm::auxTabSelected(int index) {
         GridEXAux->show();
         GridEXAux->raise();
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QString(), errorOf(e).description, MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 
 bool isNumberLiteralType(int type) {
     using namespace db::Type;
@@ -131,11 +130,7 @@ QString SqlLiteral(const QVariant& value, int type) {
         return QStringLiteral("to_date('") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                QStringLiteral("','yyyy-mm-dd hh24:mi:ss' ) ");
     }
-    if (isQuotedLiteralType(type)) {
-        QString text = value.toString();
-        text.replace(QLatin1Char('\''), QStringLiteral("''"));
-        return QLatin1Char('\'') + text + QLatin1Char('\'');
-    }
+    if (isQuotedLiteralType(type)) return QLatin1Char('\'') + DoubleSingleQuotes(value.toString()) + QLatin1Char('\'');
     return value.toString();
 }
 

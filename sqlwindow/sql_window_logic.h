@@ -24,7 +24,6 @@ inline const QString kNoRows = QStringLiteral("No Rows");
 inline const QString kActivityCaption = QStringLiteral("Activity");
 inline const QString kActivityFile = QStringLiteral("activity.txt");
 inline const QString kSqlUtilsFile = QStringLiteral("SQL-Utils.txt");
-inline const QString kStatementSeparator = QStringLiteral("--*--");
 inline const QString kSqlWindowFileFilter = QStringLiteral(
     "SQL Window (*.sqw;*.sql;*.log)|*.sqw;*.sql;*.log|Text Files (*.txt)|*.txt|All Files|*.*");
 inline const QString kDataFormTag = QStringLiteral("\u00B7Opt=LinCol\u00B7\u00B7caption=no\u00B7\u00B7Prevsize=7095,5355\u00B7");

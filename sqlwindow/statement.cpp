@@ -1,11 +1,11 @@
 #include "sqlwindow/statement.h"
 #include "editor/editor_buffer.h"
+#include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/abbreviations.h"
 #include <QRegularExpression>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-const QString kSeparator = QStringLiteral("--*--");
 
 bool IsLineBreak(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
 
@@ -122,7 +122,7 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
     const int cursor = editor.selStart();
     const int selected = editor.selLength();
     QString text = editor.text();
-    const QString separatorLine = kCrLf + kSeparator;
+    const QString separatorLine = kCrLf + kStatementSeparator;
 
     int start = 0;
     int length = 0;
@@ -131,9 +131,9 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
         length = selected;
     } else {
         // One backward scan from the cursor; the separator must lie wholly before it.
-        const int sepSize = int(kSeparator.size());
+        const int sepSize = int(kStatementSeparator.size());
         if (cursor >= sepSize) {
-            const qsizetype at = text.lastIndexOf(kSeparator, cursor - sepSize);
+            const qsizetype at = text.lastIndexOf(kStatementSeparator, cursor - sepSize);
             if (at >= 0) {
                 const qsizetype eol = text.indexOf(kCrLf, at);
                 if (eol < 0) return;  // the separator is the last line
@@ -220,10 +220,8 @@ Preparation PrepareStatement(EditorBuffer& editor, const PrepareContext& context
     Preparation preparation;
     try {
         Prepare(editor, context, preparation);
-    } catch (const RaisedError& error) {
-        preparation.error = error.info();
     } catch (const std::exception& error) {
-        preparation.error = ErrorInfo{-1, QStringLiteral("Kelvora"), QString::fromLocal8Bit(error.what())};
+        preparation.error = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
     }
     return preparation;
 }

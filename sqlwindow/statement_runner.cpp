@@ -8,6 +8,7 @@
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/script_text.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
@@ -17,8 +18,6 @@
 #include <cmath>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-const QString kSeparator = QStringLiteral("--*--");
 // Messages this long go into the text as a comment even where a box would show them.
 constexpr qsizetype kLongMessage = 401;
 
@@ -35,11 +34,6 @@ QString NormalizeLineEnds(QString message) {
     message.remove(QLatin1Char('\r'));
     message.replace(QLatin1Char('\n'), kCrLf);
     return message;
-}
-
-ErrorInfo ErrorOf(const std::exception& error) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&error)) return raised->info();
-    return ErrorInfo{-1, QStringLiteral("Kelvora"), QString::fromLocal8Bit(error.what())};
 }
 
 db::Connection& LocalDb() {
@@ -67,7 +61,7 @@ RecordsetRef OpenLocal(const QString& query) {
 
 // The offset of the line after the next separator from `from`; -1 when there is none.
 int NextStatementStart(const QString& text, int from) {
-    const qsizetype separator = text.indexOf(kSeparator, from);
+    const qsizetype separator = text.indexOf(kStatementSeparator, from);
     if (separator < 0) return -1;
     const qsizetype eol = text.indexOf(kCrLf, separator);
     return eol < 0 ? -1 : int(eol + 2);
@@ -106,7 +100,7 @@ RunResult StatementRunner::RunStatement(bool scriptMode) {
             result.message = preparation.error.description;
     } catch (const std::exception& error) {
         // Outside the guarded execution, for example while binding the grid.
-        const ErrorInfo info = ErrorOf(error);
+        const ErrorInfo info = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
         CurrentDialogs().message(info.source, info.description, MsgIcon::Critical);
         result = RunResult{false, info.description};
         failedOutside = true;
@@ -147,7 +141,7 @@ RunResult StatementRunner::run(PreparedStatement& statement, bool interactive) {
             rst = local ? OpenLocal(text) : GetRecordset(text, true);
         }
     } catch (const std::exception& error) {
-        failure = ErrorOf(error);
+        failure = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
     }
 
     const ConnectionRecord& cc = CurrentConnection();
@@ -241,7 +235,7 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
             if (!run.message.isEmpty()) {
                 bool failed = !run.success;
                 QString comment = RunComment(runCounter_, CurrentConnection().server, QDateTime::currentDateTime(), run.message);
-                if (editor.text().mid(resume, kSeparator.size()) != kSeparator) {
+                if (editor.text().mid(resume, kStatementSeparator.size()) != kStatementSeparator) {
                     comment += kCrLf + QStringLiteral("NRV Internal Textbox position error");
                     failed = true;
                 }
@@ -264,7 +258,7 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
             }
         }
     } catch (const std::exception& error) {
-        ReportError(QStringLiteral("Execute Script"), ErrorOf(error));
+        ReportError(QStringLiteral("Execute Script"), ErrorFromException(error, QStringLiteral("Kelvora"), -1));
     }
     host_.focusEditor();
     return outcome;
@@ -282,7 +276,7 @@ void StatementRunner::ExecuteAndMove() {
         const int next = NextStatementStart(editor.text(), run.resume);
         if (next >= 0) editor.setSelection(next, 0);
     } catch (const std::exception& error) {
-        CurrentDialogs().message(QString(), ErrorOf(error).description, MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(error), MsgIcon::Critical);
     }
 }
 
@@ -320,7 +314,7 @@ void StatementRunner::ExplainPlan() {
         editor.setSelection(selStart, selLength);
     } catch (const std::exception& error) {
         SqlClose();
-        ReportError(QStringLiteral("Explain Plan"), ErrorOf(error));
+        ReportError(QStringLiteral("Explain Plan"), ErrorFromException(error, QStringLiteral("Kelvora"), -1));
     }
 }
 
@@ -342,7 +336,7 @@ void StatementRunner::ConvertToSeparators() {
                                  MsgIcon::Information);
         host_.focusEditor();
     } catch (const std::exception& error) {
-        CurrentDialogs().message(QString(), ErrorOf(error).description, MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(error), MsgIcon::Critical);
     }
 }
 

@@ -9,8 +9,6 @@
 #include <QDir>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-
 QString Resolve(const QString& folder, const QString& file) {
     return QDir::isAbsolutePath(file) ? file : QDir(folder).filePath(file);
 }

@@ -121,11 +121,9 @@ void LogSession(const QString& action, const QString& statement, const QString& 
         if (text.contains(QLatin1String("identified"), Qt::CaseInsensitive)) text = MaskPasswords(text);
         ActivityLog().lastLoggedStatement = text;
         AddActivity(QDateTime::currentDateTime(), action, text, result, server, fileName, QString());
-    } catch (const RaisedError& e) {
-        ReportError(QStringLiteral("LogSession"), e.info());
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("LogSession"),
-                    {int(db::Error::Generic), QStringLiteral("LogSession"), QString::fromLocal8Bit(e.what())});
+                    ErrorFromException(e, QStringLiteral("LogSession"), int(db::Error::Generic)));
     }
 }
 

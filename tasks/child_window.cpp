@@ -14,9 +14,7 @@ namespace {
 const char* const kTagProperty = "tag";
 
 void reportClose(const std::exception& e) {
-    const auto* raised = dynamic_cast<const RaisedError*>(&e);
-    ReportError(QStringLiteral("Close"),
-                raised ? raised->info() : ErrorInfo{5, QStringLiteral("Close"), QString::fromLocal8Bit(e.what())});
+    ReportError(QStringLiteral("Close"), ErrorFromException(e, QStringLiteral("Close")));
 }
 }  // namespace
 

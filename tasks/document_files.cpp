@@ -6,7 +6,6 @@
 #include <QStringList>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kAllFiles = QStringLiteral("All Files|*.*|");
 
 QString withoutAmpersands(const QString& caption) {
@@ -25,17 +24,13 @@ bool ask(DocumentWindow& window, const QString& verb) {
     return CommandAnswer();
 }
 
-void errorBox(const RaisedError& e) { CurrentDialogs().message(QString(), e.info().description, MsgIcon::Critical); }
-
 // Runs a command whose errors are shown as their description; false after an error.
 template <typename Command>
 bool showingErrors(Command command) {
     try {
         return command();
-    } catch (const RaisedError& e) {
-        errorBox(e);
     } catch (const std::exception& e) {
-        errorBox(RaisedError(5, QString(), QString::fromLocal8Bit(e.what())));
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
     return false;
 }

@@ -35,10 +35,8 @@ bool WsCtrlKey(int key, Qt::KeyboardModifiers modifiers) {
         default:
             return false;
         }
-    } catch (const RaisedError& e) {
-        ReportError(QStringLiteral("WsCtrlKey"), e.info());
     } catch (const std::exception& e) {
-        ReportError(QStringLiteral("WsCtrlKey"), {5, QStringLiteral("WsCtrlKey"), QString::fromLocal8Bit(e.what())});
+        ReportError(QStringLiteral("WsCtrlKey"), ErrorFromException(e, QStringLiteral("WsCtrlKey")));
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include "db/current_connection.h"
 #include "foundation/app_context.h"
 #include "foundation/control_persistence_qt.h"
+#include "foundation/error.h"
 #include "foundation/ini_store.h"
 #include "tasks/child_window.h"
 #include "tasks/mdi_menus_qt.h"
@@ -53,14 +54,6 @@ QFrame* line(const char* name, QWidget* parent) {
 ChildWindow* childOf(const QMdiSubWindow* sub) { return sub ? qobject_cast<ChildWindow*>(sub->widget()) : nullptr; }
 
 ChildWindow* childOf(const CommandWindow& window) { return qobject_cast<ChildWindow*>(window.commandObject()); }
-
-template <typename Step>
-void ignoringErrors(Step step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 }  // namespace
 
 MdiWindow::MdiWindow(QWidget* parent) : QMainWindow(parent) {
@@ -71,8 +64,9 @@ MdiWindow::MdiWindow(QWidget* parent) : QMainWindow(parent) {
     RegisterCommandWindow(*this);
     Mdi().host = this;
     InstallSendToWindowHandler();
-    // Load: the persisted entries come back from section MDI; the frame itself maximized.
-    ignoringErrors([this] { RestoreWindowQt(this, QStringLiteral("MDI"), App().optionsFile); });
+    // Load: the persisted entries come back from section MDI; the frame itself maximized. A
+    // layout that cannot be applied leaves the frame as built.
+    IgnoringFailure([this] { RestoreWindowQt(this, QStringLiteral("MDI"), App().optionsFile); });
 }
 
 MdiWindow::~MdiWindow() {
@@ -203,7 +197,8 @@ QMdiSubWindow* MdiWindow::AddChild(ChildWindow* child) {
     child->host_ = this;
     RegisterCommandWindow(*child);
     connect(child, &QWidget::windowTitleChanged, this, [this, child] { refreshTab(*child); });
-    ignoringErrors([child] { child->CommonWindowSetup(); });
+    // Only captions and labels: a child that cannot take them still works.
+    IgnoringFailure([child] { child->CommonWindowSetup(); });
     return sub;
 }
 
@@ -306,7 +301,8 @@ void MdiWindow::subWindowActivated(QMdiSubWindow* sub) {
 }
 
 void MdiWindow::ShowSavedTab() {
-    ignoringErrors([this] {
+    // A saved tab that cannot be shown leaves the task on the tab it has.
+    IgnoringFailure([this] {
         QString saved = ReadTaskKey(QStringLiteral("State"), QStringLiteral("Selected Tab"));
         if (saved.isEmpty()) saved = QStringLiteral("1");
         const int position = int(std::max(1LL, LeadingNumber(saved)));
@@ -419,7 +415,8 @@ void MdiWindow::ShowTaskSelector() {
 void MdiWindow::EndProgram() {
     if (ending_) return;
     ending_ = true;
-    ignoringErrors([this] { SaveWindowQt(this, QStringLiteral("MDI"), App().optionsFile); });
+    // Saving reports its own failures; the program ends all the same.
+    IgnoringFailure([this] { SaveWindowQt(this, QStringLiteral("MDI"), App().optionsFile); });
     if (endProgram_) endProgram_();
     else QCoreApplication::exit(0);
 }

@@ -27,18 +27,14 @@ MdiContext& Mdi() {
 
 void ShowChild(CommandWindow& window) {
     if (!Mdi().host) return;
-    try {
-        Mdi().host->ShowChild(window);
-    } catch (...) {
-    }
+    // Showing is cosmetic: the window is open whether or not it came to the front.
+    IgnoringFailure([&window] { Mdi().host->ShowChild(window); });
 }
 
 void BringUp(CommandWindow& window) {
     if (!Mdi().host) return;
-    try {
-        Mdi().host->BringUp(window);
-    } catch (...) {
-    }
+    // As for ShowChild: the command that asked has done its work either way.
+    IgnoringFailure([&window] { Mdi().host->BringUp(window); });
 }
 
 void RaiseWindowUnavailable(const QString& what) { RaiseFeatureUnavailable(what); }

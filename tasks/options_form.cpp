@@ -240,10 +240,8 @@ void OptionsCommand(int index, CommandWindow& window) {
             break;
         }
         }
-    } catch (const RaisedError& e) {
-        ReportError(QStringLiteral("OptDo"), e.info());
     } catch (const std::exception& e) {
-        ReportError(QStringLiteral("OptDo"), ErrorInfo{5, QStringLiteral("OptionsCommand"), QString::fromLocal8Bit(e.what())});
+        ReportError(QStringLiteral("OptDo"), ErrorFromException(e, QStringLiteral("OptionsCommand")));
     }
 }
 
@@ -303,10 +301,8 @@ bool FontCommandFor(QWidget* window, QWidget* activeControl) {
         applyFont(control, QtFontFromDescription(description, control->font()));
         control->setProperty("tag", SetTagValue(QStringLiteral("FontMod"), QStringLiteral("1"), tagOf(control)));
         return true;
-    } catch (const RaisedError& e) {
-        CurrentDialogs().message(QString(), e.info().description, MsgIcon::Critical);
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QString(), QString::fromLocal8Bit(e.what()), MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
     return false;
 }

@@ -52,11 +52,6 @@ const struct {
 
 void setTag(QWidget* widget, const QString& tag) { widget->setProperty("tag", tag); }
 
-QString errorText(const std::exception& e) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&e)) return raised->info().description;
-    return QString::fromLocal8Bit(e.what());
-}
-
 }  // namespace
 
 SelectTaskForm::SelectTaskForm(QWidget* parent) : QWidget(parent) {
@@ -265,17 +260,15 @@ void SelectTaskForm::createTask() {
         LoadTareas(true);
         OpenTask(id, false);
     } catch (const std::exception& e) {
-        CurrentDialogs().message(QString(), errorText(e), MsgIcon::Critical);
+        CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
 }
 
 void SelectTaskForm::tabClicked(int index) {
     try {
         LoadTareas(index == 0);
-    } catch (const RaisedError& e) {
-        ReportError(QStringLiteral("Load Tareas"), e.info());
     } catch (const std::exception& e) {
-        ReportError(QStringLiteral("Load Tareas"), ErrorInfo{5, QStringLiteral("LoadTareas"), errorText(e)});
+        ReportError(QStringLiteral("Load Tareas"), ErrorFromException(e, QStringLiteral("LoadTareas")));
     }
 }
 
@@ -292,10 +285,8 @@ void SelectTaskForm::toolbarClick(const QString& key) {
             ReactivateTask(id);
             LoadTareas(false);
         }
-    } catch (const RaisedError& e) {
-        ReportError(key, e.info());
     } catch (const std::exception& e) {
-        ReportError(key, ErrorInfo{5, QStringLiteral("SelectTaskForm"), errorText(e)});
+        ReportError(key, ErrorFromException(e, QStringLiteral("SelectTaskForm")));
     }
 }
 
@@ -324,10 +315,8 @@ void SelectTaskForm::headerClick(int column, bool* handled) {
 
 void SelectTaskForm::closeEvent(QCloseEvent* event) {
     // Unloading the selector ends the program.
-    try {
-        SaveWindowQt(this, kSection, App().optionsFile);
-    } catch (...) {
-    }
+    // Saving reports its own failures; the program ends all the same.
+    IgnoringFailure([this] { SaveWindowQt(this, kSection, App().optionsFile); });
     event->accept();
     if (endProgram_) endProgram_();
     else QCoreApplication::exit(0);

@@ -1,41 +1,12 @@
 #include "tasks/task_list_reader.h"
 #include "foundation/encoding.h"
+#include "foundation/ini_line.h"
 #include "foundation/ini_store.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-// The INI store treats a larger file as no settings file and reads it as empty.
-constexpr off_t kIniMaxFileSize = 64LL * 1024 * 1024;
-
-qsizetype skipSpace(QStringView s, qsizetype from) {
-    while (from < s.size() && s[from].isSpace()) ++from;
-    return from;
-}
-
-qsizetype dropSpace(QStringView s, qsizetype to) {
-    while (to > 0 && s[to - 1].isSpace()) --to;
-    return to;
-}
-
-// The store's header rule: "[" after blanks, then a "]" somewhere; the name is between them.
-bool headerName(QStringView line, QStringView* name) {
-    const qsizetype start = skipSpace(line, 0);
-    if (start >= line.size() || line[start] != u'[') return false;
-    const qsizetype close = line.indexOf(u']', start + 1);
-    if (close < 0) return false;
-    *name = line.mid(start + 1, close - start - 1).trimmed();
-    return true;
-}
-
-QString cleanValue(QStringView raw) {
-    QStringView value = raw.trimmed();
-    if (value.size() >= 2 && value.front() == value.back() && (value.front() == u'"' || value.front() == u'\''))
-        value = value.mid(1, value.size() - 2);
-    return value.left(kIniValueLimit).toString();
-}
-
 bool sameName(QStringView a, QLatin1StringView lowerName) { return a.toString().toLower() == lowerName; }
 
 bool readWhole(int fd, off_t size, QByteArray* bytes) {
@@ -57,33 +28,22 @@ void ScanTaskSection(const QString& text, QString* name, QString* archived) {
     bool haveName = false;
     bool haveArchived = false;
     qsizetype pos = 0;
-    while (pos < text.size() && !(haveName && haveArchived)) {
-        qsizetype end = text.indexOf(u'\n', pos);
-        if (end < 0) end = text.size();
-        qsizetype lineEnd = end;
-        if (lineEnd > pos && text[lineEnd - 1] == u'\r') --lineEnd;
-        const QStringView line = QStringView(text).mid(pos, lineEnd - pos);
-        pos = end + 1;
-
-        QStringView header;
-        if (headerName(line, &header)) {
-            if (inTask) return;  // only the first [Task] is read
-            inTask = sameName(header, QLatin1StringView("task"));
+    QStringView line;
+    while (!(haveName && haveArchived) && NextIniLine(text, pos, line)) {
+        if (!inTask) {
+            // Keys outside [Task] are not parsed at all.
+            QStringView header;
+            if (ParseIniHeader(line, header)) inTask = sameName(header, QLatin1StringView("task"));
             continue;
         }
-        if (!inTask) continue;
-        const qsizetype start = skipSpace(line, 0);
-        if (start >= line.size() || line[start] == u';') continue;
-        const qsizetype eq = line.indexOf(u'=', start);
-        if (eq < 0) continue;
-        const qsizetype nameEnd = dropSpace(line, eq);
-        if (nameEnd <= start) continue;
-        const QStringView key = line.mid(start, nameEnd - start);
-        if (!haveName && sameName(key, QLatin1StringView("name"))) {
-            *name = cleanValue(line.mid(eq + 1));
+        const IniLine parsed = ParseIniLine(line);
+        if (parsed.kind == IniLine::Kind::Header) return;  // only the first [Task] is read
+        if (parsed.kind != IniLine::Kind::Key) continue;
+        if (!haveName && sameName(parsed.name, QLatin1StringView("name"))) {
+            *name = IniValue(parsed.value);
             haveName = true;
-        } else if (!haveArchived && sameName(key, QLatin1StringView("archived"))) {
-            *archived = cleanValue(line.mid(eq + 1));
+        } else if (!haveArchived && sameName(parsed.name, QLatin1StringView("archived"))) {
+            *archived = IniValue(parsed.value);
             haveArchived = true;
         }
     }

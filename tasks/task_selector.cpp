@@ -1,6 +1,7 @@
 #include "tasks/task_selector.h"
 #include "foundation/error.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include "tasks/options.h"
 #include "tasks/task_store.h"
 
@@ -8,10 +9,9 @@ QString SelectorCaption() { return QStringLiteral("Kelvora v.") + ProgramVersion
 
 std::optional<QString> TaskFilterForKey(const QString& textBeforeKey) {
     if (textBeforeKey.trimmed().isEmpty()) return std::nullopt;
-    QString folded = TaskFilterName(textBeforeKey);
     // A quote typed into the box is searched for, not taken as the end of the text.
-    folded.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QStringLiteral("UcaseName like '*") + folded + QStringLiteral("*'");
+    return QStringLiteral("UcaseName like '*") + DoubleSingleQuotes(TaskFilterName(textBeforeKey)) +
+           QStringLiteral("*'");
 }
 
 HeaderSort HeaderClickSort(int firstSortColumn, int clickedColumn) {
@@ -34,10 +34,8 @@ bool OpenTask(int taskId, bool isNew, const OpenTaskSteps& steps) {
         if (isNew) {
             run(steps.openAllObjectsWindow);
         } else {
-            try {
-                run(steps.showSavedTab);
-            } catch (...) {
-            }
+            // A saved tab that cannot be shown leaves the task on the tab it has.
+            IgnoringFailure([&steps] { run(steps.showSavedTab); });
         }
         run(steps.hideSelector);
         const QString descriptor = ReadTaskKey(QStringLiteral("State"), QStringLiteral("Connection"));
@@ -45,15 +43,11 @@ bool OpenTask(int taskId, bool isNew, const OpenTaskSteps& steps) {
         if (!steps.isConnected || !steps.isConnected()) run(steps.connectInitial);
         run(steps.releaseDrawing);
         return true;
-    } catch (const RaisedError& e) {
-        ReportError(QStringLiteral("open task"), e.info());
     } catch (const std::exception& e) {
-        ReportError(QStringLiteral("open task"), ErrorInfo{5, QStringLiteral("OpenTask"), QString::fromLocal8Bit(e.what())});
+        ReportError(QStringLiteral("open task"), ErrorFromException(e, QStringLiteral("OpenTask")));
     }
-    try {
-        run(steps.releaseDrawing);
-    } catch (...) {
-    }
+    // The failure is reported above; this only lets the frozen windows draw again.
+    IgnoringFailure([&steps] { run(steps.releaseDrawing); });
     return false;
 }
 

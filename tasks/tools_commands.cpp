@@ -3,6 +3,7 @@
 #include "foundation/app_context.h"
 #include "foundation/error.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include "tasks/mdi_windows.h"
 #include "foundation/window_commands.h"
 
@@ -60,7 +61,7 @@ const char* const kLocksSessionsLines[] = {
 template <size_t N>
 QString joinLines(const char* const (&lines)[N]) {
     QString text;
-    for (const char* line : lines) text += QString::fromUtf8(line) + QStringLiteral("\r\n");
+    for (const char* line : lines) text += QString::fromUtf8(line) + kCrLf;
     return text;
 }
 
@@ -108,7 +109,6 @@ void runTool(int index, int number) {
     }
 }
 
-ErrorInfo errorOf(const std::exception& e) { return {5, QStringLiteral("Tools"), QString::fromLocal8Bit(e.what())}; }
 }  // namespace
 
 const QString& SessionsQueryTxt() {
@@ -123,12 +123,10 @@ const QString& LocksSessionsTxt() {
 
 QString BuildSearchSourceText(const QString& search) {
     // The text is run at once: a quote in the search must stay inside the literal.
-    QString literal = search.toUpper();
-    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-    const QString condition = QStringLiteral("UPPER(TEXT) like '%") + literal + QStringLiteral("%'");
-    const QString crLf = QStringLiteral("\r\n");
-    return QStringLiteral("Select * From DBA_Source Where") + crLf + condition + crLf + QStringLiteral("--or ") + condition +
-           crLf + QStringLiteral("--or ") + condition + crLf + crLf + QStringLiteral("--*--");
+    const QString condition =
+        QStringLiteral("UPPER(TEXT) like '%") + DoubleSingleQuotes(search.toUpper()) + QStringLiteral("%'");
+    return QStringLiteral("Select * From DBA_Source Where") + kCrLf + condition + kCrLf + QStringLiteral("--or ") + condition +
+           kCrLf + QStringLiteral("--or ") + condition + kCrLf + kCrLf + kStatementSeparator;
 }
 
 ToolsState& Tools() {
@@ -140,10 +138,8 @@ void ToolsCommand(int index, int sqlWindowNumber) {
     BusyOn();
     try {
         runTool(index, sqlWindowNumber);
-    } catch (const RaisedError& e) {
-        error = e.info();
     } catch (const std::exception& e) {
-        error = errorOf(e);
+        error = ErrorFromException(e, QStringLiteral("Tools"));
     }
     BusyOff();
     if (error.isSet()) ReportError(QStringLiteral("ToolsDo"), error);
@@ -177,9 +173,7 @@ void ToolbarClick(const QString& button, const QString& entry) {
         } else if (button == QLatin1String("Switch")) {
             host().SwitchTasks();
         }
-    } catch (const RaisedError& e) {
-        ReportError(button, e.info());
     } catch (const std::exception& e) {
-        ReportError(button, errorOf(e));
+        ReportError(button, ErrorFromException(e, QStringLiteral("Tools")));
     }
 }

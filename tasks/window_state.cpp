@@ -4,6 +4,7 @@
 #include "db/recordset.h"
 #include "db/rst_file.h"
 #include "foundation/app_context.h"
+#include "foundation/error.h"
 #include "foundation/ini_store.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_store.h"
@@ -25,14 +26,6 @@ public:
     RestoringScope(const RestoringScope&) = delete;
     RestoringScope& operator=(const RestoringScope&) = delete;
 };
-
-template <typename Step>
-void ignoringErrors(Step step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 bool sameTipo(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -84,19 +77,21 @@ bool SourceCacheTooOld(const QString& loadFromDBDate, const QDateTime& now) {
     return double(loaded.secsTo(now)) > CacheAgeLimitDays() * 86400.0;
 }
 
+// Window by window: one that cannot come back is skipped (its section stays until the task
+// closes) and must not keep the others from theirs.
 void LoadTaskWindows(WindowHost& host) {
-    ignoringErrors([&] { host.ShowMainWindow(); });
+    IgnoringFailure([&] { host.ShowMainWindow(); });
     const RestoringScope restoring;
     for (int i = 1; i <= kMaxOpenWindows; ++i) {
         QString tipo;
-        ignoringErrors([&] { tipo = ReadTaskKey(OpenWindowSection(i), QStringLiteral("Tipo")); });
+        IgnoringFailure([&] { tipo = ReadTaskKey(OpenWindowSection(i), QStringLiteral("Tipo")); });
         if (tipo.isEmpty()) {
             // Windows closed one by one leave holes among the first sections.
             if (i > 10) break;
             continue;
         }
         RestorableWindow* window = nullptr;
-        ignoringErrors([&] {
+        IgnoringFailure([&] {
             window = recreate(i, tipo);
             if (!window) return;
             window->SetTaskOpenWindowIndex(i);
@@ -104,7 +99,7 @@ void LoadTaskWindows(WindowHost& host) {
         });
         // A window that exists gets its tab even when its restore failed: hidden and tabless,
         // it could never be reached again.
-        if (window) ignoringErrors([&] { host.RegisterTab(*window); });
+        if (window) IgnoringFailure([&] { host.RegisterTab(*window); });
     }
 }
 
@@ -125,28 +120,30 @@ void WindowQueryUnload(RestorableWindow& window, CloseReason reason) {
         SaveWindowState(window);
 }
 
+// Every step is tried: a window or a write that fails must not keep the others from closing
+// the task and saving their state.
 void UnloadTask(WindowHost& host) {
-    ignoringErrors([&] {
+    IgnoringFailure([&] {
         WriteTaskKey(QStringLiteral("State"), QStringLiteral("Selected Tab"),
                      QString::number(host.SelectedTabPosition()));
     });
-    ignoringErrors([] { LogTaskClose(); });
+    IgnoringFailure([] { LogTaskClose(); });
     {
         // The deletions and every window's fresh section reach the disk in one rewrite.
         const IniWriteBatch batch;
-        ignoringErrors([] {
+        IgnoringFailure([] {
             for (int i = 1; i <= kMaxOpenWindows; ++i) ForgetWindowState(i);
         });
         int count = 0;
-        ignoringErrors([&] { count = host.TabCount(); });
+        IgnoringFailure([&] { count = host.TabCount(); });
         for (int position = count; position >= 1; --position) {
-            ignoringErrors([&] {
+            IgnoringFailure([&] {
                 if (RestorableWindow* window = host.TabWindow(position)) window->SetTaskOpenWindowIndex(position);
                 host.UnloadTab(position);
             });
         }
     }
-    ignoringErrors([&] { host.UnloadRemainingWindows(); });
+    IgnoringFailure([&] { host.UnloadRemainingWindows(); });
 }
 
 bool SaveResultRows(const QString& section, const db::Recordset* rows, db::DbError* error) {

@@ -2,11 +2,11 @@
 #include "foundation/app_context.h"
 #include "foundation/error.h"
 #include "foundation/object_text.h"
+#include "foundation/text_helpers.h"
 #include "tasks/mdi_windows.h"
 #include "foundation/window_commands.h"
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 
 QString textOf(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
 }  // namespace

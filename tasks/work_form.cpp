@@ -62,15 +62,10 @@ QString notesTag() {
 }
 
 // Notes.txt keeps CR LF line ends; the box works with bare line feeds.
-QString notesForFile(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
+QString notesForFile(QString text) { return text.replace(QLatin1Char('\n'), kCrLf); }
 QString notesForBox(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(kCrLf, QStringLiteral("\n"));
     return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
-ErrorInfo infoOf(const std::exception& e, const QString& source) {
-    if (const auto* raised = dynamic_cast<const RaisedError*>(&e)) return raised->info();
-    return {kFileError, source, QString::fromLocal8Bit(e.what())};
 }
 
 QRect pixels(const QRect& twips) {
@@ -82,7 +77,7 @@ QRect pixels(const QRect& twips) {
 QString buttonText(QString caption) { return caption.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 void showGeneralError(const std::exception& e) {
-    SetPendingError(infoOf(e, QStringLiteral("WorkForm")));
+    SetPendingError(ErrorFromException(e, QStringLiteral("WorkForm"), kFileError));
     GeneralErrorBox();
 }
 }  // namespace
@@ -326,7 +321,7 @@ bool WorkForm::Load() {
         plain.setResolveMask(~QPalette::ResolveMask(0));
         menuBar_->setPalette(plain);
     } catch (const std::exception& e) {
-        ReportError(kLoadPosition, infoOf(e, QStringLiteral("WorkForm")));
+        ReportError(kLoadPosition, ErrorFromException(e, QStringLiteral("WorkForm"), kFileError));
         return false;
     }
     loaded_ = true;
@@ -433,7 +428,7 @@ void WorkForm::guarded(const QString& position, const std::function<void()>& com
     try {
         command();
     } catch (const std::exception& e) {
-        ReportError(position, infoOf(e, position));
+        ReportError(position, ErrorFromException(e, position, kFileError));
     }
 }
 

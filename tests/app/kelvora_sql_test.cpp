@@ -1,6 +1,7 @@
 // The command-line companion, run as a program: scripts on real SQLite files and expansion.
 #include "db/connection.h"
 #include "db/recordset.h"
+#include "foundation/startup.h"
 #include "tests/test_support.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -59,9 +60,7 @@ protected:
     // Rows of a table in the database file, -1 when it cannot be read.
     qint64 count(const QString& table) {
         auto c = db::CreateOdbcConnection();
-        if (!c->open(QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=") + dataPath(QStringLiteral("work.db3")) +
-                         QStringLiteral(";StepAPI=0;"),
-                     QString(), QString()))
+        if (!c->open(SqliteConnectionString(dataPath(QStringLiteral("work.db3"))), QString(), QString()))
             return -1;
         auto rs = c->openRecordset(QStringLiteral("select count(*) from ") + table);
         return rs ? rs->value(0).toLongLong() : -1;
@@ -92,7 +91,7 @@ TEST_F(KelvoraSqlTest, ScriptRunsFromTheTopAndWritesItsRunLinesBack) {
 // The server text as the Connect window keeps it (commas for semicolons) reaches the same file.
 TEST_F(KelvoraSqlTest, ServerTextInTheConnectWindowForm) {
     const QString file = script("create table u(a integer)\r\n--*--\r\ninsert into u values(7)\r\n--*--\r\ncommit\r\n--*--\r\n");
-    const QString text = QStringLiteral("SQLITE:DRIVER=SQLite3 ODBC Driver,Database=") + dataPath(QStringLiteral("work.db3"));
+    const QString text = SqliteServerText(dataPath(QStringLiteral("work.db3")));
     const ProgramRun r = execute({QStringLiteral("script"), file, QStringLiteral("--server"), text});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(count(QStringLiteral("u")), 1);

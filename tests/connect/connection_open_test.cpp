@@ -106,7 +106,7 @@ protected:
     QString makeSqliteFile(const QString& name) {
         const QString file = dataPath(name);
         auto c = db::CreateOdbcConnection();
-        EXPECT_TRUE(c->open(LocalDbConnectionString(file), {}, {}));
+        EXPECT_TRUE(c->open(SqliteConnectionString(file), {}, {}));
         EXPECT_TRUE(c->execute(QStringLiteral("create table VEN_CLIE_01 (ID_VENCLIE01 integer primary key, NOMBRE text)")));
         EXPECT_TRUE(c->execute(QStringLiteral("insert into VEN_CLIE_01 values (1, 'Norte'), (2, 'Sur')")));
         c->close();
@@ -114,7 +114,7 @@ protected:
     }
     static QStringList namesOnDisk(const QString& file) {
         auto c = db::CreateOdbcConnection();
-        EXPECT_TRUE(c->open(LocalDbConnectionString(file), {}, {}));
+        EXPECT_TRUE(c->open(SqliteConnectionString(file), {}, {}));
         auto rs = c->openRecordset(QStringLiteral("select NOMBRE from VEN_CLIE_01 order by ID_VENCLIE01"));
         QStringList names;
         for (; rs && !rs->eof(); rs->moveNext()) names << rs->value(0).toString();
@@ -199,7 +199,7 @@ TEST_F(ConnectionOpenTest, SqliteFileThroughTheSqlitePrefix) {
     const QString file = makeSqliteFile(QStringLiteral("ventas.db3"));
     Registry().userText = QStringLiteral("demo");
     Registry().pwd = QStringLiteral("x");
-    const QString serverText = QStringLiteral("SQLITE:DRIVER=SQLite3 ODBC Driver,Database=") + file;
+    const QString serverText = SqliteServerText(file);
     ASSERT_TRUE(ConnectServer(serverText)) << lastMessageText().toStdString();
 
     const ConnectionRecord& cc = CurrentConnection();
@@ -363,7 +363,7 @@ TEST_F(ConnectionOpenTest, BadInputIsReportedAndTheProgramStaysUsable) {
 
     // A password that is not hexadecimal unscrambles to nothing useful; SQLite does not mind.
     const QString file = makeSqliteFile(QStringLiteral("after.db3"));
-    ASSERT_TRUE(ConnectByDescriptor(QStringLiteral("SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=") + file +
+    ASSERT_TRUE(ConnectByDescriptor(QStringLiteral("SQLITE;") + SqliteServerText(file) +
                                     QStringLiteral(";demo;NOT-HEX!")))
         << lastMessageText().toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from VEN_CLIE_01")), 2);

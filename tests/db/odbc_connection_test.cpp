@@ -1,6 +1,7 @@
 // The ODBC connection against real SQLite files through the SQLite3 ODBC driver.
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
+#include "foundation/startup.h"
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -11,9 +12,7 @@ using namespace db;
 namespace {
 
 QString ConnectionString(const QString& file, int stepApi = 0) {
-    return QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=%1;LongNames=0;Timeout=1000;NoTXN=0;SyncPragma=NORMAL;StepAPI=%2;")
-        .arg(file)
-        .arg(stepApi);
+    return SqliteConnectionString(file).replace(QStringLiteral("StepAPI=0;"), QStringLiteral("StepAPI=%1;").arg(stepApi));
 }
 
 class SqliteTest : public ::testing::Test {

@@ -8,14 +8,11 @@
 #include "db/sql_one.h"
 #include "foundation/messages.h"
 #include "tests/test_doubles.h"
+#include "foundation/startup.h"
 #include "tests/test_support.h"
 
 namespace {
 
-QString SqliteConnectionString(const QString& file) {
-    return QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=%1;LongNames=0;Timeout=1000;NoTXN=0;SyncPragma=NORMAL;StepAPI=0;")
-        .arg(file);
-}
 
 class QueryTest : public DataFolderTest {
 protected:

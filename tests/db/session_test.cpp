@@ -5,15 +5,11 @@
 #include "db/scripted_connection.h"
 #include "db/session.h"
 #include "db/session_settings.h"
+#include "foundation/startup.h"
 #include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
 namespace {
-
-QString SqliteConnectionString(const QString& file) {
-    return QStringLiteral("DRIVER=SQLite3 ODBC Driver;Database=%1;LongNames=0;Timeout=1000;NoTXN=0;SyncPragma=NORMAL;StepAPI=0;")
-        .arg(file);
-}
 
 const QDateTime kMorning(QDate(2024, 3, 4), QTime(8, 0));
 

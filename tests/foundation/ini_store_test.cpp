@@ -192,17 +192,22 @@ TEST_F(IniStoreTest, ParsedCopyAgreesWithTheWrittenFile) {
         const char* key;
         const char* readSection;
         const char* readKey;
+        const char* value = "v";
+        const char* before = "[A]\r\nfirst=1\r\n";
     };
     const Case cases[] = {
         {"A", "k=v", "A", "k"},
         {"A", ";k", "A", ";k"},
         {"A", "[X]", "X", "=v"},
+        {"A", "[X]", "A", "[X]"},
         {"S]x", "k", "S", "k"},
         {"A", "plain", "a", "PLAIN"},
+        // A new value can make a written key line read back as a header.
+        {"A", "[k", "A", "[k", "v]", "[A]\r\n[k=1\r\n"},
     };
     for (const auto& c : cases) {
-        put("[A]\r\nfirst=1\r\n");
-        IniWrite(c.section, c.key, "v", file());
+        put(c.before);
+        IniWrite(c.section, c.key, c.value, file());
         const QString cached = IniRead(c.readSection, c.readKey, file());
         const QStringList cachedKeys = IniSectionKeys(c.readSection, file());
         IniForgetCache();

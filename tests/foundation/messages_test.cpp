@@ -176,4 +176,27 @@ TEST_F(MessagesTest, FailingDialogsNeverEscapeTheRoutines) {
     SetDialogs(&dialogs);
 }
 
+TEST(ErrorFromException, ARaisedErrorKeepsItsOwnAndAnyOtherTakesTheCallersNumberAndSource) {
+    const RaisedError raised(429, "Main", "Cannot create the container");
+    const std::runtime_error plain("fall\xC3\xB3 la tabla");  // what() is UTF-8 text
+    const struct {
+        const std::exception* caught;
+        int number;
+        ErrorInfo expected;
+    } cases[] = {
+        {&raised, 5, {429, "Main", "Cannot create the container"}},
+        {&raised, -1, {429, "Main", "Cannot create the container"}},
+        {&plain, 5, {5, "Tools", QString::fromUtf8("fall\xC3\xB3 la tabla")}},
+        {&plain, -1, {-1, "Tools", QString::fromUtf8("fall\xC3\xB3 la tabla")}},
+    };
+    for (const auto& c : cases) {
+        const ErrorInfo error = ErrorFromException(*c.caught, "Tools", c.number);
+        EXPECT_EQ(error.number, c.expected.number) << c.caught->what();
+        EXPECT_EQ(error.source, c.expected.source) << c.caught->what();
+        EXPECT_EQ(error.description, c.expected.description) << c.caught->what();
+        EXPECT_EQ(ExceptionText(*c.caught), c.expected.description);
+    }
+    EXPECT_EQ(ErrorFromException(plain, "Tools").number, 5);
+}
+
 }  // namespace

@@ -122,6 +122,17 @@ TEST(Joins, CommaBlankCaptionCapitalize) {
     EXPECT_EQ(Capitalize(""), "");
 }
 
+TEST(Joins, DoubleSingleQuotesDoublesEveryQuoteAndNothingElse) {
+    const struct {
+        const char* text;
+        const char* doubled;
+    } cases[] = {
+        {"", ""}, {"plain", "plain"}, {"O'Brien", "O''Brien"}, {"'", "''"},
+        {"''", "''''"}, {"a'b'c", "a''b''c"}, {"\"double\" `back`", "\"double\" `back`"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DoubleSingleQuotes(c.text), c.doubled) << c.text;
+}
+
 TEST(Numbers, LowWordAndClamp) {
     EXPECT_EQ(LowWord(0x00010002), 2);
     EXPECT_EQ(LowWord(0x0000FFFF), -1);

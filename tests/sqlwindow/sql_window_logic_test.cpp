@@ -3,6 +3,7 @@
 #include "db/field_types.h"
 #include "db/recordset.h"
 #include "editor/editor_buffer.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/activity_compare.h"
 #include "sqlwindow/sql_window_logic.h"
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 
 TEST(SqlWindowLogicTest, FileNamesGiveTheWindowIndexAndLocalMode) {
     const struct {

@@ -13,6 +13,7 @@
 #include "foundation/app_context.h"
 #include "foundation/messages.h"
 #include "foundation/startup.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_window.h"
 #include "sqlwindow/sql_window_feature_qt.h"
@@ -41,7 +42,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 
 // The SQL window's side of the navigator is the real one; the rest is recorded.
 struct SqlNavigator : FakeNavigator {
@@ -70,7 +70,7 @@ protected:
     void SetUp() override {
         DataFolderTest::SetUp();
         local_ = db::CreateOdbcConnection();
-        ASSERT_TRUE(local_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
+        ASSERT_TRUE(local_->open(SqliteConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
         ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = local_.get();
         tasks.install(App());

@@ -7,6 +7,8 @@
 #include "editor/editor_buffer.h"
 #include "foundation/app_context.h"
 #include "foundation/messages.h"
+#include "foundation/startup.h"
+#include "foundation/text_helpers.h"
 #include "sqlwindow/script_text.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/statement_runner.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 
 // Test text: "\n" line ends, "|" marks the cursor, "[" and "]" a selection.
 struct Marked {
@@ -614,9 +615,7 @@ protected:
         StatementTest::SetUp();
         ConnectionRecord& cc = CurrentConnection();
         cc.connection = db::CreateOdbcConnection();
-        cc.connectionString = QStringLiteral(
-            "DRIVER=SQLite3 ODBC Driver;Database=%1;LongNames=0;Timeout=1000;NoTXN=0;SyncPragma=NORMAL;StepAPI=0;")
-                                  .arg(dataPath(QStringLiteral("work.db3")));
+        cc.connectionString = SqliteConnectionString(dataPath(QStringLiteral("work.db3")));
         ASSERT_TRUE(cc.connection->open(cc.connectionString, QString(), QString())) << cc.connection->errorText().toStdString();
         cc.explicitTransactions = true;
         cc.server = QStringLiteral("SQLITE:work");

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         DataFolderTest::SetUp();
         db_ = db::CreateOdbcConnection();
-        ASSERT_TRUE(db_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}))
+        ASSERT_TRUE(db_->open(SqliteConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}))
             << db_->errorText().toStdString();
         ASSERT_TRUE(db_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = db_.get();

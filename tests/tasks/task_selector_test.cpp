@@ -173,7 +173,7 @@ protected:
         DataFolderTest::SetUp();
         // Opening a task brings up its notes window, which reads the activity log.
         local_ = db::CreateOdbcConnection();
-        ASSERT_TRUE(local_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
+        ASSERT_TRUE(local_->open(SqliteConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
         ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = local_.get();
         App().connector = &connector;

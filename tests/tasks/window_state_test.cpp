@@ -89,7 +89,7 @@ protected:
         CurrentTask() = TaskContext{};
         ActivityLog() = ActivityLogState{};
         db_ = db::CreateOdbcConnection();
-        ASSERT_TRUE(db_->open(LocalDbConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
+        ASSERT_TRUE(db_->open(SqliteConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
         ASSERT_TRUE(db_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = db_.get();
         SelectTask(10000001);

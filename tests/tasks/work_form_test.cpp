@@ -47,7 +47,7 @@ protected:
         CurrentConnection().server = QStringLiteral("prod");
         CurrentConnection().explicitTransactions = false;
         db_ = db::CreateOdbcConnection();
-        ASSERT_TRUE(db_->open(LocalDbConnectionString(dataPath("local.db3")), {}, {}))
+        ASSERT_TRUE(db_->open(SqliteConnectionString(dataPath("local.db3")), {}, {}))
             << db_->errorText().toStdString();
         ASSERT_TRUE(db_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = db_.get();
