@@ -33,7 +33,8 @@ struct WindowStateContext;
 struct MdiContext;
 class WindowKinds;
 struct SqlOptionsState;
-struct StatementState;
+struct ErrorInfo;
+struct MessageState;
 
 struct AppContext {
     QString applicationFolder;
@@ -74,7 +75,8 @@ struct AppContext {
     std::shared_ptr<MdiContext> mdi;
     std::shared_ptr<WindowKinds> kinds;
     std::shared_ptr<SqlOptionsState> sqlOptions;
-    std::shared_ptr<StatementState> statements;
+    std::shared_ptr<ErrorInfo> pendingError;
+    std::shared_ptr<MessageState> messages;
 };
 
 AppContext& App();

@@ -1,4 +1,5 @@
 #include "foundation/control_persistence.h"
+#include "foundation/window_commands.h"
 
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
@@ -22,8 +23,13 @@ PersistContext& Context() {
     return context;
 }
 
+// Restored menu entries send their command to the window's registered commands.
+void SendThroughRegistry(WindowAdapter& window, const QString& command) {
+    if (CommandWindow* target = CommandWindowOf(window.object())) SendToWindow(*target, command);
+}
+
 SendToWindowHandler& SendHandler() {
-    static SendToWindowHandler handler;
+    static SendToWindowHandler handler = SendThroughRegistry;
     return handler;
 }
 
@@ -372,4 +378,6 @@ bool ApplyFontDescription(ControlAdapter& control, const QString& description) {
     return true;
 }
 
-void SetSendToWindowHandler(SendToWindowHandler handler) { SendHandler() = std::move(handler); }
+void SetSendToWindowHandler(SendToWindowHandler handler) {
+    SendHandler() = handler ? std::move(handler) : SendToWindowHandler(SendThroughRegistry);
+}

@@ -131,6 +131,7 @@ QString WindowIniFile(WindowAdapter& window);
 // Applies a description to the control, keeping its real height. False when the name was refused.
 bool ApplyFontDescription(ControlAdapter& control, const QString& description);
 
-// Where restored menu entries send their command; the window-command registry installs it.
+// Where restored menu entries send their command: the window-command registry, unless a test
+// sets another handler (an empty one puts the registry back).
 using SendToWindowHandler = std::function<void(WindowAdapter& window, const QString& command)>;
 void SetSendToWindowHandler(SendToWindowHandler handler);

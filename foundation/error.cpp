@@ -1,9 +1,7 @@
 #include "foundation/error.h"
+#include "foundation/app_context.h"
 
-ErrorInfo& PendingError() {
-    static ErrorInfo pending;
-    return pending;
-}
+ErrorInfo& PendingError() { return ContextPart(App().pendingError); }
 
 void SetPendingError(const ErrorInfo& error) { PendingError() = error; }
 

@@ -1,10 +1,17 @@
 #include "foundation/messages.h"
+#include "foundation/app_context.h"
 #include "foundation/dialogs.h"
 #include "foundation/ini_store.h"
 #include "foundation/text_helpers.h"
 
+// The message text under construction and the code PromptAddIfCode keeps.
+struct MessageState {
+    QString promptText;
+    int promptCode = 0;
+};
+
 namespace {
-int g_promptCode = 0;
+MessageState& messageState() { return ContextPart(App().messages); }
 bool g_busySuppressed = false;
 
 // Reporting must not raise while an error is being handled: every routine here drops what a
@@ -48,12 +55,9 @@ void GeneralErrorBox() noexcept {
     ClearPendingError();
 }
 
-QString& PromptText() {
-    static QString text;
-    return text;
-}
+QString& PromptText() { return messageState().promptText; }
 
-int PromptCode() { return g_promptCode; }
+int PromptCode() { return messageState().promptCode; }
 
 void PromptSet(const QString& text) { PromptText() = text; }
 
@@ -62,12 +66,12 @@ void PromptAddLine(const QString& text) { PromptText() += kCrLf + text; }
 void PromptAddWord(const QString& text) { PromptText() += QLatin1Char(' ') + text; }
 
 void PromptErrorHeading(int code) {
-    g_promptCode = code;
+    messageState().promptCode = code;
     PromptText() = QStringLiteral("Error (") + QString::number(code) + QLatin1Char(')');
 }
 
 void PromptAddIfCode(const QString& line) {
-    if (LeadingNumber(line) == g_promptCode) PromptAddLine(line);
+    if (LeadingNumber(line) == messageState().promptCode) PromptAddLine(line);
 }
 
 void PromptShow(const QString& title) noexcept {

@@ -154,9 +154,3 @@ bool AskAllWindows(const QString& verb, const QString& argument, CommandWindow* 
     });
     return allAgree;
 }
-
-void InstallSendToWindowHandler() {
-    SetSendToWindowHandler([](WindowAdapter& window, const QString& command) {
-        if (CommandWindow* target = CommandWindowOf(window.object())) SendToWindow(*target, command);
-    });
-}

@@ -80,8 +80,6 @@ void SendToAllWindows(const QString& verb, const QString& argument, CommandWindo
 // window that clears it becomes TargetWindow and the result is false. True when none objects.
 bool AskAllWindows(const QString& verb, const QString& argument, CommandWindow* except);
 
-// Makes restored menu entries send their command through SendToWindow.
-void InstallSendToWindowHandler();
 
 // The verbs in use.
 inline const QString kVerbId = QStringLiteral("ID");

@@ -63,7 +63,6 @@ MdiWindow::MdiWindow(QWidget* parent) : QMainWindow(parent) {
     SetConnectionColour(kNotConnectedColour);
     RegisterCommandWindow(*this);
     Mdi().host = this;
-    InstallSendToWindowHandler();
     // Load: the persisted entries come back from section MDI; the frame itself maximized. A
     // layout that cannot be applied leaves the frame as built.
     IgnoringFailure([this] { RestoreWindowQt(this, QStringLiteral("MDI"), App().optionsFile); });
