@@ -23,6 +23,8 @@ public:
         unavailable(QStringLiteral("The source window"));
     }
     void newStoredCode(const QString&) override { unavailable(QStringLiteral("The source window")); }
+    void openAllObjects(const QString&) override { unavailable(QStringLiteral("The all-objects window")); }
+    bool openFileWindow(const QString&) override { unavailable(QStringLiteral("The source window")); }
     void describeTable(const QString&, const QString&) override { unavailable(QStringLiteral("The table window")); }
     void referencedBy(const QString&) override { unavailable(QStringLiteral("The references list")); }
     void listObjectsLike(const QString&) override { unavailable(QStringLiteral("The object search")); }

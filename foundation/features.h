@@ -43,6 +43,11 @@ public:
     virtual void viewTableData(const QString& name, const QString& owner) = 0;
     // The activity window with the task's activity queries.
     virtual void showActivity() = 0;
+    // The all-objects window of a file name (found or created), shown.
+    virtual void openAllObjects(const QString& fileName) = 0;
+    // A source window for a text file (found, or created when the file exists), shown; false
+    // when nothing was shown (a missing file is reported).
+    virtual bool openFileWindow(const QString& path) = 0;
     // An object's code in a source window, at a line when line > 0; false when nothing was
     // opened (the reasons were shown).
     virtual bool showObjectCode(const QString& type, const QString& owner, const QString& name, int line) = 0;

@@ -36,7 +36,7 @@ void copyOver(const QString& from, const QString& to) {
 
 void openRowFile(const DataForm& window, const QString& column) {
     const QString name = rowValue(window, column);
-    if (!name.isEmpty()) OpenFileWindow(TaskPath(name));
+    if (!name.isEmpty()) NavigatorFor(QStringLiteral("The source window")).openFileWindow(TaskPath(name));
 }
 
 void compareWithPrevious(const DataForm& window) {

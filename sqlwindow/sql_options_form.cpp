@@ -5,6 +5,7 @@
 #include "foundation/error.h"
 #include "foundation/messages.h"
 #include "sqlwindow/sql_options.h"
+#include "sqlwindow/sql_window.h"
 #include "tasks/mdi_windows.h"
 #include <QCheckBox>
 #include <QGridLayout>

@@ -12,6 +12,8 @@
 #include "sqlwindow/activity_mode_qt.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_options_form.h"
+#include "foundation/tags.h"
+#include "tasks/document_files.h"
 #include "tasks/mdi_window.h"
 #include "tasks/options_form.h"
 #include "tasks/window_kinds.h"
@@ -661,13 +663,37 @@ void RegisterSqlWindowKinds() {
     kind.restore = [](const WindowRestoreRequest& request) -> RestorableWindow* {
         return dynamic_cast<RestorableWindow*>(&OpenSqlWindow(request.fileName, true));
     };
+    kind.restoredByFileName = true;
     Kinds().add(std::move(kind));
+    RegisterSqlToolCommands();
+}
+
+CommandWindow& OpenSqlWindow(const QString& fileName, bool show) {
+    if (CommandWindow* found = WindowAnsweringId(fileName)) {
+        if (show) ShowChild(*found);
+        return *found;
+    }
+    CommandWindow& window = OpenWindowOfKind(kTipoDataForm, fileName, QStringLiteral("The SQL window"));
+    if (auto* document = dynamic_cast<DocumentWindow*>(&window)) SetDocumentTagValue(*document, kTagAutoSave, QStringLiteral("1"));
+    if (show) ShowChild(window);
+    if (QFileInfo::exists(TaskPath(fileName))) SendToWindow(window, kVerbFileRead);
+    SetTargetWindow(&window);
+    return window;
+}
+
+DataForm& AddToSqlWindow(const QString& fileName, const QString& text, bool colour, bool execute) {
+    CommandWindow& window = OpenSqlWindow(fileName, true);
+    auto* sql = qobject_cast<DataForm*>(window.commandObject());
+    if (!sql) RaiseWindowUnavailable(QStringLiteral("The SQL window"));
+    sql->AddMsgText(text);
+    if (colour) SendToWindow(window, kVerbColorate);
+    if (execute) sql->PressRefresh();
+    return *sql;
 }
 
 DataForm* ShowInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) {
     try {
-        CommandWindow& window = AddToSqlWindow(fileName, text, colour, run);
-        return qobject_cast<DataForm*>(window.commandObject());
+        return &AddToSqlWindow(fileName, text, colour, run);
     } catch (const std::exception& e) {
         CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }
@@ -676,5 +702,11 @@ DataForm* ShowInSqlWindow(const QString& fileName, const QString& text, bool run
 
 void ViewTableData(const QString& table, const QString& owner) {
     const QString text = ViewTableDataText(table, owner, CurrentConnection().explicitTransactions);
-    if (DataForm* window = ShowInSqlWindow(QStringLiteral("Queries-1.txt"), text, true, true)) window->SavedLb->clear();
+    const QString file = QStringLiteral("Queries-1.txt");
+    // The query is the program's, not the user's: the saved mark is cleared. Not over edits the
+    // user has not saved yet: without the mark, closing the window would drop them unasked.
+    const CommandWindow* open = WindowAnsweringId(file);
+    const auto* shown = open ? qobject_cast<const DataForm*>(open->commandObject()) : nullptr;
+    const bool unsavedEdits = shown && shown->SavedMark() == kMarkModified;
+    if (DataForm* window = ShowInSqlWindow(file, text, true, true); window && !unsavedEdits) window->SavedLb->clear();
 }

@@ -33,7 +33,10 @@ class Splitter;
 class SqlEditorWidget;
 struct GridHit;
 
-class DataForm : public ChildWindow, public DocumentWindow, public SqlTextWindow, public StatementHost {
+// The kind name of SQL windows in the task state.
+inline const QString kTipoDataForm = QStringLiteral("DataForm");
+
+class DataForm : public ChildWindow, public DocumentWindow, public StatementHost {
     Q_OBJECT
 public:
     explicit DataForm(QWidget* parent = nullptr);
@@ -44,7 +47,7 @@ public:
     // The whole text, without marking it modified.
     void SetTexto(const QString& text);
     // The text appended as a new statement.
-    void AddMsgText(const QString& text) override;
+    void AddMsgText(const QString& text);
     QString GetCurrentStatement();
     void ExecuteFirst();
     void ExecuteActual();
@@ -52,7 +55,7 @@ public:
     bool IsLogEnabled() const;
     void LogEnabled(bool on);
     // The execute button.
-    void PressRefresh() override;
+    void PressRefresh();
 
     // Public members of the window.
     bool AutoColorate = false;
@@ -218,9 +221,15 @@ private:
 DataForm* LastActiveSqlWindow();
 
 
-// The "DataForm" window kind: OpenSqlWindow, the Tools commands, Ctrl+1 and task reopening
-// create DataForm windows through it.
+// The "DataForm" window kind and the Tools and toolbar commands that open SQL windows.
 void RegisterSqlWindowKinds();
+void RegisterSqlToolCommands();
+// The SQL window of a task file: the one that answers "ID" for it, else a new one (AutoSave
+// set, and "File Read" sent when the file exists in the task). It becomes TargetWindow.
+CommandWindow& OpenSqlWindow(const QString& fileName, bool show);
+// Opens the SQL window of the file (shown) and hands it the text; "Colorate" is sent when
+// colour is asked and the execute button pressed when execute is asked.
+DataForm& AddToSqlWindow(const QString& fileName, const QString& text, bool colour, bool execute);
 // ShowInSqlWindow: the text appended to the window of the task file, coloured and run when
 // asked. Errors show their text in a box. The window, or nullptr when it failed.
 DataForm* ShowInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour);

@@ -20,7 +20,7 @@ bool WsCtrlKey(int key, Qt::KeyboardModifiers modifiers) {
     try {
         switch (key) {
         case Qt::Key_1:
-            OpenSqlWindow(QString::fromLatin1(kGlobalSqlWindowFile), true);
+            NavigatorFor(QStringLiteral("The SQL window")).openSqlWindow(QString::fromLatin1(kGlobalSqlWindowFile));
             return true;
         case Qt::Key_W:
             if (MdiHost* host = Mdi().host)

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 
 namespace {
-constexpr int kFileNotFound = 5;
 
 CommandWindow* mainWindow() { return Mdi().host ? Mdi().host->MainCommandWindow() : nullptr; }
 
@@ -49,47 +48,17 @@ Desktop& DesktopFor(const QString& what) {
     return *App().desktop;
 }
 
-CommandWindow& OpenSqlWindow(const QString& fileName, bool show) {
-    if (CommandWindow* found = windowAnsweringId(fileName)) {
+CommandWindow* WindowAnsweringId(const QString& argument) { return windowAnsweringId(argument); }
+
+CommandWindow& OpenDocumentWindow(const QString& tipo, const QString& argument, bool show, const QString& what) {
+    if (CommandWindow* found = windowAnsweringId(argument)) {
         if (show) ShowChild(*found);
         return *found;
     }
-    CommandWindow& window = OpenWindowOfKind(kTipoDataForm, fileName, QStringLiteral("The SQL window"));
-    if (auto* document = dynamic_cast<DocumentWindow*>(&window)) SetDocumentTagValue(*document, kTagAutoSave, QStringLiteral("1"));
+    CommandWindow& window = OpenWindowOfKind(tipo, argument, what);
     if (show) ShowChild(window);
-    if (QFileInfo::exists(TaskPath(fileName))) SendToWindow(window, kVerbFileRead);
     SetTargetWindow(&window);
     return window;
-}
-
-CommandWindow& OpenAllObjectsWindow(const QString& fileName) {
-    if (CommandWindow* found = windowAnsweringId(fileName)) {
-        ShowChild(*found);
-        return *found;
-    }
-    CommandWindow& window = OpenWindowOfKind(kTipoAllObjects, fileName, QStringLiteral("The all-objects window"));
-    ShowChild(window);
-    SetTargetWindow(&window);
-    return window;
-}
-
-bool OpenFileWindow(const QString& path) {
-    if (path.isEmpty()) return false;
-    try {
-        if (CommandWindow* found = windowAnsweringId(path)) {
-            ShowChild(*found);
-            return true;
-        }
-        if (!QFileInfo::exists(path))
-            throw RaisedError(kFileNotFound, QStringLiteral("OpenFileWindow"), QStringLiteral("No se halló el Archivo ") + path);
-        CommandWindow& window = OpenWindowOfKind(kTipoTextForm, path, QStringLiteral("The source window"));
-        ShowChild(window);
-        SetTargetWindow(&window);
-        return true;
-    } catch (const RaisedError& e) {
-        ReportError(QStringLiteral("Edit File"), e.info());
-    }
-    return false;
 }
 
 QString UniqueWindowFile(const QString& base, const QString& extension) {
@@ -97,14 +66,4 @@ QString UniqueWindowFile(const QString& base, const QString& extension) {
         const QString candidate = base + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + extension;
         if (!windowAnsweringId(candidate)) return candidate;
     }
-}
-
-CommandWindow& AddToSqlWindow(const QString& fileName, const QString& text, bool colour, bool execute) {
-    CommandWindow& window = OpenSqlWindow(fileName, true);
-    auto* sql = dynamic_cast<SqlTextWindow*>(&window);
-    if (!sql) RaiseWindowUnavailable(QStringLiteral("The SQL window"));
-    sql->AddMsgText(text);
-    if (colour) SendToWindow(window, kVerbColorate);
-    if (execute) sql->PressRefresh();
-    return window;
 }

@@ -26,16 +26,6 @@ public:
     virtual bool SwitchTasks() = 0;
 };
 
-// What an SQL window offers to the code that puts generated text into it.
-class SqlTextWindow {
-public:
-    virtual ~SqlTextWindow() = default;
-    // Appends the text as a new statement.
-    virtual void AddMsgText(const QString& text) = 0;
-    // Presses the execute button (RefreshBtn).
-    virtual void PressRefresh() = 0;
-};
-
 struct MdiContext {
     MdiHost* host = nullptr;
 };
@@ -46,21 +36,15 @@ MdiContext& Mdi();
 void ShowChild(CommandWindow& window);
 void BringUp(CommandWindow& window);
 
-// The SQL window of a task file: the one that answers "ID" for it, else a new one (AutoSave
-// set, and "File Read" sent when the file exists in the task). It becomes TargetWindow.
-CommandWindow& OpenSqlWindow(const QString& fileName, bool show);
-// The all-objects window of a file name, found by "ID" or new; shown. It becomes TargetWindow.
-CommandWindow& OpenAllObjectsWindow(const QString& fileName);
-// A source window for a file: the one that answers "ID", else a new one when the file exists.
-// An empty path does nothing; a missing file is reported under "Edit File". False when nothing
-// was shown.
-bool OpenFileWindow(const QString& path);
+// The window that answers "ID" for the argument (a file or an object), as TargetWindow;
+// nullptr when none does.
+CommandWindow* WindowAnsweringId(const QString& argument);
+// The window of a kind for an argument: the one that answers "ID" for it, else a new one of the
+// kind; shown when asked. It becomes TargetWindow. Raises "<what> is not available" when the
+// kind is not part of the run.
+CommandWindow& OpenDocumentWindow(const QString& tipo, const QString& argument, bool show, const QString& what);
 // base + "-" + n + "." + extension for the first n from 2 that no window answers "ID" for.
 QString UniqueWindowFile(const QString& base, const QString& extension);
-
-// Opens the SQL window of the file (shown) and hands it the text; "Colorate" is sent when
-// colour is asked and the execute button pressed when execute is asked.
-CommandWindow& AddToSqlWindow(const QString& fileName, const QString& text, bool colour, bool execute);
 
 // The error raised when a window kind or feature is not part of the run.
 [[noreturn]] void RaiseWindowUnavailable(const QString& what);

@@ -200,8 +200,9 @@ bool SelectTaskForm::OpenTask(int taskId, bool isNew) {
     };
     steps.createNotesWindow = [main] { CreateWorkForm(*main); };
     steps.loadTaskWindows = [main] { LoadTaskWindows(*main); };
-    // A run without the all-objects kind opens a new task without it.
-    if (Kinds().find(kTipoAllObjects)) steps.openAllObjectsWindow = [] { OpenAllObjectsWindow(kAllObjectsFile); };
+    // A new task opens with what the features contribute for it (the all-objects window).
+    if (const FrameCommand* run = Kinds().command(kNewTaskCommand))
+        steps.openAllObjectsWindow = [run = *run] { run(kAllObjectsFile); };
     steps.showSavedTab = [main] { main->ShowSavedTab(); };
     steps.hideSelector = [this] {
         QCoreApplication::processEvents();

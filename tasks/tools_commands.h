@@ -1,6 +1,7 @@
 #pragma once
 // The Tools commands and the main window's toolbar, shared by every window whose menus offer
-// them. Each opens task SQL windows or tool windows through mdi_windows.
+// them. The frame runs the commands that the window kinds contribute (window_kinds.h) and
+// reaches other features through the navigator.
 #include <QString>
 
 // Tools command indexes (the Tools menu passes them as its entry indexes).
@@ -12,21 +13,14 @@ inline constexpr int kToolSessions = 6;
 inline constexpr int kToolLocks = 7;
 inline constexpr int kToolLocksTree = 8;
 
-// Default texts of the "DB Sessio&ns" and "DB Loc&ks" SQL windows: lines joined by CR LF,
-// trailing blanks kept, ending with a line break.
-const QString& SessionsQueryTxt();
-const QString& LocksSessionsTxt();
-
-// The source search statement for a text.
-QString BuildSearchSourceText(const QString& search);
-
 // What the Tools commands keep for the run.
 struct ToolsState {
     QString lastSearch;  // default of the next source search
 };
 ToolsState& Tools();
 
-// Runs a Tools command; number is the SQL window number of command 0 (the menu passes 0).
+// Runs a Tools command; number is the SQL window number of command 0 (the menu passes 0), given
+// to the contributed command as its entry text.
 // The hourglass shows meanwhile; an error is reported once, under "ToolsDo".
 void ToolsCommand(int index, int sqlWindowNumber = 0);
 

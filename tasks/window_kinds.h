@@ -20,6 +20,11 @@ struct WindowKind {
     std::function<CommandWindow*(const QString& argument)> open;
     // Recreates a window from its task section; unset: the kind is not recreated.
     WindowFactory restore;
+    // A section without FileName is skipped (windows found again by their file).
+    bool restoredByFileName = false;
+    // The cache-age rule: source read from the database too long ago is not recreated and is
+    // logged as "Cache Discarded".
+    bool cachedSource = false;
 };
 
 // A contributed command; entry is the drop-down entry of a toolbar button (empty for the
@@ -30,6 +35,8 @@ using FrameCommand = std::function<void(const QString& entry)>;
 // its drop-down entries, "New" for the "New" entries.
 QString ToolsCommandKey(int index);
 QString ToolbarCommandKey(const QString& button);
+// Run as a new task opens, with the file of its first all-objects window as the entry.
+inline const QString kNewTaskCommand = QStringLiteral("New Task");
 
 class WindowKinds {
 public:

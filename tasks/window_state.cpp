@@ -27,14 +27,14 @@ public:
     RestoringScope& operator=(const RestoringScope&) = delete;
 };
 
-bool sameTipo(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 const QString kData = QStringLiteral("Data");
 
 // Recreates the window of one section; nullptr when the section is skipped.
 RestorableWindow* recreate(int index, const QString& tipo) {
     const QString section = OpenWindowSection(index);
-    if (sameTipo(tipo, kTipoTextForm) &&
+    const WindowKind* kind = Kinds().find(tipo);
+    if (!kind || !kind->restore) return nullptr;
+    if (kind->cachedSource &&
         SourceCacheTooOld(ReadTaskKey(section, QStringLiteral("LoadFromDBDate")), QDateTime::currentDateTime())) {
         AddActivity(QDateTime::currentDateTime(), QStringLiteral("Cache Discarded"),
                     ReadTaskKey(section, QStringLiteral("ObjName")), QStringLiteral("Task cache too old"),
@@ -43,10 +43,7 @@ RestorableWindow* recreate(int index, const QString& tipo) {
         return nullptr;
     }
     const WindowRestoreRequest request{index, section, tipo, ReadTaskKey(section, QStringLiteral("FileName"))};
-    if ((sameTipo(tipo, kTipoDataForm) || sameTipo(tipo, kTipoAllObjects)) && request.fileName.isEmpty())
-        return nullptr;
-    const WindowKind* kind = Kinds().find(tipo);
-    if (!kind || !kind->restore) return nullptr;
+    if (kind->restoredByFileName && request.fileName.isEmpty()) return nullptr;
     return kind->restore(request);
 }
 }  // namespace

@@ -18,15 +18,6 @@ struct DbError;
 
 inline constexpr int kMaxOpenWindows = 100;
 
-// Kinds whose recreation has a rule of its own.
-inline const QString kTipoDataForm = QStringLiteral("DataForm");  // skipped without FileName
-inline const QString kTipoAllObjects = QStringLiteral("AllO");    // skipped without FileName
-inline const QString kTipoTextForm = QStringLiteral("TextForm");  // the cache-age rule
-inline const QString kTipoObjList = QStringLiteral("ObjListForm");
-inline const QString kTipoGenText = QStringLiteral("GenTextForm");
-inline const QString kTipoColumns = QStringLiteral("ColumnsForm");
-inline const QString kTipoLocks = QStringLiteral("Locks");
-
 // "Open Window " + index.
 QString OpenWindowSection(int index);
 
@@ -98,8 +89,10 @@ double CacheAgeLimitDays();
 bool SourceCacheTooOld(const QString& loadFromDBDate, const QDateTime& now);
 
 // Recreates the current task's windows from sections 1..100. An empty Tipo is a gap while
-// the index is 10 or less and ends the loop past 10. A TextForm whose cache is too old is
-// not recreated and is logged as "Cache Discarded". Any error skips that window only.
+// the index is 10 or less and ends the loop past 10. A section of a kind that is not
+// registered is skipped; a kind's recreation rules are its flags (window_kinds.h): one whose
+// source cache is too old is not recreated and is logged as "Cache Discarded". Any error skips
+// that window only.
 void LoadTaskWindows(WindowHost& host);
 
 // Tipo, Caption and the window's own keys into its section, written to disk once.

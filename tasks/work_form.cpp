@@ -550,7 +550,10 @@ void WorkForm::DeleteItem(int number) {
 
 void WorkForm::SearchAllObjects() {
     guarded(QStringLiteral("Search All Objects"),
-            [] { OpenAllObjectsWindow(UniqueWindowFile(QStringLiteral("AllObj"), QStringLiteral("txt"))); });
+            [] {
+                NavigatorFor(QStringLiteral("The all-objects window"))
+                    .openAllObjects(UniqueWindowFile(QStringLiteral("AllObj"), QStringLiteral("txt")));
+            });
 }
 
 void WorkForm::NewFromModel(const QString& kind) {

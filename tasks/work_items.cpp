@@ -42,16 +42,16 @@ void OpenItem(const QString& caption, int mode, const QString& taskFolder) {
         NavigatorFor(QStringLiteral("The source window")).showObjectCode(item.type, item.location, item.name, 0);
         break;
     case ItemAction::FileWindow:
-        OpenFileWindow(PathJoin(fullPath, item.name));
+        NavigatorFor(QStringLiteral("The source window")).openFileWindow(PathJoin(fullPath, item.name));
         break;
     case ItemAction::OpenFile:
         DesktopFor(QStringLiteral("The shell")).shellOpen(PathJoin(fullPath, item.name), fullPath);
         break;
     case ItemAction::SqlWindow:
-        OpenSqlWindow(item.location, true);
+        NavigatorFor(QStringLiteral("The SQL window")).openSqlWindow(item.location);
         break;
     case ItemAction::AllObjects:
-        OpenAllObjectsWindow(fullPath);
+        NavigatorFor(QStringLiteral("The all-objects window")).openAllObjects(fullPath);
         break;
     case ItemAction::RunProgram:
         DesktopFor(QStringLiteral("The shell")).shellRun(QLatin1Char('"') + fullPath + QLatin1Char('"'), taskFolder);

@@ -43,6 +43,8 @@ struct FakeNavigator : Navigator {
     QStringList calls;
     std::function<bool(const QString&, const QString&, const QString&, int)> onShowObjectCode;
     std::function<void(const QString& fileName)> onOpenSqlWindow;
+    std::function<void(const QString& fileName)> onOpenAllObjects;
+    std::function<bool(const QString& path)> onOpenFileWindow;
     std::function<void()> onShowSqlOptions;
 
     void openSqlWindow(const QString& fileName) override {
@@ -56,6 +58,14 @@ struct FakeNavigator : Navigator {
         calls << QStringLiteral("data ") + owner + QLatin1Char('.') + name;
     }
     void showActivity() override { calls << QStringLiteral("activity"); }
+    void openAllObjects(const QString& fileName) override {
+        calls << QStringLiteral("allobjects ") + fileName;
+        if (onOpenAllObjects) onOpenAllObjects(fileName);
+    }
+    bool openFileWindow(const QString& path) override {
+        calls << QStringLiteral("file ") + path;
+        return onOpenFileWindow ? onOpenFileWindow(path) : true;
+    }
     bool showObjectCode(const QString& type, const QString& owner, const QString& name, int line) override {
         calls << QStringLiteral("code ") + type + QLatin1Char(' ') + owner + QLatin1Char('.') + name;
         return onShowObjectCode ? onShowObjectCode(type, owner, name, line) : true;

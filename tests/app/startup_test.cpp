@@ -4,7 +4,6 @@
 #include "foundation/ini_store.h"
 #include "foundation/paths.h"
 #include "foundation/startup.h"
-#include "tasks/child_window.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/options_form.h"
@@ -155,12 +154,6 @@ TEST_F(StartupTest, WithoutATaskTheSelectorIsShownMaximized) {
     }
 }
 
-// A fake all-objects window, to see that a new task opens with one.
-class AllObjectsStandIn : public ChildWindow {
-public:
-    QString file;
-};
-
 TEST_F(StartupTest, TaskOnTheCommandLineOpensWithoutTheSelector) {
     const struct {
         QStringList arguments;
@@ -183,15 +176,12 @@ TEST_F(StartupTest, TaskOnTheCommandLineOpensWithoutTheSelector) {
         }
         App().openedFromCommandLine = false;
         Application app;
+        // What a new task opens with, as the all-objects feature would contribute it.
         QStringList allObjects;
-        Kinds().add(WindowKind{kTipoAllObjects,
-                               [&](const QString& file) -> CommandWindow* {
-                                   allObjects << file;
-                                   auto* window = new AllObjectsStandIn;
-                                   app.mainWindow()->AddChild(window);
-                                   return window;
-                               },
-                               {}});
+        Kinds().addCommand(kNewTaskCommand, [&](const QString& file) {
+            EXPECT_NE(app.mainWindow(), nullptr) << "the task's frame is up";
+            allObjects << file;
+        });
         ASSERT_EQ(startIn(data, app, c.arguments), 0) << c.name;
         EXPECT_TRUE(QFileInfo(data + QStringLiteral("/Tasks/") + TaskFolderName(c.id)).isDir()) << c.name;
         EXPECT_EQ(taskName(data, c.id), QString::fromUtf8(c.name));

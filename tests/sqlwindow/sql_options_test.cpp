@@ -9,6 +9,7 @@
 #include "sqlwindow/sql_options.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/window_kinds.h"
+#include "tests/sqlwindow/recording_sql_window.h"
 #include "tests/test_support.h"
 
 #include <QCheckBox>
@@ -18,16 +19,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("SQL Options");
-
-class FakeSqlWindow : public CommandWindow, public SqlTextWindow {
-public:
-    void handleVerb(const QString& verb) override { verbs << verb; }
-    void AddMsgText(const QString& text) override { added << text; }
-    void PressRefresh() override { ++runs; }
-    QStringList verbs;
-    QStringList added;
-    int runs = 0;
-};
 
 class SqlOptionsFormTest : public DataFolderTest {
 protected:
@@ -86,11 +77,13 @@ TEST_F(SqlOptionsFormTest, DisableTakesEffectAtOnceAndCloseTakesTheWidthChoice) 
 }
 
 TEST_F(SqlOptionsFormTest, AbbreviationHelpGoesToItsOwnSqlWindowColouredAndNotRun) {
-    FakeSqlWindow help;
+    std::unique_ptr<RecordingDataForm> help;
     QStringList opened;
     Kinds().add(WindowKind{kTipoDataForm, [&](const QString& file) -> CommandWindow* {
                                opened << file;
-                               return &help;
+                               help = std::make_unique<RecordingDataForm>();
+                               help->Init(file);
+                               return help.get();
                            },
                            {}});
     SQLOptions window;
@@ -99,15 +92,16 @@ TEST_F(SqlOptionsFormTest, AbbreviationHelpGoesToItsOwnSqlWindowColouredAndNotRu
 
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(opened, QStringList{QStringLiteral("AbrevHelp.txt")});
-    ASSERT_EQ(help.added.size(), 1);
-    const QStringList lines = help.added[0].split(QStringLiteral("\r\n"));
+    ASSERT_TRUE(help);
+    const QStringList lines = help->editor().text().split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.first(), QString(36, QLatin1Char('/')) + QStringLiteral(" Abreviaturas ") + QString(35, QLatin1Char('/')));
     EXPECT_TRUE(lines.contains(QStringLiteral("- gby incluye automáticamente los campos no agrupados del select.")));
     EXPECT_EQ(lines.count(QStringLiteral("--*--")), 6);
-    EXPECT_EQ(help.verbs, QStringList{QStringLiteral("Colorate")});
-    EXPECT_EQ(help.runs, 0);
+    EXPECT_EQ(help->verbs, QStringList{QStringLiteral("Colorate")});
+    EXPECT_EQ(help->runs, 0);
 
     // Without a SQL window to show it in, the failure is shown and nothing else happens.
+    help.reset();
     Kinds().remove(kTipoDataForm);
     window.AbrevHelpCmd->click();
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);

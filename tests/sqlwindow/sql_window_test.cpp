@@ -14,7 +14,9 @@
 #include "foundation/messages.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
+#include "foundation/tags.h"
 #include "sqlwindow/sql_options.h"
+#include "sqlwindow/sql_tools.h"
 #include "sqlwindow/sql_window.h"
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/activity_log.h"
@@ -23,6 +25,8 @@
 #include "tasks/task_store.h"
 #include "tasks/tasks_feature_qt.h"
 #include "tasks/tools_commands.h"
+#include "tasks/window_kinds.h"
+#include "tests/sqlwindow/recording_sql_window.h"
 #include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
@@ -120,6 +124,18 @@ protected:
         return *qobject_cast<DataForm*>(OpenSqlWindow(fileName, true).commandObject());
     }
     DataForm* tab(int position) const { return qobject_cast<DataForm*>(mdi->TabChild(position)); }
+    // SQL windows that record their verbs and runs, opened as the registered kind opens them.
+    void recordSqlWindows() {
+        WindowKind kind = *Kinds().find(kTipoDataForm);
+        kind.open = [this](const QString& fileName) -> CommandWindow* {
+            auto* window = new RecordingDataForm;
+            mdi->AddChild(window);
+            window->Init(fileName);
+            return window;
+        };
+        Kinds().add(std::move(kind));
+    }
+    RecordingDataForm* recorded(int position) const { return dynamic_cast<RecordingDataForm*>(mdi->TabChild(position)); }
 
     // Keys as the user types them; a line break is the Return key.
     static void type(QWidget* widget, const QString& text) {
@@ -471,6 +487,133 @@ TEST_F(SqlWindowTest, ToolsCommandsOpenTheirWindows) {
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->QueryFileName(), QStringLiteral("SearchSource.txt"));
     EXPECT_TRUE(search->editor().text().contains(QStringLiteral("\r\nUPPER(TEXT) like '%PA_FACTURAS%'")));
+}
+
+TEST_F(SqlWindowTest, OpenSqlWindowReusesTheWindowOfTheFileAndReadsOnlyAnExistingFile) {
+    recordSqlWindows();
+    WriteTaskFile(QStringLiteral("Queries-1.txt"), QStringLiteral("select 1 from dual"));
+
+    CommandWindow& first = OpenSqlWindow(QStringLiteral("Queries-1.txt"), true);
+    auto* window = dynamic_cast<RecordingDataForm*>(first.commandObject());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(TargetWindow(), &first);
+    EXPECT_EQ(GetTagValue(kTagAutoSave, window->Tag()), QStringLiteral("1"));
+    EXPECT_EQ(window->verbs.count(kVerbFileRead), 1);
+    EXPECT_EQ(window->editor().text(), QStringLiteral("select 1 from dual"));
+    EXPECT_EQ(mdi->TabCount(), 1);
+    EXPECT_EQ(mdi->Area()->currentSubWindow(), window->SubWindow());
+
+    SetTargetWindow(nullptr);
+    CommandWindow& again = OpenSqlWindow(QStringLiteral("queries-1.txt"), true);
+    EXPECT_EQ(&again, &first);
+    EXPECT_EQ(TargetWindow(), &first);
+    EXPECT_EQ(window->verbs.count(kVerbFileRead), 1) << "a window found again keeps its text";
+    EXPECT_EQ(mdi->Area()->subWindowList().size(), 1);
+
+    CommandWindow& second = OpenSqlWindow(QStringLiteral("Queries-2.txt"), false);
+    auto* other = dynamic_cast<RecordingDataForm*>(second.commandObject());
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, window);
+    EXPECT_EQ(TargetWindow(), &second);
+    EXPECT_FALSE(other->verbs.contains(kVerbFileRead)) << "no file yet: nothing to read";
+    EXPECT_EQ(GetTagValue(kTagAutoSave, other->Tag()), QStringLiteral("1"));
+    EXPECT_EQ(mdi->TabCount(), 1) << "not shown when not asked";
+    EXPECT_EQ(mdi->Area()->currentSubWindow(), window->SubWindow());
+}
+
+TEST_F(SqlWindowTest, SearchSourceBuildsTheQueryExecutesItAndKeepsTheSearch) {
+    recordSqlWindows();
+    db::ScriptedConnection* scripted = connectScripted();
+    dialogs.texts.push_back(QStringLiteral("o'brien"));
+
+    ToolsCommand(kToolSearchSource);
+
+    ASSERT_EQ(mdi->TabCount(), 1);
+    RecordingDataForm* window = recorded(1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->QueryFileName(), QStringLiteral("SearchSource.txt"));
+    const QString condition = QStringLiteral("UPPER(TEXT) like '%O''BRIEN%'");
+    EXPECT_EQ(window->editor().text(), QStringLiteral("Select * From DBA_Source Where\r\n") + condition +
+                                           QStringLiteral("\r\n--or ") + condition + QStringLiteral("\r\n--or ") + condition +
+                                           QStringLiteral("\r\n\r\n--*--"));
+    EXPECT_EQ(window->runs, 1);
+    ASSERT_EQ(scripted->statements().size(), 1);
+    EXPECT_TRUE(scripted->statements()[0].startsWith(QStringLiteral("Select * From DBA_Source Where\r\n") + condition,
+                                                     Qt::CaseInsensitive))
+        << qPrintable(scripted->statements()[0]);
+    EXPECT_FALSE(window->verbs.contains(kVerbColorate));
+    const auto ask = dialogs.last(QStringLiteral("askText"));
+    EXPECT_EQ(ask.title, QStringLiteral("Buscar en DBA SOURCE"));
+    EXPECT_EQ(ask.text, QStringLiteral("Buscar"));
+    EXPECT_EQ(Tools().lastSearch, QStringLiteral("o'brien"));
+
+    // Cancelled: nothing more is added or run.
+    ToolsCommand(kToolSearchSource);
+    EXPECT_EQ(window->runs, 1);
+    EXPECT_EQ(scripted->statements().size(), 1);
+    EXPECT_FALSE(dialogs.busy);
+}
+
+TEST_F(SqlWindowTest, SessionsAndLocksCommandsAddColourAndRunTheirTexts) {
+    recordSqlWindows();
+    db::ScriptedConnection* scripted = connectScripted();
+    ToolsCommand(kToolSessions);
+    ToolsCommand(kToolLocks);
+    ToolsCommand(kToolSqlWindow, 2);
+
+    ASSERT_EQ(mdi->TabCount(), 3);
+    const struct {
+        const char* file;
+        QString text;
+    } expected[] = {{"Sessions.txt", SessionsQueryTxt()}, {"Locks.txt", LocksSessionsTxt()}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].file);
+        const RecordingDataForm* w = recorded(i + 1);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->QueryFileName(), QString::fromLatin1(expected[i].file));
+        // Added as a statement: the window closes it with a separator when the text does not.
+        EXPECT_TRUE(const_cast<RecordingDataForm*>(w)->editor().text().startsWith(expected[i].text));
+        EXPECT_TRUE(w->verbs.contains(kVerbColorate));
+        EXPECT_EQ(w->runs, 1);
+    }
+    EXPECT_EQ(scripted->statements().size(), 2);
+    ASSERT_NE(recorded(3), nullptr);
+    EXPECT_EQ(recorded(3)->QueryFileName(), QStringLiteral("Queries-3.txt"));
+    EXPECT_EQ(recorded(3)->runs, 0);
+}
+
+TEST_F(SqlWindowTest, ToolbarButtonsOpenTheirSqlWindows) {
+    recordSqlWindows();
+    connectScripted();
+    ToolbarClick(QStringLiteral("Queries"));
+    ToolbarClick(QStringLiteral("Queries"), QStringLiteral("Queries-4"));
+    ToolbarClick(QStringLiteral("SQLUtils"), QStringLiteral("Updates"));
+    ToolbarClick(QStringLiteral("SQLUtils"));
+    ASSERT_EQ(mdi->TabCount(), 3);
+    EXPECT_EQ(tab(1)->QueryFileName(), QStringLiteral("Queries-1.txt"));
+    EXPECT_EQ(tab(2)->QueryFileName(), QStringLiteral("Queries-4.txt"));
+    EXPECT_EQ(tab(3)->QueryFileName(), QStringLiteral("SQL-Utils.txt"));
+
+    // The drop-down's tool entries run the Tools commands.
+    ToolbarClick(QStringLiteral("SQLUtils"), QStringLiteral("Sessions"));
+    ToolbarClick(QStringLiteral("SQLUtils"), QStringLiteral("Locks"));
+    dialogs.texts = {QStringLiteral("pa_facturas")};
+    ToolbarClick(QStringLiteral("SQLUtils"), QStringLiteral("Search Source"));
+    ASSERT_EQ(mdi->TabCount(), 6);
+    EXPECT_EQ(recorded(4)->QueryFileName(), QStringLiteral("Sessions.txt"));
+    EXPECT_EQ(recorded(4)->runs, 1);
+    EXPECT_EQ(recorded(5)->QueryFileName(), QStringLiteral("Locks.txt"));
+    EXPECT_EQ(recorded(5)->runs, 1);
+    EXPECT_EQ(recorded(6)->QueryFileName(), QStringLiteral("SearchSource.txt"));
+    EXPECT_TRUE(recorded(6)->editor().text().contains(QStringLiteral("\r\nUPPER(TEXT) like '%PA_FACTURAS%'")));
+    EXPECT_EQ(recorded(6)->runs, 1);
+
+    // Nobody contributes the locks tree here: reported under ToolsDo.
+    const size_t before = dialogs.shown.size();
+    ToolbarClick(QStringLiteral("SQLUtils"), QStringLiteral("LocksTree"));
+    ASSERT_EQ(dialogs.shown.size(), before + 1);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Pos: ToolsDo")));
+    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("The sessions-and-locks window is not available")));
 }
 
 TEST_F(SqlWindowTest, TheWindowsOwnKeysActBeforeTheFrameSeesThem) {

@@ -1,6 +1,7 @@
 #pragma once
 // A small SQL-like document window for the main-window tests: an editor over a task file,
-// answering the document verbs, saving its file name in its task section.
+// answering the document verbs, saving its file name in its task section. Its kind is a test
+// kind, registered by each test.
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
 #include "tasks/child_window.h"
@@ -12,7 +13,9 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-class TestSqlWindow : public ChildWindow, public DocumentWindow, public SqlTextWindow {
+inline const QString kTestSqlKind = QStringLiteral("TestSql");
+
+class TestSqlWindow : public ChildWindow, public DocumentWindow {
 public:
     TestSqlWindow() {
         setObjectName(QStringLiteral("DataForm"));
@@ -31,7 +34,7 @@ public:
         setWindowTitle(caption.isEmpty() ? fileName : caption);
     }
 
-    QString Tipo() const override { return QStringLiteral("DataForm"); }
+    QString Tipo() const override { return kTestSqlKind; }
     void SaveState(const QString& section) override {
         WriteTaskKey(section, QStringLiteral("FileName"), file_);
         saves.append(section);
@@ -66,10 +69,6 @@ public:
     QString DocumentTag() const override { return Tag(); }
     void SetDocumentTag(const QString& tag) override { SetTag(tag); }
 
-    // SqlTextWindow
-    void AddMsgText(const QString& text) override { editor->appendPlainText(text); }
-    void PressRefresh() override { ++executed; }
-
     void setText(const QString& text) {
         loading_ = true;
         editor->setPlainText(text);
@@ -80,7 +79,6 @@ public:
     QPlainTextEdit* editor = nullptr;
     QString caption;
     QStringList verbs, saves, restores;
-    int executed = 0;
 
 private:
     QString file_;

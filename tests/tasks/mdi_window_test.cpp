@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -40,18 +41,26 @@ protected:
         ASSERT_TRUE(db_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = db_.get();
         App().connector = &connector;
-        // The SQL window kind as its folder registers it: opened by file, found again by file.
-        Kinds().add(WindowKind{kTipoDataForm,
-                               [this](const QString& fileName) -> CommandWindow* {
-                                   auto* window = new TestSqlWindow;
-                                   window->caption = nextCaption;
-                                   mdi->AddChild(window);
-                                   window->Init(fileName);
-                                   return window;
-                               },
-                               [](const WindowRestoreRequest& request) -> RestorableWindow* {
-                                   return dynamic_cast<RestorableWindow*>(&OpenSqlWindow(request.fileName, true));
-                               }});
+        // A document kind as the SQL window folder registers its own: auto-saved, its task file
+        // read when it exists, found again by its file when the task reopens.
+        WindowKind kind;
+        kind.tipo = kTestSqlKind;
+        kind.open = [this](const QString& fileName) -> CommandWindow* {
+            auto* window = new TestSqlWindow;
+            window->caption = nextCaption;
+            mdi->AddChild(window);
+            window->Init(fileName);
+            window->SetTagValue(kTagAutoSave, QStringLiteral("1"));
+            if (QFileInfo::exists(TaskPath(fileName))) SendToWindow(*window, kVerbFileRead);
+            return window;
+        };
+        kind.restore = [](const WindowRestoreRequest& request) -> RestorableWindow* {
+            return dynamic_cast<RestorableWindow*>(&openDocument(request.fileName));
+        };
+        kind.restoredByFileName = true;
+        Kinds().add(std::move(kind));
+        navigator.onOpenSqlWindow = [](const QString& fileName) { openDocument(fileName); };
+        App().navigator = &navigator;
         openTask();
     }
     void TearDown() override {
@@ -74,9 +83,10 @@ protected:
         mdi->OpenTaskWindows();
     }
 
-    TestSqlWindow& open(const QString& fileName) {
-        return dynamic_cast<TestSqlWindow&>(OpenSqlWindow(fileName, true));
+    static CommandWindow& openDocument(const QString& fileName) {
+        return OpenDocumentWindow(kTestSqlKind, fileName, true, QStringLiteral("The test window"));
     }
+    TestSqlWindow& open(const QString& fileName) { return dynamic_cast<TestSqlWindow&>(openDocument(fileName)); }
     TestSqlWindow* tab(int position) const { return dynamic_cast<TestSqlWindow*>(mdi->TabChild(position)); }
     QString section(int index, const QString& key = QStringLiteral("FileName")) const {
         return ReadTaskKey(OpenWindowSection(index), key);
@@ -101,6 +111,7 @@ protected:
     QString nextCaption;
     int ended = 0;
     FakeConnector connector;
+    FakeNavigator navigator;
 };
 
 TEST_F(MdiWindowTest, OpeningAFileTwiceBringsTheFirstWindowBackWithOneTab) {
@@ -114,7 +125,6 @@ TEST_F(MdiWindowTest, OpeningAFileTwiceBringsTheFirstWindowBackWithOneTab) {
     EXPECT_EQ(mdi->SelectedTabPosition(), 1) << "the window brought back has its tab selected";
     EXPECT_EQ(mdi->Area()->currentSubWindow(), first.SubWindow());
     EXPECT_TRUE(first.SubWindow()->isMaximized());
-    EXPECT_EQ(GetTagValue(kTagAutoSave, first.Tag()), QStringLiteral("1"));
     EXPECT_FALSE(WindowCommands().tabClickSuppressed);
 }
 
@@ -255,6 +265,7 @@ TEST_F(MdiWindowTest, CtrlWClosesTheActiveWindowAndCtrlShiftWDoesNothing) {
 TEST_F(MdiWindowTest, CtrlOneOpensTheSqlWindowSharedByAllTasks) {
     TestSqlWindow& one = open(QStringLiteral("Queries-1.txt"));
     press(one.editor, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(navigator.calls, QStringList{QStringLiteral("sql ..\\Global SQLWindow-1.txt")});
     ASSERT_EQ(mdi->TabCount(), 2);
     EXPECT_EQ(tab(2)->fileName(), QStringLiteral("..\\Global SQLWindow-1.txt"));
     tab(2)->editor->setPlainText(QStringLiteral("shared"));

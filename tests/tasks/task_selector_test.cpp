@@ -16,6 +16,7 @@
 #include "tasks/select_task_form.h"
 #include "tasks/task_selector.h"
 #include "tasks/task_store.h"
+#include "tasks/window_kinds.h"
 #include "tasks/work_form.h"
 #include "foundation/window_commands.h"
 #include "tests/test_doubles.h"
@@ -381,6 +382,8 @@ TEST_F(SelectorTest, EnterAndDoubleClickOpenTheCurrentTask) {
             opened << QStringLiteral("notes %1 %2").arg(notes->TaskName()).arg(notes->isVisible() && main->isVisible() ? 1 : 0);
         opened << QStringLiteral("initial");
     };
+    QStringList newTask;
+    Kinds().addCommand(kNewTaskCommand, [&](const QString& entry) { newTask << entry; });
     load();
     form->ShowSelector();
 
@@ -406,6 +409,29 @@ TEST_F(SelectorTest, EnterAndDoubleClickOpenTheCurrentTask) {
     QCoreApplication::sendEvent(view->viewport(), &click);
     EXPECT_EQ(CurrentTaskId(), 10000002);
     EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(newTask.isEmpty()) << "only a new task gets the contributed windows";
+}
+
+TEST_F(SelectorTest, ANewTaskOpensWithWhatTheFeaturesContributeForIt) {
+    makeTask(10000001, QStringLiteral("Uno"));
+    makeTask(10000002, QStringLiteral("Dos"));
+    load();
+    QStringList newTask;
+    Kinds().addCommand(kNewTaskCommand, [&](const QString& entry) {
+        newTask << entry + QStringLiteral(" in ") + QString::number(CurrentTaskId());
+    });
+    EXPECT_TRUE(form->OpenTask(10000001, true));
+    EXPECT_EQ(newTask, QStringList{QStringLiteral("AllObj-0.txt in 10000001")});
+
+    // Nothing contributed: the task opens all the same.
+    Kinds().addCommand(kNewTaskCommand, nullptr);
+    main->hide();
+    form->ShowSelector();
+    EXPECT_TRUE(form->OpenTask(10000002, true));
+    EXPECT_EQ(CurrentTaskId(), 10000002);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(newTask.size(), 1);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

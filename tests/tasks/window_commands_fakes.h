@@ -17,7 +17,10 @@
 #include <memory>
 #include <vector>
 
-class FakeWindow : public CommandWindow, public RestorableWindow, public DocumentWindow, public SqlTextWindow {
+// The document kind of the tests.
+inline const QString kTestDocKind = QStringLiteral("TestDoc");
+
+class FakeWindow : public CommandWindow, public RestorableWindow, public DocumentWindow {
 public:
     explicit FakeWindow(QString name = {}, QString fileName = {}) : name(std::move(name)), fileName(std::move(fileName)) {
         RegisterCommandWindow(*this);
@@ -63,13 +66,9 @@ public:
     }
     void RestoreFocus() override { ++focusRestored; }
 
-    // SqlTextWindow
-    void AddMsgText(const QString& added) override { text += added; }
-    void PressRefresh() override { ++executed; }
-
     QString name;
     QString fileName;
-    QString tipo = QStringLiteral("DataForm");
+    QString tipo = kTestDocKind;
     QString caption = QStringLiteral("Window");
     QString tag;
     QString filter;
@@ -78,7 +77,6 @@ public:
     bool failReads = false;
     bool failWrites = false;
     int focusRestored = 0;
-    int executed = 0;
     QStringList verbs;
     QStringList arguments;
     std::vector<CommandWindow*> senders;
@@ -114,17 +112,17 @@ public:
     int switches = 0;
 };
 
-// Opens fake SQL windows as the SQL window kind and keeps them.
+// Opens fake windows as the test document kind and keeps them.
 struct FakeOpeners {
     FakeOpeners() {
         WindowKind kind;
-        kind.tipo = kTipoDataForm;
+        kind.tipo = kTestDocKind;
         kind.open = [this](const QString& fileName) -> CommandWindow* {
             windows.push_back(std::make_unique<FakeWindow>(QStringLiteral("sql"), fileName));
             return windows.back().get();
         };
         Kinds().add(std::move(kind));
     }
-    ~FakeOpeners() { Kinds().remove(kTipoDataForm); }
+    ~FakeOpeners() { Kinds().remove(kTestDocKind); }
     std::vector<std::unique_ptr<FakeWindow>> windows;
 };

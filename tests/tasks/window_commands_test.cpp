@@ -159,31 +159,47 @@ TEST(MdiTabList, RegistrationAddsOnceSelectsUnlessRestoringAndRemovalRenumbers) 
 
 // ---- opening task windows ----
 
-TEST_F(WindowCommandsTest, OpenSqlWindowReusesTheWindowOfTheFileAndReadsOnlyAnExistingFile) {
+TEST_F(WindowCommandsTest, OpenDocumentWindowReusesTheWindowThatAnswersForItsArgument) {
     FakeMdiHost host;
     FakeOpeners openers;
-    WriteTaskFile(QStringLiteral("Queries-1.txt"), QStringLiteral("select 1 from dual"));
+    const QString what = QStringLiteral("The test window");
 
-    CommandWindow& first = OpenSqlWindow(QStringLiteral("Queries-1.txt"), true);
+    CommandWindow& first = OpenDocumentWindow(kTestDocKind, QStringLiteral("Queries-1.txt"), true, what);
     ASSERT_EQ(openers.windows.size(), 1u);
     FakeWindow& window = *openers.windows[0];
     EXPECT_EQ(&first, &window);
+    EXPECT_EQ(window.fileName, QStringLiteral("Queries-1.txt"));
     EXPECT_EQ(TargetWindow(), &window);
-    EXPECT_EQ(GetTagValue(kTagAutoSave, window.tag), QStringLiteral("1"));
-    EXPECT_TRUE(window.verbs.contains(kVerbFileRead));
-    EXPECT_EQ(window.text, QStringLiteral("select 1 from dual"));
-    EXPECT_EQ(host.shown.size(), 1u);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0], &window);
     EXPECT_TRUE(host.verbs.isEmpty()) << "the main window is not asked who shows a file";
 
-    CommandWindow& again = OpenSqlWindow(QStringLiteral("queries-1.txt"), true);
+    SetTargetWindow(nullptr);
+    CommandWindow& again = OpenDocumentWindow(kTestDocKind, QStringLiteral("queries-1.txt"), true, what);
     EXPECT_EQ(&again, &window);
+    EXPECT_EQ(TargetWindow(), &window);
     EXPECT_EQ(openers.windows.size(), 1u);
     EXPECT_EQ(host.shown.size(), 2u);
 
-    OpenSqlWindow(QStringLiteral("Queries-2.txt"), false);
+    OpenDocumentWindow(kTestDocKind, QStringLiteral("Queries-2.txt"), false, what);
     ASSERT_EQ(openers.windows.size(), 2u);
-    EXPECT_FALSE(openers.windows[1]->verbs.contains(kVerbFileRead)) << "no file yet: nothing to read";
+    EXPECT_EQ(TargetWindow(), openers.windows[1].get());
     EXPECT_EQ(host.shown.size(), 2u) << "not shown when not asked";
+    OpenDocumentWindow(kTestDocKind, QStringLiteral("Queries-2.txt"), false, what);
+    EXPECT_EQ(host.shown.size(), 2u) << "a window found again is not shown when not asked either";
+
+    EXPECT_EQ(WindowAnsweringId(QStringLiteral("QUERIES-1.TXT")), &window);
+    EXPECT_EQ(WindowAnsweringId(QStringLiteral("Queries-3.txt")), nullptr);
+
+    // A kind nobody registered: nothing opens and the error names what was asked for.
+    try {
+        OpenDocumentWindow(QStringLiteral("NoSuchKind"), QStringLiteral("Queries-3.txt"), true, what);
+        ADD_FAILURE() << "no error";
+    } catch (const RaisedError& e) {
+        EXPECT_EQ(e.info().description, QStringLiteral("The test window is not available"));
+    }
+    EXPECT_EQ(openers.windows.size(), 2u);
+    EXPECT_EQ(host.shown.size(), 2u);
 }
 
 TEST_F(WindowCommandsTest, UniqueWindowFileSkipsTheNamesOfOpenWindows) {
@@ -193,101 +209,56 @@ TEST_F(WindowCommandsTest, UniqueWindowFileSkipsTheNamesOfOpenWindows) {
     EXPECT_EQ(UniqueWindowFile(QStringLiteral("AllObj"), QStringLiteral("txt")), QStringLiteral("AllObj-2.txt"));
 }
 
-TEST_F(WindowCommandsTest, OpenFileWindowReportsAMissingFileAndReusesAnOpenOne) {
-    FakeMdiHost host;
-    const QString missing = dataPath(QStringLiteral("nothere.sql"));
-    EXPECT_FALSE(OpenFileWindow(missing));
-    const auto box = dialogs.last();
-    EXPECT_TRUE(box.text.contains(QStringLiteral("Pos: Edit File")));
-    EXPECT_TRUE(box.text.contains(QStringLiteral("No se halló el Archivo ") + missing));
-
-    FakeWindow open(QStringLiteral("src"), missing);
-    EXPECT_TRUE(OpenFileWindow(missing));
-    ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0], &open);
-
-    const size_t boxes = dialogs.shown.size();
-    EXPECT_FALSE(OpenFileWindow(QString()));
-    EXPECT_EQ(dialogs.shown.size(), boxes);
-}
-
 // ---- Tools commands and the toolbar ----
 
-TEST(ToolsTexts, SessionsAndLocksTextsKeepTheirBytes) {
-    const QString sessions = SessionsQueryTxt();
-    EXPECT_TRUE(sessions.startsWith(QStringLiteral("-- SESIONES - Oracle 10G\r\nselect logon_time, SID, serial#, username, status\r\n")));
-    EXPECT_TRUE(sessions.contains(QStringLiteral("\r\n, blocking_session bloqueado_por, lockwait \r\n")));
-    EXPECT_TRUE(sessions.contains(QStringLiteral("\r\n,osuser ,machine ,program  \r\nfrom v$session sesion  \r\n")));
-    EXPECT_TRUE(sessions.contains(QStringLiteral("\r\n w  SID = xxx\r\n")));
-    EXPECT_TRUE(sessions.contains(QStringLiteral("select 'Alter system kill session ''' ||  SID  ||','|| SERIAL# ||''';'\r\n")));
-    EXPECT_TRUE(sessions.endsWith(QStringLiteral("order by oc.sid\r\n--*--\r\n")));
-    EXPECT_EQ(sessions.count(QStringLiteral("\r\n")), 32);
-    EXPECT_EQ(sessions.count(QLatin1Char('\n')), 32) << "no bare line feeds";
-    EXPECT_EQ(sessions.size(), 1095);
-
-    const QString locks = LocksSessionsTxt();
-    EXPECT_TRUE(locks.startsWith(QStringLiteral("-- LOCKS Oracle 10g\r\nselect obj#,owner#,name\r\n")));
-    EXPECT_TRUE(locks.contains(QStringLiteral(",LOCK_TYPE,BLOCKING_OTHERS ,MODE_HELD ,MODE_REQUESTED \r\n")));
-    EXPECT_TRUE(locks.endsWith(QStringLiteral("and sesion.sid(+)= lk.session_id\r\nand username is NOT NULL\r\n")));
-    EXPECT_EQ(locks.count(QStringLiteral("\r\n")), 12);
-    EXPECT_EQ(locks.size(), 516);
-}
-
-TEST_F(WindowCommandsTest, SearchSourceBuildsTheQueryExecutesItAndKeepsTheSearch) {
+TEST_F(WindowCommandsTest, ToolsEntriesRunWhatTheKindsContributedWithTheWindowNumber) {
     FakeMdiHost host;
-    FakeOpeners openers;
-    dialogs.texts.push_back(QStringLiteral("o'brien"));
-
-    ToolsCommand(kToolSearchSource);
-
-    ASSERT_EQ(openers.windows.size(), 1u);
-    const FakeWindow& window = *openers.windows[0];
-    EXPECT_EQ(window.fileName, QStringLiteral("SearchSource.txt"));
-    const QString condition = QStringLiteral("UPPER(TEXT) like '%O''BRIEN%'");
-    EXPECT_EQ(window.text, QStringLiteral("Select * From DBA_Source Where\r\n") + condition + QStringLiteral("\r\n--or ") +
-                               condition + QStringLiteral("\r\n--or ") + condition + QStringLiteral("\r\n\r\n--*--"));
-    EXPECT_EQ(window.executed, 1);
-    EXPECT_FALSE(window.verbs.contains(kVerbColorate));
-    const auto ask = dialogs.last(QStringLiteral("askText"));
-    EXPECT_EQ(ask.title, QStringLiteral("Buscar en DBA SOURCE"));
-    EXPECT_EQ(ask.text, QStringLiteral("Buscar"));
-    EXPECT_EQ(Tools().lastSearch, QStringLiteral("o'brien"));
-
-    // Cancelled: nothing more is added or run.
-    ToolsCommand(kToolSearchSource);
-    EXPECT_EQ(window.executed, 1);
-    EXPECT_FALSE(dialogs.busy);
-}
-
-TEST_F(WindowCommandsTest, SessionsAndLocksCommandsAddColourAndRunTheirTexts) {
-    FakeMdiHost host;
-    FakeOpeners openers;
-    ToolsCommand(kToolSessions);
-    ToolsCommand(kToolLocks);
-    ToolsCommand(kToolSqlWindow, 2);
-
-    ASSERT_EQ(openers.windows.size(), 3u);
-    const struct {
-        const char* file;
-        QString text;
-    } expected[] = {{"Sessions.txt", SessionsQueryTxt()}, {"Locks.txt", LocksSessionsTxt()}};
-    for (size_t i = 0; i < 2; ++i) {
-        const FakeWindow& w = *openers.windows[i];
-        EXPECT_EQ(w.fileName, QString::fromLatin1(expected[i].file));
-        EXPECT_EQ(w.text, expected[i].text);
-        EXPECT_TRUE(w.verbs.contains(kVerbColorate));
-        EXPECT_EQ(w.executed, 1);
+    QStringList ran;
+    for (int index : {kToolSqlWindow, kToolSessions}) {
+        Kinds().addCommand(ToolsCommandKey(index), [this, &ran, index](const QString& entry) {
+            ran << QString::number(index) + QLatin1Char(':') + entry;
+            EXPECT_TRUE(dialogs.busy) << "the hourglass shows while the command runs";
+        });
     }
-    EXPECT_EQ(openers.windows[2]->fileName, QStringLiteral("Queries-3.txt"));
-    EXPECT_EQ(openers.windows[2]->executed, 0);
+    ToolsCommand(kToolSqlWindow, 2);
+    ToolsCommand(kToolSessions);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("0:2"), QStringLiteral("6:0")}));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(dialogs.busy);
+
+    // A contributed command that fails is reported once, under ToolsDo.
+    Kinds().addCommand(ToolsCommandKey(kToolLocks),
+                       [](const QString&) { throw RaisedError(5, QStringLiteral("x"), QStringLiteral("broken")); });
+    ToolsCommand(kToolLocks);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Pos: ToolsDo")));
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("broken")));
+    EXPECT_FALSE(dialogs.busy);
 }
 
 TEST_F(WindowCommandsTest, AToolWhoseWindowIsMissingIsReportedOnceAsToolsDo) {
     FakeMdiHost host;
-    ToolsCommand(kToolLocksTree);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Pos: ToolsDo")));
-    EXPECT_FALSE(dialogs.busy);
+    const struct {
+        int index;
+        const char* what;
+    } cases[] = {
+        {kToolSqlWindow, "The SQL window"},
+        {kToolSearchSource, "The SQL window"},
+        {kToolExplainConstraint, "The constraint window"},
+        {kToolSessions, "The SQL window"},
+        {kToolLocks, "The SQL window"},
+        {kToolLocksTree, "The sessions-and-locks window"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        dialogs.shown.clear();
+        ToolsCommand(c.index);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Pos: ToolsDo")));
+        EXPECT_TRUE(dialogs.shown[0].text.endsWith(QString::fromLatin1(c.what) + QStringLiteral(" is not available")))
+            << qPrintable(dialogs.shown[0].text);
+        EXPECT_FALSE(dialogs.busy);
+    }
 }
 
 TEST_F(WindowCommandsTest, ObjectsLikeTakesTheFirstClipboardLineInUpperCase) {
@@ -300,38 +271,57 @@ TEST_F(WindowCommandsTest, ObjectsLikeTakesTheFirstClipboardLineInUpperCase) {
     App().navigator = nullptr;
 }
 
-TEST_F(WindowCommandsTest, ToolbarButtonsOpenTheirWindowsAndReportErrorsUnderTheirKey) {
+TEST_F(WindowCommandsTest, ToolbarButtonsRunTheirCommandsAndReportErrorsUnderTheirKey) {
     FakeMdiHost host;
-    FakeOpeners openers;
     FakeWindow notes(QStringLiteral("notes"));
     WindowCommands().taskNotesWindow = &notes;
+    QStringList ran;
+    Kinds().addCommand(ToolbarCommandKey(QStringLiteral("Queries")),
+                       [&ran](const QString& entry) { ran << QStringLiteral("Queries:") + entry; });
 
     ToolbarClick(QStringLiteral("Queries"));
     ToolbarClick(QStringLiteral("Queries"), QStringLiteral("Queries-4"));
-    ToolbarClick(QStringLiteral("SQLUtils"), QStringLiteral("Updates"));
     ToolbarClick(QStringLiteral("Notas"));
     ToolbarClick(QStringLiteral("Switch"));
-    ASSERT_EQ(openers.windows.size(), 3u);
-    EXPECT_EQ(openers.windows[0]->fileName, QStringLiteral("Queries-1.txt"));
-    EXPECT_EQ(openers.windows[1]->fileName, QStringLiteral("Queries-4.txt"));
-    EXPECT_EQ(openers.windows[2]->fileName, QStringLiteral("SQL-Utils.txt"));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("Queries:"), QStringLiteral("Queries:Queries-4")}));
+    ASSERT_FALSE(host.shown.empty());
     EXPECT_EQ(host.shown.back(), &notes);
     EXPECT_EQ(host.switches, 1);
+    EXPECT_TRUE(dialogs.shown.empty());
 
+    // A button nobody contributed, and the navigator's buttons without a navigator.
+    ToolbarClick(QStringLiteral("SQLUtils"), QStringLiteral("Updates"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Pos: SQLUtils")));
+    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("The SQL window is not available")));
     ToolbarClick(QStringLiteral("SearchObjects"));
-    ASSERT_FALSE(dialogs.shown.empty());
+    ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Pos: SearchObjects")));
+    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("The all-objects window is not available")));
+
+    // The navigator's buttons.
+    FakeNavigator navigator;
+    App().navigator = &navigator;
+    ToolbarClick(QStringLiteral("SearchObjects"));
+    ToolbarClick(QStringLiteral("Actividad"));
+    ToolbarClick(QStringLiteral("New"), QStringLiteral("Package"));
+    ToolbarClick(QStringLiteral("New"));
+    EXPECT_EQ(navigator.calls, (QStringList{QStringLiteral("allobjects AllObj-0.txt"), QStringLiteral("activity"),
+                                            QStringLiteral("new Package")}));
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+    App().navigator = nullptr;
 }
 
 // ---- control keys ----
 
 TEST_F(WindowCommandsTest, ControlKeysActOnlyWithCtrlAlone) {
     FakeMdiHost host;
-    FakeOpeners openers;
     std::vector<int> pressed;
     FakeConnector connector;
     connector.onPressFastConnect = [&](int button) { pressed.push_back(button); };
     App().connector = &connector;
+    FakeNavigator navigator;
+    App().navigator = &navigator;
     FakeWindow active(QStringLiteral("active"));
     host.active = &active;
 
@@ -353,11 +343,11 @@ TEST_F(WindowCommandsTest, ControlKeysActOnlyWithCtrlAlone) {
     for (const auto& c : cases) EXPECT_EQ(WsCtrlKey(c.key, c.modifiers), c.used) << c.key;
 
     EXPECT_EQ(pressed, (std::vector<int>{0, 3}));
-    ASSERT_EQ(openers.windows.size(), 1u);
-    EXPECT_EQ(openers.windows[0]->fileName, QStringLiteral("..\\Global SQLWindow-1.txt"));
+    EXPECT_EQ(navigator.calls, QStringList{QStringLiteral("sql ..\\Global SQLWindow-1.txt")});
     ASSERT_EQ(host.closed.size(), 1u);
     EXPECT_EQ(host.closed[0], &active);
     App().connector = nullptr;
+    App().navigator = nullptr;
 }
 
 TEST(GlobalSqlWindowFile, LivesInTheTasksFolder) {

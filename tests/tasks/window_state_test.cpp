@@ -5,6 +5,7 @@
 #include "foundation/startup.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_store.h"
+#include "tasks/window_kinds.h"
 #include "tasks/window_state.h"
 #include "tests/test_support.h"
 
@@ -14,6 +15,16 @@
 #include <algorithm>
 
 namespace {
+
+// Test kinds: documents found again by their file, source windows under the cache-age rule,
+// and kinds with no rule of their own.
+const QString kTipoDoc = QStringLiteral("TestDoc");
+const QString kTipoOtherDoc = QStringLiteral("TestOtherDoc");
+const QString kTipoSource = QStringLiteral("TestSource");
+const QString kTipoList = QStringLiteral("TestList");
+const QString kTipoLocks = QStringLiteral("TestLocks");
+const QString kTipoNoRestore = QStringLiteral("TestNoRestore");
+const QString kTestKinds[] = {kTipoDoc, kTipoOtherDoc, kTipoSource, kTipoList, kTipoLocks, kTipoNoRestore};
 
 // What the fakes saw, in order.
 std::vector<QString> events;
@@ -95,19 +106,25 @@ protected:
         SelectTask(10000001);
         WriteTaskKey(QStringLiteral("Task"), QStringLiteral("Name"), QStringLiteral("windows"));
         AttachActivityLogger(QStringLiteral("windows"));
-        for (const QString& tipo : {kTipoDataForm, kTipoAllObjects, kTipoTextForm, kTipoObjList, kTipoLocks}) {
-            RegisterWindowKind(tipo, [this, tipo](const WindowRestoreRequest& r) -> RestorableWindow* {
+        for (const QString& tipo : {kTipoDoc, kTipoOtherDoc, kTipoSource, kTipoList, kTipoLocks}) {
+            WindowKind kind;
+            kind.tipo = tipo;
+            kind.restore = [this, tipo](const WindowRestoreRequest& r) -> RestorableWindow* {
                 requests.push_back(r);
                 if (throwFor == r.index) throw std::runtime_error("cannot create");
                 host.owned.push_back(std::make_unique<FakeWindow>(tipo, QString(), QString()));
                 host.owned.back()->failRestore = failRestoreFor == r.index;
                 return host.owned.back().get();
-            });
+            };
+            kind.restoredByFileName = tipo == kTipoDoc || tipo == kTipoOtherDoc;
+            kind.cachedSource = tipo == kTipoSource;
+            Kinds().add(std::move(kind));
         }
+        // A kind that opens windows but is not recreated.
+        Kinds().add(WindowKind{kTipoNoRestore, [](const QString&) -> CommandWindow* { return nullptr; }, {}});
     }
     void TearDown() override {
-        for (const QString& tipo : {kTipoDataForm, kTipoAllObjects, kTipoTextForm, kTipoObjList, kTipoLocks})
-            RegisterWindowKind(tipo, nullptr);
+        for (const QString& tipo : kTestKinds) Kinds().remove(tipo);
         App().localDb = nullptr;
         db_->close();
         DataFolderTest::TearDown();
@@ -162,15 +179,15 @@ TEST_F(WindowStateTest, GapsAreToleratedAmongTheFirstTenSectionsOnly) {
     for (const auto& c : cases) {
         for (int i = 1; i <= kMaxOpenWindows; ++i) ForgetWindowState(i);
         host = FakeHost{};
-        for (int i : c.present) section(i, kTipoObjList, QStringLiteral("w%1").arg(i));
+        for (int i : c.present) section(i, kTipoList, QStringLiteral("w%1").arg(i));
         LoadTaskWindows(host);
         EXPECT_EQ(restoredTexts(), c.restored) << c.present.size();
     }
 }
 
 TEST_F(WindowStateTest, EachWindowIsRestoredFromItsSectionWhileRestoring) {
-    section(1, kTipoObjList, QStringLiteral("list"));
-    section(3, QStringLiteral("locks"), QStringLiteral("locks"));  // Tipo matched without regard to case
+    section(1, kTipoList, QStringLiteral("list"));
+    section(3, QStringLiteral("testLOCKS"), QStringLiteral("locks"));  // Tipo matched without regard to case
     LoadTaskWindows(host);
     EXPECT_FALSE(RestoringWindows());
     ASSERT_EQ(host.owned.size(), 2u);
@@ -184,24 +201,52 @@ TEST_F(WindowStateTest, EachWindowIsRestoredFromItsSectionWhileRestoring) {
 }
 
 TEST_F(WindowStateTest, WindowsThatCannotBeRecreatedAreSkipped) {
-    section(1, kTipoDataForm, QStringLiteral("no file"), QString());  // nothing is created
-    section(2, kTipoAllObjects, QStringLiteral("no file either"), QString());
+    section(1, kTipoDoc, QStringLiteral("no file"), QString());  // nothing is created
+    section(2, kTipoOtherDoc, QStringLiteral("no file either"), QString());
     section(3, QStringLiteral("Unknown"), QStringLiteral("unknown"));
-    section(4, kTipoObjList, QStringLiteral("factory throws"));
-    section(5, kTipoObjList, QStringLiteral("restore throws"));
-    section(6, kTipoDataForm, QStringLiteral("sql"), QStringLiteral("Queries-1.txt"));
+    section(4, kTipoList, QStringLiteral("factory throws"));
+    section(5, kTipoList, QStringLiteral("restore throws"));
+    section(6, kTipoDoc, QStringLiteral("sql"), QStringLiteral("Queries-1.txt"));
+    section(7, kTipoNoRestore, QStringLiteral("not recreated"));
+    // The FileName rule belongs to the kinds that asked for it.
+    section(8, kTipoList, QStringLiteral("list without file"), QString());
     throwFor = 4;
     failRestoreFor = 5;
     LoadTaskWindows(host);
 
     std::vector<int> asked;
     for (const WindowRestoreRequest& r : requests) asked.push_back(r.index);
-    EXPECT_EQ(asked, (std::vector<int>{4, 5, 6}));
-    EXPECT_EQ(requests.back().fileName, QStringLiteral("Queries-1.txt"));
-    EXPECT_EQ(requests.back().section, QStringLiteral("Open Window 6"));
+    EXPECT_EQ(asked, (std::vector<int>{4, 5, 6, 8}));
+    EXPECT_EQ(requests[2].fileName, QStringLiteral("Queries-1.txt"));
+    EXPECT_EQ(requests[2].section, QStringLiteral("Open Window 6"));
+    EXPECT_EQ(requests[2].tipo, kTipoDoc);
     // The window whose restore failed exists, so it still gets its tab.
-    EXPECT_EQ(restoredTexts(), (std::vector<QString>{QStringLiteral("restore throws"), QStringLiteral("sql")}));
+    EXPECT_EQ(restoredTexts(), (std::vector<QString>{QStringLiteral("restore throws"), QStringLiteral("sql"),
+                                                     QStringLiteral("list without file")}));
     EXPECT_FALSE(RestoringWindows());
+}
+
+TEST_F(WindowStateTest, RegisteringARecreationKeepsTheRulesOfTheKind) {
+    std::vector<int> replaced;
+    RegisterWindowKind(kTipoDoc, [this, &replaced](const WindowRestoreRequest& r) -> RestorableWindow* {
+        replaced.push_back(r.index);
+        host.owned.push_back(std::make_unique<FakeWindow>(kTipoDoc, QString(), QString()));
+        return host.owned.back().get();
+    });
+    section(1, kTipoDoc, QStringLiteral("no file"), QString());
+    section(2, kTipoDoc, QStringLiteral("sql"), QStringLiteral("Queries-1.txt"));
+    LoadTaskWindows(host);
+    EXPECT_EQ(replaced, std::vector<int>{2}) << "the FileName rule stays";
+    EXPECT_TRUE(requests.empty()) << "the new factory replaced the old one";
+    EXPECT_EQ(restoredTexts(), std::vector<QString>{QStringLiteral("sql")});
+
+    // A new kind gets no rule; an empty factory removes the kind.
+    RegisterWindowKind(QStringLiteral("TestNew"), [](const WindowRestoreRequest&) -> RestorableWindow* { return nullptr; });
+    ASSERT_NE(Kinds().find(QStringLiteral("TestNew")), nullptr);
+    EXPECT_FALSE(Kinds().find(QStringLiteral("TestNew"))->restoredByFileName);
+    EXPECT_FALSE(Kinds().find(QStringLiteral("TestNew"))->cachedSource);
+    RegisterWindowKind(QStringLiteral("TestNew"), nullptr);
+    EXPECT_EQ(Kinds().find(QStringLiteral("TestNew")), nullptr);
 }
 
 TEST_F(WindowStateTest, SourceWindowsWithAStaleCacheAreDiscardedAndLogged) {
@@ -218,16 +263,21 @@ TEST_F(WindowStateTest, SourceWindowsWithAStaleCacheAreDiscardedAndLogged) {
     int i = 0;
     for (const auto& c : cases) {
         const QString s = OpenWindowSection(++i);
-        WriteTaskKey(s, QStringLiteral("Tipo"), kTipoTextForm);
+        WriteTaskKey(s, QStringLiteral("Tipo"), kTipoSource);
         WriteTaskKey(s, QStringLiteral("Texto"), QStringLiteral("source %1").arg(i));
         WriteTaskKey(s, QStringLiteral("LoadFromDBDate"), c.loadFromDBDate);
         WriteTaskKey(s, QStringLiteral("ObjName"), QStringLiteral("PACKAGE BODY SCOTT.PK_%1").arg(i));
         WriteTaskKey(s, QStringLiteral("FromServer"), QStringLiteral("prod"));
         WriteTaskKey(s, QStringLiteral("ActualTextFName"), QStringLiteral("PK_%1.pkb").arg(i));
     }
+    // The rule belongs to the kinds that asked for it.
+    const QString other = OpenWindowSection(++i);
+    WriteTaskKey(other, QStringLiteral("Tipo"), kTipoList);
+    WriteTaskKey(other, QStringLiteral("Texto"), QStringLiteral("list"));
+    WriteTaskKey(other, QStringLiteral("LoadFromDBDate"), TaskDateText(now.addDays(-30)));
     LoadTaskWindows(host);
     EXPECT_EQ(restoredTexts(), (std::vector<QString>{QStringLiteral("source 2"), QStringLiteral("source 3"),
-                                                     QStringLiteral("source 4")}));
+                                                     QStringLiteral("source 4"), QStringLiteral("list")}));
 
     auto rs = db_->openRecordset(QStringLiteral(
         "select action, object, result, server, filename, filenameprev, taskid, taskname from activity"));
@@ -260,12 +310,12 @@ TEST_F(WindowStateTest, CacheAgeLimitIsAnOption) {
 }
 
 TEST_F(WindowStateTest, UserCloseForgetsAndProgramCloseSaves) {
-    FakeWindow& sql = host.open(kTipoDataForm, QStringLiteral("sql"));
-    FakeWindow& list = host.open(kTipoObjList, QStringLiteral("list"));
+    FakeWindow& sql = host.open(kTipoDoc, QStringLiteral("sql"));
+    FakeWindow& list = host.open(kTipoList, QStringLiteral("list"));
     WindowQueryUnload(sql, CloseReason::Program);
     WindowQueryUnload(list, CloseReason::Program);
     EXPECT_EQ(sectionsOnDisk(), (std::vector<int>{2, 3}));
-    EXPECT_EQ(IniRead(QStringLiteral("Open Window 2"), QStringLiteral("Tipo"), TaskContentsFile()), kTipoDataForm);
+    EXPECT_EQ(IniRead(QStringLiteral("Open Window 2"), QStringLiteral("Tipo"), TaskContentsFile()), kTipoDoc);
     EXPECT_EQ(IniRead(QStringLiteral("Open Window 2"), QStringLiteral("Caption"), TaskContentsFile()),
               QStringLiteral("Caption of sql"));
     EXPECT_EQ(IniRead(QStringLiteral("Open Window 3"), QStringLiteral("Texto"), TaskContentsFile()),
@@ -278,9 +328,9 @@ TEST_F(WindowStateTest, UserCloseForgetsAndProgramCloseSaves) {
 
 TEST_F(WindowStateTest, ClosingTheTaskRenumbersSectionsFromTabPositions) {
     // Left over from windows closed one by one, and from an older, longer session.
-    section(2, kTipoObjList, QStringLiteral("a"));
-    section(5, kTipoObjList, QStringLiteral("b"));
-    section(9, kTipoDataForm, QStringLiteral("c"), QStringLiteral("Queries-2.txt"));
+    section(2, kTipoList, QStringLiteral("a"));
+    section(5, kTipoList, QStringLiteral("b"));
+    section(9, kTipoDoc, QStringLiteral("c"), QStringLiteral("Queries-2.txt"));
     section(40, kTipoLocks, QStringLiteral("stale"));  // past the gap rule: never restored
     LoadTaskWindows(host);
     host.open(kTipoLocks, QStringLiteral("d"));
@@ -292,7 +342,7 @@ TEST_F(WindowStateTest, ClosingTheTaskRenumbersSectionsFromTabPositions) {
         int index;
         const char* text;
         const QString& tipo;
-    } expected[] = {{2, "a", kTipoObjList}, {3, "b", kTipoObjList}, {4, "c", kTipoDataForm}, {5, "d", kTipoLocks}};
+    } expected[] = {{2, "a", kTipoList}, {3, "b", kTipoList}, {4, "c", kTipoDoc}, {5, "d", kTipoLocks}};
     for (const auto& e : expected) {
         EXPECT_EQ(IniRead(OpenWindowSection(e.index), QStringLiteral("Texto"), TaskContentsFile()),
                   QString::fromLatin1(e.text));

@@ -52,13 +52,14 @@ protected:
         ASSERT_TRUE(db_->execute(QString::fromLatin1(kActivityTableSql)));
         App().localDb = db_.get();
 
-        Kinds().add(WindowKind{kTipoDataForm, [this](const QString& fileName) -> CommandWindow* { return testWindow(fileName); }, {}});
-        Kinds().add(WindowKind{kTipoAllObjects,
-                               [this](const QString& fileName) -> CommandWindow* {
-                                   allObjects.append(fileName);
-                                   return testWindow(fileName);
-                               },
-                               {}});
+        // The windows the navigator is asked for open as test windows, found again by their file.
+        Kinds().add(WindowKind{kTestSqlKind, [this](const QString& fileName) -> CommandWindow* { return testWindow(fileName); }, {}});
+        navigator.onOpenSqlWindow = [](const QString& fileName) { openDocument(fileName); };
+        navigator.onOpenAllObjects = [](const QString& fileName) { openDocument(fileName); };
+        navigator.onOpenFileWindow = [](const QString& path) {
+            openDocument(path);
+            return true;
+        };
         navigator.onShowObjectCode = [this](const QString& type, const QString& owner, const QString& name, int line) {
             codes.push_back({type, owner, name, line});
             return true;
@@ -81,6 +82,9 @@ protected:
         DataFolderTest::TearDown();
     }
 
+    static CommandWindow& openDocument(const QString& fileName) {
+        return OpenDocumentWindow(kTestSqlKind, fileName, true, QStringLiteral("The test window"));
+    }
     TestSqlWindow* testWindow(const QString& fileName) {
         auto* window = new TestSqlWindow;
         mdi->AddChild(window);
@@ -136,7 +140,6 @@ protected:
     std::unique_ptr<db::Connection> db_;
     std::unique_ptr<MdiWindow> mdi;
     QPointer<WorkForm> notes;
-    QStringList allObjects;
     std::vector<WorkObject> codes;
     FakeNavigator navigator;
     FakeDesktop desktop;
@@ -397,7 +400,6 @@ TEST_F(WorkFormTest, ItemMenuOpensEditsAndMovesItemsThroughTheClipboard) {
 
 TEST_F(WorkFormTest, EachKindOfItemOpensItsWay) {
     WorkForm& form = openNotes();
-    Kinds().add(WindowKind{kTipoTextForm, [this](const QString& path) -> CommandWindow* { return testWindow(path); }, {}});
     WriteBytes(TaskPath("todo.txt"), "x");
     const int package = addItem("PK_INV (PACKAGE BODY, HR)");
     const int sql = addItem("Consultas (SQL, Queries-3.txt)");
@@ -410,7 +412,9 @@ TEST_F(WorkFormTest, EachKindOfItemOpensItsWay) {
     EXPECT_EQ(codes, (std::vector<WorkObject>{{"PACKAGE BODY", "HR", "PK_INV", 0}}));
     EXPECT_EQ(launched("run"), QStringList{"\"/opt/my tools/Tool.exe\" in " + TaskFolder()});
     EXPECT_EQ(launched("open"), QStringList{"/home/ana/plan.odt in " + TaskFolder()});
-    EXPECT_EQ(allObjects, QStringList{"/data/AllObj-5.txt"});
+    EXPECT_EQ(navigated("sql"), QStringList{"Queries-3.txt"});
+    EXPECT_EQ(navigated("file"), QStringList{TaskPath("todo.txt")});
+    EXPECT_EQ(navigated("allobjects"), QStringList{"/data/AllObj-5.txt"});
     SetCommandArgument("Queries-3.txt");
     EXPECT_TRUE(FindWindowAnswering(kVerbId, mdi.get()));
     SetCommandArgument(TaskPath("todo.txt"));
@@ -442,7 +446,7 @@ TEST_F(WorkFormTest, NewMenuAddsReferencesAndOpensWindows) {
 
     entry("SearchAllObjectsMnu")->trigger();
     entry("SearchAllObjectsMnu")->trigger();
-    EXPECT_EQ(allObjects, (QStringList{"AllObj-2.txt", "AllObj-3.txt"}));
+    EXPECT_EQ(navigated("allobjects"), (QStringList{"AllObj-2.txt", "AllObj-3.txt"}));
     entry("PackageMnu")->trigger();
     entry("TriggerMnu")->trigger();
     EXPECT_EQ(navigated("new"), (QStringList{"Package", "Trigger"}));
@@ -468,7 +472,7 @@ TEST_F(WorkFormTest, RecentActivityGridShowsOpenedAndCompiledObjects) {
     EXPECT_FALSE(form.RecentIsFresh());
 
     // Activation refreshes a stale grid.
-    OpenSqlWindow("Queries-1.txt", true);
+    openDocument("Queries-1.txt");
     mdi->ShowChild(&form);
     EXPECT_TRUE(form.RecentIsFresh());
     ResultGrid* grid = form.ActivityGrid();

@@ -209,6 +209,19 @@ TEST_F(WiringTest, ViewDataOnATableItemOfTheNotesOpensItsRows) {
                                                      Scramble(QStringLiteral("demo"))));
     auto* notes = qobject_cast<WorkForm*>(WindowCommands().taskNotesWindow->commandObject());
     ASSERT_NE(notes, nullptr);
+    // Queries-1 ran a statement a moment ago (its state was saved then), and holds a line the
+    // user typed since and has not saved.
+    DataForm& typed = sqlWindow(QStringLiteral("Queries-1.txt"));
+    typed.SetTexto(QStringLiteral("select 1\r\n"));
+    typed.ExecuteFirst();
+    typed.Texto->setFocus();
+    for (const QChar c : QStringLiteral("select 'mine' from GEN_PAIS_01")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(typed.Texto, &key);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(typed.Texto, &enter);
+    ASSERT_EQ(typed.SavedMark(), kMarkModified);
     notes->AddItemString(QStringLiteral("GEN_PAIS_01 (Table, main)"));
     const int item = notes->Board().FindCaption(QStringLiteral("GEN_PAIS_01 (Table, main)"));
     ASSERT_GT(item, 0);
@@ -224,6 +237,11 @@ TEST_F(WiringTest, ViewDataOnATableItemOfTheNotesOpensItsRows) {
     ASSERT_NE(window, nullptr);
     EXPECT_GT(window->Grid()->rowCount(), 0);
     EXPECT_TRUE(window->Texto->buffer().text().contains(QStringLiteral("GEN_PAIS_01"), Qt::CaseInsensitive));
+    // Closing the window as the user does must not drop the typed line.
+    ASSERT_NE(window->SubWindow(), nullptr);
+    window->SubWindow()->close();
+    settle();
+    EXPECT_TRUE(ReadBytes(TaskPath(QStringLiteral("Queries-1.txt"))).contains("select 'mine'"));
 }
 
 }  // namespace

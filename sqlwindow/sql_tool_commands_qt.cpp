@@ -1,0 +1,50 @@
+// The Tools and toolbar commands that open SQL windows, contributed to the frame.
+#include "foundation/messages.h"
+#include "sqlwindow/sql_tools.h"
+#include "sqlwindow/sql_window.h"
+#include "tasks/tools_commands.h"
+#include "tasks/window_kinds.h"
+
+namespace {
+QString taskFile(const QString& name) { return name + QStringLiteral(".txt"); }
+
+void searchSource() {
+    QString search = Tools().lastSearch;
+    if (!AskText(QStringLiteral("Buscar en DBA SOURCE"), QStringLiteral("Buscar"), search)) return;
+    Tools().lastSearch = search;
+    if (search.isEmpty()) return;
+    AddToSqlWindow(QStringLiteral("SearchSource.txt"), BuildSearchSourceText(search), false, true);
+}
+
+void sqlUtils(const QString& entry) {
+    if (entry.isEmpty() || entry == QLatin1String("Updates")) {
+        OpenSqlWindow(QStringLiteral("SQL-Utils.txt"), true);
+    } else if (entry == QLatin1String("Search Source")) {
+        OpenSqlWindow(QStringLiteral("SearchSource.txt"), true);
+        ToolsCommand(kToolSearchSource);
+    } else if (entry == QLatin1String("Sessions")) {
+        ToolsCommand(kToolSessions);
+    } else if (entry == QLatin1String("Locks")) {
+        ToolsCommand(kToolLocks);
+    } else if (entry == QLatin1String("LocksTree")) {
+        ToolsCommand(kToolLocksTree);
+    }
+}
+}  // namespace
+
+void RegisterSqlToolCommands() {
+    WindowKinds& kinds = Kinds();
+    // The Tools menu passes the SQL window number as the entry: "Queries-" + (n + 1).
+    kinds.addCommand(ToolsCommandKey(kToolSqlWindow), [](const QString& number) {
+        OpenSqlWindow(taskFile(QStringLiteral("Queries-") + QString::number(number.toInt() + 1)), true);
+    });
+    kinds.addCommand(ToolsCommandKey(kToolSearchSource), [](const QString&) { searchSource(); });
+    kinds.addCommand(ToolsCommandKey(kToolSessions),
+                     [](const QString&) { AddToSqlWindow(QStringLiteral("Sessions.txt"), SessionsQueryTxt(), true, true); });
+    kinds.addCommand(ToolsCommandKey(kToolLocks),
+                     [](const QString&) { AddToSqlWindow(QStringLiteral("Locks.txt"), LocksSessionsTxt(), true, true); });
+    kinds.addCommand(ToolbarCommandKey(QStringLiteral("Queries")), [](const QString& entry) {
+        OpenSqlWindow(taskFile(entry.isEmpty() ? QStringLiteral("Queries-1") : entry), true);
+    });
+    kinds.addCommand(ToolbarCommandKey(QStringLiteral("SQLUtils")), sqlUtils);
+}
