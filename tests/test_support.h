@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+// Failures show texts as text, not as arrays of characters.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // Points KELVORA_DATA and KELVORA_CONFIG at new temporary folders, resets the process-wide
 // context to them and installs ScriptedDialogs; undoes all of it on teardown.
