@@ -8,6 +8,7 @@
 #include <vector>
 
 class AppContainer;
+class Dialogs;
 namespace db { class Connection; }
 
 class Connector;
@@ -49,6 +50,9 @@ struct AppContext {
     AppContainer* container = nullptr;
     db::Connection* localDb = nullptr;
     bool openedFromCommandLine = false;
+
+    // Every box, question and file dialog (none: answered silently).
+    Dialogs* dialogs = nullptr;
 
     // The features' interfaces, bound by the composition. A null one is a feature the run
     // does not have: each caller says what happens then.

@@ -1,15 +1,12 @@
 #include "foundation/dialogs.h"
-
-namespace {
-Dialogs* g_dialogs = nullptr;
-}  // namespace
+#include "foundation/app_context.h"
 
 Dialogs& CurrentDialogs() {
     static SilentDialogs silent;
-    return g_dialogs ? *g_dialogs : silent;
+    return App().dialogs ? *App().dialogs : silent;
 }
 
-void SetDialogs(Dialogs* dialogs) { g_dialogs = dialogs; }
+void SetDialogs(Dialogs* dialogs) { App().dialogs = dialogs; }
 
 MsgAnswer ScriptedDialogs::message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) {
     shown.push_back({QStringLiteral("message"), title, text, icon, buttons});
