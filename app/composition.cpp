@@ -4,7 +4,6 @@
 #include "foundation/system_desktop.h"
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/tasks_feature_qt.h"
-#include <algorithm>
 
 namespace {
 // Windows of features this build does not have yet raise "... is not available", which the

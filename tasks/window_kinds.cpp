@@ -1,6 +1,6 @@
 #include "tasks/window_kinds.h"
 #include "foundation/app_context.h"
-#include "tasks/mdi_windows.h"
+#include "foundation/features.h"
 
 QString ToolsCommandKey(int index) { return QStringLiteral("Tools ") + QString::number(index); }
 QString ToolbarCommandKey(const QString& button) { return QStringLiteral("Toolbar ") + button; }
@@ -40,14 +40,14 @@ WindowKinds& Kinds() { return ContextPart(App().kinds); }
 
 CommandWindow& OpenWindowOfKind(const QString& tipo, const QString& argument, const QString& what) {
     const WindowKind* kind = Kinds().find(tipo);
-    if (!kind || !kind->open) RaiseWindowUnavailable(what);
+    if (!kind || !kind->open) RaiseFeatureUnavailable(what);
     CommandWindow* window = kind->open(argument);
-    if (!window) RaiseWindowUnavailable(what);
+    if (!window) RaiseFeatureUnavailable(what);
     return *window;
 }
 
 void RunFrameCommand(const QString& key, const QString& entry, const QString& what) {
     const FrameCommand* run = Kinds().command(key);
-    if (!run) RaiseWindowUnavailable(what);
+    if (!run) RaiseFeatureUnavailable(what);
     (*run)(entry);
 }
