@@ -5,7 +5,6 @@
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_options_form.h"
 #include "sqlwindow/sql_window.h"
-#include "tasks/mdi_windows.h"
 #include <algorithm>
 
 void SqlWindowFeature::install(AppContext& app) {

@@ -1,7 +1,7 @@
 #pragma once
 // Window kinds and the commands features contribute to the frame. Each feature folder
 // registers its kinds (how a window of the kind opens, how it is recreated when its task
-// reopens) and the Tools, toolbar and "New" entries it answers, from its one registration
+// reopens) and the Tools and toolbar entries it answers, from its one registration
 // function, called by the program's composition. The frame knows no concrete kind: it opens
 // windows and runs commands by name.
 #include "tasks/window_state.h"
@@ -32,7 +32,7 @@ struct WindowKind {
 using FrameCommand = std::function<void(const QString& entry)>;
 
 // Command keys: "Tools <n>" for Tools entry n, "Toolbar <button>" for a toolbar button and
-// its drop-down entries, "New" for the "New" entries.
+// its drop-down entries.
 QString ToolsCommandKey(int index);
 QString ToolbarCommandKey(const QString& button);
 // Run as a new task opens, with the file of its first all-objects window as the entry.
