@@ -90,7 +90,9 @@ TEST_F(SavedPasswordsTest, LongPasswordsComeBackWhole) {
     for (const QString& text : {QString(), QStringLiteral("a"), QString(32, QLatin1Char('x')), QString(33, QLatin1Char('y')),
                                 QString(200, QLatin1Char('z'))}) {
         const QString scrambled = ScrambleText(text);
-        if (text.size() <= 32) EXPECT_EQ(scrambled.size(), 69);
+        if (text.size() <= 32) {
+            EXPECT_EQ(scrambled.size(), 69);
+        }
         EXPECT_EQ(UnscrambleText(scrambled), text) << text.size();
     }
 }

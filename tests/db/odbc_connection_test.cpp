@@ -188,7 +188,9 @@ TEST_F(SqliteTest, BlocksOfRowsWithNullsAndValuesLongerThanDeclared) {
             const qint64 id = i + 1;
             EXPECT_EQ(rs->valueAt(i, 0).toLongLong(), id);
             EXPECT_EQ(rs->valueAt(i, 1).isValid(), id % 7 != 0) << id;
-            if (id % 7) EXPECT_EQ(rs->valueAt(i, 1).toString(), QStringLiteral("c%1").arg(id % 100));
+            if (id % 7) {
+                EXPECT_EQ(rs->valueAt(i, 1).toString(), QStringLiteral("c%1").arg(id % 100));
+            }
             EXPECT_EQ(rs->valueAt(i, 2).isValid(), id % 5 != 0) << id;
         }
     }

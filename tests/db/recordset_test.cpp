@@ -335,7 +335,9 @@ TEST(Recordset, ValuesThatDoNotSuitTheFieldAreRefused) {
     for (const auto& c : cases) {
         Recordset rs = People();
         EXPECT_EQ(rs.setValue(c.field, c.value), c.accepted) << c.field << " " << c.value.toString().toStdString();
-        if (!c.accepted) EXPECT_EQ(rs.lastError().number, Error::TypeMismatch);
+        if (!c.accepted) {
+            EXPECT_EQ(rs.lastError().number, Error::TypeMismatch);
+        }
     }
     Recordset rs = People();
     rs.setValue(0, 2.6);

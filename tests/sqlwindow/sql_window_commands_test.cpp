@@ -76,7 +76,9 @@ TEST(SqlWindowTransactions, CommitAndRollbackAskUnlessTheOptionsSayNot) {
         EXPECT_EQ(plan.question, QString::fromLatin1(c.question));
         EXPECT_EQ(plan.icon, c.icon);
         EXPECT_EQ(plan.discardGridChanges, c.discardGridChanges);
-        if (c.acts) EXPECT_EQ(plan.position, c.command == C::Commit ? QStringLiteral("Commit") : QStringLiteral("Rollback"));
+        if (c.acts) {
+            EXPECT_EQ(plan.position, c.command == C::Commit ? QStringLiteral("Commit") : QStringLiteral("Rollback"));
+        }
     }
 }
 
