@@ -1,6 +1,7 @@
 #pragma once
 // The database-access layer: one interface for every engine. OdbcConnection (unixODBC) is the
-// real one; ScriptedConnection answers canned SQL for tests.
+// real one, SqliteConnection reaches SQLite files through the library itself; ScriptedConnection
+// answers canned SQL for tests.
 #include "db/field_types.h"
 #include <QString>
 #include <QVariant>
@@ -139,5 +140,6 @@ private:
 };
 
 std::unique_ptr<Connection> CreateOdbcConnection();
+std::unique_ptr<Connection> CreateSqliteConnection();
 
 }  // namespace db

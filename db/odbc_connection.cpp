@@ -1,11 +1,10 @@
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
-#include "db/write_back.h"
+#include "db/result_fill.h"
 #include <QRegularExpression>
 #include <sql.h>
 #include <sqlext.h>
 #include <cstring>
-#include <map>
 #include <set>
 
 namespace db {
@@ -743,7 +742,7 @@ bool Fetcher::fetch(Recordset& rs, bool rowMode, bool* restart) {
             return failed(QStringLiteral("A column could not be bound"));
     }
 
-    qint64 total = 0;
+    BlockFill fill(rs, options_);
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt_);
         if (rc == SQL_NO_DATA) break;
@@ -766,15 +765,10 @@ bool Fetcher::fetch(Recordset& rs, bool rowMode, bool* restart) {
                 else if (!getData(rs, i)) return false;
             }
         }
-        rs.commitAppendedRows();
-        total += qint64(fetched);
-        if (!rowMode || (total & 1023) == 0) {
-            const bool goOn = !options_.progress || options_.progress(total);
-            if (!goOn || c_.cancelRequested_) {
-                SQLCancel(stmt_);
-                c_.setError(CancelledError());
-                return false;
-            }
+        if (!fill.endBlock(qint64(fetched)) || c_.cancelRequested_) {
+            SQLCancel(stmt_);
+            c_.setError(CancelledError());
+            return false;
         }
     }
     return true;
@@ -809,45 +803,29 @@ std::unique_ptr<Recordset> OdbcConnection::openRecordset(const QString& sql, con
         if (!restart || attempt == 1) return nullptr;
         rowMode = true;
     }
-    rs->shrinkToFit();
-    rs->moveFirst();
-    rs->setLockType(options.lockType);
-    QString schema, table;
-    DetermineUpdateTable(rs->fields(), sql, &schema, &table);
-    if (rs->fieldCount() > 0 && (options.keyInfo || !options.disconnect)) markKeyColumns(*rs, schema, table);
-    if (!options.disconnect) rs->attach(link(), schema, table);
+    FinishRecordset(*rs, sql, options, link(), [this](const QString& schema, const QString& table) {
+        return primaryKeyColumns(schema, table);
+    });
     return rs;
 }
 
-void OdbcConnection::markKeyColumns(Recordset& rs, const QString& schema, const QString& table) {
-    std::map<QString, std::pair<QString, QString>> tables;  // lower-case key -> schema, table
-    for (const Field& f : rs.fields())
-        if (!f.baseTable.isEmpty()) tables[(f.baseSchema + u'.' + f.baseTable).toLower()] = {f.baseSchema, f.baseTable};
-    // Drivers that do not name base tables: the table of a plain single-table query.
-    const bool byName = tables.empty();
-    if (byName && !table.isEmpty()) tables[table.toLower()] = {schema, table};
-    for (const auto& [key, names] : tables) {
-        Statement stmt(*this);
-        if (!stmt.get()) return;
-        const QByteArray schema = Utf8(names.first), table = Utf8(names.second);
-        const SQLRETURN rc = SQLPrimaryKeys(stmt.get(), nullptr, 0,
-                                            schema.isEmpty() ? nullptr : reinterpret_cast<SQLCHAR*>(const_cast<char*>(schema.constData())),
-                                            SQLSMALLINT(schema.size()), reinterpret_cast<SQLCHAR*>(const_cast<char*>(table.constData())),
-                                            SQLSMALLINT(table.size()));
-        if (!Ok(rc)) continue;  // drivers without key information: no key flags
-        std::set<QString> keys;
-        while (Ok(SQLFetch(stmt.get()))) {
-            SQLCHAR column[512] = {};
-            SQLLEN ind = 0;
-            if (Ok(SQLGetData(stmt.get(), 4, SQL_C_CHAR, column, sizeof column, &ind)) && ind > 0)
-                keys.insert(QString::fromUtf8(reinterpret_cast<char*>(column)).toLower());
-        }
-        for (int i = 0; i < rs.fieldCount(); ++i) {
-            const Field& f = rs.field(i);
-            if (!byName && f.baseTable.compare(names.second, Qt::CaseInsensitive) != 0) continue;
-            if (keys.count((f.baseColumn.isEmpty() ? f.name : f.baseColumn).toLower())) rs.setKeyColumn(i, true);
-        }
+std::set<QString> OdbcConnection::primaryKeyColumns(const QString& schemaName, const QString& tableName) {
+    std::set<QString> keys;
+    Statement stmt(*this);
+    if (!stmt.get()) return keys;
+    const QByteArray schema = Utf8(schemaName), table = Utf8(tableName);
+    const SQLRETURN rc = SQLPrimaryKeys(stmt.get(), nullptr, 0,
+                                        schema.isEmpty() ? nullptr : reinterpret_cast<SQLCHAR*>(const_cast<char*>(schema.constData())),
+                                        SQLSMALLINT(schema.size()), reinterpret_cast<SQLCHAR*>(const_cast<char*>(table.constData())),
+                                        SQLSMALLINT(table.size()));
+    if (!Ok(rc)) return keys;  // drivers without key information: no key flags
+    while (Ok(SQLFetch(stmt.get()))) {
+        SQLCHAR column[512] = {};
+        SQLLEN ind = 0;
+        if (Ok(SQLGetData(stmt.get(), 4, SQL_C_CHAR, column, sizeof column, &ind)) && ind > 0)
+            keys.insert(QString::fromUtf8(reinterpret_cast<char*>(column)).toLower());
     }
+    return keys;
 }
 
 std::unique_ptr<Connection> CreateOdbcConnection() { return std::make_unique<OdbcConnection>(); }

@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include <atomic>
 #include <mutex>
+#include <set>
 
 namespace db {
 
@@ -37,7 +38,7 @@ private:
     void setStatementErrors(void* statement, const QString& fallback);
     bool endTransaction(bool commit);
     void setRunning(void* statement);
-    void markKeyColumns(Recordset& rs, const QString& schema, const QString& table);
+    std::set<QString> primaryKeyColumns(const QString& schema, const QString& table);
 
     void* env_ = nullptr;  // SQLHENV
     void* dbc_ = nullptr;  // SQLHDBC

@@ -1,0 +1,525 @@
+#include "db/sqlite_connection.h"
+#include "db/recordset.h"
+#include "db/result_fill.h"
+#include <QRegularExpression>
+#include <sqlite3.h>
+#include <cmath>
+
+namespace db {
+
+namespace {
+
+constexpr int kBlockRows = 1024;
+
+DbError CancelledError() {
+    return DbError{Error::Cancelled, QStringLiteral("Connection"), QStringLiteral("The operation was cancelled"),
+                   QStringLiteral("HY008"), 0};
+}
+
+QString StateFor(int code) {
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT: return QStringLiteral("23000");
+    case SQLITE_INTERRUPT: return QStringLiteral("HY008");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("HYT00");
+    case SQLITE_CANTOPEN: return QStringLiteral("08001");
+    case SQLITE_RANGE: return QStringLiteral("07009");
+    default: return QStringLiteral("HY000");
+    }
+}
+
+struct StatementGuard {
+    sqlite3_stmt* stmt;
+    ~StatementGuard() { sqlite3_finalize(stmt); }
+};
+
+// The field the ODBC driver describes for a declared column type: the first word of the
+// declaration picks the type, a "(n)" after it the size. Columns without a declared type
+// (expressions) take the type of their first value.
+struct DeclaredType {
+    int type = Type::VarChar;
+    qint64 size = 255;
+};
+
+DeclaredType TypeOfValue(int valueType) {
+    switch (valueType) {
+    case SQLITE_INTEGER: return {Type::Integer, 10};
+    case SQLITE_FLOAT: return {Type::Double, 54};
+    case SQLITE_BLOB: return {Type::Binary, 255};
+    default: return {Type::VarChar, 255};
+    }
+}
+
+DeclaredType TypeOfDeclaration(const QString& declaration) {
+    const QString decl = declaration.trimmed().toLower();
+    const qsizetype wordEnd = decl.indexOf(QRegularExpression(QStringLiteral("[\\s(]")));
+    const QString word = wordEnd < 0 ? decl : decl.left(wordEnd);
+    const bool isUnsigned = decl.contains(QStringLiteral("unsigned"));
+    auto is = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (word == QLatin1String(n)) return true;
+        return false;
+    };
+    DeclaredType t;
+    if (is({"bit", "bool", "boolean"})) t = {Type::Boolean, 1};
+    else if (word == QLatin1String("tinyint")) t = {isUnsigned ? Type::UnsignedTinyInt : Type::TinyInt, 4};
+    else if (word == QLatin1String("smallint")) t = {isUnsigned ? Type::UnsignedSmallInt : Type::SmallInt, 6};
+    else if (word == QLatin1String("bigint")) t = {isUnsigned ? Type::UnsignedBigInt : Type::BigInt, 20};
+    else if (word.contains(QLatin1String("int"))) t = {isUnsigned ? Type::UnsignedInt : Type::Integer, 10};
+    else if (is({"float", "real", "double", "numeric"})) t = {Type::Double, 54};
+    else if (word == QLatin1String("date")) t = {Type::DBDate, 10};
+    else if (word == QLatin1String("time")) t = {Type::DBTime, 8};
+    else if (word.startsWith(QLatin1String("datetime")) || word.startsWith(QLatin1String("timestamp"))) t = {Type::DBTimeStamp, 32};
+    else if (is({"text", "memo", "longvarchar"})) t = {Type::LongVarChar, 65536};
+    else if (word == QLatin1String("blob")) t = {Type::Binary, 255};
+    else if (word == QLatin1String("varbinary")) t = {Type::VarBinary, 255};
+    else if (word == QLatin1String("longvarbinary")) t = {Type::LongVarBinary, 65536};
+    static const QRegularExpression sized(QStringLiteral("\\(\\s*(\\d+)"));
+    const QRegularExpressionMatch m = sized.match(decl);
+    if (m.hasMatch() && m.captured(1).toLongLong() > 0) t.size = m.captured(1).toLongLong();
+    return t;
+}
+
+// Reads "n" digits; false when they are not there.
+bool Digits(const char*& p, const char* end, int n, int* value) {
+    int v = 0;
+    for (int i = 0; i < n; ++i, ++p) {
+        if (p >= end || *p < '0' || *p > '9') return false;
+        v = v * 10 + (*p - '0');
+    }
+    *value = v;
+    return true;
+}
+
+// "HH:MM[:SS[.fff]]" as microseconds of the day.
+bool ParseTime(const char*& p, const char* end, int64_t* micros) {
+    int h = 0, mi = 0, s = 0;
+    if (!Digits(p, end, 2, &h) || p >= end || *p++ != ':' || !Digits(p, end, 2, &mi)) return false;
+    int64_t fraction = 0;
+    if (p < end && *p == ':') {
+        ++p;
+        if (!Digits(p, end, 2, &s)) return false;
+        if (p < end && *p == '.') {
+            ++p;
+            int64_t scale = 100000;
+            for (; p < end && *p >= '0' && *p <= '9'; ++p, scale /= 10) fraction += (*p - '0') * scale;
+        }
+    }
+    if (h > 23 || mi > 59 || s > 59) return false;
+    *micros = (int64_t(h) * 3600 + mi * 60 + s) * 1000000 + fraction;
+    return true;
+}
+
+// Dates are kept as text ("YYYY-MM-DD[ HH:MM:SS[.fff]]") or as julian day numbers.
+bool DateTimeValue(sqlite3_stmt* stmt, int column, int valueType, int type, int64_t* value) {
+    if (valueType == SQLITE_INTEGER || valueType == SQLITE_FLOAT) {
+        const double jd = sqlite3_column_double(stmt, column) + 0.5;
+        const double day = std::floor(jd);
+        const int64_t micros = int64_t(std::llround((jd - day) * double(kMicrosPerDay)));
+        *value = type == Type::DBTime ? micros : int64_t(day) * kMicrosPerDay + micros;
+        return day > 0;
+    }
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    if (!p) return false;
+    const char* end = p + sqlite3_column_bytes(stmt, column);
+    while (p < end && *p == ' ') ++p;
+    int y = 0, mo = 0, d = 0;
+    const char* start = p;
+    if (Digits(p, end, 4, &y) && p < end && *p++ == '-' && Digits(p, end, 2, &mo) && p < end && *p++ == '-' && Digits(p, end, 2, &d)) {
+        const QDate date(y, mo, d);
+        if (!date.isValid()) return false;
+        int64_t micros = 0;
+        if (p < end && (*p == ' ' || *p == 'T')) {
+            ++p;
+            if (!ParseTime(p, end, &micros)) micros = 0;
+        }
+        *value = type == Type::DBTime ? micros : date.toJulianDay() * kMicrosPerDay + micros;
+        return true;
+    }
+    p = start;
+    int64_t micros = 0;
+    if (type == Type::DBTime && ParseTime(p, end, &micros)) {
+        *value = micros;
+        return true;
+    }
+    return false;
+}
+
+void StoreCell(sqlite3_stmt* stmt, int i, int type, ColumnStore& c) {
+    const int valueType = sqlite3_column_type(stmt, i);
+    if (valueType == SQLITE_NULL) {
+        c.appendNull();
+        return;
+    }
+    switch (c.kind()) {
+    case StorageKind::Int: c.appendInt(sqlite3_column_int64(stmt, i)); break;
+    case StorageKind::Double: c.appendDouble(sqlite3_column_double(stmt, i)); break;
+    case StorageKind::DateTime: {
+        int64_t v = 0;
+        if (DateTimeValue(stmt, i, valueType, type, &v)) c.appendInt(v);
+        else c.appendNull();
+        break;
+    }
+    case StorageKind::Bytes: {
+        const void* data = sqlite3_column_blob(stmt, i);
+        c.appendBytes(static_cast<const char*>(data), size_t(sqlite3_column_bytes(stmt, i)));
+        break;
+    }
+    default: {
+        const unsigned char* text = sqlite3_column_text(stmt, i);
+        c.appendBytes(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(stmt, i)));
+        break;
+    }
+    }
+}
+
+QString DateTimeText(const QVariant& value, int type) {
+    if (value.typeId() == QMetaType::QTime || type == Type::DBTime) return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    const QDateTime dt = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+    if (type == Type::DBDate) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+int BindParameter(sqlite3_stmt* stmt, int index, const Parameter& p) {
+    if (!p.value.isValid() || p.value.isNull()) return sqlite3_bind_null(stmt, index);
+    int type = p.type;
+    if (type == Type::Variant || type == Type::Empty) {
+        switch (p.value.typeId()) {
+        case QMetaType::Bool: type = Type::Boolean; break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: type = Type::BigInt; break;
+        case QMetaType::Double:
+        case QMetaType::Float: type = Type::Double; break;
+        case QMetaType::QDateTime: type = Type::DBTimeStamp; break;
+        case QMetaType::QDate: type = Type::DBDate; break;
+        case QMetaType::QTime: type = Type::DBTime; break;
+        case QMetaType::QByteArray: type = Type::VarBinary; break;
+        default: type = Type::VarChar; break;
+        }
+    }
+    switch (StorageKindFor(type, 18, 0)) {
+    case StorageKind::Int:
+        return sqlite3_bind_int64(stmt, index, type == Type::Boolean ? (p.value.toBool() ? 1 : 0) : p.value.toLongLong());
+    case StorageKind::Double: return sqlite3_bind_double(stmt, index, p.value.toDouble());
+    case StorageKind::DateTime: {
+        const QByteArray text = DateTimeText(p.value, type).toUtf8();
+        return sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    case StorageKind::Bytes: {
+        const QByteArray v = p.value.toByteArray();
+        return sqlite3_bind_blob(stmt, index, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray v = p.value.toString().toUtf8();
+        return sqlite3_bind_text(stmt, index, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// As through ODBC: INSERT, UPDATE and DELETE report their rows, other statements without
+// rows 0, and statements that give rows -1.
+long long RowsAffected(sqlite3* db, sqlite3_stmt* stmt) {
+    if (sqlite3_column_count(stmt) != 0) return -1;
+    if (sqlite3_stmt_readonly(stmt)) return 0;
+    static const QRegularExpression first(QStringLiteral("^(?:\\s|--[^\\n]*\\n|/\\*.*?\\*/)*(\\w+)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QString word = first.match(QString::fromUtf8(sqlite3_sql(stmt))).captured(1).toLower();
+    const bool dml = word == QLatin1String("insert") || word == QLatin1String("update") || word == QLatin1String("delete") ||
+                     word == QLatin1String("replace") || word == QLatin1String("with");
+    return dml ? sqlite3_changes64(db) : 0;
+}
+
+}  // namespace
+
+QMap<QString, QString> ConnectionStringItems(const QString& cs) {
+    QMap<QString, QString> items;
+    qsizetype i = 0;
+    while (i < cs.size()) {
+        const qsizetype eq = cs.indexOf(u'=', i);
+        const qsizetype semi = cs.indexOf(u';', i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {  // an item without a value
+            if (semi < 0) break;
+            i = semi + 1;
+            continue;
+        }
+        const QString key = cs.mid(i, eq - i).trimmed().toLower();
+        qsizetype p = eq + 1;
+        while (p < cs.size() && cs[p] == u' ') ++p;
+        QString value;
+        if (p < cs.size() && cs[p] == u'{') {
+            for (++p; p < cs.size(); ++p) {
+                if (cs[p] == u'}') {
+                    if (p + 1 < cs.size() && cs[p + 1] == u'}') {
+                        value += u'}';
+                        ++p;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                value += cs[p];
+            }
+            const qsizetype next = cs.indexOf(u';', p);
+            i = next < 0 ? cs.size() : next + 1;
+        } else {
+            const qsizetype next = cs.indexOf(u';', p);
+            value = cs.mid(p, next < 0 ? -1 : next - p).trimmed();
+            i = next < 0 ? cs.size() : next + 1;
+        }
+        if (!key.isEmpty()) items.insert(key, value);
+    }
+    return items;
+}
+
+SqliteConnection::~SqliteConnection() { close(); }
+
+void SqliteConnection::cancel() {
+    cancelRequested_ = true;
+    std::lock_guard<std::mutex> lock(dbMutex_);
+    if (db_) sqlite3_interrupt(db_);
+}
+
+bool SqliteConnection::requireOpen() {
+    cancelRequested_ = false;
+    if (db_) return true;
+    setClosedError();
+    return false;
+}
+
+void SqliteConnection::setEngineError(int code, const QString& fallback) {
+    const int extended = db_ ? sqlite3_extended_errcode(db_) : code;
+    const char* message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    DbError e;
+    e.nativeCode = extended != 0 ? extended : code;
+    e.number = e.nativeCode != 0 ? long(e.nativeCode) : long(Error::Generic);
+    e.source = QStringLiteral("SQLite");
+    e.description = message && *message ? QString::fromUtf8(message) : fallback;
+    e.sqlState = StateFor(int(e.nativeCode));
+    std::vector<DbError> errors{e};
+    if (cancelRequested_ || (code & 0xff) == SQLITE_INTERRUPT) errors.insert(errors.begin(), CancelledError());
+    setErrors(std::move(errors));
+}
+
+bool SqliteConnection::run(const char* sql) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    setEngineError(rc, QStringLiteral("The statement failed"));
+    return false;
+}
+
+bool SqliteConnection::open(const QString& connectionString, const QString&, const QString&) {
+    close();
+    clearErrors();
+    const QMap<QString, QString> items = ConnectionStringItems(connectionString);
+    const QString file = items.value(QStringLiteral("database"));
+    if (file.isEmpty()) {
+        setError(DbError{Error::Generic, QStringLiteral("SQLite"), QStringLiteral("The connection string names no database file"),
+                         QStringLiteral("08001"), 0});
+        return false;
+    }
+    const QString sync = items.value(QStringLiteral("syncpragma"));
+    static const QRegularExpression word(QStringLiteral("^\\w*$"));
+    if (!word.match(sync).hasMatch()) {
+        setError(DbError{Error::Generic, QStringLiteral("SQLite"), QStringLiteral("SyncPragma=%1 is not a synchronous setting").arg(sync),
+                         QStringLiteral("HY024"), 0});
+        return false;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close_v2(db);
+        setError(DbError{code, QStringLiteral("SQLite"), QStringLiteral("%1 (%2)").arg(message, file), StateFor(code), code});
+        return false;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, items.value(QStringLiteral("timeout")).toInt());
+    {
+        std::lock_guard<std::mutex> lock(dbMutex_);
+        db_ = db;
+    }
+    if (!sync.isEmpty() && !run(QStringLiteral("PRAGMA synchronous = %1").arg(sync).toUtf8().constData())) {
+        const std::vector<DbError> errors = this->errors();
+        close();
+        setErrors(errors);
+        return false;
+    }
+    const QString noTxn = items.value(QStringLiteral("notxn")).toLower();
+    noTransactions_ = noTxn == QLatin1String("1") || noTxn == QLatin1String("yes") || noTxn == QLatin1String("true");
+    connectionString_ = connectionString;
+    setInTransaction(false);
+    renewLink();
+    return true;
+}
+
+void SqliteConnection::close() {
+    if (!db_) return;
+    // Never leave work half done: what was not committed is rolled back.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3* db = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(dbMutex_);
+        std::swap(db, db_);
+    }
+    sqlite3_close_v2(db);
+    setInTransaction(false);
+    renewLink();
+}
+
+bool SqliteConnection::beginTransaction() {
+    if (!requireOpen()) return false;
+    clearErrors();
+    if (inTransaction()) {
+        setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("A transaction is already open"),
+                         QStringLiteral("25000"), 0});
+        return false;
+    }
+    if (!noTransactions_ && !run("BEGIN")) return false;
+    setInTransaction(true);
+    return true;
+}
+
+bool SqliteConnection::endTransaction(bool commitIt) {
+    if (!requireOpen()) return false;
+    clearErrors();
+    if (!inTransaction()) {
+        setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("No transaction is open"),
+                         QStringLiteral("25000"), 0});
+        return false;
+    }
+    const bool retain = attributes() & (commitIt ? Xact::CommitRetaining : Xact::AbortRetaining);
+    if (!noTransactions_) {
+        // A statement may have ended the transaction already.
+        if (!sqlite3_get_autocommit(db_) && !run(commitIt ? "COMMIT" : "ROLLBACK")) return false;
+        if (retain && !run("BEGIN")) {
+            setInTransaction(false);
+            return false;
+        }
+    }
+    if (!retain) setInTransaction(false);
+    return true;
+}
+
+bool SqliteConnection::commit() { return endTransaction(true); }
+bool SqliteConnection::rollback() { return endTransaction(false); }
+
+sqlite3_stmt* SqliteConnection::prepare(const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        setEngineError(rc, QStringLiteral("The statement could not be prepared"));
+        return nullptr;
+    }
+    return stmt;
+}
+
+bool SqliteConnection::execute(const QString& sql, long long* rowsAffected) {
+    std::vector<Parameter> none;
+    return execute(sql, none, rowsAffected);
+}
+
+bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& parameters, long long* rowsAffected) {
+    if (rowsAffected) *rowsAffected = -1;
+    if (!requireOpen()) return false;
+    clearErrors();
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        if (parameters[i].direction != ParameterDirection::Input) {
+            setError(DbError{Error::Generic, QStringLiteral("SQLite"),
+                             QStringLiteral("Parameter %1 is not an input parameter: SQLite statements take input values only").arg(i + 1),
+                             QStringLiteral("HY105"), 0});
+            return false;
+        }
+    }
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt) return errors().empty();  // empty text: nothing to run
+    StatementGuard guard{stmt};
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const int rc = BindParameter(stmt, int(i + 1), parameters[i]);
+        if (rc != SQLITE_OK) {
+            setEngineError(rc, QStringLiteral("Parameter %1 could not be bound").arg(i + 1));
+            return false;
+        }
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) {
+        setEngineError(rc, QStringLiteral("The statement failed"));
+        return false;
+    }
+    if (rowsAffected) *rowsAffected = RowsAffected(db_, stmt);
+    return true;
+}
+
+std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, const RecordsetOptions& options) {
+    if (!requireOpen()) return nullptr;
+    clearErrors();
+    auto rs = std::make_unique<Recordset>();
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt) {
+        if (!errors().empty()) return nullptr;
+        FinishRecordset(*rs, sql, options, link(), {});
+        return rs;
+    }
+    StatementGuard guard{stmt};
+    const int columns = sqlite3_column_count(stmt);
+    // The first row comes before the fields: columns without a declared type take its types.
+    int rc = sqlite3_step(stmt);
+    for (int i = 0; i < columns; ++i) {
+        Field f;
+        f.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const char* declared = sqlite3_column_decltype(stmt, i);
+        const DeclaredType t = declared ? TypeOfDeclaration(QString::fromUtf8(declared))
+                                        : TypeOfValue(rc == SQLITE_ROW ? sqlite3_column_type(stmt, i) : SQLITE_NULL);
+        f.type = t.type;
+        f.definedSize = t.size;
+        if (IsIntegerType(f.type) || IsFloatingType(f.type)) f.precision = int(t.size);
+        // Reported as the ODBC driver does: every column may hold nulls.
+        f.nullable = true;
+        f.baseTable = QString::fromUtf8(sqlite3_column_table_name(stmt, i));
+        if (!f.baseTable.isEmpty()) f.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(stmt, i));
+        rs->appendField(f);
+    }
+    BlockFill fill(*rs, options);
+    while (rc == SQLITE_ROW) {
+        int rows = 0;
+        for (; rc == SQLITE_ROW && rows < kBlockRows; ++rows) {
+            for (int i = 0; i < columns; ++i) StoreCell(stmt, i, rs->field(i).type, rs->column(i));
+            rc = sqlite3_step(stmt);
+        }
+        if (!fill.endBlock(rows) || cancelRequested_) {
+            setError(CancelledError());
+            return nullptr;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        setEngineError(rc, QStringLiteral("The query failed"));
+        return nullptr;
+    }
+    FinishRecordset(*rs, sql, options, link(), [this](const QString&, const QString& table) { return primaryKeyColumns(table); });
+    return rs;
+}
+
+std::set<QString> SqliteConnection::primaryKeyColumns(const QString& table) {
+    std::set<QString> keys;
+    sqlite3_stmt* stmt = nullptr;
+    static const char kSql[] = "select name from pragma_table_info(?) where pk > 0";
+    if (sqlite3_prepare_v2(db_, kSql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return keys;
+    }
+    StatementGuard guard{stmt};
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        keys.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))).toLower());
+    return keys;
+}
+
+std::unique_ptr<Connection> CreateSqliteConnection() { return std::make_unique<SqliteConnection>(); }
+
+}  // namespace db

@@ -1,0 +1,336 @@
+// The SQLite library connection, checked against the ODBC connection on the same files: both
+// must give the same recordsets, so that either can serve the program.
+#include "db/odbc_connection.h"
+#include "db/recordset.h"
+#include "db/sqlite_connection.h"
+#include "foundation/startup.h"
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace db;
+
+namespace {
+
+class NativeSqliteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        file_ = dir_.filePath(QStringLiteral("both.db3"));
+        conn_ = CreateSqliteConnection();
+        ASSERT_TRUE(conn_->open(SqliteConnectionString(file_), QString(), QString())) << conn_->errorText().toStdString();
+        run("create table t(id integer primary key, i integer, r real, s text, b blob, n numeric(10,2), d date,"
+            " dt datetime, f boolean, v varchar(20), tm time, big bigint, cnt int unsigned)");
+        run("insert into t values(1, 42, 1.5, 'uno', x'00ff10', 12.34, '2020-01-02', '2020-01-02 03:04:05', 1,"
+            " 'short', '10:11:12', 9007199254740993, 7)");
+        run("insert into t values(2, null, null, null, null, null, null, null, 0, 'a text much longer than twenty', null, null, null)");
+        run("insert into t values(3, -7, -0.25, 'año €', x'', 1, '1999-12-31', '1999-12-31T23:59:58.250', null, null, '00:00:00', -1, 0)");
+        run("create table w(k1 text, k2 integer, val real, primary key(k1, k2)) without rowid");
+        run("insert into w values('a', 1, 0.5), ('b', 2, null)");
+        run("create view tv as select id, s, v from t where id < 3");
+    }
+
+    void run(const char* sql) { ASSERT_TRUE(conn_->execute(QString::fromUtf8(sql))) << sql << ": " << conn_->errorText().toStdString(); }
+
+    std::unique_ptr<Connection> odbc() {
+        auto c = CreateOdbcConnection();
+        EXPECT_TRUE(c->open(SqliteConnectionString(file_), QString(), QString())) << c->errorText().toStdString();
+        return c;
+    }
+
+    // What a fresh connection sees in the file: one "a|b" text per row.
+    QStringList onDisk(const QString& sql) {
+        auto other = CreateSqliteConnection();
+        EXPECT_TRUE(other->open(SqliteConnectionString(file_), QString(), QString()));
+        QStringList rows;
+        auto rs = other->openRecordset(sql);
+        EXPECT_TRUE(rs) << other->errorText().toStdString();
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            QStringList cells;
+            for (int f = 0; f < rs->fieldCount(); ++f)
+                cells << (rs->value(f).isValid() ? rs->value(f).toString() : QStringLiteral("NULL"));
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+    QTemporaryDir dir_;
+    QString file_;
+    std::unique_ptr<Connection> conn_;
+};
+
+RecordsetOptions Updatable(LockType lock = LockType::Optimistic) {
+    RecordsetOptions o;
+    o.lockType = lock;
+    o.disconnect = false;
+    return o;
+}
+
+QString Describe(const Field& f) {
+    return QStringLiteral("%1 type=%2 size=%3 prec=%4 scale=%5 key=%6 null=%7 base=%8.%9")
+        .arg(f.name)
+        .arg(f.type)
+        .arg(f.definedSize)
+        .arg(f.precision)
+        .arg(f.numericScale)
+        .arg(int(f.keyColumn))
+        .arg(int(f.nullable))
+        .arg(f.baseTable, f.baseColumn);
+}
+
+QString Cell(const QVariant& v) {
+    if (!v.isValid()) return QStringLiteral("NULL");
+    if (v.typeId() == QMetaType::QByteArray) return QStringLiteral("0x") + QString::fromLatin1(v.toByteArray().toHex());
+    return QStringLiteral("%1:%2").arg(QString::fromLatin1(v.typeName()), v.toString());
+}
+
+}  // namespace
+
+TEST_F(NativeSqliteTest, BothConnectionsGiveTheSameRecordsets) {
+    auto viaOdbc = odbc();
+    const char* queries[] = {
+        "select * from t order by id",                                  // every declared kind, values and nulls
+        "select id, v from t order by id",                              // VARCHAR(20) holding longer text
+        "select * from w order by k1",                                  // WITHOUT ROWID, two key columns
+        "select * from tv order by id",                                 // a view: base table and key of t
+        "select id * 2 as twice, s || '!' as shout, 0.5 as half, x'01' as raw from t order by id",  // no base table
+        "select count(*) as n from t",                                  // an aggregate
+        "select t.id, t.s, w.k1, w.val from t join w on w.k2 = t.id order by t.id",  // a join
+        "select s, i from t where 0",                                   // fields without rows
+    };
+    for (const char* q : queries) {
+        const QString sql = QString::fromUtf8(q);
+        RecordsetOptions withKeys;
+        withKeys.keyInfo = true;
+        auto expected = viaOdbc->openRecordset(sql, withKeys);
+        auto actual = conn_->openRecordset(sql, withKeys);
+        ASSERT_TRUE(expected) << q << ": " << viaOdbc->errorText().toStdString();
+        ASSERT_TRUE(actual) << q << ": " << conn_->errorText().toStdString();
+        ASSERT_EQ(actual->fieldCount(), expected->fieldCount()) << q;
+        for (int f = 0; f < expected->fieldCount(); ++f)
+            EXPECT_EQ(Describe(actual->field(f)), Describe(expected->field(f))) << q;
+        ASSERT_EQ(actual->recordCount(), expected->recordCount()) << q;
+        for (qint64 r = 0; r < expected->recordCount(); ++r)
+            for (int f = 0; f < expected->fieldCount(); ++f)
+                EXPECT_EQ(Cell(actual->valueAt(r, f)), Cell(expected->valueAt(r, f))) << q << " row " << r << " field " << f;
+    }
+}
+
+TEST_F(NativeSqliteTest, DeclaredTypesAreDescribedAsThroughOdbc) {
+    run("create table decl(a integer(5), b nchar(3), c text(10), d mediumint, e unsigned big int, f int8, g smallint,"
+        " h bool, i float(3), j number, k tinyint, l json, m datetime2, n longtext, o char, p decimal(10,2), q varchar2(10),"
+        " r smalldatetime, s timestamp with time zone, u memo, v longvarbinary, w varbinary(9), x bigint unsigned,"
+        " y double precision, z character varying(12), nn text not null default '', untyped)");
+    auto viaOdbc = odbc();
+    auto expected = viaOdbc->openRecordset(QStringLiteral("select * from decl"));
+    auto actual = conn_->openRecordset(QStringLiteral("select * from decl"));
+    ASSERT_TRUE(expected && actual);
+    ASSERT_EQ(actual->fieldCount(), expected->fieldCount());
+    for (int f = 0; f < expected->fieldCount(); ++f) EXPECT_EQ(Describe(actual->field(f)), Describe(expected->field(f)));
+}
+
+TEST_F(NativeSqliteTest, RowsAffectedAndParametersAsThroughOdbc) {
+    auto viaOdbc = odbc();
+    const char* statements[] = {"update t set i = i", "delete from t where id = 99", "create table other(a)", "select 1",
+                                "insert into w select 'c', id, null from t"};
+    for (const char* s : statements) {
+        long long mine = -2, theirs = -2;
+        ASSERT_TRUE(conn_->execute(QString::fromUtf8(s), &mine)) << s;
+        ASSERT_TRUE(viaOdbc->execute(QString::fromUtf8(s).replace(QStringLiteral("other"), QStringLiteral("other2"))
+                                         .replace(QStringLiteral("'c'"), QStringLiteral("'d'")),
+                                     &theirs))
+            << s << viaOdbc->errorText().toStdString();
+        EXPECT_EQ(mine, theirs) << s;
+    }
+
+    // Each kind of parameter is stored as the ODBC path stores it.
+    std::vector<Parameter> p(6);
+    p[0].type = Type::Integer;
+    p[1].type = Type::VarChar;
+    p[1].value = QStringLiteral("Año ñandú – €");
+    p[2].type = Type::Double;
+    p[2].value = 0.1;
+    p[3].type = Type::DBTimeStamp;
+    p[3].value = QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15));
+    p[4].type = Type::VarBinary;
+    p[4].value = QByteArray("\0a\0", 3);
+    p[5].type = Type::DBDate;
+    p[5].value = QDate(2024, 3, 1);
+    const QString insert = QStringLiteral("insert into t(id, s, r, dt, b, d) values (?, ?, ?, ?, ?, ?)");
+    p[0].value = 10;
+    ASSERT_TRUE(conn_->execute(insert, p)) << conn_->errorText().toStdString();
+    p[0].value = 11;
+    ASSERT_TRUE(viaOdbc->execute(insert, p)) << viaOdbc->errorText().toStdString();
+    const QString raw = QStringLiteral("select typeof(s), s, typeof(r), r, typeof(dt), dt, typeof(b), hex(b), typeof(d), d from t where id = %1");
+    EXPECT_EQ(onDisk(raw.arg(10)), onDisk(raw.arg(11)));
+
+    std::vector<Parameter> out(1);
+    out[0].direction = ParameterDirection::Output;
+    EXPECT_FALSE(conn_->execute(QStringLiteral("select ?"), out));
+    EXPECT_TRUE(conn_->errorText().contains(QStringLiteral("input"))) << conn_->errorText().toStdString();
+}
+
+TEST_F(NativeSqliteTest, UpdatesWrittenBackAreUndoneByRollbackAndKeptByCommit) {
+    const QStringList before = onDisk(QStringLiteral("select id, s, r from t order by id"));
+    for (bool commit : {false, true}) {
+        ASSERT_TRUE(conn_->beginTransaction());
+        auto rs = conn_->openRecordset(QStringLiteral("select * from t order by id"), Updatable());
+        ASSERT_TRUE(rs) << conn_->errorText().toStdString();
+        EXPECT_EQ(rs->updateTable(), QStringLiteral("t"));
+        EXPECT_TRUE(rs->field(0).keyColumn);
+        ASSERT_TRUE(rs->setAbsolutePosition(2));
+        rs->setValue(QStringLiteral("s"), QStringLiteral("dos"));
+        rs->setValue(QStringLiteral("r"), 2.5);
+        ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+        ASSERT_TRUE(rs->addNew());
+        rs->setValue(QStringLiteral("id"), 4);
+        rs->setValue(QStringLiteral("s"), QStringLiteral("cuatro"));
+        ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+        EXPECT_EQ(onDisk(QStringLiteral("select id, s, r from t order by id")), before);  // not yet committed
+
+        ASSERT_TRUE(commit ? conn_->commit() : conn_->rollback()) << conn_->errorText().toStdString();
+        const QStringList after = onDisk(QStringLiteral("select id, s, r from t order by id"));
+        if (commit) {
+            EXPECT_EQ(after, QStringList({before[0], QStringLiteral("2|dos|2.5"), before[2], QStringLiteral("4|cuatro|NULL")}));
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+    // A WITHOUT ROWID table is written back by its two key columns.
+    auto w = conn_->openRecordset(QStringLiteral("select * from w"), Updatable(LockType::BatchOptimistic));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->find(QStringLiteral("k1='b'")));
+    w->setValue(QStringLiteral("val"), 9.0);
+    w->update();
+    ASSERT_TRUE(w->updateBatch()) << w->lastError().description.toStdString();
+    EXPECT_EQ(onDisk(QStringLiteral("select val from w where k1 = 'b'")), QStringList({QStringLiteral("9")}));
+}
+
+TEST_F(NativeSqliteTest, TransactionsRetainOrEndAsAttributesSay) {
+    EXPECT_FALSE(conn_->commit());
+    conn_->setAttributes(Xact::CommitRetaining | Xact::AbortRetaining);
+    ASSERT_TRUE(conn_->beginTransaction());
+    EXPECT_FALSE(conn_->beginTransaction());
+    run("update t set i = 1 where id = 1");
+    ASSERT_TRUE(conn_->commit());
+    EXPECT_TRUE(conn_->inTransaction());
+    run("update t set i = 2 where id = 1");
+    ASSERT_TRUE(conn_->rollback());
+    EXPECT_TRUE(conn_->inTransaction());
+    EXPECT_EQ(onDisk(QStringLiteral("select i from t where id = 1")), QStringList({QStringLiteral("1")}));
+    conn_->setAttributes(0);
+    ASSERT_TRUE(conn_->rollback());
+    EXPECT_FALSE(conn_->inTransaction());
+    run("update t set i = 3 where id = 1");
+    EXPECT_EQ(onDisk(QStringLiteral("select i from t where id = 1")), QStringList({QStringLiteral("3")}));
+
+    // Closing with an open transaction rolls it back.
+    ASSERT_TRUE(conn_->beginTransaction());
+    run("update t set i = 4 where id = 1");
+    conn_->close();
+    EXPECT_EQ(onDisk(QStringLiteral("select i from t where id = 1")), QStringList({QStringLiteral("3")}));
+
+    // NoTXN=1: every statement commits at once; begin, commit and rollback change nothing.
+    QString noTxn = SqliteConnectionString(file_);
+    noTxn.replace(QStringLiteral("NoTXN=0"), QStringLiteral("NoTXN=1"));
+    ASSERT_TRUE(conn_->open(noTxn, QString(), QString()));
+    ASSERT_TRUE(conn_->beginTransaction());
+    run("update t set i = 5 where id = 1");
+    ASSERT_TRUE(conn_->rollback());
+    EXPECT_EQ(onDisk(QStringLiteral("select i from t where id = 1")), QStringList({QStringLiteral("5")}));
+}
+
+TEST_F(NativeSqliteTest, ErrorsCarryTheEngineCodeAndText) {
+    struct {
+        const char* sql;
+        const char* text;
+        int code;
+    } cases[] = {
+        {"selec * from t", "syntax error", 1},
+        {"select * from missing_table", "missing_table", 1},
+        {"insert into t(id) values(1)", "UNIQUE constraint failed", 1555},  // SQLITE_CONSTRAINT_PRIMARYKEY
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(conn_->openRecordset(QString::fromUtf8(c.sql))) << c.sql;
+        ASSERT_FALSE(conn_->errors().empty()) << c.sql;
+        const DbError e = conn_->errors().front();
+        EXPECT_TRUE(e.description.contains(QString::fromUtf8(c.text))) << e.description.toStdString();
+        EXPECT_EQ(e.nativeCode, c.code) << c.sql;
+        EXPECT_EQ(e.number, c.code) << c.sql;
+        EXPECT_EQ(e.sqlState.size(), 5);
+        EXPECT_EQ(e.source, QStringLiteral("SQLite"));
+    }
+    ASSERT_TRUE(conn_->execute(QStringLiteral("select 1")));
+    EXPECT_TRUE(conn_->errors().empty());
+    conn_->close();
+    EXPECT_FALSE(conn_->execute(QStringLiteral("select 1")));
+    EXPECT_EQ(conn_->errors().front().number, Error::ConnectionClosed);
+
+    auto c = CreateSqliteConnection();
+    EXPECT_FALSE(c->open(SqliteConnectionString(QStringLiteral("/nonexistent/folder/x.db")), QString(), QString()));
+    EXPECT_FALSE(c->errors().empty());
+}
+
+TEST_F(NativeSqliteTest, AMissingFileIsCreatedAndBracedPathsAreRead) {
+    const QString odd = dir_.filePath(QStringLiteral("a;b{c}.db3"));
+    auto c = CreateSqliteConnection();
+    ASSERT_TRUE(c->open(SqliteConnectionString(odd), QString(), QString())) << c->errorText().toStdString();
+    ASSERT_TRUE(c->execute(QStringLiteral("create table x(a)")));
+    EXPECT_TRUE(QFileInfo::exists(odd));
+    EXPECT_EQ(ConnectionStringItems(QStringLiteral("DRIVER=X;Database={p;q}}r};Timeout=5")).value(QStringLiteral("database")),
+              QStringLiteral("p;q}r"));
+}
+
+TEST_F(NativeSqliteTest, ALongQueryIsCancelledFromAnotherThread) {
+    std::thread canceller([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        conn_->cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto rs = conn_->openRecordset(QStringLiteral(
+        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 500000000) select count(*) from c"));
+    canceller.join();
+    EXPECT_FALSE(rs);
+    ASSERT_FALSE(conn_->errors().empty());
+    EXPECT_EQ(conn_->errors().front().number, Error::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+
+    // Cancelling between blocks of rows, from the progress callback.
+    run("with recursive c(x) as (select 1 union all select x + 1 from c where x < 5000) insert into w select 'r', x, x from c");
+    RecordsetOptions options;
+    int calls = 0;
+    options.progress = [&](qint64) {
+        if (++calls == 2) conn_->cancel();
+        return true;
+    };
+    EXPECT_FALSE(conn_->openRecordset(QStringLiteral("select * from w"), options));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(conn_->errors().front().number, Error::Cancelled);
+    auto after = conn_->openRecordset(QStringLiteral("select count(*) from w"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->value(0).toInt(), 5002);
+}
+
+TEST_F(NativeSqliteTest, ALockedDatabaseWaitsForTheBusyTimeoutThenFails) {
+    auto holder = CreateSqliteConnection();
+    ASSERT_TRUE(holder->open(SqliteConnectionString(file_), QString(), QString()));
+    ASSERT_TRUE(holder->execute(QStringLiteral("begin immediate")));
+    ASSERT_TRUE(holder->execute(QStringLiteral("update t set i = 0")));
+
+    QString shortWait = SqliteConnectionString(file_);
+    shortWait.replace(QStringLiteral("Timeout=1000"), QStringLiteral("Timeout=400"));
+    ASSERT_TRUE(conn_->open(shortWait, QString(), QString()));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(conn_->execute(QStringLiteral("update t set i = 1")));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(350));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    ASSERT_FALSE(conn_->errors().empty());
+    EXPECT_TRUE(conn_->errorText().contains(QStringLiteral("database is locked"))) << conn_->errorText().toStdString();
+    EXPECT_EQ(conn_->errors().front().nativeCode & 0xff, 5);  // SQLITE_BUSY
+
+    ASSERT_TRUE(holder->execute(QStringLiteral("commit")));
+    EXPECT_TRUE(conn_->execute(QStringLiteral("update t set i = 1"))) << conn_->errorText().toStdString();
+}
