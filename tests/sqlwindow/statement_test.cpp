@@ -204,7 +204,9 @@ TEST_F(StatementTest, PreparesTheStatementUnderTheCursorOrTheSelection) {
         const Marked m = Mark(c.text);
         const Preparation p = Prepare(m, c.sqlite);
         ASSERT_EQ(p.statement.has_value(), c.ok);
-        if (c.ok) EXPECT_EQ(p.statement->text, Crlf(c.prepared));
+        if (c.ok) {
+            EXPECT_EQ(p.statement->text, Crlf(c.prepared));
+        }
         EXPECT_EQ(host.buffer.text(), m.text) << "the text is not changed";
         EXPECT_EQ(host.buffer.selStart(), m.cursor) << "the cursor is put back";
         EXPECT_EQ(host.buffer.selLength(), m.selection);
@@ -657,7 +659,9 @@ TEST_F(ScriptTest, EachStatementGetsItsRunLineAndTheFirstFailureStops) {
     // Each line sits just above its separator.
     const QStringList lines = host.buffer.text().split(kCrLf);
     for (int i = 0; i < lines.size(); ++i)
-        if (lines[i].startsWith(QLatin1String("--Run #"))) EXPECT_EQ(lines[i + 1], QStringLiteral("--*--"));
+        if (lines[i].startsWith(QLatin1String("--Run #"))) {
+            EXPECT_EQ(lines[i + 1], QStringLiteral("--*--"));
+        }
     EXPECT_EQ(Count(QStringLiteral("t")), 1) << "the statement after the failure did not run";
     EXPECT_EQ(host.scriptLines.size(), 4);
     EXPECT_TRUE(dialogs.shown.empty());

@@ -113,8 +113,10 @@ protected:
             }
         for (QAction* action : actions) {
             const QString key = windowName + QLatin1Char('/') + action->objectName();
-            if (action->isSeparator() || action->menu() && action->objectName().isEmpty() || leavesTheTask(key)) continue;
-            if (!action->menu()) EXPECT_GT(listeners(action), 0) << qPrintable(key) << " reaches no handler";
+            if (action->isSeparator() || (action->menu() && action->objectName().isEmpty()) || leavesTheTask(key)) continue;
+            if (!action->menu()) {
+                EXPECT_GT(listeners(action), 0) << qPrintable(key) << " reaches no handler";
+            }
             const size_t before = dialogs.shown.size();
             action->trigger();
             settle();
