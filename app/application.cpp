@@ -32,10 +32,10 @@ Application::Application() = default;
 Application::~Application() { finish(); }
 
 bool Application::openLocalDb() {
-    localDb_ = db::CreateOdbcConnection();
+    localDb_ = db::CreateSqliteConnection();
     const QString connect = SqliteConnectionString(DataPath(QStringLiteral("local.db3")));
     if (!localDb_->open(connect, {}, {})) {
-        CurrentDialogs().message(QString(), MissingDriverText(), MsgIcon::Critical);
+        CurrentDialogs().message(QStringLiteral("local.db3"), localDb_->errorText(), MsgIcon::Critical);
         localDb_.reset();
         return false;
     }

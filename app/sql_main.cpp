@@ -5,6 +5,7 @@
 #include "connect/connection_open.h"
 #include "db/current_connection.h"
 #include "db/session.h"
+#include "db/session_settings.h"
 #include "editor/editor_buffer.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
@@ -85,7 +86,7 @@ bool OpenServer(const QString& serverText, const QString& user, const QString& p
         PrintErr(QStringLiteral("kelvora-sql: --server takes a server text: SQLITE:<file>, SQLITE:DRIVER=...,Database=..., a connection string or a data source name"));
         return false;
     }
-    std::unique_ptr<db::Connection> connection = db::CreateOdbcConnection();
+    std::unique_ptr<db::Connection> connection = NewConnection(connectionString, sqlitePrefix);
     if (!connection->open(connectionString, user, password)) {
         PrintErr(QStringLiteral("kelvora-sql: cannot connect to ") + HidePasswords(serverText) + QStringLiteral(": ") +
                  HidePasswords(connection->errorText()));

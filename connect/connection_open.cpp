@@ -243,7 +243,7 @@ bool OpenConnection(const QString& descriptor) {
             server = server.mid(server.indexOf(QLatin1Char(':')) + 1);
         }
         const QString connectionString = BuildConnectionString(fields.provider, fields.server);
-        std::unique_ptr<db::Connection> connection = NewConnection();
+        std::unique_ptr<db::Connection> connection = NewConnection(connectionString, cc.explicitTransactions);
         if (!connection->open(connectionString, fields.user, clearPassword)) raiseOpenError(*connection, connectionString);
         connection->setAttributes(db::Xact::CommitRetaining | db::Xact::AbortRetaining);
         cc.connection = std::move(connection);

@@ -64,7 +64,7 @@ bool CreateDemoDatabase(const QString& databasePath, QString* error) {
         return false;
     };
     {
-        std::unique_ptr<db::Connection> connection = db::CreateOdbcConnection();
+        std::unique_ptr<db::Connection> connection = db::CreateSqliteConnection();
         if (!connection->open(SqliteConnectionString(databasePath), QString(), QString()))
             return fail(connection->errorText());
         if (!connection->beginTransaction()) return fail(connection->errorText());

@@ -39,6 +39,13 @@ std::unique_ptr<db::Connection> NewConnection() {
     return create ? create() : db::CreateOdbcConnection();
 }
 
+std::unique_ptr<db::Connection> NewConnection(const QString& connectionString, bool sqlite) {
+    if (CurrentSessionSettings().createConnection) return NewConnection();
+    static const QRegularExpression database(QStringLiteral("(^|;)\\s*Database\\s*="), QRegularExpression::CaseInsensitiveOption);
+    if (sqlite && database.match(connectionString).hasMatch()) return db::CreateSqliteConnection();
+    return db::CreateOdbcConnection();
+}
+
 QDateTime SessionNow() {
     const auto& now = CurrentSessionSettings().now;
     return now ? now() : QDateTime::currentDateTime();

@@ -28,3 +28,6 @@ struct SessionSettings {
 SessionSettings& CurrentSessionSettings();
 // A new, unopened connection of the kind the settings make.
 std::unique_ptr<db::Connection> NewConnection();
+// The same for a connection string: a SQLite file (one that names its "Database=") goes through
+// the SQLite library, anything else through ODBC. A factory the settings hold wins.
+std::unique_ptr<db::Connection> NewConnection(const QString& connectionString, bool sqlite);

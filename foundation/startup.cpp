@@ -98,8 +98,3 @@ QString SqliteConnectionString(const QString& databasePath) {
 QString SqliteServerText(const QString& databasePath) {
     return QStringLiteral("SQLITE:") + kSqliteDriverItem + QStringLiteral(",Database=") + databasePath;
 }
-
-QString MissingDriverText() {
-    return QStringLiteral("debe tener instalado SQlite3 ODBC Driver. ") +
-           QStringLiteral("http://www.ch-werner.de/sqliteodbc/ (Debian: libsqliteodbc)");
-}

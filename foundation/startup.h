@@ -35,5 +35,4 @@ QString DefaultModelText(const QString& fileName);
 // takes for it ("SQLITE:" and "," between the items).
 QString SqliteConnectionString(const QString& databasePath);
 QString SqliteServerText(const QString& databasePath);
-QString MissingDriverText();
 extern const char* const kActivityTableSql;

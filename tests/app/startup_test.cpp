@@ -241,15 +241,15 @@ TEST_F(StartupTest, SecondStartKeepsEditedModelsAndReadsMacros) {
     EXPECT_EQ(App().macroText, QStringLiteral("ab=abc\r\n"));
 }
 
-TEST_F(StartupTest, UnusableLocalDatabaseShowsTheDriverMessage) {
+TEST_F(StartupTest, UnusableLocalDatabaseShowsItsErrorAndEndsStartUp) {
     // A folder named local.db3 cannot be opened as a database.
     QDir().mkpath(freshData() + QStringLiteral("/local.db3/x"));
     Application app;
     EXPECT_NE(startIn(freshData(), app), 0);
     const auto box = dialogs.last();
-    EXPECT_TRUE(box.title.isEmpty());
+    EXPECT_EQ(box.title, QStringLiteral("local.db3"));
     EXPECT_EQ(box.icon, MsgIcon::Critical);
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("debe tener instalado SQlite3 ODBC Driver. "))) << box.text.toStdString();
+    EXPECT_FALSE(box.text.isEmpty());
     EXPECT_EQ(App().localDb, nullptr);
 }
 
@@ -263,8 +263,8 @@ TEST_F(StartupTest, DataFolderThatCannotBeMadeEndsStartUpWithTheErrorBox) {
     EXPECT_TRUE(box.text.contains(QStringLiteral("blocker"))) << box.text.toStdString();
 }
 
-// The real program, unattended: with the driver unregistered it says so and exits non-zero;
-// with it, a task on the command line is made and opened.
+// The real program, unattended: it starts with the SQLite ODBC driver unregistered (its own
+// databases go through the SQLite library); a task on the command line is made and opened.
 TEST_F(StartupTest, RealProgramUnattended) {
     const QString program = qEnvironmentVariable("KELVORA_TEST_PROGRAM_DIR") + QStringLiteral("/kelvora");
     if (!QFileInfo(program).isExecutable()) GTEST_SKIP() << "kelvora not built beside the tests";
@@ -281,12 +281,12 @@ TEST_F(StartupTest, RealProgramUnattended) {
         EXPECT_TRUE(p.waitForFinished(60000));
         return std::make_pair(p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError()));
     };
-    const auto [missing, missingErr] = run(false);
-    EXPECT_NE(missing, 0);
-    EXPECT_TRUE(missingErr.contains(QStringLiteral("debe tener instalado SQlite3 ODBC Driver."))) << missingErr.toStdString();
+    const auto [withoutDriver, withoutDriverErr] = run(false);
+    EXPECT_EQ(withoutDriver, 0) << withoutDriverErr.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(freshData() + QStringLiteral("/local.db3")));
+    EXPECT_TRUE(QFileInfo::exists(freshData() + QStringLiteral("/demo.db3")));
     const auto [ok, okErr] = run(true);
     EXPECT_EQ(ok, 0) << okErr.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(freshData() + QStringLiteral("/local.db3")));
     const auto [task, taskErr] = run(true, {QStringLiteral("15"), QStringLiteral("fix"), QStringLiteral("invoices")});
     EXPECT_EQ(task, 0) << taskErr.toStdString();
     EXPECT_EQ(taskName(freshData(), 15), QStringLiteral("RD 15 fix invoices"));
