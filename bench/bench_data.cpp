@@ -26,8 +26,8 @@ const QString& BigDatabase() {
     return file;
 }
 
-std::unique_ptr<db::Connection> OpenBigDatabase() {
-    auto c = db::CreateOdbcConnection();
+std::unique_ptr<db::Connection> OpenBigDatabase(BigDatabaseEngine engine) {
+    auto c = engine == BigDatabaseEngine::Native ? db::CreateSqliteConnection() : db::CreateOdbcConnection();
     if (!c->open(SqliteConnectionString(BigDatabase()), QString(), QString())) std::fprintf(stderr, "bench: %s\n", qPrintable(c->errorText()));
     return c;
 }

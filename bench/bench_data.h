@@ -14,7 +14,10 @@ inline const char* const kBigQuery = "select id, name, qty, price, created, note
 
 // The database file, or empty text when it could not be made (the reason went to stderr).
 const QString& BigDatabase();
-// A connection to it through the SQLite3 ODBC driver (errors to stderr).
-std::unique_ptr<db::Connection> OpenBigDatabase();
+// How the program reaches SQLite files: through the SQLite library; through the SQLite3 ODBC
+// driver for the reference figure.
+enum class BigDatabaseEngine { Native, Odbc };
+// A connection to it (errors to stderr).
+std::unique_ptr<db::Connection> OpenBigDatabase(BigDatabaseEngine engine = BigDatabaseEngine::Native);
 // kBigQuery into a disconnected recordset; null on failure (error to stderr).
 std::unique_ptr<db::Recordset> FetchBig(db::Connection& connection);

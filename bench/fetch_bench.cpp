@@ -1,6 +1,7 @@
 // Fetch figures of the database-access layer on a 1,000,000-row, 6-column SQLite table:
-//   fetch.1m          the table fetched into a disconnected recordset, against the sqlite3
-//                     shell running the same query into /dev/null
+//   fetch.1m          the table fetched into a disconnected recordset through the SQLite
+//                     library, against the sqlite3 shell running the same query into /dev/null
+//   fetch.1m.odbc     the same through the SQLite3 ODBC driver, for reference
 //   fetch.1m.memory   bytes per row the recordset holds, against the bytes per row of the
 //                     data as text
 //   rst.roundtrip.1m  save as .rst.dat and open again, against running the query again
@@ -19,16 +20,21 @@ namespace {
 
 
 
-void BM_FetchRecordset(benchmark::State& state) {
+void fetchAll(benchmark::State& state, BigDatabaseEngine engine) {
     if (BigDatabase().isEmpty()) return state.SkipWithError("no data");
-    auto c = OpenBigDatabase();
+    auto c = OpenBigDatabase(engine);
     for (auto _ : state) {
         auto rs = FetchBig(*c);
         if (!rs || rs->recordCount() != 1000000) return state.SkipWithError("fetch failed");
         benchmark::DoNotOptimize(rs.get());
     }
 }
+
+void BM_FetchRecordset(benchmark::State& state) { fetchAll(state, BigDatabaseEngine::Native); }
 BENCHMARK(BM_FetchRecordset)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_FetchRecordsetOdbc(benchmark::State& state) { fetchAll(state, BigDatabaseEngine::Odbc); }
+BENCHMARK(BM_FetchRecordsetOdbc)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Sqlite3Shell(benchmark::State& state) {
     if (BigDatabase().isEmpty()) return state.SkipWithError("no data");
@@ -90,6 +96,7 @@ BENCHMARK(BM_RstSaveAndOpen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 
 int main(int argc, char** argv) {
     BenchFigure("fetch.1m", "BM_FetchRecordset/iterations:3/real_time", "BM_Sqlite3Shell/iterations:3/real_time", "ms");
+    BenchFigure("fetch.1m.odbc", "BM_FetchRecordsetOdbc/iterations:3/real_time", "BM_Sqlite3Shell/iterations:3/real_time", "ms");
     BenchFigure("fetch.1m.memory", "BM_RecordsetBytesPerRow/iterations:1/real_time", "BM_RawBytesPerRow/iterations:1/real_time",
                 "bytes");
     BenchFigure("rst.roundtrip.1m", "BM_RstSaveAndOpen/iterations:3/real_time", "BM_FetchRecordset/iterations:3/real_time", "ms");
