@@ -30,4 +30,22 @@ void Connection::renewLink() {
     link_->connection = this;
 }
 
+int BindingType(const Parameter& p) {
+    if (p.type != Type::Variant && p.type != Type::Empty) return p.type;
+    switch (p.value.typeId()) {
+    case QMetaType::Bool: return Type::Boolean;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return Type::BigInt;
+    case QMetaType::Double:
+    case QMetaType::Float: return Type::Double;
+    case QMetaType::QDateTime: return Type::DBTimeStamp;
+    case QMetaType::QDate: return Type::DBDate;
+    case QMetaType::QTime: return Type::DBTime;
+    case QMetaType::QByteArray: return Type::VarBinary;
+    default: return Type::VarChar;
+    }
+}
+
 }  // namespace db

@@ -52,6 +52,9 @@ struct Parameter {
     bool operator==(const Parameter&) const = default;
 };
 
+// The type a parameter is bound as: its own, or for Variant and Empty the one its value holds.
+int BindingType(const Parameter& p);
+
 enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
 
 struct RecordsetOptions {

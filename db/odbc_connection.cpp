@@ -314,23 +314,7 @@ void PutValue(BoundParameter& b, const T& v) {
 
 BoundParameter BindValue(const Parameter& p) {
     BoundParameter b;
-    int type = p.type;
-    if (type == Type::Variant || type == Type::Empty) {
-        switch (p.value.typeId()) {
-        case QMetaType::Bool: type = Type::Boolean; break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong: type = Type::BigInt; break;
-        case QMetaType::Double:
-        case QMetaType::Float: type = Type::Double; break;
-        case QMetaType::QDateTime: type = Type::DBTimeStamp; break;
-        case QMetaType::QDate: type = Type::DBDate; break;
-        case QMetaType::QTime: type = Type::DBTime; break;
-        case QMetaType::QByteArray: type = Type::VarBinary; break;
-        default: type = Type::VarChar; break;
-        }
-    }
+    const int type = BindingType(p);
     b.kind = StorageKindFor(type, 18, 0);
     const bool out = p.direction != ParameterDirection::Input;
     const bool null = !p.value.isValid() || p.value.isNull();

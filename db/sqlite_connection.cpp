@@ -182,23 +182,7 @@ QString DateTimeText(const QVariant& value, int type) {
 
 int BindParameter(sqlite3_stmt* stmt, int index, const Parameter& p) {
     if (!p.value.isValid() || p.value.isNull()) return sqlite3_bind_null(stmt, index);
-    int type = p.type;
-    if (type == Type::Variant || type == Type::Empty) {
-        switch (p.value.typeId()) {
-        case QMetaType::Bool: type = Type::Boolean; break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong: type = Type::BigInt; break;
-        case QMetaType::Double:
-        case QMetaType::Float: type = Type::Double; break;
-        case QMetaType::QDateTime: type = Type::DBTimeStamp; break;
-        case QMetaType::QDate: type = Type::DBDate; break;
-        case QMetaType::QTime: type = Type::DBTime; break;
-        case QMetaType::QByteArray: type = Type::VarBinary; break;
-        default: type = Type::VarChar; break;
-        }
-    }
+    const int type = BindingType(p);
     switch (StorageKindFor(type, 18, 0)) {
     case StorageKind::Int:
         return sqlite3_bind_int64(stmt, index, type == Type::Boolean ? (p.value.toBool() ? 1 : 0) : p.value.toLongLong());
