@@ -33,24 +33,18 @@ TEST(Scramble, StartCoversItsWholeRange) {
     SetScrambleRandom(nullptr);
 }
 
-// Builds the 33-character older form with the same rules the reader undoes.
-QString oldForm(const QString& clear, int start) {
-    QString record = QStringLiteral("%1").arg((clear.size() * 16) ^ 0x5A, 2, 16, QLatin1Char('0')).toUpper();
-    for (QChar c : clear) record += QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
-    while (record.size() < 32) record += QLatin1Char('0');
-    QString body(32, QLatin1Char(' '));
-    int p = start;
-    for (int i = 0; i < 31; ++i) {
-        body[p - 1] = record[i];
-        p = ((start + p) % 31) + 1;
-    }
-    body[31] = record[31];
-    return QString::number((start - 8) ^ 0x9, 16).toUpper() + body;
-}
-
 TEST(Scramble, ReadsTheOlderForm) {
-    for (int start : {8, 15, 23}) EXPECT_EQ(Unscramble(oldForm(QStringLiteral("pass12"), start)), QStringLiteral("pass12"));
-    EXPECT_EQ(Unscramble(oldForm(QString(), 10)), QString());
+    // Records of the older 33-character form, with three different starts, as stored files hold them.
+    const struct {
+        const char* stored;
+        const char* clear;
+    } cases[] = {
+        {"92000300330006100A700013007300070", "pass12"},
+        {"E013312000000003767733000000000A0", "pass12"},
+        {"6300030017007003A0010033026007000", "pass12"},
+        {"B00000000050000000000A00000000000", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Unscramble(QString::fromLatin1(c.stored)), QString::fromLatin1(c.clear)) << c.stored;
 }
 
 TEST(Scramble, GarbageNeverFails) {

@@ -253,7 +253,8 @@ TEST_F(SessionTest, DisconnectRollsBackAndIsHarmlessTwice) {
     EXPECT_EQ(CurrentConnection().connection, nullptr);
     EXPECT_FALSE(CurrentConnection().connected);
     EXPECT_TRUE(IdsOnDisk().isEmpty());
-    EXPECT_NO_THROW(EXPECT_TRUE(Disconnect()));
+    EXPECT_TRUE(Disconnect()) << "a second disconnect finds nothing to close and still succeeds";
+    EXPECT_EQ(CurrentConnection().connection, nullptr);
 }
 
 TEST_F(SessionTest, DisconnectIgnoresAFailingRollback) {

@@ -156,20 +156,28 @@ TEST_F(MessagesTest, AskTextChangesTheValueOnlyOnOk) {
 }
 
 TEST_F(MessagesTest, FailingDialogsNeverEscapeTheRoutines) {
+    // The routines are called from error paths and destructors: they promise not to throw, so a
+    // dialog that throws inside them would end the program rather than fail here.
+    static_assert(noexcept(ReportError(QString())) && noexcept(CheckError(QString())) && noexcept(GeneralErrorBox()) &&
+                  noexcept(PromptShow(QString())) && noexcept(ShowMessage()) && noexcept(BusyOn()) &&
+                  noexcept(BusySuppress()) && noexcept(BusyAllow()));
     ThrowingDialogs broken;
     SetDialogs(&broken);
     SetPendingError({5, "App", "Invalid procedure call"});
-    EXPECT_NO_THROW(ReportError("open task"));
+    ReportError("open task");
+    EXPECT_TRUE(PendingError().isSet()) << "a failed report still leaves the error to its caller";
     EXPECT_TRUE(CheckError("open task"));
     EXPECT_FALSE(PendingError().isSet());
     SetPendingError({5, "App", "again"});
-    EXPECT_NO_THROW(GeneralErrorBox());
+    GeneralErrorBox();
     EXPECT_FALSE(PendingError().isSet());
-    EXPECT_NO_THROW(PromptShow("t"));
-    EXPECT_NO_THROW(ShowMessage());
-    EXPECT_NO_THROW(BusyOn());
-    EXPECT_NO_THROW(BusySuppress());
-    EXPECT_NO_THROW(BusyAllow());
+    PromptShow("t");
+    ShowMessage();
+    BusyOn();
+    BusySuppress();
+    EXPECT_TRUE(BusySuppressed()) << "the flag is set even though the pointer could not change";
+    BusyAllow();
+    EXPECT_FALSE(BusySuppressed());
     QString value = "kept";
     EXPECT_FALSE(AskText("t", "l", value));
     EXPECT_EQ(value, "kept");

@@ -5,24 +5,61 @@
 
 namespace {
 
-TEST(ToolsTexts, SessionsAndLocksTextsKeepTheirBytes) {
-    const QString sessions = SessionsQueryTxt();
-    EXPECT_TRUE(sessions.startsWith(QStringLiteral("-- SESIONES - Oracle 10G\r\nselect logon_time, SID, serial#, username, status\r\n")));
-    EXPECT_TRUE(sessions.contains(QStringLiteral("\r\n, blocking_session bloqueado_por, lockwait \r\n")));
-    EXPECT_TRUE(sessions.contains(QStringLiteral("\r\n,osuser ,machine ,program  \r\nfrom v$session sesion  \r\n")));
-    EXPECT_TRUE(sessions.contains(QStringLiteral("\r\n w  SID = xxx\r\n")));
-    EXPECT_TRUE(sessions.contains(QStringLiteral("select 'Alter system kill session ''' ||  SID  ||','|| SERIAL# ||''';'\r\n")));
-    EXPECT_TRUE(sessions.endsWith(QStringLiteral("order by oc.sid\r\n--*--\r\n")));
-    EXPECT_EQ(sessions.count(QStringLiteral("\r\n")), 32);
-    EXPECT_EQ(sessions.count(QLatin1Char('\n')), 32) << "no bare line feeds";
-    EXPECT_EQ(sessions.size(), 1095);
+// Written as they stand in the documents users know, with line feeds; the program's own texts
+// use CR LF and keep the blanks at the line ends.
+const char kSessions[] = R"(-- SESIONES - Oracle 10G
+select logon_time, SID, serial#, username, status
+, blocking_session bloqueado_por, lockwait 
+,( select sql_text from v$sqlarea sqlarea where 
+sqlarea.sql_id = sesion.sql_id) as sql 
+,osuser ,machine ,program  
+from v$session sesion  
+where sesion.username is not null 
+--and  STATUS  = 'ACTIVE' 
+order by bloqueado_por,logon_time, status
+--*--
+select * from V$SESSTAT natural join v$STATNAME
+ w  SID = xxx
+ and  NAME in ('session logical reads' , 'CPU used by this session' , 'DB time' , 'user I/O wait time' , 'db block gets', 'db block changes' )
+--*--
+-- KILL SESIONES de mas de 5 minutos
+select 'Alter system kill session ''' ||  SID  ||','|| SERIAL# ||''';'
+ from sys.v_$SESSION VS
+where STATUS  = 'ACTIVE' 
+and  USERNAME  is not null
+and  USERNAME  <> USER
+and logon_time < sysdate - 5/24/60
+--*--
+-- OPEN CURSORS
+select oc.user_name, sql_text,OC.sid, serial#, 
+username,osuser,machine,terminal,status
+,schemaname,program,type,logon_time
+ from sys.v_$SESSION VS, 
+sys.V_$OPEN_CURSOR OC
+where Oc.sid=VS.sid(+)
+order by oc.sid
+--*--
+)";
 
-    const QString locks = LocksSessionsTxt();
-    EXPECT_TRUE(locks.startsWith(QStringLiteral("-- LOCKS Oracle 10g\r\nselect obj#,owner#,name\r\n")));
-    EXPECT_TRUE(locks.contains(QStringLiteral(",LOCK_TYPE,BLOCKING_OTHERS ,MODE_HELD ,MODE_REQUESTED \r\n")));
-    EXPECT_TRUE(locks.endsWith(QStringLiteral("and sesion.sid(+)= lk.session_id\r\nand username is NOT NULL\r\n")));
-    EXPECT_EQ(locks.count(QStringLiteral("\r\n")), 12);
-    EXPECT_EQ(locks.size(), 516);
+const char kLocks[] = R"(-- LOCKS Oracle 10g
+select obj#,owner#,name
+,lk.session_id,serial#,logon_time,username,sesion.status
+,LOCK_TYPE,BLOCKING_OTHERS ,MODE_HELD ,MODE_REQUESTED 
+,( select sql_text from v$sqlarea sqlarea where sqlarea.sql_id = sesion.sql_id) as sql_text
+,blocking_session bloqueando_a_sid,lockwait 
+,program,osuser,machine,terminal,sesion.status
+,schemaname,sesion.type
+from SYS.DBA_LOCK LK,sys.obj$ so,sys.v_$SESSION sesion
+where so.obj#(+)= lock_id1
+and sesion.sid(+)= lk.session_id
+and username is NOT NULL
+)";
+
+QString withCrLf(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
+
+TEST(ToolsTexts, SessionsAndLocksTextsKeepTheirBytes) {
+    EXPECT_EQ(SessionsQueryTxt(), withCrLf(kSessions));
+    EXPECT_EQ(LocksSessionsTxt(), withCrLf(kLocks));
 }
 
 }  // namespace
