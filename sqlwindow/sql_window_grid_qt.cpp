@@ -158,7 +158,12 @@ void DataForm::killSession() {
                                             currentValue(*List, QStringLiteral("USERNAME")),
                                             currentValue(*List, QStringLiteral("MACHINE")));
         if (!request) return;
-        if (CurrentDialogs().message(kKillSessionTitle, request->question, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        if (!request->refusal.isEmpty()) {
+            CurrentDialogs().message(kKillSessionTitle, request->refusal, MsgIcon::Warning);
+            return;
+        }
+        if (CurrentDialogs().message(kKillSessionTitle, request->question, MsgIcon::Question, MsgButtons::YesNo,
+                                     MsgAnswer::No) != MsgAnswer::Yes)
             return;
         SqlStart(request->statement);
         SqlExec();

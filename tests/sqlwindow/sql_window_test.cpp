@@ -389,11 +389,35 @@ TEST_F(SqlWindowTest, KillSessionAsksAndSendsTheStatement) {
     window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
     EXPECT_EQ(dialogs.last().title, kKillSessionTitle);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("Kill the session of SCOTT at pc-7\r\nALTER SYSTEM KILL SESSION '12,345'?"));
+    EXPECT_EQ(dialogs.last().buttons, MsgButtons::YesNo);
+    EXPECT_EQ(dialogs.last().defaultAnswer, std::optional<MsgAnswer>(MsgAnswer::No));
+    EXPECT_TRUE(scripted->statements().isEmpty());
+
+    // Enter alone takes the default button: nothing is killed.
+    window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
     EXPECT_TRUE(scripted->statements().isEmpty());
 
     dialogs.answers = {MsgAnswer::Yes};
     window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
     EXPECT_EQ(scripted->statements(), QStringList{QStringLiteral("ALTER SYSTEM KILL SESSION '12,345'")});
+
+    // A SERIAL# cell edited into something else: a warning, no question, nothing sent.
+    auto edited = std::make_shared<db::Recordset>();
+    for (const char* name : {"SID", "SERIAL#", "USERNAME", "MACHINE"}) edited->appendField(QString::fromLatin1(name), db::Type::VarChar, 30);
+    edited->addNew();
+    edited->setValue(0, QStringLiteral("12"));
+    edited->setValue(1, QStringLiteral("345' immediate --"));
+    edited->update();
+    window.bindResult(edited);
+    scripted->clearCalls();
+    dialogs.shown.clear();
+    dialogs.answers = {MsgAnswer::Yes};
+    window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, kKillSessionTitle);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Warning);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("SID and SERIAL# must be whole numbers.")));
+    EXPECT_TRUE(scripted->statements().isEmpty());
 }
 
 TEST_F(SqlWindowTest, CommitAndRollbackEntriesAskThenEndTheTransaction) {
