@@ -502,7 +502,13 @@ void DataForm::beforeRun() {
     List->updateRow();
 }
 
-void DataForm::clearResult() { query_.rst.reset(); }
+// The grid empties with it: what the window saves, copies to a slot or checks for rows is the
+// result of the statement now running, never the rows of an earlier one.
+void DataForm::clearResult() {
+    query_.rst.reset();
+    setUpGrid(List, nullptr);
+    CantRows->setText(kNoRows);
+}
 
 void DataForm::bindResult(const RecordsetRef& rst) {
     query_.bind(rst);

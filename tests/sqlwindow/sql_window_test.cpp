@@ -207,7 +207,8 @@ TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {
         << "the comment follows the update, inside its statement";
     EXPECT_TRUE(afterFailure.mid(comment).contains(QStringLiteral("NOT NULL"), Qt::CaseInsensitive));
     EXPECT_TRUE(afterFailure.endsWith(QStringLiteral("*/\r\n--*--"))) << qPrintable(afterFailure);
-    EXPECT_EQ(window.Grid()->rowCount(), 2) << "the rows of the last query stay in the grid";
+    EXPECT_EQ(window.Grid()->rowCount(), 0) << "a run starts from an empty result";
+    EXPECT_EQ(window.RowsCaption(), kNoRows);
 
     // The whole text as a script, failures ignored: one Run comment per statement.
     window.Entry(QStringLiteral("IgnoreErrorsMnu"))->setChecked(true);
@@ -219,9 +220,14 @@ TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {
     EXPECT_EQ(count(script, QStringLiteral(" - OK, 2 Rows - ")), 1);
     EXPECT_EQ(count(script, QStringLiteral("--*--")), 3);
 
+    EXPECT_EQ(window.Grid()->rowCount(), 0) << "the script ended on the failing update";
+
     // Close the task and open it again: text, cursor and rows come back.
     const int cursor = script.indexOf(QStringLiteral("RELA_GENPAIS01"));
     text.setSelection(cursor, 0);
+    window.Entry(QStringLiteral("ExecuteQ"))->trigger();
+    ASSERT_EQ(window.Grid()->rowCount(), 2);
+    ASSERT_EQ(text.text(), script);
     ASSERT_TRUE(mdi->CloseTask());
     settle();
     EXPECT_EQ(QString::fromUtf8(ReadBytes(TaskPath(QStringLiteral("Queries-1.txt")))), script);
@@ -253,6 +259,36 @@ TEST_F(SqlWindowTest, AWindowWithoutRowsSavesNoDataAndRestoresAnEmptyGrid) {
     openTask();
     ASSERT_NE(tab(1), nullptr);
     EXPECT_EQ(tab(1)->Grid()->rowCount(), 0);
+}
+
+// After a statement without rows nothing of the earlier query is left: not in the grid, not in
+// what the window saves, copies to a slot or reads rows from.
+TEST_F(SqlWindowTest, AStatementWithoutRowsLeavesNoRowsOfTheQueryBefore) {
+    connectDemo();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("select * from GEN_PAIS_01"));
+    window.ExecuteActual();
+    ASSERT_EQ(window.Grid()->rowCount(), 4);
+
+    window.SetTexto(QStringLiteral("update GEN_PAIS_01 set NOMBRE = NOMBRE where ID_GENPAIS01 = 1"));
+    window.ExecuteActual();
+    ASSERT_EQ(dialogs.last().title, QStringLiteral("Execute"));
+    EXPECT_FALSE(window.Result());
+    EXPECT_EQ(window.Grid()->rowCount(), 0);
+    EXPECT_EQ(window.Grid()->columnCount(), 0);
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral("1 Rows"))) << qPrintable(window.RowsCaption());
+
+    dialogs.shown.clear();
+    window.Entry(QStringLiteral("ToSqlWindowMnu"))->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("You must select cells from the grid"));
+    EXPECT_EQ(mdi->TabCount(), 1) << "no SQL-Utils window";
+
+    window.ToAux->click();
+    EXPECT_FALSE(QFile::exists(TaskPath(QStringLiteral("Aux2.rst.dat"))));
+
+    SaveWindowState(window);
+    EXPECT_TRUE(ReadTaskKey(QStringLiteral("Open Window 1"), QStringLiteral("Data")).isEmpty());
 }
 
 TEST_F(SqlWindowTest, FileVerbsSavedMarkAndTheCloseBox) {
