@@ -11,6 +11,7 @@
 #include "db/session.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
+#include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
@@ -35,10 +36,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -350,6 +353,37 @@ TEST_F(SqlWindowTest, GridInsertionsWriteSqlIntoTheEditor) {
     QApplication::clipboard()->setText(QStringLiteral("10\n20\n"));
     window.Entry(QStringLiteral("PasteSpecialMnu"))->trigger();
     EXPECT_EQ(text.text(), QStringLiteral("in ( 10,  20)"));
+}
+
+// A header pressed, dragged and released well above the grid writes its caption at the cursor:
+// the press itself is the header click the drop is timed from.
+TEST_F(SqlWindowTest, AHeaderDraggedAboveTheGridInsertsItsCaption) {
+    connectDemo();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("select ID_GENPAIS01, NOMBRE from GEN_PAIS_01"));
+    window.ExecuteActual();
+    ASSERT_EQ(window.Grid()->rowCount(), 4);
+    window.SetTexto(QStringLiteral("select "));
+    window.editor().setSelection(7, 0);
+    settle();
+
+    QHeaderView* header = window.Grid()->view()->horizontalHeader();
+    QWidget* viewport = header->viewport();
+    const auto drag = [&](int releaseAboveGridTop) {
+        const QPoint press(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, viewport->height() / 2);
+        const int gridTop = viewport->mapFromGlobal(window.Grid()->mapToGlobal(QPoint(0, 0))).y();
+        const QPoint release(press.x(), gridTop - releaseAboveGridTop);
+        QMouseEvent down(QEvent::MouseButtonPress, press, viewport->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, release, viewport->mapToGlobal(release), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(viewport, &up);
+    };
+    drag(TwipsToPixels(300));
+    EXPECT_EQ(window.editor().text(), QStringLiteral("select ")) << "not far enough above the grid";
+    drag(TwipsToPixels(1000));
+    EXPECT_EQ(window.editor().text(), QStringLiteral("select  ,NOMBRE "));
 }
 
 TEST_F(SqlWindowTest, LongValuesAreEditedInTheMultiLineInputWindow) {
