@@ -525,6 +525,50 @@ TEST_F(SqlWindowTest, CommitAndRollbackEntriesAskThenEndTheTransaction) {
     CurrentConnection().remote = false;
 }
 
+TEST_F(SqlWindowTest, TheWindowsMenuTilesSideBySideOrStackedAndLinesUpIcons) {
+    DataForm& one = open(QStringLiteral("Queries-1.txt"));
+    DataForm& two = open(QStringLiteral("Queries-2.txt"));
+    DataForm& three = open(QStringLiteral("Queries-3.txt"));
+    settle();
+    QMdiArea* area = mdi->Area();
+    const QRect room = area->viewport()->rect();
+    const auto shown = [area] {
+        QList<QMdiSubWindow*> frames;
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (sub->isVisible() && !sub->isMinimized()) frames << sub;
+        return frames;
+    };
+
+    one.Entry(QStringLiteral("TileVMnu"))->trigger();
+    QList<QMdiSubWindow*> frames = shown();
+    ASSERT_GE(frames.size(), 3);
+    int n = int(frames.size());
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i]->geometry(), QRect(room.left() + i * (room.width() / n), room.top(), room.width() / n, room.height()));
+    }
+
+    one.Entry(QStringLiteral("TileHMnu"))->trigger();
+    frames = shown();
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i]->geometry(), QRect(room.left(), room.top() + i * (room.height() / n), room.width(), room.height() / n));
+    }
+
+    // Arrange Icons moves the minimized windows only.
+    three.SubWindow()->showMinimized();
+    two.SubWindow()->setGeometry(40, 30, 300, 200);
+    one.SubWindow()->setGeometry(70, 60, 320, 210);
+    settle();
+    three.SubWindow()->move(room.width() / 2, 10);
+    one.Entry(QStringLiteral("ArrangeMnu"))->trigger();
+    EXPECT_EQ(two.SubWindow()->geometry(), QRect(40, 30, 300, 200));
+    EXPECT_EQ(one.SubWindow()->geometry(), QRect(70, 60, 320, 210));
+    const QRect icon = three.SubWindow()->geometry();
+    EXPECT_EQ(icon.left(), room.left());
+    EXPECT_EQ(icon.bottom(), room.bottom());
+}
+
 TEST_F(SqlWindowTest, TheActivityWindowRunsOnTheLocalLogAndLogsNothing) {
     connectDemo();
     const qlonglong before = activityRows();
