@@ -7,6 +7,9 @@
 struct SqlOptionsState {
     // The "Enable DBMS_Output" switch of the SQL windows; off at start.
     bool serverOutputOn = false;
+    // Reading the server output back failed (the error was shown): not tried again until the
+    // switch is ticked again or a connection opens.
+    bool serverOutputReadFailed = false;
     bool skipConfirmCommit = false;
     bool skipConfirmRollback = false;
     // Remembered column-width choice: 0 to data, 1 to column name, 2 both.

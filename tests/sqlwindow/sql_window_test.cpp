@@ -16,6 +16,7 @@
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
 #include "foundation/tags.h"
+#include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_tools.h"
 #include "sqlwindow/sql_window.h"
@@ -488,6 +489,54 @@ TEST_F(SqlWindowTest, KillSessionAsksAndSendsTheStatement) {
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Warning);
     EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("SID and SERIAL# must be whole numbers.")));
     EXPECT_TRUE(scripted->statements().isEmpty());
+}
+
+// "Enable DBMS_Output" ticked after connecting: the output table is created there and then, and
+// the output of the next statements reaches the grid. A read-back that fails shows its box once.
+TEST_F(SqlWindowTest, ServerOutputTickedAfterConnectingWorksFromTheNextStatement) {
+    const QString probe = QStringLiteral("select * from TEMP_VURD$ where rownum<1");
+    const QString create = QStringLiteral("Create TABLE TEMP_VURD$(orden number(6), linea varchar2(2000))");
+    const QString outputQuery = QString::fromLatin1(kServerOutputQuery);
+    db::ScriptedConnection* scripted = connectScripted();
+    scripted->answerError(probe, QStringLiteral("ORA-00942: table or view does not exist"));
+    db::Recordset lines;
+    lines.appendField(QStringLiteral("LINE"), db::Type::Double);
+    lines.appendField(QStringLiteral("DBMS_OUTPUT"), db::Type::VarChar, 2000);
+    lines.addNew();
+    lines.setValue(0, 1.0);
+    lines.setValue(1, QStringLiteral("3 filas"));
+    lines.update();
+    lines.acceptChanges();
+    scripted->answerQuery(outputQuery, lines);
+
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    window.DBMSOutputChk->click();
+    EXPECT_TRUE(SqlOptions().serverOutputOn);
+    EXPECT_EQ(scripted->statements(), (QStringList{probe, create}));
+
+    window.SetTexto(QStringLiteral("update EMP set SAL = SAL where DEPTNO = 10"));
+    window.ExecuteActual();
+    EXPECT_TRUE(scripted->statements().contains(outputQuery));
+    ASSERT_EQ(window.Grid()->rowCount(), 1);
+    EXPECT_EQ(window.Grid()->cellText(0, 1), QStringLiteral("3 filas"));
+
+    // The drain block fails from now on: one box, then the statements run without it.
+    scripted->answerError(ServerOutputDrainBlock(), QStringLiteral("ORA-04068: existing state of packages discarded"));
+    const auto readBackBoxes = [this] {
+        int boxes = 0;
+        for (const auto& shown : dialogs.shown)
+            boxes += shown.text.startsWith(QStringLiteral("Command executed OK. ERROR retrieving DBMS_OUTPUT")) ? 1 : 0;
+        return boxes;
+    };
+    for (int run = 0; run < 3; ++run) window.ExecuteActual();
+    EXPECT_EQ(readBackBoxes(), 1);
+    EXPECT_EQ(scripted->statements().count(ServerOutputDrainBlock()), 2);
+
+    // Ticked again: tried again.
+    window.DBMSOutputChk->click();
+    window.DBMSOutputChk->click();
+    window.ExecuteActual();
+    EXPECT_EQ(readBackBoxes(), 2);
 }
 
 TEST_F(SqlWindowTest, CommitAndRollbackEntriesAskThenEndTheTransaction) {
