@@ -1,7 +1,7 @@
 #pragma once
-// Settings shared by every SQL window: the server-output switch and what the SQL Window
-// Options window holds. The options window fills this object; everything else only reads it,
-// so tests set it directly.
+// Settings shared by every SQL window: the server-output switch (and whether its read-back
+// failed) and what the SQL Window Options window holds. The options window and the server
+// output fill this object; everything else only reads it, so tests set it directly.
 #include <QString>
 
 struct SqlOptionsState {
