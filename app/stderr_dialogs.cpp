@@ -7,8 +7,10 @@ void print(const char* kind, const QString& title, const QString& text) {
 }
 }  // namespace
 
-MsgAnswer StderrDialogs::message(const QString& title, const QString& text, MsgIcon, MsgButtons buttons) {
+MsgAnswer StderrDialogs::message(const QString& title, const QString& text, MsgIcon, MsgButtons buttons,
+                                 std::optional<MsgAnswer> defaultAnswer) {
     print("message", title, text);
+    if (defaultAnswer) return *defaultAnswer;
     return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
 }
 

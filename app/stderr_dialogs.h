@@ -5,7 +5,8 @@
 
 class StderrDialogs : public SilentDialogs {
 public:
-    MsgAnswer message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) override;
+    MsgAnswer message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      std::optional<MsgAnswer> defaultAnswer) override;
     bool askText(const QString& title, const QString& label, QString& value, bool multiline) override;
     void showMessageWindow(const QString& text) override;
 };

@@ -24,3 +24,5 @@ void ConnectFeature::connectInitial() { ConnectInitialConnection(); }
 void ConnectFeature::pressFastConnect(int button) { PressFastConn(button); }
 
 int ConnectFeature::serverColour(const QString& server) { return ConnectionColour(server); }
+
+QString ConnectFeature::connectWindowUser() const { return Registry().userText; }

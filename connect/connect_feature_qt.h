@@ -12,4 +12,5 @@ public:
     void connectInitial() override;
     void pressFastConnect(int button) override;
     int serverColour(const QString& server) override;
+    QString connectWindowUser() const override;
 };

@@ -8,13 +8,15 @@ Dialogs& CurrentDialogs() {
 
 void SetDialogs(Dialogs* dialogs) { App().dialogs = dialogs; }
 
-MsgAnswer ScriptedDialogs::message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) {
-    shown.push_back({QStringLiteral("message"), title, text, icon, buttons});
+MsgAnswer ScriptedDialogs::message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                                   std::optional<MsgAnswer> defaultAnswer) {
+    shown.push_back({QStringLiteral("message"), title, text, icon, buttons, defaultAnswer});
     if (!answers.empty()) {
         MsgAnswer a = answers.front();
         answers.pop_front();
         return a;
     }
+    if (defaultAnswer) return *defaultAnswer;
     return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <optional>
 #include <vector>
 
 enum class MsgIcon { None, Critical, Warning, Information, Question };
@@ -14,9 +15,11 @@ enum class MsgAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    // An empty title means the application's default title.
+    // An empty title means the application's default title. defaultAnswer names the button that
+    // Enter presses when it is one of the box's buttons; without it the box chooses.
     virtual MsgAnswer message(const QString& title, const QString& text, MsgIcon icon,
-                              MsgButtons buttons = MsgButtons::Ok) = 0;
+                              MsgButtons buttons = MsgButtons::Ok,
+                              std::optional<MsgAnswer> defaultAnswer = std::nullopt) = 0;
     // The generic input dialog; true and the edited value on OK.
     virtual bool askText(const QString& title, const QString& label, QString& value, bool multiline) = 0;
     // Empty text when cancelled. filter uses Qt's "Text (*.txt);;All (*)" form.
@@ -36,7 +39,7 @@ public:
 // default before a real implementation is installed, and the base of unattended ones.
 class SilentDialogs : public Dialogs {
 public:
-    MsgAnswer message(const QString&, const QString&, MsgIcon, MsgButtons buttons) override {
+    MsgAnswer message(const QString&, const QString&, MsgIcon, MsgButtons buttons, std::optional<MsgAnswer>) override {
         return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
     }
     bool askText(const QString&, const QString&, QString&, bool) override { return false; }
@@ -62,15 +65,17 @@ public:
         QString text;
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = MsgButtons::Ok;
+        std::optional<MsgAnswer> defaultAnswer = std::nullopt;
     };
     std::vector<Shown> shown;
-    std::deque<MsgAnswer> answers;      // empty: Ok for Ok boxes, else Cancel
+    std::deque<MsgAnswer> answers;      // empty: the box's default button, else Ok for Ok boxes, else Cancel
     std::deque<QString> texts;          // askText / file / font answers; empty: cancelled
     std::deque<unsigned> colours;
     bool busy = false;
     bool messageWindowVisible = false;
 
-    MsgAnswer message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) override;
+    MsgAnswer message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      std::optional<MsgAnswer> defaultAnswer) override;
     bool askText(const QString& title, const QString& label, QString& value, bool multiline) override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& fileName, const QString& filter) override;

@@ -35,6 +35,19 @@ QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
     return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton BoxButton(MsgAnswer answer) {
+    switch (answer) {
+    case MsgAnswer::Ok: return QMessageBox::Ok;
+    case MsgAnswer::Cancel: return QMessageBox::Cancel;
+    case MsgAnswer::Yes: return QMessageBox::Yes;
+    case MsgAnswer::No: return QMessageBox::No;
+    case MsgAnswer::Retry: return QMessageBox::Retry;
+    case MsgAnswer::Abort: return QMessageBox::Abort;
+    case MsgAnswer::Ignore: return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
+}
+
 MsgAnswer Answer(int button, MsgButtons buttons) {
     switch (button) {
     case QMessageBox::Ok: return MsgAnswer::Ok;
@@ -69,11 +82,14 @@ QtDialogs::~QtDialogs() {
     if (busy_) QGuiApplication::restoreOverrideCursor();
 }
 
-MsgAnswer QtDialogs::message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) {
+MsgAnswer QtDialogs::message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                             std::optional<MsgAnswer> defaultAnswer) {
     QMessageBox box(BoxIcon(icon), title.isEmpty() ? DefaultDialogTitle() : title, ForDisplay(text),
                     BoxButtons(buttons), DialogOwner());
     // Messages quote SQL and file names: never read them as markup.
     box.setTextFormat(Qt::PlainText);
+    if (defaultAnswer && (BoxButtons(buttons) & BoxButton(*defaultAnswer)))
+        box.setDefaultButton(BoxButton(*defaultAnswer));
     return Answer(box.exec(), buttons);
 }
 

@@ -15,7 +15,8 @@ public:
     QtDialogs(const QtDialogs&) = delete;
     QtDialogs& operator=(const QtDialogs&) = delete;
 
-    MsgAnswer message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) override;
+    MsgAnswer message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      std::optional<MsgAnswer> defaultAnswer) override;
     bool askText(const QString& title, const QString& label, QString& value, bool multiline) override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& fileName, const QString& filter) override;

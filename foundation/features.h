@@ -28,6 +28,8 @@ public:
     virtual void pressFastConnect(int button) = 0;
     // The colour (0xRRGGBB) of the server's fast-connect slot; -1 when it has none.
     virtual int serverColour(const QString& server) = 0;
+    // The user the Connect window's user box shows, as typed (not the form sent to the server).
+    virtual QString connectWindowUser() const = 0;
 };
 
 // Opening windows and showing things in them.

@@ -607,6 +607,7 @@ bool ResultGrid::eventFilter(QObject* watched, QEvent* event) {
                 const int right = left + header->sectionSize(column);
                 if (x - left < margin || right - x <= margin) headerPress_ = -1;
             }
+            if (headerPress_ >= 0) emit headerPressed(headerPress_);
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const int column = std::exchange(headerPress_, -1);

@@ -142,6 +142,8 @@ signals:
     // Before a header click sorts; set *handled to take the click instead.
     void headerClicked(int column, bool* handled);
     void headerDoubleClicked(int column);
+    // A left press on a header (not on a section edge): the start of a click or of a drag.
+    void headerPressed(int column);
     // A header pressed and released outside the header row (not on the group-by box).
     void headerDragReleased(int column, const QPoint& globalPos);
     void selectionChanged();

@@ -163,10 +163,28 @@ void ShowParseError(const QString& text, EditorBuffer& editor, int start) {
     editor.setSelection(at, end > at ? end - at : kFallbackSelection);
 }
 
-bool ServerOutputReadable() {
+namespace {
+bool DirectConnectionOpen() {
     const ConnectionRecord& cc = CurrentConnection();
-    return SqlOptions().serverOutputOn && !cc.remote && !cc.explicitTransactions && cc.connection &&
-           cc.connection->isOpen();
+    return !cc.remote && !cc.explicitTransactions && cc.connection && cc.connection->isOpen();
+}
+}  // namespace
+
+void SetServerOutput(bool on) {
+    SqlOptionsState& options = SqlOptions();
+    options.serverOutputOn = on;
+    options.serverOutputReadFailed = false;
+    if (on && DirectConnectionOpen()) EnsureOutputTable();
+}
+
+void ServerOutputConnected() {
+    SqlOptions().serverOutputReadFailed = false;
+    if (SqlOptions().serverOutputOn && DirectConnectionOpen()) EnsureOutputTable();
+}
+
+bool ServerOutputReadable() {
+    const SqlOptionsState& options = SqlOptions();
+    return options.serverOutputOn && !options.serverOutputReadFailed && DirectConnectionOpen();
 }
 
 RecordsetRef FetchServerOutput() {
@@ -180,6 +198,8 @@ RecordsetRef FetchServerOutput() {
         }
         return lines;
     } catch (const RaisedError& e) {
+        // Once: every later statement would fail the same way.
+        SqlOptions().serverOutputReadFailed = true;
         CurrentDialogs().message(QString(),
                                  QStringLiteral("Command executed OK. ERROR retrieving DBMS_OUTPUT ") +
                                      e.info().description,

@@ -34,10 +34,17 @@ void ShowParseError(const QString& text, EditorBuffer& editor, int start);
 // server's offsets fall where they do in the text.
 QString ParseCommandText(const QString& text);
 
+// The "Enable DBMS_Output" switch. Turned on over an open direct connection it makes sure
+// TEMP_VURD$ exists there at once; either way a failed read-back is tried again.
+void SetServerOutput(bool on);
+// A connection opened: with the switch on and a direct connection, TEMP_VURD$ is made sure of.
+void ServerOutputConnected();
+
 // True when a dml statement or a block run on the current connection should read its server
-// output back: the switch is on and the connection is direct (a remote run brings the lines
-// back itself; SQLite-like engines have none).
+// output back: the switch is on, the connection is direct (a remote run brings the lines back
+// itself; SQLite-like engines have none) and the read-back has not failed on it.
 bool ServerOutputReadable();
 // Moves the buffered output lines into TEMP_VURD$, reads them and empties the table again.
-// The lines (possibly none) on success; null after the error box on failure.
+// The lines (possibly none) on success; null after the error box on failure, and no further
+// read-back until the switch is ticked again or a connection opens.
 RecordsetRef FetchServerOutput();

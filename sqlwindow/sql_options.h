@@ -1,12 +1,15 @@
 #pragma once
-// Settings shared by every SQL window: the server-output switch and what the SQL Window
-// Options window holds. The options window fills this object; everything else only reads it,
-// so tests set it directly.
+// Settings shared by every SQL window: the server-output switch (and whether its read-back
+// failed) and what the SQL Window Options window holds. The options window and the server
+// output fill this object; everything else only reads it, so tests set it directly.
 #include <QString>
 
 struct SqlOptionsState {
     // The "Enable DBMS_Output" switch of the SQL windows; off at start.
     bool serverOutputOn = false;
+    // Reading the server output back failed (the error was shown): not tried again until the
+    // switch is ticked again or a connection opens.
+    bool serverOutputReadFailed = false;
     bool skipConfirmCommit = false;
     bool skipConfirmRollback = false;
     // Remembered column-width choice: 0 to data, 1 to column name, 2 both.

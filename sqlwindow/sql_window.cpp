@@ -10,6 +10,7 @@
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
 #include "sqlwindow/activity_mode_qt.h"
+#include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_options_form.h"
 #include "foundation/tags.h"
@@ -105,7 +106,7 @@ void DataForm::buildControls() {
     CantRows->setMinimumWidth(90);
     DBMSOutputChk = new QCheckBox(QStringLiteral("Enable DBMS_Output"), Toolbar1);
     DBMSOutputChk->setObjectName(QStringLiteral("DBMSOutputChk"));
-    connect(DBMSOutputChk, &QCheckBox::toggled, this, [](bool on) { SqlOptions().serverOutputOn = on; });
+    connect(DBMSOutputChk, &QCheckBox::toggled, this, [](bool on) { SetServerOutput(on); });
 
     TabStripAux = new QTabBar(Toolbar1);
     TabStripAux->setObjectName(QStringLiteral("TabStripAux"));
@@ -502,7 +503,13 @@ void DataForm::beforeRun() {
     List->updateRow();
 }
 
-void DataForm::clearResult() { query_.rst.reset(); }
+// The grid empties with it: what the window saves, copies to a slot or checks for rows is the
+// result of the statement now running, never the rows of an earlier one.
+void DataForm::clearResult() {
+    query_.rst.reset();
+    setUpGrid(List, nullptr);
+    CantRows->setText(kNoRows);
+}
 
 void DataForm::bindResult(const RecordsetRef& rst) {
     query_.bind(rst);

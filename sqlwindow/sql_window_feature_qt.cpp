@@ -15,9 +15,7 @@ void SqlWindowFeature::install(AppContext& app) {
 
 void SqlWindowFeature::uninstall(AppContext& app) { std::erase(app.connectionObservers, this); }
 
-void SqlWindowFeature::connected() {
-    if (SqlOptions().serverOutputOn) EnsureOutputTable();
-}
+void SqlWindowFeature::connected() { ServerOutputConnected(); }
 
 void SqlWindowFeature::openSqlWindow(const QString& fileName) { OpenSqlWindow(fileName, true); }
 

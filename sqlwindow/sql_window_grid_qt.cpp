@@ -35,6 +35,12 @@ QString currentValue(const ResultGrid& grid, const QString& column) {
 void DataForm::connectGrid(ResultGrid* grid) {
     connect(grid, &ResultGrid::clicked, this, [this, grid](const GridHit& hit, Qt::MouseButton) { gridClicked(grid, hit); });
     connect(grid, &ResultGrid::doubleClicked, this, [this, grid](const GridHit& hit) { gridDoubleClicked(grid, hit); });
+    // The press counts as the header click: a drag into the editor starts with it, and the
+    // grid reports no click for a press released elsewhere.
+    connect(grid, &ResultGrid::headerPressed, this, [this](int column) {
+        insertion_.headerColumn = column;
+        insertion_.headerClickMs = QDateTime::currentMSecsSinceEpoch();
+    });
     connect(grid, &ResultGrid::headerClicked, this, [this](int column, bool*) {
         insertion_.headerColumn = column;
         insertion_.headerClickMs = QDateTime::currentMSecsSinceEpoch();
@@ -158,7 +164,12 @@ void DataForm::killSession() {
                                             currentValue(*List, QStringLiteral("USERNAME")),
                                             currentValue(*List, QStringLiteral("MACHINE")));
         if (!request) return;
-        if (CurrentDialogs().message(kKillSessionTitle, request->question, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        if (!request->refusal.isEmpty()) {
+            CurrentDialogs().message(kKillSessionTitle, request->refusal, MsgIcon::Warning);
+            return;
+        }
+        if (CurrentDialogs().message(kKillSessionTitle, request->question, MsgIcon::Question, MsgButtons::YesNo,
+                                     MsgAnswer::No) != MsgAnswer::Yes)
             return;
         SqlStart(request->statement);
         SqlExec();

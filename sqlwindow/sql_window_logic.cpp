@@ -210,12 +210,29 @@ QString RowsAsText(const db::Recordset& rs) {
     return lines.join(kCrLf);
 }
 
+namespace {
+bool IsWholeNumber(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+}  // namespace
+
 std::optional<KillSessionRequest> KillSessionFor(const QString& sid, const QString& serial, const QString& user,
                                                  QString machine) {
     if (sid.isEmpty()) return std::nullopt;
-    machine.remove(QChar(0));
     KillSessionRequest request;
-    request.statement = QStringLiteral("ALTER SYSTEM KILL SESSION '") + sid + QLatin1Char(',') + serial + QLatin1Char('\'');
+    // The cells are editable: whatever they hold must not become part of the statement.
+    const QString sidNumber = sid.trimmed();
+    const QString serialNumber = serial.trimmed();
+    if (!IsWholeNumber(sidNumber) || !IsWholeNumber(serialNumber)) {
+        request.refusal = QStringLiteral("SID and SERIAL# must be whole numbers.") + kCrLf + QStringLiteral("SID: ") + sid +
+                          kCrLf + QStringLiteral("SERIAL#: ") + serial;
+        return request;
+    }
+    machine.remove(QChar(0));
+    request.statement = QStringLiteral("ALTER SYSTEM KILL SESSION '") + sidNumber + QLatin1Char(',') + serialNumber + QLatin1Char('\'');
     request.question = QStringLiteral("Kill the session of ") + user + QStringLiteral(" at ") + machine + kCrLf +
                        request.statement + QLatin1Char('?');
     return request;

@@ -92,10 +92,12 @@ QString ColumnsListText(const QStringList& keys);
 // "&To SQL Window": one line per row, each field's text followed by a blank.
 QString RowsAsText(const db::Recordset& rs);
 
-// "Kill Session": the statement and the question; nothing when SID is empty.
+// "Kill Session": the statement and the question; nothing when SID is empty. SID and SERIAL#
+// that are not whole numbers give a refusal (the text to show) and no statement.
 struct KillSessionRequest {
     QString statement;
     QString question;
+    QString refusal;
 };
 std::optional<KillSessionRequest> KillSessionFor(const QString& sid, const QString& serial, const QString& user,
                                                  QString machine);

@@ -1,9 +1,9 @@
 // The SQL window's menu bar, built from one table of entries.
 #include "sqlwindow/sql_window.h"
+#include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/tools_commands.h"
 #include <QAction>
-#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -24,13 +24,8 @@ struct MenuRow {
     unsigned flags = 0;
 };
 
-void ArrangeChildren(const DataForm& window, bool tile) {
-    QMdiArea* area = window.Host() ? window.Host()->Area() : nullptr;
-    if (!area) return;
-    if (tile)
-        area->tileSubWindows();
-    else
-        area->cascadeSubWindows();
+void ArrangeChildren(const DataForm& window, ChildArrangement arrangement) {
+    if (window.Host()) ArrangeChildWindows(window.Host()->Area(), arrangement);
 }
 }  // namespace
 
@@ -110,10 +105,10 @@ void DataForm::buildMenus() {
         {"Opt(9)", "Log Session", {}, [](W& w) { w.optionCommand(9); }, Checkable | Checked},
 
         {"WindowsMenu", "&Windows", {}, nullptr, Menu},
-        {"CascadeMnu", "Cas&cade", {}, [](W& w) { ArrangeChildren(w, false); }},
-        {"TileVMnu", "Tile &Vertical", {}, [](W& w) { ArrangeChildren(w, true); }},
-        {"TileHMnu", "Tile &Horizontal", {}, [](W& w) { ArrangeChildren(w, true); }},
-        {"ArrangeMnu", "Arrange &Icons", {}, [](W& w) { ArrangeChildren(w, false); }},
+        {"CascadeMnu", "Cas&cade", {}, [](W& w) { ArrangeChildren(w, ChildArrangement::Cascade); }},
+        {"TileVMnu", "Tile &Vertical", {}, [](W& w) { ArrangeChildren(w, ChildArrangement::TileVertical); }},
+        {"TileHMnu", "Tile &Horizontal", {}, [](W& w) { ArrangeChildren(w, ChildArrangement::TileHorizontal); }},
+        {"ArrangeMnu", "Arrange &Icons", {}, [](W& w) { ArrangeChildren(w, ChildArrangement::ArrangeIcons); }},
     };
 
     MenuBar = new QMenuBar(this);

@@ -287,8 +287,12 @@ void StatementRunner::ExplainPlan() {
         if (!preparation.statement) return;
         const PreparedStatement& statement = *preparation.statement;
         const double secondsSinceMidnight = double(QTime(0, 0).msecsTo(QTime::currentTime())) / 1000.0;
-        const QString id = QString::number(double(float(secondsSinceMidnight * 100.0)), 'g', 7) + QLatin1Char('.') +
-                           CurrentConnection().user;
+        // The user of the Connect window names the plan; without one (the command-line
+        // companion) the connection's user does.
+        const Connector* connector = App().connector;
+        const QString user = connector ? connector->connectWindowUser() : CurrentConnection().user;
+        const QString id = DoubleSingleQuotes(QString::number(double(float(secondsSinceMidnight * 100.0)), 'g', 7) +
+                                              QLatin1Char('.') + user);
         const QString explain = QStringLiteral("Explain plan set statement_id = '") + id + QLatin1Char('\'') +
                                 QStringLiteral(" for ") + kCrLf + statement.text;
         SqlStart(QStringLiteral("select lpad(' ',2*(level-1))||operation||' '||options||' '||object_name||'  '||optimizer"));

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 const char* const kTagProperty = "tag";
@@ -98,4 +99,55 @@ void ShowGroup(QWidget* window, const QString& group, bool visible) {
     if (!window) return;
     for (QWidget* control : window->findChildren<QWidget*>())
         if (InList(group, GetTagValue(QStringLiteral("Groups"), tagOf(control)))) control->setVisible(visible);
+}
+
+namespace {
+void tileChildren(QMdiArea* area, bool sideBySide) {
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (sub->isVisible() && !sub->isMinimized()) shown.append(sub);
+    if (shown.isEmpty()) return;
+    const QRect room = area->viewport()->rect();
+    const int n = int(shown.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* sub = shown[i];
+        if (sub->isMaximized()) sub->showNormal();
+        if (sideBySide) {
+            const int w = room.width() / n;
+            sub->setGeometry(room.left() + i * w, room.top(), w, room.height());
+        } else {
+            const int h = room.height() / n;
+            sub->setGeometry(room.left(), room.top() + i * h, room.width(), h);
+        }
+    }
+}
+
+// Left to right along the bottom; a row that is full starts another one above it.
+void arrangeIcons(QMdiArea* area) {
+    const QRect room = area->viewport()->rect();
+    int left = room.left();
+    int bottom = room.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        if (!sub->isVisible() || !sub->isMinimized()) continue;
+        if (left > room.left() && left + sub->width() > room.right() + 1) {
+            left = room.left();
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        sub->move(left, bottom - sub->height());
+        left += sub->width();
+        rowHeight = std::max(rowHeight, sub->height());
+    }
+}
+}  // namespace
+
+void ArrangeChildWindows(QMdiArea* area, ChildArrangement arrangement) {
+    if (!area) return;
+    switch (arrangement) {
+    case ChildArrangement::Cascade: area->cascadeSubWindows(); break;
+    case ChildArrangement::TileVertical: tileChildren(area, true); break;
+    case ChildArrangement::TileHorizontal: tileChildren(area, false); break;
+    case ChildArrangement::ArrangeIcons: arrangeIcons(area); break;
+    }
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QMdiArea;
+
 // The loaded windows: top-level windows and the child windows of the main window.
 QList<QWidget*> LoadedWindows();
 // Brings up the window whose native handle is the given one; false when none has it.
@@ -21,3 +23,9 @@ bool WindowModified(const QWidget* window);
 void SetWindowModified(QWidget* window, bool modified);
 // Shows or hides every control of the window whose tag key Groups lists the group.
 void ShowGroup(QWidget* window, const QString& group, bool visible);
+
+// The Windows menu of every window: cascade; tile vertical puts the shown children side by
+// side, tile horizontal stacks them; arrange icons lines the minimized ones up along the bottom
+// and leaves the others where they are.
+enum class ChildArrangement { Cascade, TileVertical, TileHorizontal, ArrangeIcons };
+void ArrangeChildWindows(QMdiArea* area, ChildArrangement arrangement);

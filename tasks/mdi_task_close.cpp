@@ -7,7 +7,8 @@ namespace {
 // dialogs are cancelled, and what would have been shown goes to the log.
 class UnattendedDialogs : public SilentDialogs {
 public:
-    MsgAnswer message(const QString& title, const QString& text, MsgIcon, MsgButtons buttons) override {
+    MsgAnswer message(const QString& title, const QString& text, MsgIcon, MsgButtons buttons,
+                      std::optional<MsgAnswer>) override {
         qWarning("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
         switch (buttons) {
         case MsgButtons::YesNo:

@@ -14,6 +14,7 @@
 #include "tasks/activity_log.h"
 #include "tasks/board_item_widget.h"
 #include "tasks/document_files.h"
+#include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/options.h"
@@ -228,15 +229,17 @@ void WorkForm::buildMenus() {
 
     QMenu* windows = menuBar_->addMenu(QStringLiteral("&Windows"));
     windows->setObjectName(QStringLiteral("WindowsMenu"));
-    addEntry(windows, QStringLiteral("CascadeMnu"), QStringLiteral("Cas&cade"), {}, this, [this] {
-        if (Host()) Host()->Area()->cascadeSubWindows();
-    });
+    const auto arrange = [this](ChildArrangement arrangement) {
+        if (Host()) ArrangeChildWindows(Host()->Area(), arrangement);
+    };
+    addEntry(windows, QStringLiteral("CascadeMnu"), QStringLiteral("Cas&cade"), {}, this,
+             [arrange] { arrange(ChildArrangement::Cascade); });
     addEntry(windows, QStringLiteral("TileVerticalMnu"), QStringLiteral("Tile &Vertical"), {}, this,
-             [this] { tile(true); });
+             [arrange] { arrange(ChildArrangement::TileVertical); });
     addEntry(windows, QStringLiteral("TileHorizontalMnu"), QStringLiteral("Tile &Horizontal"), {}, this,
-             [this] { tile(false); });
+             [arrange] { arrange(ChildArrangement::TileHorizontal); });
     addEntry(windows, QStringLiteral("ArrangeIconsMnu"), QStringLiteral("Arrange &Icons"), {}, this,
-             [this] { arrangeIcons(); });
+             [arrange] { arrange(ChildArrangement::ArrangeIcons); });
     connect(windows, &QMenu::aboutToShow, this, [this, windows] { buildWindowsMenu(windows); });
 }
 
@@ -261,40 +264,6 @@ void WorkForm::buildWindowsMenu(QMenu* menu) {
         connect(entry, &QAction::triggered, this, [this, target] {
             if (target && Host()) Host()->ShowChild(target.data());
         });
-    }
-}
-
-void WorkForm::tile(bool sideBySide) {
-    if (!Host()) return;
-    QMdiArea* area = Host()->Area();
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* sub : area->subWindowList())
-        if (sub->isVisible() && !sub->isMinimized()) shown.append(sub);
-    if (shown.isEmpty()) return;
-    const QRect room = area->viewport()->rect();
-    const int n = int(shown.size());
-    for (int i = 0; i < n; ++i) {
-        QMdiSubWindow* sub = shown[i];
-        if (sub->isMaximized()) sub->showNormal();
-        if (sideBySide) {
-            const int w = room.width() / n;
-            sub->setGeometry(room.left() + i * w, room.top(), w, room.height());
-        } else {
-            const int h = room.height() / n;
-            sub->setGeometry(room.left(), room.top() + i * h, room.width(), h);
-        }
-    }
-}
-
-void WorkForm::arrangeIcons() {
-    if (!Host()) return;
-    QMdiArea* area = Host()->Area();
-    const QRect room = area->viewport()->rect();
-    int left = room.left();
-    for (QMdiSubWindow* sub : area->subWindowList()) {
-        if (!sub->isMinimized()) continue;
-        sub->move(left, room.bottom() - sub->height() + 1);
-        left += sub->width();
     }
 }
 

@@ -96,8 +96,6 @@ private:
     QAction* addEntry(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& shortcut,
                       QWidget* scope, std::function<void()> action);
     void buildWindowsMenu(QMenu* menu);
-    void tile(bool sideBySide);
-    void arrangeIcons();
     void activated();
     void syncItems();
     void itemDragged(int number, const QPoint& topLeft);

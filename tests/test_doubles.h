@@ -37,6 +37,8 @@ struct FakeConnector : Connector {
         if (onPressFastConnect) onPressFastConnect(button);
     }
     int serverColour(const QString& server) override { return onServerColour ? onServerColour(server) : -1; }
+    QString windowUser;
+    QString connectWindowUser() const override { return windowUser; }
 };
 
 struct FakeNavigator : Navigator {

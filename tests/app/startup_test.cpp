@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/stderr_dialogs.h"
 #include "db/app_container.h"
 #include "foundation/app_context.h"
 #include "foundation/ini_store.h"
@@ -40,6 +41,17 @@ TEST(CommandLine, NumberThenName) {
         EXPECT_EQ(line.taskNumber, c.number) << c.text;
         EXPECT_EQ(line.name, QString::fromUtf8(c.name)) << c.text;
     }
+}
+
+// Unattended runs answer each box with its default button: a question whose default is No is
+// never agreed to.
+TEST(UnattendedDialogs, AnswerWithTheDefaultButton) {
+    StderrDialogs stderrDialogs;
+    Dialogs& dialogs = stderrDialogs;
+    EXPECT_EQ(dialogs.message("Kill session", "Kill it?", MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No),
+              MsgAnswer::No);
+    EXPECT_EQ(dialogs.message("Execute", "OK", MsgIcon::Information, MsgButtons::Ok), MsgAnswer::Ok);
+    EXPECT_EQ(dialogs.message("Commit", "OK to Commit?", MsgIcon::Question, MsgButtons::OkCancel), MsgAnswer::Cancel);
 }
 
 TEST(Paths, PathJoinRules) {

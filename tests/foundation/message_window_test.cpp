@@ -96,6 +96,33 @@ TEST(QtDialogsBusy, OverrideCursorStaysBalanced) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// Enter on a question box presses its default button: the one the caller names, else the box's
+// own first choice.
+TEST(QtDialogsDefaultButton, EnterPressesTheNamedDefault) {
+    const struct {
+        const char* name;
+        MsgButtons buttons;
+        std::optional<MsgAnswer> defaultAnswer;
+        MsgAnswer answer;
+    } cases[] = {
+        {"Yes/No, No named", MsgButtons::YesNo, MsgAnswer::No, MsgAnswer::No},
+        {"Yes/No, none named", MsgButtons::YesNo, std::nullopt, MsgAnswer::Yes},
+        {"Ok/Cancel, Cancel named", MsgButtons::OkCancel, MsgAnswer::Cancel, MsgAnswer::Cancel},
+        {"a default that is not a button of the box", MsgButtons::YesNo, MsgAnswer::Retry, MsgAnswer::Yes},
+    };
+    QtDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box, &enter);
+        });
+        EXPECT_EQ(dialogs.message("Kill session", "Kill it?", MsgIcon::Question, c.buttons, c.defaultAnswer), c.answer);
+    }
+}
+
 TEST(FontDescription, WritesNameRoundedSizeAndStylesInOrder) {
     QFont font("Courier New");
     font.setPointSizeF(10.5);

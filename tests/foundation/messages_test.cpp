@@ -19,7 +19,7 @@ protected:
 // A dialog that fails on every call, as a box can when the display is gone.
 class ThrowingDialogs : public ScriptedDialogs {
 public:
-    MsgAnswer message(const QString&, const QString&, MsgIcon, MsgButtons) override {
+    MsgAnswer message(const QString&, const QString&, MsgIcon, MsgButtons, std::optional<MsgAnswer>) override {
         throw RaisedError(1, "Dialogs", "no display");
     }
     bool askText(const QString&, const QString&, QString&, bool) override { throw std::runtime_error("gone"); }

@@ -10,6 +10,8 @@
 #include "sqlwindow/sql_options.h"
 #include "tests/test_support.h"
 
+#include <functional>
+
 using db::ScriptedAnswer;
 using db::ScriptedConnection;
 
@@ -158,6 +160,52 @@ TEST_F(ServerOutputTest, OutputIsReadOnlyOnDirectConnectionsWithTheSwitchOn) {
     CurrentConnection().explicitTransactions = false;
     CurrentConnection().remote = true;
     EXPECT_FALSE(ServerOutputReadable());
+}
+
+// The table is made sure of as soon as the switch is on over an open direct connection: when it
+// is ticked on one, and when a connection opens (reconnections too) with it ticked.
+TEST_F(ServerOutputTest, TheSwitchAndEachNewConnectionPrepareTheOutputTable) {
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        bool remote, sqlite, switchOn;
+        QStringList statements;
+    };
+    const Case cases[] = {
+        {"ticked on a direct connection", [] { SetServerOutput(true); }, false, false, false,
+         {kSelectOutputTable, kCreateOutputTable}},
+        {"ticked on a remote connection", [] { SetServerOutput(true); }, true, false, false, {}},
+        {"ticked on SQLite", [] { SetServerOutput(true); }, false, true, false, {}},
+        {"unticked", [] { SetServerOutput(false); }, false, false, true, {}},
+        {"connected with the switch on", [] { ServerOutputConnected(); }, false, false, true,
+         {kSelectOutputTable, kCreateOutputTable}},
+        {"connected with the switch off", [] { ServerOutputConnected(); }, false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedConnection& s = use(std::make_unique<ScriptedConnection>());
+        s.answerError(kSelectOutputTable, QStringLiteral("ORA-00942: table or view does not exist"));
+        CurrentConnection().remote = c.remote;
+        CurrentConnection().explicitTransactions = c.sqlite;
+        SqlOptions().serverOutputOn = c.switchOn;
+        c.step();
+        EXPECT_EQ(sent(), c.statements);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ServerOutputTest, AFailedReadBackIsNotTriedAgainUntilTheSwitchOrTheConnectionChanges) {
+    SetServerOutput(true);
+    server().answerError(ServerOutputDrainBlock(), QStringLiteral("ORA-00942: table or view does not exist"));
+    ASSERT_TRUE(ServerOutputReadable());
+    EXPECT_FALSE(FetchServerOutput());
+    EXPECT_FALSE(ServerOutputReadable()) << "one box is enough";
+
+    SetServerOutput(true);
+    EXPECT_TRUE(ServerOutputReadable());
+    EXPECT_FALSE(FetchServerOutput());
+    ServerOutputConnected();
+    EXPECT_TRUE(ServerOutputReadable());
 }
 
 TEST_F(ServerOutputTest, FetchServerOutputDrainsReadsAndEmptiesTheTable) {

@@ -219,8 +219,41 @@ TEST(SqlWindowLogicTest, KillSessionAsksWithTheStatement) {
     const auto request =
         KillSessionFor(QStringLiteral("123"), QStringLiteral("4567"), QStringLiteral("SCOTT"), QStringLiteral("pc-01") + QChar(0));
     ASSERT_TRUE(request);
+    EXPECT_TRUE(request->refusal.isEmpty());
     EXPECT_EQ(request->statement, QStringLiteral("ALTER SYSTEM KILL SESSION '123,4567'"));
     EXPECT_EQ(request->question, QStringLiteral("Kill the session of SCOTT at pc-01\r\nALTER SYSTEM KILL SESSION '123,4567'?"));
+}
+
+// The grid's cells can be edited: only whole numbers reach the statement.
+TEST(SqlWindowLogicTest, KillSessionRefusesSidAndSerialThatAreNotWholeNumbers) {
+    const struct {
+        const char* sid;
+        const char* serial;
+        const char* statement;  // nullptr: refused
+    } cases[] = {
+        {" 12 ", "345", "ALTER SYSTEM KILL SESSION '12,345'"},
+        {"12", "", nullptr},
+        {"12", "345' immediate --", nullptr},
+        {"12,1", "345", nullptr},
+        {"-12", "345", nullptr},
+        {"12.5", "345", nullptr},
+        {"x", "345", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sid) + " / " + c.serial);
+        const auto request = KillSessionFor(QString::fromUtf8(c.sid), QString::fromUtf8(c.serial), QStringLiteral("SCOTT"),
+                                            QStringLiteral("pc"));
+        ASSERT_TRUE(request);
+        if (c.statement) {
+            EXPECT_EQ(request->statement, QString::fromUtf8(c.statement));
+            EXPECT_TRUE(request->refusal.isEmpty());
+        } else {
+            EXPECT_TRUE(request->statement.isEmpty());
+            EXPECT_EQ(request->refusal, QStringLiteral("SID and SERIAL# must be whole numbers.\r\nSID: ") +
+                                            QString::fromUtf8(c.sid) + QStringLiteral("\r\nSERIAL#: ") +
+                                            QString::fromUtf8(c.serial));
+        }
+    }
 }
 
 TEST(SqlWindowLogicTest, OpenObjectTakesTheFirstOwnerNameAndTypeColumns) {

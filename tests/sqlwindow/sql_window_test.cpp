@@ -11,10 +11,12 @@
 #include "db/session.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
+#include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
 #include "foundation/tags.h"
+#include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_tools.h"
 #include "sqlwindow/sql_window.h"
@@ -35,10 +37,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -207,7 +211,8 @@ TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {
         << "the comment follows the update, inside its statement";
     EXPECT_TRUE(afterFailure.mid(comment).contains(QStringLiteral("NOT NULL"), Qt::CaseInsensitive));
     EXPECT_TRUE(afterFailure.endsWith(QStringLiteral("*/\r\n--*--"))) << qPrintable(afterFailure);
-    EXPECT_EQ(window.Grid()->rowCount(), 2) << "the rows of the last query stay in the grid";
+    EXPECT_EQ(window.Grid()->rowCount(), 0) << "a run starts from an empty result";
+    EXPECT_EQ(window.RowsCaption(), kNoRows);
 
     // The whole text as a script, failures ignored: one Run comment per statement.
     window.Entry(QStringLiteral("IgnoreErrorsMnu"))->setChecked(true);
@@ -219,9 +224,14 @@ TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {
     EXPECT_EQ(count(script, QStringLiteral(" - OK, 2 Rows - ")), 1);
     EXPECT_EQ(count(script, QStringLiteral("--*--")), 3);
 
+    EXPECT_EQ(window.Grid()->rowCount(), 0) << "the script ended on the failing update";
+
     // Close the task and open it again: text, cursor and rows come back.
     const int cursor = script.indexOf(QStringLiteral("RELA_GENPAIS01"));
     text.setSelection(cursor, 0);
+    window.Entry(QStringLiteral("ExecuteQ"))->trigger();
+    ASSERT_EQ(window.Grid()->rowCount(), 2);
+    ASSERT_EQ(text.text(), script);
     ASSERT_TRUE(mdi->CloseTask());
     settle();
     EXPECT_EQ(QString::fromUtf8(ReadBytes(TaskPath(QStringLiteral("Queries-1.txt")))), script);
@@ -253,6 +263,36 @@ TEST_F(SqlWindowTest, AWindowWithoutRowsSavesNoDataAndRestoresAnEmptyGrid) {
     openTask();
     ASSERT_NE(tab(1), nullptr);
     EXPECT_EQ(tab(1)->Grid()->rowCount(), 0);
+}
+
+// After a statement without rows nothing of the earlier query is left: not in the grid, not in
+// what the window saves, copies to a slot or reads rows from.
+TEST_F(SqlWindowTest, AStatementWithoutRowsLeavesNoRowsOfTheQueryBefore) {
+    connectDemo();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("select * from GEN_PAIS_01"));
+    window.ExecuteActual();
+    ASSERT_EQ(window.Grid()->rowCount(), 4);
+
+    window.SetTexto(QStringLiteral("update GEN_PAIS_01 set NOMBRE = NOMBRE where ID_GENPAIS01 = 1"));
+    window.ExecuteActual();
+    ASSERT_EQ(dialogs.last().title, QStringLiteral("Execute"));
+    EXPECT_FALSE(window.Result());
+    EXPECT_EQ(window.Grid()->rowCount(), 0);
+    EXPECT_EQ(window.Grid()->columnCount(), 0);
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral("1 Rows"))) << qPrintable(window.RowsCaption());
+
+    dialogs.shown.clear();
+    window.Entry(QStringLiteral("ToSqlWindowMnu"))->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("You must select cells from the grid"));
+    EXPECT_EQ(mdi->TabCount(), 1) << "no SQL-Utils window";
+
+    window.ToAux->click();
+    EXPECT_FALSE(QFile::exists(TaskPath(QStringLiteral("Aux2.rst.dat"))));
+
+    SaveWindowState(window);
+    EXPECT_TRUE(ReadTaskKey(QStringLiteral("Open Window 1"), QStringLiteral("Data")).isEmpty());
 }
 
 TEST_F(SqlWindowTest, FileVerbsSavedMarkAndTheCloseBox) {
@@ -314,6 +354,37 @@ TEST_F(SqlWindowTest, GridInsertionsWriteSqlIntoTheEditor) {
     QApplication::clipboard()->setText(QStringLiteral("10\n20\n"));
     window.Entry(QStringLiteral("PasteSpecialMnu"))->trigger();
     EXPECT_EQ(text.text(), QStringLiteral("in ( 10,  20)"));
+}
+
+// A header pressed, dragged and released well above the grid writes its caption at the cursor:
+// the press itself is the header click the drop is timed from.
+TEST_F(SqlWindowTest, AHeaderDraggedAboveTheGridInsertsItsCaption) {
+    connectDemo();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("select ID_GENPAIS01, NOMBRE from GEN_PAIS_01"));
+    window.ExecuteActual();
+    ASSERT_EQ(window.Grid()->rowCount(), 4);
+    window.SetTexto(QStringLiteral("select "));
+    window.editor().setSelection(7, 0);
+    settle();
+
+    QHeaderView* header = window.Grid()->view()->horizontalHeader();
+    QWidget* viewport = header->viewport();
+    const auto drag = [&](int releaseAboveGridTop) {
+        const QPoint press(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, viewport->height() / 2);
+        const int gridTop = viewport->mapFromGlobal(window.Grid()->mapToGlobal(QPoint(0, 0))).y();
+        const QPoint release(press.x(), gridTop - releaseAboveGridTop);
+        QMouseEvent down(QEvent::MouseButtonPress, press, viewport->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, release, viewport->mapToGlobal(release), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(viewport, &up);
+    };
+    drag(TwipsToPixels(300));
+    EXPECT_EQ(window.editor().text(), QStringLiteral("select ")) << "not far enough above the grid";
+    drag(TwipsToPixels(1000));
+    EXPECT_EQ(window.editor().text(), QStringLiteral("select  ,NOMBRE "));
 }
 
 TEST_F(SqlWindowTest, LongValuesAreEditedInTheMultiLineInputWindow) {
@@ -389,11 +460,83 @@ TEST_F(SqlWindowTest, KillSessionAsksAndSendsTheStatement) {
     window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
     EXPECT_EQ(dialogs.last().title, kKillSessionTitle);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("Kill the session of SCOTT at pc-7\r\nALTER SYSTEM KILL SESSION '12,345'?"));
+    EXPECT_EQ(dialogs.last().buttons, MsgButtons::YesNo);
+    EXPECT_EQ(dialogs.last().defaultAnswer, std::optional<MsgAnswer>(MsgAnswer::No));
+    EXPECT_TRUE(scripted->statements().isEmpty());
+
+    // Enter alone takes the default button: nothing is killed.
+    window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
     EXPECT_TRUE(scripted->statements().isEmpty());
 
     dialogs.answers = {MsgAnswer::Yes};
     window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
     EXPECT_EQ(scripted->statements(), QStringList{QStringLiteral("ALTER SYSTEM KILL SESSION '12,345'")});
+
+    // A SERIAL# cell edited into something else: a warning, no question, nothing sent.
+    auto edited = std::make_shared<db::Recordset>();
+    for (const char* name : {"SID", "SERIAL#", "USERNAME", "MACHINE"}) edited->appendField(QString::fromLatin1(name), db::Type::VarChar, 30);
+    edited->addNew();
+    edited->setValue(0, QStringLiteral("12"));
+    edited->setValue(1, QStringLiteral("345' immediate --"));
+    edited->update();
+    window.bindResult(edited);
+    scripted->clearCalls();
+    dialogs.shown.clear();
+    dialogs.answers = {MsgAnswer::Yes};
+    window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, kKillSessionTitle);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Warning);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("SID and SERIAL# must be whole numbers.")));
+    EXPECT_TRUE(scripted->statements().isEmpty());
+}
+
+// "Enable DBMS_Output" ticked after connecting: the output table is created there and then, and
+// the output of the next statements reaches the grid. A read-back that fails shows its box once.
+TEST_F(SqlWindowTest, ServerOutputTickedAfterConnectingWorksFromTheNextStatement) {
+    const QString probe = QStringLiteral("select * from TEMP_VURD$ where rownum<1");
+    const QString create = QStringLiteral("Create TABLE TEMP_VURD$(orden number(6), linea varchar2(2000))");
+    const QString outputQuery = QString::fromLatin1(kServerOutputQuery);
+    db::ScriptedConnection* scripted = connectScripted();
+    scripted->answerError(probe, QStringLiteral("ORA-00942: table or view does not exist"));
+    db::Recordset lines;
+    lines.appendField(QStringLiteral("LINE"), db::Type::Double);
+    lines.appendField(QStringLiteral("DBMS_OUTPUT"), db::Type::VarChar, 2000);
+    lines.addNew();
+    lines.setValue(0, 1.0);
+    lines.setValue(1, QStringLiteral("3 filas"));
+    lines.update();
+    lines.acceptChanges();
+    scripted->answerQuery(outputQuery, lines);
+
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    window.DBMSOutputChk->click();
+    EXPECT_TRUE(SqlOptions().serverOutputOn);
+    EXPECT_EQ(scripted->statements(), (QStringList{probe, create}));
+
+    window.SetTexto(QStringLiteral("update EMP set SAL = SAL where DEPTNO = 10"));
+    window.ExecuteActual();
+    EXPECT_TRUE(scripted->statements().contains(outputQuery));
+    ASSERT_EQ(window.Grid()->rowCount(), 1);
+    EXPECT_EQ(window.Grid()->cellText(0, 1), QStringLiteral("3 filas"));
+
+    // The drain block fails from now on: one box, then the statements run without it.
+    scripted->answerError(ServerOutputDrainBlock(), QStringLiteral("ORA-04068: existing state of packages discarded"));
+    const auto readBackBoxes = [this] {
+        int boxes = 0;
+        for (const auto& shown : dialogs.shown)
+            boxes += shown.text.startsWith(QStringLiteral("Command executed OK. ERROR retrieving DBMS_OUTPUT")) ? 1 : 0;
+        return boxes;
+    };
+    for (int run = 0; run < 3; ++run) window.ExecuteActual();
+    EXPECT_EQ(readBackBoxes(), 1);
+    EXPECT_EQ(scripted->statements().count(ServerOutputDrainBlock()), 2);
+
+    // Ticked again: tried again.
+    window.DBMSOutputChk->click();
+    window.DBMSOutputChk->click();
+    window.ExecuteActual();
+    EXPECT_EQ(readBackBoxes(), 2);
 }
 
 TEST_F(SqlWindowTest, CommitAndRollbackEntriesAskThenEndTheTransaction) {
@@ -429,6 +572,50 @@ TEST_F(SqlWindowTest, CommitAndRollbackEntriesAskThenEndTheTransaction) {
             EXPECT_TRUE(dialogs.shown.empty());
     }
     CurrentConnection().remote = false;
+}
+
+TEST_F(SqlWindowTest, TheWindowsMenuTilesSideBySideOrStackedAndLinesUpIcons) {
+    DataForm& one = open(QStringLiteral("Queries-1.txt"));
+    DataForm& two = open(QStringLiteral("Queries-2.txt"));
+    DataForm& three = open(QStringLiteral("Queries-3.txt"));
+    settle();
+    QMdiArea* area = mdi->Area();
+    const QRect room = area->viewport()->rect();
+    const auto shown = [area] {
+        QList<QMdiSubWindow*> frames;
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (sub->isVisible() && !sub->isMinimized()) frames << sub;
+        return frames;
+    };
+
+    one.Entry(QStringLiteral("TileVMnu"))->trigger();
+    QList<QMdiSubWindow*> frames = shown();
+    ASSERT_GE(frames.size(), 3);
+    int n = int(frames.size());
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i]->geometry(), QRect(room.left() + i * (room.width() / n), room.top(), room.width() / n, room.height()));
+    }
+
+    one.Entry(QStringLiteral("TileHMnu"))->trigger();
+    frames = shown();
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i]->geometry(), QRect(room.left(), room.top() + i * (room.height() / n), room.width(), room.height() / n));
+    }
+
+    // Arrange Icons moves the minimized windows only.
+    three.SubWindow()->showMinimized();
+    two.SubWindow()->setGeometry(40, 30, 300, 200);
+    one.SubWindow()->setGeometry(70, 60, 320, 210);
+    settle();
+    three.SubWindow()->move(room.width() / 2, 10);
+    one.Entry(QStringLiteral("ArrangeMnu"))->trigger();
+    EXPECT_EQ(two.SubWindow()->geometry(), QRect(40, 30, 300, 200));
+    EXPECT_EQ(one.SubWindow()->geometry(), QRect(70, 60, 320, 210));
+    const QRect icon = three.SubWindow()->geometry();
+    EXPECT_EQ(icon.left(), room.left());
+    EXPECT_EQ(icon.bottom(), room.bottom());
 }
 
 TEST_F(SqlWindowTest, TheActivityWindowRunsOnTheLocalLogAndLogsNothing) {

@@ -579,12 +579,14 @@ TEST_F(StatementTest, ExplainPlanWritesThePlanBelowTheStatement) {
     server.answerQuery(QRegularExpression(QStringLiteral("select lpad.*"), QRegularExpression::DotMatchesEverythingOption),
                        Rows({QStringLiteral("LINEA")}, {{QStringLiteral("SELECT STATEMENT")},
                                                         {QStringLiteral("  TABLE ACCESS FULL EMP")}}));
+    // The plan is named after the user of the Connect window, whatever the connection shows.
+    connector.windowUser = QStringLiteral("o'neil");
     host.load(Mark("select * from emp|\n--*--\nselect 2 from b\n"));
     runner.ExplainPlan();
     const QStringList sent = server.statements();
     ASSERT_EQ(sent.size(), 2);
     const QRegularExpressionMatch id = QRegularExpression(
-        QStringLiteral("^Explain plan set statement_id = '([0-9.e+]+\\.SCOTT)' for \r\nselect \\* from emp$")).match(sent[0]);
+        QStringLiteral("^Explain plan set statement_id = '([0-9.e+]+\\.o''neil)' for \r\nselect \\* from emp$")).match(sent[0]);
     ASSERT_TRUE(id.hasMatch()) << sent[0].toStdString();
     const QString sid = id.captured(1);
     EXPECT_EQ(sent[1], QStringLiteral("select lpad(' ',2*(level-1))||operation||' '||options||' '||object_name||'  '||optimizer"
