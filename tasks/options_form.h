@@ -2,7 +2,8 @@
 // Options: the general options window, loaded hidden at start-up and kept for the run; its
 // controls are stored in section Options of Options.ini when the program ends. Also the
 // commands every window's Options menu shares (OptionsCommand, FontCommand), the colour scheme
-// each window applies when it loads (ApplyColours), and the colour picker.
+// each window applies when it loads (ApplyColours). The colour picker (PickColour) is in
+// foundation/dialogs_qt.h, for the Connect window's colours too.
 #include "tasks/options.h"
 #include <QDialog>
 #include <functional>
@@ -30,6 +31,9 @@ public:
     void VersionControlSwitch();
 
     OptionValues Values() const;
+
+    // However the window closes, ApplyOptions, then hidden.
+    void done(int result) override;
 
     QCheckBox* DropEnabled = nullptr;
     QCheckBox* OnNewLoad = nullptr;
@@ -69,7 +73,3 @@ bool FontCommandFor(QWidget* window, QWidget* activeControl);
 
 // The colour scheme for a window, run by each window when it loads.
 void ApplyColours(QWidget* window);
-
-// The colour dialog preset with an 0xRRGGBB colour (anything else: no preset); the chosen
-// colour, or -1 when cancelled. The dialog always offers custom colours.
-int PickColour(int initialColour);
