@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +168,7 @@ void SelectTaskForm::LoadTareas(bool active) {
     ArchivarBtn->setEnabled(active);
     ReactivarBtn->setEnabled(!active);
     Tipo->setText(QStringLiteral("W"));
+    listCurrent_ = true;
 }
 
 void SelectTaskForm::arrangeColumns() {
@@ -247,10 +249,23 @@ void SelectTaskForm::searchKey(const QString& textBeforeKey) {
 
 void SelectTaskForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!listCurrent_) {
+        try {
+            LoadTareas(active_);
+        } catch (const std::exception& e) {
+            ReportError(QStringLiteral("Load Tareas"), ErrorFromException(e, QStringLiteral("LoadTareas")));
+        }
+    }
     if (List->rowCount() > 0) {
         List->setCurrentCell(0, List->columnIndex(QStringLiteral("ID")));
         List->view()->setFocus();
     }
+}
+
+void SelectTaskForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Minimizing hides nothing the user can change tasks from.
+    if (!event->spontaneous()) listCurrent_ = false;
 }
 
 void SelectTaskForm::createTask() {

@@ -363,6 +363,46 @@ TEST_F(SelectorTest, ArchiveAndReactivateTheCurrentRow) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// The grid shows the tasks as they are whenever the selector comes back: the task just closed
+// on top, an archived one gone from "Tareas Activas".
+TEST_F(SelectorTest, TheGridIsCurrentWhenTheSelectorComesBack) {
+    makeTask(10000001, QStringLiteral("Uno"), 3);
+    makeTask(10000002, QStringLiteral("Dos"), 2);
+    makeTask(10000003, QStringLiteral("Tres"), 1);
+    load();
+    form->ShowSelector();
+    EXPECT_EQ(listedIds(), (QList<int>{10000003, 10000002, 10000001}));
+
+    // Switch Tasks: closing the task writes its _contents.ini, so it was used last.
+    selectId(10000001);
+    key(form->List->view(), Qt::Key_Return);
+    ASSERT_TRUE(main && main->isVisible());
+    ASSERT_TRUE(main->SwitchTasks());
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(listedIds(), (QList<int>{10000001, 10000003, 10000002}));
+    EXPECT_EQ(form->CurrentTaskRowId(), 10000001);
+
+    // Archive from the notes window's Task menu, which switches tasks too.
+    selectId(10000002);
+    key(form->List->view(), Qt::Key_Return);
+    auto* notes = dynamic_cast<WorkForm*>(WindowCommands().taskNotesWindow);
+    ASSERT_NE(notes, nullptr);
+    dialogs.answers = {MsgAnswer::Yes};
+    notes->Archive();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_FALSE(taskKey(10000002, QStringLiteral("Archived")).isEmpty());
+    EXPECT_EQ(listedIds(), (QList<int>{10000001, 10000003}));
+    EXPECT_TRUE(form->ListingActive());
+
+    // The archived list shown when leaving is the one listed again, with the task in it.
+    form->TabStrip1->setCurrentIndex(1);
+    selectId(10000002);
+    ASSERT_TRUE(form->OpenTask(10000002, false));
+    ASSERT_TRUE(main->SwitchTasks());
+    EXPECT_EQ(listedIds(), QList<int>{10000002});
+    EXPECT_FALSE(form->ListingActive());
+}
+
 TEST_F(SelectorTest, EnterAndDoubleClickOpenTheCurrentTask) {
     makeTask(10000001, QStringLiteral("Uno"), 2);
     makeTask(10000002, QStringLiteral("Dos"), 1);
