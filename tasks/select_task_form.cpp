@@ -1,5 +1,4 @@
 #include "tasks/select_task_form.h"
-#include "db/current_connection.h"
 #include "db/recordset.h"
 #include "grid/result_grid_widget.h"
 #include "foundation/features.h"
@@ -210,11 +209,7 @@ bool SelectTaskForm::OpenTask(int taskId, bool isNew) {
         QCoreApplication::processEvents();
         hide();
     };
-    if (Connector* connector = App().connector) {
-        steps.connectByDescriptor = [connector](const QString& descriptor) { connector->connectByDescriptor(descriptor); };
-        steps.connectInitial = [connector] { connector->connectInitial(); };
-    }
-    steps.isConnected = [] { return CurrentConnection().connected; };
+    if (Connector* connector = App().connector) steps.connect = [connector] { connector->connectOpenedTask(); };
     steps.releaseDrawing = [main] {
         if (main) main->ReleaseDrawing();
     };
