@@ -490,13 +490,12 @@ bool ConnectForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-ConnectForm* LoadConnectWindow() {
+ConnectForm* LoadConnectWindow(std::optional<bool> firstStart) {
     FormPtr& form = theForm();
     if (form) return form.get();
-    const bool firstStart = !QFileInfo::exists(App().optionsFile);
     InstallKeychainPasswordStore();
     form.reset(new ConnectForm);
-    form->Load(firstStart);
+    form->Load(firstStart.value_or(!QFileInfo::exists(App().optionsFile)));
     // The end of the event loop is the end of the program: the window is saved then.
     static const bool unloadAtQuit = [] {
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { UnloadConnectWindow(); });

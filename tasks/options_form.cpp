@@ -30,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -215,11 +216,33 @@ bool Options::eventFilter(QObject* watched, QEvent* event) {
 
 Options* OptionsWindow() { return loadedOptions(); }
 
+namespace {
+std::unique_ptr<Options>& builtOnUse() {
+    static std::unique_ptr<Options> window;
+    return window;
+}
+}  // namespace
+
+Options& LoadOptionsWindow() {
+    if (Options* loaded = loadedOptions()) return *loaded;
+    builtOnUse() = std::make_unique<Options>();
+    return *builtOnUse();
+}
+
+void UnloadOptionsWindow(bool save) {
+    std::unique_ptr<Options>& window = builtOnUse();
+    if (!window) return;
+    if (save) window->Unload();
+    window.reset();
+}
+
+void LoadStoredOptions() { ::ApplyOptions(StoredOptionValues(App().optionsFile)); }
+
 void OptionsCommand(int index, CommandWindow& window) {
     try {
         switch (OptionsActionFor(index)) {
         case OptionsAction::ShowOptions:
-            if (Options* options = OptionsWindow()) options->exec();
+            LoadOptionsWindow().exec();
             break;
         case OptionsAction::ShowConnect:
             if (!App().connector) RaiseWindowUnavailable(QStringLiteral("The Connect window"));

@@ -1,6 +1,7 @@
 #pragma once
-// Options: the general options window, loaded hidden at start-up and kept for the run; its
-// controls are stored in section Options of Options.ini when the program ends. Also the
+// Options: the general options window. The run starts on the values stored in Options.ini;
+// the window is built on first use and kept for the run; its controls are stored in section
+// Options of Options.ini when the program ends. Also the
 // commands every window's Options menu shares (OptionsCommand, FontCommand), the colour scheme
 // each window applies when it loads (ApplyColours). The colour picker (PickColour) is in
 // foundation/dialogs_qt.h, for the Connect window's colours too.
@@ -61,6 +62,12 @@ private:
 
 // The loaded options window, or nullptr.
 Options* OptionsWindow();
+// The options window, built (and restored) on first use; kept until UnloadOptionsWindow.
+Options& LoadOptionsWindow();
+// The window built by LoadOptionsWindow goes, its controls stored first when save is set.
+void UnloadOptionsWindow(bool save);
+// Start-up without the window: the values in force are the stored ones (StoredOptionValues).
+void LoadStoredOptions();
 
 // The click of entry index (1..9) of a window's Options menu. Errors are reported under "OptDo".
 void OptionsCommand(int index, CommandWindow& window);

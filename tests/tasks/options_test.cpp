@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QCheckBox>
 #include <QLabel>
@@ -39,6 +40,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,6 +147,44 @@ TEST_F(OptionsTest, CloseAppliesAndUnloadStoresForTheNextRun) {
     EXPECT_TRUE(CurrentOptions().dropEnabled);
     EXPECT_EQ(CurrentOptions().bookmark, QStringLiteral("##"));
     EXPECT_EQ(CurrentOptions().explorer, QStringLiteral("nautilus [Path]"));
+}
+
+// The run starts on the stored values without building the window; they must be what the
+// window shows once it is built from the same file.
+TEST_F(OptionsTest, StoredValuesAreWhatTheRestoredWindowShows) {
+    using Keys = std::vector<std::pair<const char*, const char*>>;
+    const Keys cases[] = {
+        {},
+        {{"DBA_xxxx", "0"}, {"ALL_xxxx", "-1"}, {"Use Windows Colors", "-1"}, {"Enable Drop", "-1"},
+         {"File Load on New", "1"}, {"Disable", "True"}, {"BookMark", "##"}, {"Explorer", "nautilus [Path]"},
+         {"Index Tablespace", "IDX2"}, {"TabStopSpaces", "4"}, {"External Editor", "gedit"}, {"WinDiff", "/usr/bin/meld"}},
+        {{"DBA_xxxx", "0"}, {"ALL_xxxx", "0"}, {"USER_xxxx", "0"}, {"SYS.obj$", "0"}},
+        {{"ALL_xxxx", "-1"}, {"USER_xxxx", "-1"}, {"Use Windows Colors", "0"}},
+        {{"SYS.obj$", "-1"}, {"Enable Drop", "maybe"}, {"Use Windows Colors", "junk"}, {"Disable", "false"}},
+    };
+    int round = 0;
+    for (const Keys& keys : cases) {
+        ++round;
+        QFile::remove(App().optionsFile);
+        IniForgetCache();
+        for (const auto& [key, value] : keys)
+            IniWrite(QStringLiteral("Options"), QString::fromLatin1(key), QString::fromUtf8(value), App().optionsFile);
+        const OptionValues stored = ApplyOptions(StoredOptionValues(App().optionsFile));
+        Options window;
+        const OptionValues shown = ApplyOptions(window.Values());
+        EXPECT_EQ(stored.dropEnabled, shown.dropEnabled) << round;
+        EXPECT_EQ(stored.fileLoadOnNew, shown.fileLoadOnNew) << round;
+        EXPECT_EQ(stored.sysView, shown.sysView) << round;
+        EXPECT_EQ(stored.autoAllObjectsDisabled, shown.autoAllObjectsDisabled) << round;
+        EXPECT_EQ(stored.indexesTablespace, shown.indexesTablespace) << round;
+        EXPECT_EQ(stored.bookmark, shown.bookmark) << round;
+        EXPECT_EQ(stored.tabStopSpaces, shown.tabStopSpaces) << round;
+        EXPECT_EQ(stored.externalEditor, shown.externalEditor) << round;
+        EXPECT_EQ(stored.explorer, shown.explorer) << round;
+        EXPECT_EQ(stored.winDiff, shown.winDiff) << round;
+        EXPECT_EQ(stored.darkBackground, shown.darkBackground) << round;
+        EXPECT_EQ(stored.dictionaryPrefix, shown.dictionaryPrefix) << round;
+    }
 }
 
 TEST_F(OptionsTest, VersionControlSwitchAsksForTheConfiguredPassword) {
