@@ -46,6 +46,7 @@ bool Application::openLocalDb() {
 int Application::start(const QString& applicationFolder, const QStringList& arguments) {
     try {
         PrepareDataFolder(applicationFolder);
+        firstStart_ = !QFileInfo::exists(App().optionsFile);
         // A macros.txt that could not be read must not be replaced by the empty text it left.
         const QFileInfo macros(DataPath(kMacrosFile));
         macrosAtStart_ = App().macroText;
@@ -71,10 +72,11 @@ int Application::start(const QString& applicationFolder, const QStringList& argu
 }
 
 void Application::loadWindows() {
-    // Hidden, in this order: each restores its controls from Options.ini as it loads.
-    options_ = std::make_unique<Options>();
-    sqlOptions_ = std::make_unique<SQLOptions>();
-    LoadConnectWindow();
+    // Only the selector is built now. The options run on their stored values until the Options
+    // window is first opened; the SQL options and the Connect window come with the task's frame
+    // (mainWindow), before any window of a task can read them. Each restores its controls from
+    // Options.ini when it is built.
+    LoadStoredOptions();
     selector_ = std::make_unique<SelectTaskForm>();
     selector_->SetMainWindowProvider([this] { return mainWindow(); });
     selector_->SetEndProgram([this] { endProgram(); });
@@ -82,9 +84,11 @@ void Application::loadWindows() {
 
 MdiWindow* Application::mainWindow() {
     if (!main_) {
+        if (!sqlOptions_) sqlOptions_ = std::make_unique<SQLOptions>();
+        ConnectForm* connect = LoadConnectWindow(firstStart_);
         main_ = std::make_unique<MdiWindow>();
         main_->SetTaskSelector(selector_.get());
-        main_->SetConnectWindow(ConnectWindow());
+        main_->SetConnectWindow(connect);
         main_->SetEndProgram([this] { endProgram(); });
         main_->WatchSessionEnd();
     }
@@ -108,7 +112,7 @@ void Application::endProgram() {
     ended_ = true;
     BusyOn();
     writeMacros();
-    if (options_) options_->Unload();
+    UnloadOptionsWindow(true);
     if (sqlOptions_) sqlOptions_->Unload();
     UnloadConnectWindow();
     Disconnect();
@@ -122,6 +126,8 @@ void Application::endProgram() {
     QCoreApplication::exit(0);
 }
 
+Options* Application::options() { return &LoadOptionsWindow(); }
+
 QWidget* Application::firstWindow() const {
     if (App().openedFromCommandLine && main_) return main_.get();
     return selector_.get();
@@ -129,7 +135,7 @@ QWidget* Application::firstWindow() const {
 
 QWidget* Application::window(const QString& name) {
     if (name == QStringLiteral("selector")) return selector_.get();
-    if (name == QStringLiteral("options")) return options_.get();
+    if (name == QStringLiteral("options")) return options();
     if (name == QStringLiteral("main")) return mainWindow();
     return firstWindow();
 }
@@ -139,7 +145,7 @@ void Application::finish() {
     composition_.uninstall(App());
     selector_.reset();
     sqlOptions_.reset();
-    options_.reset();
+    UnloadOptionsWindow(false);
     UnloadConnectWindow();
     Disconnect();
     App().container = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The program's start-up and end: prepares the data folder, opens the local activity
-// database, creates the process-wide objects, loads the hidden windows, then opens the task
-// named on the command line or shows the task selector.
+// database, creates the process-wide objects and the task selector, then opens the task named
+// on the command line or shows the selector. The other single windows are built on first use.
 #include "app/composition.h"
 #include <QStringList>
 #include <memory>
@@ -34,7 +34,8 @@ public:
     QWidget* window(const QString& name);
 
     SelectTaskForm* selector() const { return selector_.get(); }
-    Options* options() const { return options_.get(); }
+    // Built on first use.
+    Options* options();
     MdiWindow* mainWindow();
     bool ended() const { return ended_; }
 
@@ -47,11 +48,11 @@ private:
     Composition composition_;
     std::unique_ptr<db::Connection> localDb_;
     std::unique_ptr<AppContainer> container_;
-    std::unique_ptr<Options> options_;
     std::unique_ptr<SQLOptions> sqlOptions_;
     std::unique_ptr<SelectTaskForm> selector_;
     std::unique_ptr<MdiWindow> main_;
     QString macrosAtStart_;
     bool macrosUnreadable_ = false;
     bool ended_ = false;
+    bool firstStart_ = false;  // no Options.ini when the run began
 };

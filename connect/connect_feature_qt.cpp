@@ -19,7 +19,7 @@ void ConnectFeature::showConnectWindow() {
     form->exec();
 }
 
-void ConnectFeature::connectInitial() { ConnectInitialConnection(); }
+void ConnectFeature::connectOpenedTask() { ConnectWhenTaskOpens(); }
 
 void ConnectFeature::pressFastConnect(int button) { PressFastConn(button); }
 

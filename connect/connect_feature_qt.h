@@ -9,7 +9,7 @@ public:
     bool tryConnect(const QString& server, const QString& user, const QString& password) override;
     void disconnect() override;
     void showConnectWindow() override;
-    void connectInitial() override;
+    void connectOpenedTask() override;
     void pressFastConnect(int button) override;
     int serverColour(const QString& server) override;
     QString connectWindowUser() const override;

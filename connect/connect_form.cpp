@@ -9,6 +9,7 @@
 #include "foundation/features.h"
 #include "foundation/control_persistence_qt.h"
 #include "foundation/dialogs.h"
+#include "foundation/dialogs_qt.h"
 #include "foundation/external_programs_qt.h"
 #include "foundation/ini_store.h"
 #include "foundation/paths.h"
@@ -380,9 +381,10 @@ void ConnectForm::EditServers() {
 
 void ConnectForm::chooseColour(int button) {
     const FastConnSlot& slot = Registry().table.slotList[size_t(button + kFastConnButtons * Registry().group)];
-    unsigned rgb = unsigned(RgbOfStoredColour(slot.colour));
-    if (!CurrentDialogs().chooseColour(rgb)) return;
-    if (SetSlotColour(button, int(rgb))) refresh();
+    // A system colour stays one; a stored colour is 0x00BBGGRR.
+    const bool system = (slot.colour & ~0xFFLL) == kSystemColourFlag;
+    const int rgb = PickColour(system ? slot.colour : RgbOfStoredColour(slot.colour), this, true);
+    if (rgb >= 0 && SetSlotColour(button, rgb)) refresh();
 }
 
 void ConnectForm::refresh() {
@@ -488,13 +490,12 @@ bool ConnectForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-ConnectForm* LoadConnectWindow() {
+ConnectForm* LoadConnectWindow(std::optional<bool> firstStart) {
     FormPtr& form = theForm();
     if (form) return form.get();
-    const bool firstStart = !QFileInfo::exists(App().optionsFile);
     InstallKeychainPasswordStore();
     form.reset(new ConnectForm);
-    form->Load(firstStart);
+    form->Load(firstStart.value_or(!QFileInfo::exists(App().optionsFile)));
     // The end of the event loop is the end of the program: the window is saved then.
     static const bool unloadAtQuit = [] {
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { UnloadConnectWindow(); });

@@ -2,12 +2,13 @@
 // Connect, the window where the user names the server and user to work as: fast-connect
 // buttons of the current group with their colours, server and user lists, password, options,
 // and in its advanced form the group editor, the initial connection, the version-control
-// label and the provider. Loaded once at start-up, hidden rather than closed. A view over
+// label and the provider. Loaded once, on first use, hidden rather than closed. A view over
 // the registry's ConnectState (server_registry.h), which holds every rule.
 #include "connect/server_registry.h"
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -104,11 +105,11 @@ private:
     bool reloadServers_ = false;
 };
 
-// Start-up: creates the Connect window (hidden), loads it, and installs the secret store for
-// saved passwords. A first
-// start (no Options.ini yet) writes and offers the demo database. Call it once, before
-// anything writes Options.ini; later calls return the same window.
-ConnectForm* LoadConnectWindow();
+// Creates the Connect window (hidden) on first use, loads it, and installs the secret store for
+// saved passwords (asked on its first use). A first start writes and offers the demo database:
+// firstStart tells whether the run began without Options.ini; without it, whether there is
+// none now. Later calls return the same window.
+ConnectForm* LoadConnectWindow(std::optional<bool> firstStart = std::nullopt);
 // The loaded window, or nullptr.
 ConnectForm* ConnectWindow();
 // The end of the program: saves and destroys the window. The end of the event loop does it

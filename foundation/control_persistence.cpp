@@ -245,6 +245,20 @@ void ReportingSaveErrors(Body body) {
 
 }  // namespace
 
+bool ParseTickValue(const QString& text, bool& ticked) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    const double number = t.toDouble(&ok);
+    if (ok) {
+        ticked = number != 0;
+        return true;
+    }
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) ticked = true;
+    else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) ticked = false;
+    else return false;
+    return true;
+}
+
 QString WindowAdapter::normSize() const { return GetTagValue(QStringLiteral("NormSize"), tag()); }
 
 QString GetTagValue(const QString& key, const ControlAdapter& control) { return GetTagValue(key, control.tag()); }

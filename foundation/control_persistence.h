@@ -131,6 +131,10 @@ QString WindowIniFile(WindowAdapter& window);
 // Applies a description to the control, keeping its real height. False when the name was refused.
 bool ApplyFontDescription(ControlAdapter& control, const QString& description);
 
+// A stored value of a check box or option button: numbers (non-zero is ticked) and True/False.
+// False for empty or other text, which leaves the control as designed.
+bool ParseTickValue(const QString& text, bool& ticked);
+
 // Where restored menu entries send their command: the window-command registry, unless a test
 // sets another handler (an empty one puts the registry back).
 using SendToWindowHandler = std::function<void(WindowAdapter& window, const QString& command)>;

@@ -63,22 +63,6 @@ QString ListJoin(std::initializer_list<int> numbers) {
     return parts.join(QStringLiteral(", "));
 }
 
-// Check boxes and option buttons take numbers (non-zero is ticked) and True/False; empty or
-// other text is refused, so the design value stays.
-bool ParseYesNo(const QString& text, bool& ticked) {
-    const QString t = text.trimmed();
-    bool ok = false;
-    const double number = t.toDouble(&ok);
-    if (ok) {
-        ticked = number != 0;
-        return true;
-    }
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) ticked = true;
-    else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) ticked = false;
-    else return false;
-    return true;
-}
-
 }  // namespace
 
 // ---- controls ----
@@ -145,7 +129,7 @@ bool QtControlAdapter::setDefaultValue(const QString& value) {
     }
     if (auto* button = qobject_cast<QAbstractButton*>(c); button && kind() == PersistKind::CheckOption) {
         bool ticked = false;
-        if (!ParseYesNo(value, ticked)) return false;
+        if (!ParseTickValue(value, ticked)) return false;
         button->setChecked(ticked);
         return true;
     }

@@ -52,8 +52,11 @@ bool ScriptedDialogs::chooseFont(QString& description) {
     return true;
 }
 
-bool ScriptedDialogs::chooseColour(unsigned& rgb) {
-    shown.push_back({QStringLiteral("colour"), {}, {}});
+bool ScriptedDialogs::chooseColour(unsigned& rgb, const ColourDialogRequest& request) {
+    Shown dialog{QStringLiteral("colour"), {}, {}};
+    if (request.preset) dialog.colourPreset = rgb;
+    dialog.fullOpen = request.fullOpen;
+    shown.push_back(dialog);
     if (colours.empty()) return false;
     rgb = colours.front();
     colours.pop_front();

@@ -8,9 +8,21 @@
 #include <optional>
 #include <vector>
 
+class QObject;
+
 enum class MsgIcon { None, Critical, Warning, Information, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class MsgAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+// How the colour dialog opens.
+struct ColourDialogRequest {
+    // The colour passed in is where the dialog starts; otherwise it starts on its own default.
+    bool preset = true;
+    // The part that defines custom colours is shown at once instead of behind a button.
+    bool fullOpen = false;
+    // The window the dialog belongs to; nullptr: the active window.
+    QObject* owner = nullptr;
+};
 
 class Dialogs {
 public:
@@ -27,7 +39,7 @@ public:
     virtual QString saveFileName(const QString& title, const QString& fileName, const QString& filter) = 0;
     // Font as a description "Name, 10, Bold"; colour as 0xRRGGBB. False when cancelled.
     virtual bool chooseFont(QString& description) = 0;
-    virtual bool chooseColour(unsigned& rgb) = 0;
+    virtual bool chooseColour(unsigned& rgb, const ColourDialogRequest& request) = 0;
     // Busy pointer on or off.
     virtual void setBusyPointer(bool busy) = 0;
     // The non-modal message window.
@@ -46,7 +58,7 @@ public:
     QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
     bool chooseFont(QString&) override { return false; }
-    bool chooseColour(unsigned&) override { return false; }
+    bool chooseColour(unsigned&, const ColourDialogRequest&) override { return false; }
     void setBusyPointer(bool) override {}
     void showMessageWindow(const QString&) override {}
     void hideMessageWindow() override {}
@@ -66,6 +78,9 @@ public:
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = MsgButtons::Ok;
         std::optional<MsgAnswer> defaultAnswer = std::nullopt;
+        // A colour dialog: the colour it started on (none: its default) and whether fully open.
+        std::optional<unsigned> colourPreset = std::nullopt;
+        bool fullOpen = false;
     };
     std::vector<Shown> shown;
     std::deque<MsgAnswer> answers;      // empty: the box's default button, else Ok for Ok boxes, else Cancel
@@ -80,7 +95,7 @@ public:
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& fileName, const QString& filter) override;
     bool chooseFont(QString& description) override;
-    bool chooseColour(unsigned& rgb) override;
+    bool chooseColour(unsigned& rgb, const ColourDialogRequest& request) override;
     void setBusyPointer(bool on) override { busy = on; }
     void showMessageWindow(const QString& text) override;
     void hideMessageWindow() override { messageWindowVisible = false; }

@@ -5,10 +5,13 @@
 #include "foundation/text_helpers.h"
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
 #include <QtMath>
 
 namespace {
@@ -76,6 +79,40 @@ QString ForDisplay(const QString& text) {
 
 QWidget* DialogOwner() { return QApplication::activeWindow(); }
 
+std::optional<unsigned> ColourDialogPreset(long long colour) {
+    if (colour >= 0 && colour <= 0xFFFFFF) return unsigned(colour);
+    if ((colour & ~0xFFLL) != kSystemColourFlag) return std::nullopt;
+    // The desktop colours that have a counterpart in the palette.
+    static const struct {
+        int index;
+        QPalette::ColorRole role;
+    } systemColours[] = {
+        {0, QPalette::Button},           {2, QPalette::Highlight},        {4, QPalette::Window},
+        {5, QPalette::Base},             {6, QPalette::Shadow},           {7, QPalette::WindowText},
+        {8, QPalette::Text},             {9, QPalette::HighlightedText},  {12, QPalette::Dark},
+        {13, QPalette::Highlight},       {14, QPalette::HighlightedText}, {15, QPalette::Button},
+        {16, QPalette::Mid},             {17, QPalette::PlaceholderText}, {18, QPalette::ButtonText},
+        {20, QPalette::Light},           {21, QPalette::Shadow},          {22, QPalette::Midlight},
+        {23, QPalette::ToolTipText},     {24, QPalette::ToolTipBase},     {26, QPalette::Link},
+    };
+    const int index = int(colour & 0xFF);
+    for (const auto& c : systemColours)
+        if (c.index == index) return unsigned(QApplication::palette().color(c.role).rgb()) & 0xFFFFFFu;
+    return std::nullopt;
+}
+
+int PickColour(long long initialColour, QWidget* owner, bool full) {
+    ColourDialogRequest request;
+    const std::optional<unsigned> preset = ColourDialogPreset(initialColour);
+    unsigned rgb = preset.value_or(0);
+    request.preset = preset.has_value();
+    request.fullOpen = full;
+    request.owner = owner;
+    if (!CurrentDialogs().chooseColour(rgb, request)) return -1;
+    return int(rgb & 0xFFFFFFu);
+}
+
+
 QtDialogs::QtDialogs() = default;
 
 QtDialogs::~QtDialogs() {
@@ -113,11 +150,40 @@ bool QtDialogs::chooseFont(QString& description) {
     return ok;
 }
 
-bool QtDialogs::chooseColour(unsigned& rgb) {
-    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(static_cast<QRgb>(rgb & 0xFFFFFFu)), DialogOwner());
+bool QtDialogs::chooseColour(unsigned& rgb, const ColourDialogRequest& request) {
+    auto* owner = qobject_cast<QWidget*>(request.owner);
+    QColorDialog dialog(owner ? owner : DialogOwner());
+    // Qt's own dialog on every desktop: its parts are what a compact dialog hides.
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (request.preset) dialog.setCurrentColor(QColor::fromRgb(static_cast<QRgb>(rgb & 0xFFFFFFu)));
+    if (!request.fullOpen) CompactColourDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QColor chosen = dialog.selectedColor();
     if (!chosen.isValid()) return false;
     rgb = static_cast<unsigned>(chosen.rgb()) & 0xFFFFFFu;
     return true;
+}
+
+void CompactColourDialog(QColorDialog& dialog) {
+    // The basic and custom colours stay; the parts that define a custom colour wait behind a
+    // button, as in a colour dialog that is not fully open.
+    QList<QWidget*> defining;
+    for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QByteArray kind = child->metaObject()->className();
+        const auto* button = qobject_cast<QPushButton*>(child);
+        if (kind.endsWith("QColorPicker") || kind.endsWith("QColorLuminancePicker") || kind.endsWith("QColorShower") ||
+            (button && button->text().contains(QStringLiteral("Custom"), Qt::CaseInsensitive)))
+            defining << child;
+    }
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    if (defining.isEmpty() || !box) return;
+    for (QWidget* part : defining) part->hide();
+    QPushButton* more = box->addButton(QStringLiteral("&Define Custom Colors >>"), QDialogButtonBox::ActionRole);
+    more->setObjectName(QStringLiteral("DefineCustomColours"));
+    QObject::connect(more, &QPushButton::clicked, &dialog, [defining, more] {
+        for (QWidget* part : defining) part->show();
+        more->setEnabled(false);
+    });
 }
 
 void QtDialogs::setBusyPointer(bool busy) {

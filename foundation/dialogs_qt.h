@@ -4,8 +4,10 @@
 #include "foundation/dialogs.h"
 #include <QFont>
 #include <memory>
+#include <optional>
 
 class MessageWindow;
+class QColorDialog;
 class QWidget;
 
 class QtDialogs : public Dialogs {
@@ -21,7 +23,7 @@ public:
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& fileName, const QString& filter) override;
     bool chooseFont(QString& description) override;
-    bool chooseColour(unsigned& rgb) override;
+    bool chooseColour(unsigned& rgb, const ColourDialogRequest& request) override;
     void setBusyPointer(bool busy) override;
     void showMessageWindow(const QString& text) override;
     void hideMessageWindow() override;
@@ -41,6 +43,19 @@ inline QString DefaultDialogTitle() { return QStringLiteral("Kelvora"); }
 QString QtFontDescription(const QFont& font);
 // The description applied over base: name, size, then only the styles it names.
 QFont QtFontFromDescription(const QString& description, const QFont& base = QFont());
+
+// A colour dialog that is not fully open: basic and custom colours, and a button that shows
+// the parts that define a custom colour.
+void CompactColourDialog(QColorDialog& dialog);
+
+// A system colour: 0x80000000 with the index of a desktop colour in the low byte.
+inline constexpr long long kSystemColourFlag = 0x80000000LL;
+// The RGB value (0xRRGGBB) the colour dialog starts on for a colour: a plain 0xRRGGBB colour
+// as it is, a system colour as the desktop paints it now; nothing for any other value.
+std::optional<unsigned> ColourDialogPreset(long long colour);
+// The colour dialog over owner, preset with the initial colour (ColourDialogPreset), fully
+// open when full. The chosen 0xRRGGBB colour, or -1 when cancelled.
+int PickColour(long long initialColour, QWidget* owner, bool full);
 
 // The window dialogs should sit over: the active window, if any.
 QWidget* DialogOwner();

@@ -21,9 +21,9 @@ public:
     virtual void disconnect() = 0;
     // The Connect window, modally.
     virtual void showConnectWindow() = 0;
-    // A task opened with no connection: connects automatically when it can, else shows the
-    // Connect window.
-    virtual void connectInitial() = 0;
+    // A task was just opened: its stored connection, else the Connect window's initial
+    // connection when it can connect without asking, else the Connect window shown.
+    virtual void connectOpenedTask() = 0;
     // Fast-connect button n (0..3) of the current group.
     virtual void pressFastConnect(int button) = 0;
     // The colour (0xRRGGBB) of the server's fast-connect slot; -1 when it has none.

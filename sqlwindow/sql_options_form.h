@@ -1,5 +1,5 @@
 #pragma once
-// SQLOptions: the SQL Window Options window, loaded hidden at start-up and kept for the run.
+// SQLOptions: the SQL Window Options window, built hidden when first needed and kept for the run.
 // Its ticked options are stored in section "SQL Options" of Options.ini when it unloads; while
 // loaded it keeps SqlOptions() in step with its controls.
 #include <QDialog>

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 
 namespace {
 struct Entry {
@@ -32,7 +33,14 @@ QMenu* addMenu(QMenuBar* bar, const char* title, const char* menuName, const cha
         action->setObjectName(indexed(entryName, e.index));
         if (shortcuts == MenuShortcuts::Bound && !e.shortcut.isEmpty()) action->setShortcut(e.shortcut);
         const int index = e.index;
-        QObject::connect(action, &QAction::triggered, menu, [run, index] { run(index); });
+        QObject::connect(action, &QAction::triggered, menu, [run, index, action](bool checked) {
+            // A ticked entry is toggled by its command, not by the menu before it.
+            if (action->isCheckable()) {
+                const QSignalBlocker quiet(action);
+                action->setChecked(!checked);
+            }
+            run(index);
+        });
     }
     return menu;
 }
@@ -71,7 +79,11 @@ QMenu* AddOptionsMenu(QMenuBar* bar, CommandWindow& window, MenuShortcuts shortc
                           shortcuts, [&window](int index) {
                               OptionsCommand(index, window);
                           });
-    for (const int index : {6, 7, 9}) menu->findChild<QAction*>(indexed("Opt", index))->setCheckable(true);
+    for (const int index : {6, 7, 9}) {
+        QAction* entry = menu->findChild<QAction*>(indexed("Opt", index));
+        entry->setCheckable(true);
+        entry->setChecked(true);
+    }
     QAction* lineCol = menu->findChild<QAction*>(indexed("Opt", 6));
     QAction* elapsed = menu->findChild<QAction*>(indexed("Opt", 7));
     lineCol->setVisible(false);

@@ -1,6 +1,7 @@
 #include "tasks/options.h"
 #include "foundation/app_context.h"
 #include "db/current_connection.h"
+#include "foundation/control_persistence.h"
 #include "foundation/ini_store.h"
 #include "foundation/tags.h"
 #include <QStandardPaths>
@@ -24,6 +25,41 @@ OptionValues ApplyOptions(OptionValues values) {
     values.versionControlSwitchedOff = CurrentOptions().versionControlSwitchedOff;
     CurrentOptions() = values;
     return values;
+}
+
+OptionValues StoredOptionValues(const QString& optionsFile) {
+    const QString section = QStringLiteral("Options");
+    const auto stored = [&](const QString& key) { return IniRead(section, key, optionsFile); };
+    // A check box keeps its design value unless the stored text reads as a tick.
+    const auto tick = [&](const QString& key, bool& value) {
+        bool ticked = false;
+        if (ParseTickValue(stored(key), ticked)) value = ticked;
+    };
+    OptionValues v;
+    tick(QStringLiteral("Enable Drop"), v.dropEnabled);
+    tick(QStringLiteral("File Load on New"), v.fileLoadOnNew);
+    // Option buttons of one frame, restored in order: a tick moves the choice there; the chosen
+    // one cannot be unticked.
+    int chosen = 0;
+    for (int i = 0; i < int(kSysViewCaptions.size()); ++i) {
+        bool ticked = false;
+        if (ParseTickValue(stored(kSysViewCaptions[size_t(i)]), ticked) && ticked) chosen = i;
+    }
+    for (int i = 0; i < int(kSysViewCaptions.size()); ++i) v.sysView[size_t(i)] = i == chosen;
+    tick(QStringLiteral("Disable"), v.autoAllObjectsDisabled);
+    // Text boxes take what is stored, nothing included.
+    v.indexesTablespace = stored(QStringLiteral("Index Tablespace"));
+    v.bookmark = stored(QStringLiteral("BookMark"));
+    v.tabStopSpaces = stored(QStringLiteral("TabStopSpaces"));
+    v.externalEditor = stored(QStringLiteral("External Editor"));
+    v.explorer = stored(QStringLiteral("Explorer"));
+    v.winDiff = stored(QStringLiteral("WinDiff"));
+    // "Dark Background" is not stored: it is on unless "Use Windows Colors" was.
+    bool windowsColours = false;
+    v.darkBackground = !(ParseTickValue(stored(QStringLiteral("Use Windows Colors")), windowsColours) && windowsColours);
+    if (v.explorer.isEmpty()) v.explorer = kDefaultExplorer;
+    if (v.winDiff.isEmpty()) v.winDiff = DefaultWinDiff();
+    return v;
 }
 
 QString DefaultWinDiff() {

@@ -53,6 +53,10 @@ QString DictionaryPrefixFor(const std::array<bool, 4>& sysView);
 // bookmark becomes "****") and makes them the values in force. Returns the completed values.
 OptionValues ApplyOptions(OptionValues values);
 
+// The values the options window would show once restored from section "Options" of an INI
+// file, with its load defaults: what the run works with until the window is first opened.
+OptionValues StoredOptionValues(const QString& optionsFile);
+
 // Load defaults for empty boxes: Explorer, and the first compare program found on PATH (the
 // first candidate's name when none is installed).
 QString DefaultWinDiff();

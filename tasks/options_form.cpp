@@ -30,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -155,10 +156,13 @@ void Options::build() {
     CMdOk->setObjectName(QStringLiteral("CMdOk"));
     CMdOk->setDefault(true);
     grid->addWidget(CMdOk, 7, 2, Qt::AlignRight | Qt::AlignBottom);
-    connect(CMdOk, &QPushButton::clicked, this, [this] {
-        ApplyOptions();
-        accept();
-    });
+    connect(CMdOk, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void Options::done(int result) {
+    // Close, Esc and the title bar all hide the window: what it shows is then in force.
+    ApplyOptions();
+    QDialog::done(result);
 }
 
 void Options::centre() {
@@ -212,11 +216,33 @@ bool Options::eventFilter(QObject* watched, QEvent* event) {
 
 Options* OptionsWindow() { return loadedOptions(); }
 
+namespace {
+std::unique_ptr<Options>& builtOnUse() {
+    static std::unique_ptr<Options> window;
+    return window;
+}
+}  // namespace
+
+Options& LoadOptionsWindow() {
+    if (Options* loaded = loadedOptions()) return *loaded;
+    builtOnUse() = std::make_unique<Options>();
+    return *builtOnUse();
+}
+
+void UnloadOptionsWindow(bool save) {
+    std::unique_ptr<Options>& window = builtOnUse();
+    if (!window) return;
+    if (save) window->Unload();
+    window.reset();
+}
+
+void LoadStoredOptions() { ::ApplyOptions(StoredOptionValues(App().optionsFile)); }
+
 void OptionsCommand(int index, CommandWindow& window) {
     try {
         switch (OptionsActionFor(index)) {
         case OptionsAction::ShowOptions:
-            if (Options* options = OptionsWindow()) options->exec();
+            LoadOptionsWindow().exec();
             break;
         case OptionsAction::ShowConnect:
             if (!App().connector) RaiseWindowUnavailable(QStringLiteral("The Connect window"));
@@ -269,7 +295,12 @@ QWidget* fontTarget(QWidget* window, QWidget* activeControl) {
 }
 
 void applyFont(QWidget* control, const QFont& font) {
+    // The layout works with the height the control had; a bigger font must not change it.
+    const int height = control->height();
+    // The control's own font is the one stored with the window (Font + FontId).
+    control->setFont(font);
     if (auto* rich = qobject_cast<QTextEdit*>(control)) {
+        // Text already there keeps the font it carries unless the whole text is given this one.
         const QTextCursor kept = rich->textCursor();
         QTextCursor all(rich->document());
         all.select(QTextCursor::Document);
@@ -280,11 +311,9 @@ void applyFont(QWidget* control, const QFont& font) {
         format.setFontItalic(font.italic());
         all.mergeCharFormat(format);
         rich->setTextCursor(kept);
-        return;
+        // What is typed next, and where the caret stands, takes it too.
+        rich->setCurrentFont(font);
     }
-    // The layout works with the height the control had; a bigger font must not change it.
-    const int height = control->height();
-    control->setFont(font);
     if (control->height() != height) control->resize(control->width(), height);
 }
 
@@ -347,10 +376,4 @@ void ApplyColours(QWidget* window) {
     paintDark(window, true);
     for (const QString& name : DarkSchemeControls(window->objectName()))
         if (auto* control = window->findChild<QWidget*>(name)) paintDark(control, false);
-}
-
-int PickColour(int initialColour) {
-    unsigned rgb = initialColour >= 0 && initialColour <= 0xFFFFFF ? unsigned(initialColour) : 0u;
-    if (!CurrentDialogs().chooseColour(rgb)) return -1;
-    return int(rgb & 0xFFFFFFu);
 }

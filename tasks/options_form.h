@@ -1,8 +1,10 @@
 #pragma once
-// Options: the general options window, loaded hidden at start-up and kept for the run; its
-// controls are stored in section Options of Options.ini when the program ends. Also the
+// Options: the general options window. The run starts on the values stored in Options.ini;
+// the window is built on first use and kept for the run; its controls are stored in section
+// Options of Options.ini when the program ends. Also the
 // commands every window's Options menu shares (OptionsCommand, FontCommand), the colour scheme
-// each window applies when it loads (ApplyColours), and the colour picker.
+// each window applies when it loads (ApplyColours). The colour picker (PickColour) is in
+// foundation/dialogs_qt.h, for the Connect window's colours too.
 #include "tasks/options.h"
 #include <QDialog>
 #include <functional>
@@ -31,6 +33,9 @@ public:
 
     OptionValues Values() const;
 
+    // However the window closes, ApplyOptions, then hidden.
+    void done(int result) override;
+
     QCheckBox* DropEnabled = nullptr;
     QCheckBox* OnNewLoad = nullptr;
     QRadioButton* SysViewPrefix_opt[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -57,6 +62,12 @@ private:
 
 // The loaded options window, or nullptr.
 Options* OptionsWindow();
+// The options window, built (and restored) on first use; kept until UnloadOptionsWindow.
+Options& LoadOptionsWindow();
+// The window built by LoadOptionsWindow goes, its controls stored first when save is set.
+void UnloadOptionsWindow(bool save);
+// Start-up without the window: the values in force are the stored ones (StoredOptionValues).
+void LoadStoredOptions();
 
 // The click of entry index (1..9) of a window's Options menu. Errors are reported under "OptDo".
 void OptionsCommand(int index, CommandWindow& window);
@@ -69,7 +80,3 @@ bool FontCommandFor(QWidget* window, QWidget* activeControl);
 
 // The colour scheme for a window, run by each window when it loads.
 void ApplyColours(QWidget* window);
-
-// The colour dialog preset with an 0xRRGGBB colour (anything else: no preset); the chosen
-// colour, or -1 when cancelled. The dialog always offers custom colours.
-int PickColour(int initialColour);

@@ -1,5 +1,4 @@
 #include "tasks/select_task_form.h"
-#include "db/current_connection.h"
 #include "db/recordset.h"
 #include "grid/result_grid_widget.h"
 #include "foundation/features.h"
@@ -20,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +167,7 @@ void SelectTaskForm::LoadTareas(bool active) {
     ArchivarBtn->setEnabled(active);
     ReactivarBtn->setEnabled(!active);
     Tipo->setText(QStringLiteral("W"));
+    listCurrent_ = true;
 }
 
 void SelectTaskForm::arrangeColumns() {
@@ -208,11 +209,7 @@ bool SelectTaskForm::OpenTask(int taskId, bool isNew) {
         QCoreApplication::processEvents();
         hide();
     };
-    if (Connector* connector = App().connector) {
-        steps.connectByDescriptor = [connector](const QString& descriptor) { connector->connectByDescriptor(descriptor); };
-        steps.connectInitial = [connector] { connector->connectInitial(); };
-    }
-    steps.isConnected = [] { return CurrentConnection().connected; };
+    if (Connector* connector = App().connector) steps.connect = [connector] { connector->connectOpenedTask(); };
     steps.releaseDrawing = [main] {
         if (main) main->ReleaseDrawing();
     };
@@ -247,10 +244,23 @@ void SelectTaskForm::searchKey(const QString& textBeforeKey) {
 
 void SelectTaskForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!listCurrent_) {
+        try {
+            LoadTareas(active_);
+        } catch (const std::exception& e) {
+            ReportError(QStringLiteral("Load Tareas"), ErrorFromException(e, QStringLiteral("LoadTareas")));
+        }
+    }
     if (List->rowCount() > 0) {
         List->setCurrentCell(0, List->columnIndex(QStringLiteral("ID")));
         List->view()->setFocus();
     }
+}
+
+void SelectTaskForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Minimizing hides nothing the user can change tasks from.
+    if (!event->spontaneous()) listCurrent_ = false;
 }
 
 void SelectTaskForm::createTask() {

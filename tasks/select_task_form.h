@@ -31,7 +31,8 @@ public:
     // What ends the program once the selector has unloaded; the default quits the event loop.
     void SetEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
 
-    // Lists the active (true) or archived tasks, newest first, the first row current.
+    // Lists the active (true) or archived tasks, newest first, the first row current. Showing
+    // the selector after it was hidden lists again what it listed last.
     void LoadTareas(bool active);
     // Hands over to the main window with the task; false when an error was reported.
     bool OpenTask(int taskId, bool isNew);
@@ -57,6 +58,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -73,6 +75,9 @@ private:
 
     TolmaQuery query_;
     bool active_ = true;
+    // Tasks change while the selector is hidden (opened, archived from the notes window):
+    // the list is read again when it shows after having been hidden.
+    bool listCurrent_ = false;
     std::function<MdiWindow*()> mainWindow_;
     std::function<void()> endProgram_;
 };

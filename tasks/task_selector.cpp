@@ -38,9 +38,7 @@ bool OpenTask(int taskId, bool isNew, const OpenTaskSteps& steps) {
             IgnoringFailure([&steps] { run(steps.showSavedTab); });
         }
         run(steps.hideSelector);
-        const QString descriptor = ReadTaskKey(QStringLiteral("State"), QStringLiteral("Connection"));
-        if (!descriptor.isEmpty()) run(steps.connectByDescriptor, descriptor);
-        if (!steps.isConnected || !steps.isConnected()) run(steps.connectInitial);
+        run(steps.connect);
         run(steps.releaseDrawing);
         return true;
     } catch (const std::exception& e) {

@@ -37,11 +37,8 @@ struct OpenTaskSteps {
     std::function<void()> showSavedTab;
     // Pending events run, then the selector hidden.
     std::function<void()> hideSelector;
-    // The task's stored connection descriptor opened.
-    std::function<void(const QString& descriptor)> connectByDescriptor;
-    std::function<bool()> isConnected;
-    // No connection yet: the Connect window's initial connection, or the window itself.
-    std::function<void()> connectInitial;
+    // The task's stored connection, else the Connect window's initial one, else the window.
+    std::function<void()> connect;
     std::function<void()> releaseDrawing;
 };
 

@@ -10,7 +10,7 @@ struct FakeConnector : Connector {
     std::function<bool(const QString&)> onConnect;
     std::function<bool(const QString&, const QString&, const QString&)> onTryConnect;
     std::function<void()> onShowConnectWindow;
-    std::function<void()> onConnectInitial;
+    std::function<void()> onConnectOpenedTask;
     std::function<void(int)> onPressFastConnect;
     std::function<int(const QString&)> onServerColour;
     QStringList calls;
@@ -28,9 +28,9 @@ struct FakeConnector : Connector {
         calls << QStringLiteral("show");
         if (onShowConnectWindow) onShowConnectWindow();
     }
-    void connectInitial() override {
-        calls << QStringLiteral("initial");
-        if (onConnectInitial) onConnectInitial();
+    void connectOpenedTask() override {
+        calls << QStringLiteral("task");
+        if (onConnectOpenedTask) onConnectOpenedTask();
     }
     void pressFastConnect(int button) override {
         calls << QStringLiteral("fast ") + QString::number(button);

@@ -1,5 +1,10 @@
 #include "app/application.h"
 #include "app/stderr_dialogs.h"
+#include "connect/connect_form.h"
+#include "connect/server_registry.h"
+#include "sqlwindow/sql_options.h"
+#include "sqlwindow/sql_options_form.h"
+#include "tasks/options.h"
 #include "db/app_container.h"
 #include "foundation/app_context.h"
 #include "foundation/ini_store.h"
@@ -12,6 +17,9 @@
 #include "tasks/task_store.h"
 #include "tasks/window_kinds.h"
 #include "tests/test_support.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,16 +217,68 @@ TEST_F(StartupTest, TaskOnTheCommandLineOpensWithoutTheSelector) {
     }
 }
 
+// Start-up builds the selector only. The options run on their stored values; the SQL options
+// and the Connect window come with the first task's frame, the options window when it is first
+// asked for, each with what was saved.
+TEST_F(StartupTest, WindowsAreBuiltOnFirstUseWithWhatWasSaved) {
+    qputenv("KELVORA_NO_KEYCHAIN", "1");
+    const QString data = freshData();
+    QDir().mkpath(data);
+    const QString ini = data + QStringLiteral("/Options.ini");
+    IniWrite(QStringLiteral("Options"), QStringLiteral("Use Windows Colors"), QStringLiteral("-1"), ini);
+    IniWrite(QStringLiteral("Options"), QStringLiteral("DBA_xxxx"), QStringLiteral("0"), ini);
+    IniWrite(QStringLiteral("Options"), QStringLiteral("USER_xxxx"), QStringLiteral("-1"), ini);
+    IniWrite(QStringLiteral("Options"), QStringLiteral("BookMark"), QStringLiteral("##"), ini);
+    IniWrite(QStringLiteral("SQL Options"), QStringLiteral("Skip Commit Confirmation"), QStringLiteral("-1"), ini);
+    IniWrite(QStringLiteral("Connect Options"), QStringLiteral("Auto Reconnect"), QStringLiteral("-1"), ini);
+    IniForgetCache();
+    QDir().mkpath(data + QStringLiteral("/Tasks/") + TaskFolderName(10000001));
+    WriteBytes(data + QStringLiteral("/Tasks/") + TaskFolderName(10000001) + QStringLiteral("/_contents.ini"),
+               "[Task]\r\nName=Uno\r\n");
+
+    Application app;
+    ASSERT_EQ(startIn(data, app), 0);
+    EXPECT_TRUE(app.selector()->isVisible());
+    EXPECT_EQ(OptionsWindow(), nullptr);
+    EXPECT_EQ(SqlOptionsWindow(), nullptr);
+    EXPECT_EQ(ConnectWindow(), nullptr);
+    EXPECT_FALSE(CurrentOptions().darkBackground);
+    EXPECT_EQ(DictionaryPrefix(), QStringLiteral("USER"));
+    EXPECT_EQ(CurrentOptions().bookmark, QStringLiteral("##"));
+
+    ASSERT_TRUE(app.selector()->OpenTask(10000001, false));
+    ASSERT_NE(SqlOptionsWindow(), nullptr);
+    EXPECT_TRUE(SqlOptionsWindow()->SkipConfirmCommit->isChecked());
+    EXPECT_TRUE(SqlOptions().skipConfirmCommit);
+    ASSERT_NE(ConnectWindow(), nullptr);
+    EXPECT_TRUE(ConnectWindow()->Auto->isChecked());
+    EXPECT_TRUE(Registry().autoReconnect);
+    EXPECT_EQ(OptionsWindow(), nullptr);
+
+    Options* options = app.options();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(OptionsWindow(), options);
+    EXPECT_TRUE(options->WindowsColorsOpt->isChecked());
+    EXPECT_TRUE(options->SysViewPrefix_opt[2]->isChecked());
+    EXPECT_EQ(options->BookMark->text(), QStringLiteral("##"));
+    EXPECT_EQ(DictionaryPrefix(), QStringLiteral("USER"));
+    app.finish();
+    qunsetenv("KELVORA_NO_KEYCHAIN");
+}
+
 TEST_F(StartupTest, UnloadingTheSelectorEndsTheProgram) {
     Application app;
     ASSERT_EQ(startIn(freshData(), app), 0);
     App().macroText = QStringLiteral("ab=abc\r\n");
+    // The options window, once used in the run, is stored at its end.
+    app.options()->SysViewPrefix_opt[1]->setChecked(true);
     app.selector()->close();
     EXPECT_TRUE(app.ended());
     EXPECT_EQ(ReadBytes(freshData() + QStringLiteral("/macros.txt")), QByteArray("ab=abc\r\n"));
     const QString options = freshData() + QStringLiteral("/Options.ini");
     EXPECT_FALSE(IniRead(QStringLiteral("Tareas"), QStringLiteral("Pos"), options).isEmpty());
-    EXPECT_EQ(IniRead(QStringLiteral("Options"), QStringLiteral("DBA_xxxx"), options), QStringLiteral("-1"));
+    EXPECT_EQ(IniRead(QStringLiteral("Options"), QStringLiteral("DBA_xxxx"), options), QStringLiteral("0"));
+    EXPECT_EQ(IniRead(QStringLiteral("Options"), QStringLiteral("ALL_xxxx"), options), QStringLiteral("-1"));
     EXPECT_EQ(App().localDb, nullptr);
     app.endProgram();  // once only
     EXPECT_TRUE(app.ended());
@@ -296,12 +356,14 @@ TEST_F(StartupTest, RealProgramUnattended) {
     const auto [withoutDriver, withoutDriverErr] = run(false);
     EXPECT_EQ(withoutDriver, 0) << withoutDriverErr.toStdString();
     EXPECT_TRUE(QFileInfo::exists(freshData() + QStringLiteral("/local.db3")));
-    EXPECT_TRUE(QFileInfo::exists(freshData() + QStringLiteral("/demo.db3")));
+    // The demo database comes with the Connect window, which the selector alone never needs.
+    EXPECT_FALSE(QFileInfo::exists(freshData() + QStringLiteral("/demo.db3")));
     const auto [ok, okErr] = run(true);
     EXPECT_EQ(ok, 0) << okErr.toStdString();
     const auto [task, taskErr] = run(true, {QStringLiteral("15"), QStringLiteral("fix"), QStringLiteral("invoices")});
     EXPECT_EQ(task, 0) << taskErr.toStdString();
     EXPECT_EQ(taskName(freshData(), 15), QStringLiteral("RD 15 fix invoices"));
+    EXPECT_TRUE(QFileInfo::exists(freshData() + QStringLiteral("/demo.db3")));
 }
 
 }  // namespace

@@ -414,6 +414,15 @@ TEST_F(ConnectFormTest, OpeningATaskConnects) {
     ConnectWhenTaskOpens();
     EXPECT_EQ(CurrentConnection().server, QStringLiteral("PROD"));
     EXPECT_EQ(CurrentConnection().user, QStringLiteral("hr"));
+
+    // A stored connection that cannot be opened (reported) falls back to the initial one.
+    WriteTaskKey(QStringLiteral("State"), QStringLiteral("Connection"), QStringLiteral("TOLMA;http://gone;hr;"));
+    Disconnect();
+    SetDisconnected();
+    ConnectWhenTaskOpens();
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("TOLMA"))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(CurrentConnection().server, QStringLiteral("TEST"));
+    EXPECT_EQ(CurrentConnection().user, QStringLiteral("scott"));
 }
 
 }  // namespace

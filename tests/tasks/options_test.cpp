@@ -14,8 +14,15 @@
 #include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
+#include "foundation/control_persistence_qt.h"
+#include "tasks/mdi_menus_qt.h"
 #include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QCheckBox>
 #include <QLabel>
@@ -30,7 +37,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,6 +149,44 @@ TEST_F(OptionsTest, CloseAppliesAndUnloadStoresForTheNextRun) {
     EXPECT_EQ(CurrentOptions().explorer, QStringLiteral("nautilus [Path]"));
 }
 
+// The run starts on the stored values without building the window; they must be what the
+// window shows once it is built from the same file.
+TEST_F(OptionsTest, StoredValuesAreWhatTheRestoredWindowShows) {
+    using Keys = std::vector<std::pair<const char*, const char*>>;
+    const Keys cases[] = {
+        {},
+        {{"DBA_xxxx", "0"}, {"ALL_xxxx", "-1"}, {"Use Windows Colors", "-1"}, {"Enable Drop", "-1"},
+         {"File Load on New", "1"}, {"Disable", "True"}, {"BookMark", "##"}, {"Explorer", "nautilus [Path]"},
+         {"Index Tablespace", "IDX2"}, {"TabStopSpaces", "4"}, {"External Editor", "gedit"}, {"WinDiff", "/usr/bin/meld"}},
+        {{"DBA_xxxx", "0"}, {"ALL_xxxx", "0"}, {"USER_xxxx", "0"}, {"SYS.obj$", "0"}},
+        {{"ALL_xxxx", "-1"}, {"USER_xxxx", "-1"}, {"Use Windows Colors", "0"}},
+        {{"SYS.obj$", "-1"}, {"Enable Drop", "maybe"}, {"Use Windows Colors", "junk"}, {"Disable", "false"}},
+    };
+    int round = 0;
+    for (const Keys& keys : cases) {
+        ++round;
+        QFile::remove(App().optionsFile);
+        IniForgetCache();
+        for (const auto& [key, value] : keys)
+            IniWrite(QStringLiteral("Options"), QString::fromLatin1(key), QString::fromUtf8(value), App().optionsFile);
+        const OptionValues stored = ApplyOptions(StoredOptionValues(App().optionsFile));
+        Options window;
+        const OptionValues shown = ApplyOptions(window.Values());
+        EXPECT_EQ(stored.dropEnabled, shown.dropEnabled) << round;
+        EXPECT_EQ(stored.fileLoadOnNew, shown.fileLoadOnNew) << round;
+        EXPECT_EQ(stored.sysView, shown.sysView) << round;
+        EXPECT_EQ(stored.autoAllObjectsDisabled, shown.autoAllObjectsDisabled) << round;
+        EXPECT_EQ(stored.indexesTablespace, shown.indexesTablespace) << round;
+        EXPECT_EQ(stored.bookmark, shown.bookmark) << round;
+        EXPECT_EQ(stored.tabStopSpaces, shown.tabStopSpaces) << round;
+        EXPECT_EQ(stored.externalEditor, shown.externalEditor) << round;
+        EXPECT_EQ(stored.explorer, shown.explorer) << round;
+        EXPECT_EQ(stored.winDiff, shown.winDiff) << round;
+        EXPECT_EQ(stored.darkBackground, shown.darkBackground) << round;
+        EXPECT_EQ(stored.dictionaryPrefix, shown.dictionaryPrefix) << round;
+    }
+}
+
 TEST_F(OptionsTest, VersionControlSwitchAsksForTheConfiguredPassword) {
     Options options;
     auto doubleClick = [&] {
@@ -219,6 +268,37 @@ TEST_F(OptionsTest, OptionsCommandTogglesTheEntryOfThatWindowOnly) {
     EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Pos: OptDo"))) << dialogs.last().text.toStdString();
 }
 
+// The Options menu of the main and notes windows: "Show &Line&&Col", "Show Elapsed &Time" and
+// "Log Session" start ticked, the first two hidden and kept with the window.
+TEST_F(OptionsTest, SharedOptionsMenuStartsWithItsEntriesTicked) {
+    struct BarWindow : QWidget, CommandWindow {
+        BarWindow() { RegisterCommandWindow(*this); }
+        ~BarWindow() override { UnregisterCommandWindow(*this); }
+        void handleVerb(const QString& verb) override { verbs.append(verb); }
+        QObject* commandObject() const override { return const_cast<BarWindow*>(this); }
+        QStringList verbs;
+    } window;
+    auto* bar = new QMenuBar(&window);
+    QMenu* menu = AddOptionsMenu(bar, window);
+    const struct {
+        int index;
+        bool visible;
+        const char* tag;
+    } entries[] = {{6, false, "Auto=ini"}, {7, false, "Auto=Ini"}, {9, true, ""}};
+    for (const auto& e : entries) {
+        QAction* entry = menu->findChild<QAction*>(QStringLiteral("Opt(%1)").arg(e.index));
+        ASSERT_NE(entry, nullptr) << e.index;
+        EXPECT_TRUE(entry->isCheckable()) << e.index;
+        EXPECT_TRUE(entry->isChecked()) << e.index;
+        EXPECT_EQ(entry->isVisible(), e.visible) << e.index;
+        EXPECT_EQ(entry->property("tag").toString(), QString::fromLatin1(e.tag)) << e.index;
+    }
+    QAction* log = menu->findChild<QAction*>(QStringLiteral("Opt(9)"));
+    log->trigger();
+    EXPECT_FALSE(log->isChecked());
+    EXPECT_EQ(window.verbs, QStringList{QStringLiteral("Log Session")});
+}
+
 TEST_F(OptionsTest, OptionsCommandShowsTheOtherWindows) {
     MenuWindow window;
     QStringList shown;
@@ -271,6 +351,124 @@ TEST_F(OptionsTest, FontCommandSetsTheFontOfAControlThatKeepsIt) {
     const size_t boxes = dialogs.shown.size();
     EXPECT_FALSE(FontCommandFor(&none, nullptr));
     EXPECT_EQ(dialogs.shown.size(), boxes);  // no dialog without a control to change
+}
+
+// The notes text is a rich-text box whose font is kept under "Font Texto" once chosen: the
+// chosen font is the box's own, all its text shows in it, and that is what the window stores.
+TEST_F(OptionsTest, AFontChosenForRichTextIsKeptWithTheWindow) {
+    const QString file = dataPath(QStringLiteral("contents.ini"));
+    QWidget window;
+    auto* texto = new QTextEdit(&window);
+    texto->setObjectName(QStringLiteral("Texto"));
+    texto->setProperty("tag", QStringLiteral("\u00b7Auto=Font,Ini\u00b7\u00b7FontId=Texto\u00b7"));
+    texto->setGeometry(0, 0, 300, 120);
+    texto->setPlainText(QStringLiteral("primera nota\nsegunda"));
+    QTextCursor caret(texto->document());
+    caret.setPosition(5);
+    texto->setTextCursor(caret);
+
+    SaveWindowQt(&window, QStringLiteral("Task"), file);
+    EXPECT_TRUE(IniRead(QStringLiteral("Task"), QStringLiteral("Font Texto"), file).isEmpty()) << "never chosen";
+
+    dialogs.texts = {QStringLiteral("Monospace, 15, Bold, Italic")};
+    ASSERT_TRUE(FontCommandFor(&window, texto));
+    EXPECT_EQ(texto->font().pointSize(), 15);
+    EXPECT_TRUE(texto->font().bold());
+    EXPECT_TRUE(texto->font().italic());
+    QTextCursor last(texto->document());
+    last.movePosition(QTextCursor::End);
+    EXPECT_EQ(last.charFormat().font().pointSize(), 15);
+    EXPECT_TRUE(last.charFormat().font().italic());
+    EXPECT_EQ(texto->textCursor().position(), 5);
+    EXPECT_FALSE(texto->textCursor().hasSelection());
+    EXPECT_EQ(texto->height(), 120);
+
+    const QString chosen = QtFontDescription(texto->font());
+    SaveWindowQt(&window, QStringLiteral("Task"), file);
+    EXPECT_EQ(IniRead(QStringLiteral("Task"), QStringLiteral("Font Texto"), file), chosen);
+    EXPECT_TRUE(chosen.contains(QStringLiteral("15"))) << chosen.toStdString();
+
+    // The next opening of the window shows it again.
+    QWidget again;
+    auto* restored = new QTextEdit(&again);
+    restored->setObjectName(QStringLiteral("Texto"));
+    restored->setProperty("tag", texto->property("tag"));
+    RestoreWindowQt(&again, QStringLiteral("Task"), file);
+    EXPECT_EQ(QtFontDescription(restored->font()), chosen);
+}
+
+// However the window is left (Close, Esc, the title bar), what it shows is in force.
+TEST_F(OptionsTest, EveryWayOfClosingAppliesTheOptions) {
+    const struct {
+        const char* way;
+        std::function<void(Options&)> close;
+    } ways[] = {
+        {"Close", [](Options& o) { o.CMdOk->click(); }},
+        {"Esc", [](Options& o) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&o, &esc);
+         }},
+        {"title bar", [](Options& o) { o.close(); }},
+    };
+    for (const auto& w : ways) {
+        Options options;
+        options.show();
+        options.SysViewPrefix_opt[3]->setChecked(true);
+        options.BookMark->clear();
+        w.close(options);
+        EXPECT_FALSE(options.isVisible()) << w.way;
+        EXPECT_EQ(DictionaryPrefix(), QStringLiteral("sys.DBA")) << w.way;
+        EXPECT_EQ(CurrentOptions().bookmark, QStringLiteral("****")) << w.way;
+        EXPECT_EQ(options.BookMark->text(), QStringLiteral("****")) << w.way;
+        options.SysViewPrefix_opt[0]->setChecked(true);
+        options.ApplyOptions();
+    }
+}
+
+// The colour dialog starts on the colour it is given, a system colour as the desktop paints
+// it; a colour it cannot translate leaves the dialog on its own default. Fully open on request.
+TEST_F(OptionsTest, PickColourPresetsWhatItCanTranslateAndOpensAsAsked) {
+    const unsigned buttonFace = QApplication::palette().color(QPalette::Button).rgb() & 0xFFFFFFu;
+    const struct {
+        long long initial;
+        bool full;
+        std::optional<unsigned> preset;
+    } cases[] = {
+        {0x102030, false, 0x102030u},
+        {0, true, 0u},
+        {kSystemColourFlag | 15, true, buttonFace},  // button face
+        {kSystemColourFlag | 99, false, std::nullopt},
+        {-1, false, std::nullopt},
+        {0x1000000, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        dialogs.colours = {0xABCDEF};
+        EXPECT_EQ(PickColour(c.initial, nullptr, c.full), 0xABCDEF) << c.initial;
+        const auto shown = dialogs.last(QStringLiteral("colour"));
+        EXPECT_EQ(shown.colourPreset, c.preset) << c.initial;
+        EXPECT_EQ(shown.fullOpen, c.full) << c.initial;
+    }
+    EXPECT_EQ(PickColour(0x102030, nullptr, false), -1) << "cancelled";
+}
+
+// A dialog that is not fully open keeps the parts that define a custom colour behind a button.
+TEST_F(OptionsTest, ACompactColourDialogShowsTheCustomPartOnRequest) {
+    QColorDialog dialog;
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    CompactColourDialog(dialog);
+    dialog.show();
+    auto* more = dialog.findChild<QPushButton*>(QStringLiteral("DefineCustomColours"));
+    ASSERT_NE(more, nullptr);
+    const auto definingParts = [&dialog] {
+        int visible = 0;
+        for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (QByteArray(child->metaObject()->className()).endsWith("QColorPicker") && child->isVisible()) ++visible;
+        return visible;
+    };
+    EXPECT_EQ(definingParts(), 0);
+    more->click();
+    EXPECT_EQ(definingParts(), 1);
+    EXPECT_FALSE(more->isEnabled());
 }
 
 // A window with the two controls the scheme colours.

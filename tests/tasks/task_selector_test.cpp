@@ -97,45 +97,28 @@ protected:
         s.openAllObjectsWindow = [this] { log << QStringLiteral("allobjects"); };
         s.showSavedTab = [this] { log << QStringLiteral("tab"); };
         s.hideSelector = [this] { log << QStringLiteral("hide"); };
-        s.connectByDescriptor = [this](const QString& d) {
-            log << QStringLiteral("connect ") + d;
-            connected = connects;
-        };
-        s.isConnected = [this] { return connected; };
-        s.connectInitial = [this] { log << QStringLiteral("initial"); };
+        s.connect = [this] { log << QStringLiteral("connect"); };
         s.releaseDrawing = [this] { log << QStringLiteral("release"); };
         return s;
     }
 
     QStringList log;
-    bool connected = false;
-    bool connects = true;
 };
 
 TEST_F(OpenTaskTest, StepsRunInOrder) {
-    SelectTask(10000007);
-    WriteTaskKey(QStringLiteral("State"), QStringLiteral("Connection"), QStringLiteral("MSDAORA.1;DESA;scott;x"));
     SelectTask(1);
     EXPECT_TRUE(OpenTask(10000007, false, recording()));
     EXPECT_EQ(log, (QStringList{QStringLiteral("main 10000007"), QStringLiteral("notes"), QStringLiteral("windows"),
-                                QStringLiteral("tab"), QStringLiteral("hide"),
-                                QStringLiteral("connect MSDAORA.1;DESA;scott;x"), QStringLiteral("release")}));
+                                QStringLiteral("tab"), QStringLiteral("hide"), QStringLiteral("connect"),
+                                QStringLiteral("release")}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(OpenTaskTest, NewTaskGetsTheAllObjectsWindowAndTheInitialConnection) {
+TEST_F(OpenTaskTest, NewTaskGetsTheAllObjectsWindowThenConnects) {
     EXPECT_TRUE(OpenTask(15, true, recording()));
     EXPECT_EQ(log, (QStringList{QStringLiteral("main 15"), QStringLiteral("notes"), QStringLiteral("windows"),
-                                QStringLiteral("allobjects"), QStringLiteral("hide"), QStringLiteral("initial"),
+                                QStringLiteral("allobjects"), QStringLiteral("hide"), QStringLiteral("connect"),
                                 QStringLiteral("release")}));
-}
-
-TEST_F(OpenTaskTest, FailedStoredConnectionFallsBackToTheInitialOne) {
-    SelectTask(20);
-    WriteTaskKey(QStringLiteral("State"), QStringLiteral("Connection"), QStringLiteral("d"));
-    connects = false;
-    EXPECT_TRUE(OpenTask(20, false, recording()));
-    EXPECT_EQ(log.mid(log.size() - 3), (QStringList{QStringLiteral("connect d"), QStringLiteral("initial"), QStringLiteral("release")}));
 }
 
 TEST_F(OpenTaskTest, ErrorsAreReportedAndTheDrawingReleased) {
@@ -363,6 +346,46 @@ TEST_F(SelectorTest, ArchiveAndReactivateTheCurrentRow) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// The grid shows the tasks as they are whenever the selector comes back: the task just closed
+// on top, an archived one gone from "Tareas Activas".
+TEST_F(SelectorTest, TheGridIsCurrentWhenTheSelectorComesBack) {
+    makeTask(10000001, QStringLiteral("Uno"), 3);
+    makeTask(10000002, QStringLiteral("Dos"), 2);
+    makeTask(10000003, QStringLiteral("Tres"), 1);
+    load();
+    form->ShowSelector();
+    EXPECT_EQ(listedIds(), (QList<int>{10000003, 10000002, 10000001}));
+
+    // Switch Tasks: closing the task writes its _contents.ini, so it was used last.
+    selectId(10000001);
+    key(form->List->view(), Qt::Key_Return);
+    ASSERT_TRUE(main && main->isVisible());
+    ASSERT_TRUE(main->SwitchTasks());
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(listedIds(), (QList<int>{10000001, 10000003, 10000002}));
+    EXPECT_EQ(form->CurrentTaskRowId(), 10000001);
+
+    // Archive from the notes window's Task menu, which switches tasks too.
+    selectId(10000002);
+    key(form->List->view(), Qt::Key_Return);
+    auto* notes = dynamic_cast<WorkForm*>(WindowCommands().taskNotesWindow);
+    ASSERT_NE(notes, nullptr);
+    dialogs.answers = {MsgAnswer::Yes};
+    notes->Archive();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_FALSE(taskKey(10000002, QStringLiteral("Archived")).isEmpty());
+    EXPECT_EQ(listedIds(), (QList<int>{10000001, 10000003}));
+    EXPECT_TRUE(form->ListingActive());
+
+    // The archived list shown when leaving is the one listed again, with the task in it.
+    form->TabStrip1->setCurrentIndex(1);
+    selectId(10000002);
+    ASSERT_TRUE(form->OpenTask(10000002, false));
+    ASSERT_TRUE(main->SwitchTasks());
+    EXPECT_EQ(listedIds(), QList<int>{10000002});
+    EXPECT_FALSE(form->ListingActive());
+}
+
 TEST_F(SelectorTest, EnterAndDoubleClickOpenTheCurrentTask) {
     makeTask(10000001, QStringLiteral("Uno"), 2);
     makeTask(10000002, QStringLiteral("Dos"), 1);
@@ -377,10 +400,10 @@ TEST_F(SelectorTest, EnterAndDoubleClickOpenTheCurrentTask) {
     });
     // The notes window of the task is up, in the visible frame, before the initial connection.
     QStringList opened;
-    connector.onConnectInitial = [&] {
+    connector.onConnectOpenedTask = [&] {
         if (const auto* notes = dynamic_cast<const WorkForm*>(WindowCommands().taskNotesWindow))
             opened << QStringLiteral("notes %1 %2").arg(notes->TaskName()).arg(notes->isVisible() && main->isVisible() ? 1 : 0);
-        opened << QStringLiteral("initial");
+        opened << QStringLiteral("connect");
     };
     QStringList newTask;
     Kinds().addCommand(kNewTaskCommand, [&](const QString& entry) { newTask << entry; });
@@ -395,7 +418,7 @@ TEST_F(SelectorTest, EnterAndDoubleClickOpenTheCurrentTask) {
     EXPECT_FALSE(form->isVisible());
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->restoredFrom, OpenWindowSection(1));
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("notes Uno 1"), QStringLiteral("initial")}));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("notes Uno 1"), QStringLiteral("connect")}));
     EXPECT_TRUE(main->updatesEnabled());
 
     // Back to the selector (as switching tasks does), then a double click on the other row.
@@ -447,17 +470,16 @@ TEST_F(SelectorTest, EnterOnAnEmptyListDoesNothingAndEscEndsTheProgram) {
     EXPECT_FALSE(IniRead(QStringLiteral("Tareas"), QStringLiteral("Pos"), App().optionsFile).isEmpty());
 }
 
-TEST_F(SelectorTest, StoredConnectionIsOpenedWithTheTask) {
+// Which connection a task opens with is the connect feature's one decision, asked once the
+// task is current.
+TEST_F(SelectorTest, TheConnectFeatureConnectsTheOpenedTask) {
     makeTask(10000001, QStringLiteral("Uno"));
-    SelectTask(10000001);
-    WriteTaskKey(QStringLiteral("State"), QStringLiteral("Connection"), QStringLiteral("SQLITE:;demo;;"));
-    connector.onConnect = [&](const QString&) {
-        CurrentConnection().connected = true;
-        return true;
-    };
     load();
+    int taskWhenAsked = 0;
+    connector.onConnectOpenedTask = [&] { taskWhenAsked = CurrentTaskId(); };
     EXPECT_TRUE(form->OpenTask(10000001, false));
-    EXPECT_EQ(connector.calls, QStringList{QStringLiteral("connect SQLITE:;demo;;")});
+    EXPECT_EQ(connector.calls, QStringList{QStringLiteral("task")});
+    EXPECT_EQ(taskWhenAsked, 10000001);
 }
 
 TEST_F(SelectorTest, FiveThousandTasksOpenAndFilter) {

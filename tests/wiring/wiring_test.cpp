@@ -3,9 +3,11 @@
 // working end to end on SQLite.
 #include "app/application.h"
 #include "connect/demo_database.h"
+#include "connect/saved_passwords.h"
 #include "connect/server_registry.h"
 #include "db/current_connection.h"
 #include "db/scramble.h"
+#include "db/session.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/features.h"
@@ -13,6 +15,7 @@
 #include "sqlwindow/sql_window.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
+#include "tasks/select_task_form.h"
 #include "tasks/task_store.h"
 #include "tasks/work_form.h"
 #include "tests/test_support.h"
@@ -203,6 +206,77 @@ TEST_F(WiringTest, ConnectLineInASqlWindowConnectsAndTheFrameFollows) {
     EXPECT_TRUE(window.windowTitle().startsWith(CurrentConnection().label)) << qPrintable(window.windowTitle());
     EXPECT_EQ(app_.mainWindow()->ConnectionColour(), 0x3060C0);
     EXPECT_EQ(ReadTaskKey(QStringLiteral("State"), QStringLiteral("Connection")), CurrentConnection().descriptor);
+}
+
+// Records what the program asks of the connect feature and passes it on.
+class ConnectorSpy : public Connector {
+public:
+    explicit ConnectorSpy(Connector& real) : real_(real) {}
+    bool connectByDescriptor(const QString& descriptor) override {
+        calls << QStringLiteral("descriptor");
+        return real_.connectByDescriptor(descriptor);
+    }
+    bool tryConnect(const QString& server, const QString& user, const QString& password) override {
+        calls << QStringLiteral("try");
+        return real_.tryConnect(server, user, password);
+    }
+    void disconnect() override { real_.disconnect(); }
+    void showConnectWindow() override { real_.showConnectWindow(); }
+    void connectOpenedTask() override {
+        calls << QStringLiteral("opened task");
+        real_.connectOpenedTask();
+    }
+    void pressFastConnect(int button) override { real_.pressFastConnect(button); }
+    int serverColour(const QString& server) override { return real_.serverColour(server); }
+    QStringList calls;
+
+private:
+    Connector& real_;
+};
+
+// Opening a task from the selector connects through the connect feature's one path: the
+// task's stored connection, else the Connect window's initial connection.
+TEST_F(WiringTest, OpeningATaskConnectsThroughTheConnectFeature) {
+    ASSERT_NE(App().connector, nullptr);
+    Connector* real = App().connector;
+    ConnectorSpy spy(*real);
+    App().connector = &spy;
+    struct Restore {
+        Connector* real;
+        ~Restore() { App().connector = real; }
+    } restore{real};
+    const QString stored = makeSqliteServer(QStringLiteral("stored.db3"));
+    const QString initial = makeSqliteServer(QStringLiteral("initial.db3"));
+    const QString storedDescriptor =
+        QStringLiteral("SQLITE;") + stored + QStringLiteral(";demo;") + Scramble(QStringLiteral("demo"));
+    SelectTask(16);
+    WriteTaskKey(QStringLiteral("Task"), QStringLiteral("Name"), QStringLiteral("stored"));
+    WriteTaskKey(QStringLiteral("State"), QStringLiteral("Connection"), storedDescriptor);
+    SelectTask(17);
+    WriteTaskKey(QStringLiteral("Task"), QStringLiteral("Name"), QStringLiteral("initial"));
+
+    ASSERT_TRUE(app_.mainWindow()->SwitchTasks());
+    ASSERT_TRUE(app_.selector()->OpenTask(16, false));
+    EXPECT_TRUE(CurrentConnection().connected);
+    EXPECT_EQ(CurrentConnection().descriptor, storedDescriptor);
+    EXPECT_EQ(spy.calls, QStringList{QStringLiteral("opened task")});
+
+    // No stored connection: the initial one, with its saved password and Auto Reconnect.
+    ConnectState& registry = Registry();
+    registry.initialConnection = true;
+    registry.autoConnServer = initial;
+    registry.autoConnUser = QStringLiteral("demo");
+    registry.autoReconnect = true;
+    StorePassword(initial, QStringLiteral("demo"), QStringLiteral("demo"));
+    spy.calls.clear();
+    ASSERT_TRUE(app_.mainWindow()->SwitchTasks());
+    Disconnect();
+    ASSERT_TRUE(app_.selector()->OpenTask(17, false));
+    EXPECT_TRUE(CurrentConnection().connected);
+    EXPECT_TRUE(CurrentConnection().descriptor.contains(QStringLiteral("initial.db3"))) << qPrintable(CurrentConnection().descriptor);
+    EXPECT_EQ(spy.calls, QStringList{QStringLiteral("opened task")});
+    EXPECT_EQ(dialogs.last(QStringLiteral("messageWindow")).text,
+              QStringLiteral("Connecting ") + initial + QStringLiteral(" as demo..."));
 }
 
 TEST_F(WiringTest, ViewDataOnATableItemOfTheNotesOpensItsRows) {
