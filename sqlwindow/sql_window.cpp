@@ -374,7 +374,7 @@ void DataForm::RestoreFocus() { Texto->setFocus(); }
 
 bool DataForm::WriteQueryFile() {
     if (fileName_.isEmpty()) return false;
-    if (!WriteTextFile(TaskPath(fileName_), Texto->buffer().text())) return false;
+    if (!WriteDocumentText(TaskPath(fileName_), Texto->buffer().text())) return false;
     setSavedMark(kMarkSaved);
     return true;
 }
@@ -385,7 +385,7 @@ void DataForm::readQueryFile() {
         return;
     }
     QString text;
-    if (!ReadTextFile(TaskPath(fileName_), text)) {
+    if (!ReadDocumentText(TaskPath(fileName_), text)) {
         SetCommandAnswer(false);
         return;
     }
