@@ -10,9 +10,15 @@ ScintillaBuffer::ScintillaBuffer(QsciScintilla* editor) : editor_(editor) {
     editor_->setUtf8(true);
     editor_->setEolMode(QsciScintilla::EolWindows);
     send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, kUtf16Index);
+    // Every insertion and deletion, by the user or the program, passes here.
+    changed_ = QObject::connect(editor_, &QsciScintilla::textChanged, [this] {
+        textKept_ = false;
+        text_.clear();
+    });
 }
 
 ScintillaBuffer::~ScintillaBuffer() {
+    QObject::disconnect(changed_);
     if (editor_) send(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX, kUtf16Index);
 }
 
@@ -39,7 +45,28 @@ int ScintillaBuffer::characterOffset(long bytePosition) const {
     return int(lineIndex + send(QsciScintillaBase::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineByte), bytePosition));
 }
 
-QString ScintillaBuffer::text() const { return editor_->text(); }
+QString ScintillaBuffer::text() const {
+    if (!textKept_) {
+        text_ = editor_->text();
+        textKept_ = true;
+    }
+    return text_;
+}
+
+QString ScintillaBuffer::textRange(int start, int length) const {
+    const int total = this->length();
+    start = std::clamp(start, 0, total);
+    const int end = start + std::clamp(length, 0, total - start);
+    if (textKept_) return text_.mid(start, end - start);
+    // An offset inside a surrogate pair has no byte position of its own: the piece is read
+    // from the pair's start or to its end, then cut to the offsets asked for.
+    long from = bytePosition(start);
+    if (characterOffset(from) != start) from = bytePosition(start - 1);
+    long to = bytePosition(end);
+    if (characterOffset(to) != end) to = bytePosition(end + 1);
+    const int fromOffset = characterOffset(from);
+    return editor_->text(int(from), int(to)).mid(start - fromOffset, end - start);
+}
 
 void ScintillaBuffer::setText(const QString& text) { editor_->setText(ToCrLf(text)); }
 
