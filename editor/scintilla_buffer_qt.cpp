@@ -4,6 +4,8 @@
 
 namespace {
 constexpr unsigned long kUtf16Index = QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16;
+// Texts longer than this get the program's edits without the editor's own edit notices.
+constexpr long kQuietEditBytes = 64 * 1024;
 }
 
 ScintillaBuffer::ScintillaBuffer(QsciScintilla* editor) : editor_(editor) {
@@ -138,7 +140,20 @@ void ScintillaBuffer::replaceRange(int start, int length, const QString& text) {
     const long to = bytePosition(start + length);
     const QByteArray bytes = ToCrLf(text).toUtf8();
     send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
+    // QScintilla hands every edit notice to its accessibility support with the edit's character
+    // offset, counted from the start of the text: in a long text each edit would cost the whole
+    // text, and a script of n statements n squared. There the program's own edit goes without
+    // notices, and the signals they would have raised are raised here.
+    const bool quiet = send(QsciScintillaBase::SCI_GETLENGTH) > kQuietEditBytes;
+    const long mask = quiet ? send(QsciScintillaBase::SCI_GETMODEVENTMASK) : 0;
+    const int linesBefore = quiet ? lineCount() : 0;
+    if (quiet) send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
     editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    if (quiet) {
+        send(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+        emit editor_->textChanged();
+        if (lineCount() != linesBefore) emit editor_->linesChanged();
+    }
     const long caret = from + bytes.size();
     send(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret), caret);
 }

@@ -140,6 +140,22 @@ TEST(ScintillaBufferTest, TheKeptTextFollowsEveryChange) {
     editor.setText(QStringLiteral("otro"));
     EXPECT_EQ(s.text(), QStringLiteral("otro"));
     EXPECT_EQ(s.indexOf(QStringLiteral("ro"), 0), 2);
+
+    // A long text takes the program's edits without the editor's edit notices: the kept text
+    // and the signals must follow all the same.
+    const QString line = QStringLiteral("insert into t values(1, 'año')\r\n--*--\r\n");
+    s.setText(line.repeated(3000));
+    int changes = 0;
+    int lineChanges = 0;
+    QObject::connect(&editor, &QsciScintilla::textChanged, [&] { ++changes; });
+    QObject::connect(&editor, &QsciScintilla::linesChanged, [&] { ++lineChanges; });
+    EXPECT_EQ(s.textRange(0, 6), QStringLiteral("insert"));
+    s.text();
+    s.replaceRange(int(line.size()) - 7, 0, QStringLiteral("--Run #1\r\n"));
+    EXPECT_EQ(s.text(), line.left(line.size() - 7) + QStringLiteral("--Run #1\r\n--*--\r\n") + line.repeated(2999));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(lineChanges, 1);
+    EXPECT_EQ(s.lineCount(), 3000 * 2 + 2);
 }
 
 TEST(ScintillaBufferTest, FirstVisibleLineFollowsScrolling) {
