@@ -11,9 +11,11 @@
 #include "foundation/text_helpers.h"
 #include "sqlwindow/statement_runner.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 constexpr int kExitFailed = 1;
@@ -32,13 +34,21 @@ const char* const kUsage =
     "  kelvora-sql expand\n"
     "      Reads one statement on standard input and prints the text that would be sent.\n";
 
+// A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
+// without a write per statement.
 void PrintOut(const QString& text) {
+    static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+    static QElapsedTimer sinceFlush;
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    if (terminal || !sinceFlush.isValid() || sinceFlush.elapsed() >= 100) {
+        std::fflush(stdout);
+        sinceFlush.start();
+    }
 }
 
 void PrintErr(const QString& text) {
+    std::fflush(stdout);  // run lines written so far come first
     const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }

@@ -131,18 +131,23 @@ DecodedText DecodeTextFile(const QByteArray& bytes, LineEnds noLineEnds) {
 }
 
 QByteArray EncodeTextFile(const QString& text, const TextFormat& format, TextFormat* written) {
-    QString laid;
+    QString laid = text;
     if (format.lineEnds == LineEnds::Lf) {
-        laid = text;
         laid.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    } else if (text.contains(QLatin1Char('\n'))) {
-        laid.reserve(text.size() + text.size() / 16);
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] == QLatin1Char('\n') && (i == 0 || text[i - 1] != QLatin1Char('\r'))) laid += QLatin1Char('\r');
-            laid += text[i];
-        }
     } else {
-        laid = text;
+        // Bare LFs get their CR; a text already in CR LF form (the editors' own) is not copied.
+        const QChar* d = text.constData();
+        qsizetype bare = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (d[i] == QLatin1Char('\n') && (i == 0 || d[i - 1] != QLatin1Char('\r'))) ++bare;
+        if (bare > 0) {
+            laid = QString(text.size() + bare, Qt::Uninitialized);
+            QChar* out = laid.data();
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (d[i] == QLatin1Char('\n') && (i == 0 || d[i - 1] != QLatin1Char('\r'))) *out++ = QLatin1Char('\r');
+                *out++ = d[i];
+            }
+        }
     }
     TextFormat used = format;
     QByteArray bytes;

@@ -222,6 +222,17 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
     ++runCounter_;
     cancel_ = false;
     EditorBuffer& editor = host_.editor();
+    // Run lines show whole seconds: the local time (a time zone look-up that reads the zone
+    // file again) and its text are made once a second rather than once a statement.
+    qint64 second = -1;
+    QString timeText;
+    const auto now = [&] {
+        if (const qint64 s = QDateTime::currentSecsSinceEpoch(); s != second) {
+            second = s;
+            timeText = RunCommentTime(QDateTime::currentDateTime());
+        }
+        return timeText;
+    };
     try {
         for (;;) {
             const int statementCursor = editor.selStart();
@@ -234,7 +245,7 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
             }
             if (!run.message.isEmpty()) {
                 bool failed = !run.success;
-                QString comment = RunComment(runCounter_, CurrentConnection().server, QDateTime::currentDateTime(), run.message);
+                QString comment = RunComment(runCounter_, CurrentConnection().server, now(), run.message);
                 if (editor.textRange(resume, int(kStatementSeparator.size())) != kStatementSeparator) {
                     comment += kCrLf + QStringLiteral("NRV Internal Textbox position error");
                     failed = true;
