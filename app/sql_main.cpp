@@ -11,9 +11,11 @@
 #include "foundation/text_helpers.h"
 #include "sqlwindow/statement_runner.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 constexpr int kExitFailed = 1;
@@ -23,20 +25,30 @@ const char* const kUsage =
     "usage:\n"
     "  kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors]\n"
     "      Runs the statements of FILE (separated by --*-- lines) from its top as a script and\n"
-    "      writes a --Run # line with each outcome back into FILE. TEXT is SQLITE:<path> or an\n"
-    "      ODBC connection string (DRIVER=...;... or DSN=...). The password is read from the\n"
-    "      environment variable VAR. Work not committed by the script is rolled back at the end.\n"
+    "      writes a --Run # line with each outcome back into FILE, which keeps its encoding\n"
+    "      (UTF-8 or Windows-1252) and line ends; a FILE that is not text is refused untouched.\n"
+    "      TEXT is SQLITE:<path> or an ODBC connection string (DRIVER=...;... or DSN=...). The\n"
+    "      password is read from the environment variable VAR. Work not committed by the script\n"
+    "      is rolled back at the end.\n"
     "      Exit status 1 when a statement failed (unless --ignore-errors).\n"
     "  kelvora-sql expand\n"
     "      Reads one statement on standard input and prints the text that would be sent.\n";
 
+// A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
+// without a write per statement.
 void PrintOut(const QString& text) {
+    static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+    static QElapsedTimer sinceFlush;
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    if (terminal || !sinceFlush.isValid() || sinceFlush.elapsed() >= 100) {
+        std::fflush(stdout);
+        sinceFlush.start();
+    }
 }
 
 void PrintErr(const QString& text) {
+    std::fflush(stdout);  // run lines written so far come first
     const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
@@ -151,20 +163,28 @@ int RunScript(const QStringList& args) {
         password = qEnvironmentVariable(passwordVariable.toLocal8Bit().constData());
     }
 
-    QString text;
-    if (!ReadTextFile(file, text)) return kExitUsage;
-    // Files written on this platform keep their LF line ends.
-    const bool crLf = text.contains(kCrLf);
+    // The file goes back as it came: same encoding, same line ends (LF for one without any,
+    // as files made on this platform have). Anything but text is refused before connecting.
+    TextDocument script;
+    if (!ReadTextDocument(file, script, LineEnds::Lf)) return kExitUsage;
+    if (!script.isText()) {
+        PrintErr(QStringLiteral("kelvora-sql: ") + file + QStringLiteral(" is not a text file (") + script.notTextReason +
+                 QStringLiteral("): nothing was run and the file was not changed"));
+        return kExitUsage;
+    }
     if (!OpenServer(server, user, password)) return kExitUsage;
 
-    CommandLineHost host(text, QFileInfo(file).absolutePath(), ignoreErrors);
+    CommandLineHost host(script.text, QFileInfo(file).absolutePath(), ignoreErrors);
     StatementRunner runner(host);
     host.editor().setSelection(0, 0);
     const ScriptOutcome outcome = runner.ExecuteAsScript();
     Disconnect();
 
-    const QString result = host.editor().text();
-    if (!WriteTextFile(file, crLf ? result : UnixLineEnds(result))) return kExitUsage;
+    TextFormat written;
+    if (!WriteTextDocument(file, host.editor().text(), script.format, &written)) return kExitUsage;
+    if (written.encoding != script.format.encoding)
+        PrintErr(QStringLiteral("kelvora-sql: ") + file +
+                 QStringLiteral(" now holds characters Windows-1252 has no code for: it was written as UTF-8"));
     if (outcome.cancelled) return kExitFailed;
     return outcome.failures > 0 && !ignoreErrors ? kExitFailed : 0;
 }

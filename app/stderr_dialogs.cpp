@@ -3,6 +3,7 @@
 
 namespace {
 void print(const char* kind, const QString& title, const QString& text) {
+    std::fflush(stdout);  // what was printed before the box stays before it
     std::fprintf(stderr, "kelvora %s [%s]: %s\n", kind, title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
 }
 }  // namespace

@@ -20,6 +20,53 @@ QString ToCrLf(const QString& text) {
     return out;
 }
 
+namespace {
+// Pieces start small (the next separator is usually a line or two away) and double.
+constexpr int kFirstPiece = 256;
+constexpr int kLargestPiece = 64 * 1024;
+}  // namespace
+
+int EditorBuffer::indexOf(const QString& what, int from) const {
+    const int size = int(what.size());
+    const int total = length();
+    int begin = std::max(0, from);
+    if (size == 0) return begin <= total ? begin : -1;
+    for (int piece = kFirstPiece; begin + size <= total; piece = std::min(piece * 2, kLargestPiece)) {
+        const int end = std::min(total, begin + std::max(piece, size));
+        const qsizetype at = textRange(begin, end - begin).indexOf(what);
+        if (at >= 0) return begin + int(at);
+        if (end == total) break;
+        // The next piece overlaps this one by what a match across the border needs.
+        begin = end - size + 1;
+    }
+    return -1;
+}
+
+int EditorBuffer::lastIndexOf(const QString& what, int from) const {
+    const int size = int(what.size());
+    const int total = length();
+    if (from < 0) return -1;
+    if (size == 0) return std::min(from, total);
+    // A match starting at or before from ends at or before from + size.
+    int end = std::min(total, from + size);
+    for (int piece = kFirstPiece; end >= size; piece = std::min(piece * 2, kLargestPiece)) {
+        const int begin = std::max(0, end - std::max(piece, size));
+        const qsizetype at = textRange(begin, end - begin).lastIndexOf(what);
+        if (at >= 0) return begin + int(at);
+        if (begin == 0) break;
+        end = begin + size - 1;
+    }
+    return -1;
+}
+
+int PlainEditorBuffer::indexOf(const QString& what, int from) const {
+    return int(text_.indexOf(what, std::max(0, from)));
+}
+
+int PlainEditorBuffer::lastIndexOf(const QString& what, int from) const {
+    return from < 0 ? -1 : int(text_.lastIndexOf(what, from));
+}
+
 void PlainEditorBuffer::setText(const QString& text) {
     text_ = ToCrLf(text);
     indexLines();

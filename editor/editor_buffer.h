@@ -16,6 +16,14 @@ public:
     // Clamped to the text; a negative length selects backwards from start.
     virtual void setSelection(int start, int length) = 0;
     virtual QString selectedText() const { return text().mid(selStart(), selLength()); }
+    // Length characters from start, clamped to the text.
+    virtual QString textRange(int start, int length) const { return text().mid(start, length); }
+    // The first occurrence of what at or after from, and the last one starting at or before
+    // from (case-sensitive, as QString's indexOf and lastIndexOf with from >= 0); -1 when
+    // there is none. They read the text near from in growing pieces, so a search that ends
+    // close by costs the same in a short text and a long one.
+    virtual int indexOf(const QString& what, int from) const;
+    virtual int lastIndexOf(const QString& what, int from) const;
     virtual int firstVisibleLine() const = 0;
     virtual void scrollToLine(int line) = 0;
     // Lines from 0; a line's offset is that of its first character.
@@ -36,6 +44,9 @@ public:
     QString text() const override { return text_; }
     void setText(const QString& text) override;
     int length() const override { return static_cast<int>(text_.size()); }
+    QString textRange(int start, int length) const override { return text_.mid(start, length); }
+    int indexOf(const QString& what, int from) const override;
+    int lastIndexOf(const QString& what, int from) const override;
     int selStart() const override { return selStart_; }
     int selLength() const override { return selLength_; }
     void setSelection(int start, int length) override;

@@ -4,15 +4,23 @@
 
 namespace {
 constexpr unsigned long kUtf16Index = QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16;
+// Texts longer than this get the program's edits without the editor's own edit notices.
+constexpr long kQuietEditBytes = 64 * 1024;
 }
 
 ScintillaBuffer::ScintillaBuffer(QsciScintilla* editor) : editor_(editor) {
     editor_->setUtf8(true);
     editor_->setEolMode(QsciScintilla::EolWindows);
     send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, kUtf16Index);
+    // Every insertion and deletion, by the user or the program, passes here.
+    changed_ = QObject::connect(editor_, &QsciScintilla::textChanged, [this] {
+        textKept_ = false;
+        text_.clear();
+    });
 }
 
 ScintillaBuffer::~ScintillaBuffer() {
+    QObject::disconnect(changed_);
     if (editor_) send(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX, kUtf16Index);
 }
 
@@ -39,7 +47,28 @@ int ScintillaBuffer::characterOffset(long bytePosition) const {
     return int(lineIndex + send(QsciScintillaBase::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineByte), bytePosition));
 }
 
-QString ScintillaBuffer::text() const { return editor_->text(); }
+QString ScintillaBuffer::text() const {
+    if (!textKept_) {
+        text_ = editor_->text();
+        textKept_ = true;
+    }
+    return text_;
+}
+
+QString ScintillaBuffer::textRange(int start, int length) const {
+    const int total = this->length();
+    start = std::clamp(start, 0, total);
+    const int end = start + std::clamp(length, 0, total - start);
+    if (textKept_) return text_.mid(start, end - start);
+    // An offset inside a surrogate pair has no byte position of its own: the piece is read
+    // from the pair's start or to its end, then cut to the offsets asked for.
+    long from = bytePosition(start);
+    if (characterOffset(from) != start) from = bytePosition(start - 1);
+    long to = bytePosition(end);
+    if (characterOffset(to) != end) to = bytePosition(end + 1);
+    const int fromOffset = characterOffset(from);
+    return editor_->text(int(from), int(to)).mid(start - fromOffset, end - start);
+}
 
 void ScintillaBuffer::setText(const QString& text) { editor_->setText(ToCrLf(text)); }
 
@@ -111,7 +140,20 @@ void ScintillaBuffer::replaceRange(int start, int length, const QString& text) {
     const long to = bytePosition(start + length);
     const QByteArray bytes = ToCrLf(text).toUtf8();
     send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
+    // QScintilla hands every edit notice to its accessibility support with the edit's character
+    // offset, counted from the start of the text: in a long text each edit would cost the whole
+    // text, and a script of n statements n squared. There the program's own edit goes without
+    // notices, and the signals they would have raised are raised here.
+    const bool quiet = send(QsciScintillaBase::SCI_GETLENGTH) > kQuietEditBytes;
+    const long mask = quiet ? send(QsciScintillaBase::SCI_GETMODEVENTMASK) : 0;
+    const int linesBefore = quiet ? lineCount() : 0;
+    if (quiet) send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
     editor_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    if (quiet) {
+        send(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+        emit editor_->textChanged();
+        if (lineCount() != linesBefore) emit editor_->linesChanged();
+    }
     const long caret = from + bytes.size();
     send(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret), caret);
 }

@@ -2,7 +2,11 @@
 // EditorBuffer over a QScintilla editor. The editor keeps UTF-8 and counts positions in bytes;
 // the window logic counts characters (UTF-16 units, CR LF as two). Scintilla's UTF-16 line index
 // converts one way or the other in a line's length, so a 1 MB text costs no full scan per call.
+// The whole text is converted once and kept until the document changes; ranges and searches
+// read only the bytes they need, so a script run costs the same per statement however long
+// the text.
 #include "editor/editor_buffer.h"
+#include <QMetaObject>
 #include <QPointer>
 
 class QsciScintilla;
@@ -21,6 +25,7 @@ public:
     int selLength() const override;
     void setSelection(int start, int length) override;
     QString selectedText() const override;
+    QString textRange(int start, int length) const override;
     int firstVisibleLine() const override;
     void scrollToLine(int line) override;
     int lineCount() const override;
@@ -38,4 +43,7 @@ public:
 private:
     long send(unsigned message, unsigned long wParam = 0, long lParam = 0) const;
     QPointer<QsciScintilla> editor_;
+    QMetaObject::Connection changed_;
+    mutable QString text_;
+    mutable bool textKept_ = false;
 };

@@ -55,3 +55,107 @@ QString DecodeText(const QByteArray& bytes) {
 }
 
 QByteArray EncodeText(const QString& text) { return text.toUtf8(); }
+
+namespace {
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+bool IsUndefinedIn1252(unsigned char c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
+
+// Control bytes no text file holds: all but tab, LF, FF and CR.
+bool IsForeignControl(unsigned char c) {
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || c == 0x7F;
+}
+
+QString Hex(unsigned char c) { return QStringLiteral("0x") + QString::number(c, 16).toUpper().rightJustified(2, QLatin1Char('0')); }
+
+// Windows-1252 of a character; -1 when the code page has none.
+int To1252(char16_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
+    // The undefined codes decode to themselves, so they go back as they came.
+    if (u <= 0xFF) return IsUndefinedIn1252(static_cast<unsigned char>(u)) ? int(u) : -1;
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == u) return 0x80 + i;
+    return -1;
+}
+
+bool Encode1252(const QString& text, QByteArray& out) {
+    out.resize(text.size());
+    char* d = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int b = To1252(text[i].unicode());
+        if (b < 0) return false;
+        d[i] = static_cast<char>(b);
+    }
+    return true;
+}
+}  // namespace
+
+DecodedText DecodeTextFile(const QByteArray& bytes, LineEnds noLineEnds) {
+    DecodedText out;
+    const bool bom = bytes.startsWith(kUtf8Bom);
+    const QByteArray body = bom ? bytes.mid(kUtf8Bom.size()) : bytes;
+    const auto* p = reinterpret_cast<const unsigned char*>(body.constData());
+    const qsizetype base = bom ? kUtf8Bom.size() : 0;
+    bool crLf = false;
+    bool lf = false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const unsigned char c = p[i];
+        if (c == '\n') {
+            if (i > 0 && p[i - 1] == '\r') crLf = true;
+            else lf = true;
+        } else if (IsForeignControl(c)) {
+            out.notTextReason = (c == 0 ? QStringLiteral("it holds a NUL byte at offset %1")
+                                        : QStringLiteral("it holds the control byte ") + Hex(c) + QStringLiteral(" at offset %1"))
+                                    .arg(base + i);
+            return out;
+        }
+    }
+    if (IsValidUtf8(body)) {
+        out.format.encoding = bom ? TextEncoding::Utf8WithBom : TextEncoding::Utf8;
+        out.text = QString::fromUtf8(body);
+    } else {
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            if (IsUndefinedIn1252(p[i])) {
+                out.notTextReason = QStringLiteral("it is neither UTF-8 nor Windows-1252 text (byte %1 at offset %2)")
+                                        .arg(Hex(p[i]))
+                                        .arg(base + i);
+                return out;
+            }
+        }
+        out.format.encoding = TextEncoding::Windows1252;
+        out.text = DecodeWindows1252(body);
+    }
+    out.format.lineEnds = crLf ? LineEnds::CrLf : lf ? LineEnds::Lf : noLineEnds;
+    out.isText = true;
+    return out;
+}
+
+QByteArray EncodeTextFile(const QString& text, const TextFormat& format, TextFormat* written) {
+    QString laid = text;
+    if (format.lineEnds == LineEnds::Lf) {
+        laid.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    } else {
+        // Bare LFs get their CR; a text already in CR LF form (the editors' own) is not copied.
+        const QChar* d = text.constData();
+        qsizetype bare = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (d[i] == QLatin1Char('\n') && (i == 0 || d[i - 1] != QLatin1Char('\r'))) ++bare;
+        if (bare > 0) {
+            laid = QString(text.size() + bare, Qt::Uninitialized);
+            QChar* out = laid.data();
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (d[i] == QLatin1Char('\n') && (i == 0 || d[i - 1] != QLatin1Char('\r'))) *out++ = QLatin1Char('\r');
+                *out++ = d[i];
+            }
+        }
+    }
+    TextFormat used = format;
+    QByteArray bytes;
+    if (format.encoding != TextEncoding::Windows1252 || !Encode1252(laid, bytes)) {
+        if (used.encoding == TextEncoding::Windows1252) used.encoding = TextEncoding::Utf8;
+        bytes = laid.toUtf8();
+        if (used.encoding == TextEncoding::Utf8WithBom) bytes.prepend(kUtf8Bom);
+    }
+    if (written) *written = used;
+    return bytes;
+}

@@ -41,10 +41,11 @@ bool IsTokenSeparator(QChar c) { return c.isSpace() || c == QLatin1Char(';') || 
 
 QString LastFilePath() { return LastPath(); }
 
-bool ReadTextFile(const QString& path, QString& text) {
-    static const QString source = QStringLiteral("ReadTextFile");
+namespace {
+// The bytes of a whole file: empty for a missing or empty one. False (reported) on failure.
+bool ReadFileBytes(const QString& path, const QString& source, QByteArray& bytes) {
     LastPath() = path;
-    text.clear();
+    bytes.clear();
     const QFileInfo info(path);
     if (!info.exists()) return true;
     if (info.isDir()) return FileFailure(kPathFileAccessError, source, QString::fromLocal8Bit(std::strerror(EISDIR)));
@@ -56,24 +57,63 @@ bool ReadTextFile(const QString& path, QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return FileFailure(kPathFileAccessError, source, file.errorString());
     // One more byte than the limit tells a file that grew past it since the size check.
-    const QByteArray bytes = file.read(kMaxTextFileBytes + 1);
+    bytes = file.read(kMaxTextFileBytes + 1);
     if (file.error() != QFileDevice::NoError) return FileFailure(kDeviceIoError, source, file.errorString());
     if (bytes.size() > kMaxTextFileBytes)
         return FileFailure(kPathFileAccessError, source, QStringLiteral("File too large to read (over 512 MB)"));
-    text = DecodeText(bytes);
     return true;
 }
 
-bool WriteTextFile(const QString& path, const QString& text) {
-    static const QString source = QStringLiteral("WriteTextFile");
+bool WriteFileBytes(const QString& path, const QString& source, const QByteArray& bytes) {
     LastPath() = path;
     // Written beside the target and renamed over it: a failed save keeps the old file whole.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return FileFailure(kPathFileAccessError, source, file.errorString());
-    const QByteArray bytes = EncodeText(text);
     if (file.write(bytes) != bytes.size() || !file.commit())
         return FileFailure(kDeviceIoError, source, file.errorString());
     return true;
+}
+}  // namespace
+
+bool ReadTextFile(const QString& path, QString& text) {
+    text.clear();
+    QByteArray bytes;
+    if (!ReadFileBytes(path, QStringLiteral("ReadTextFile"), bytes)) return false;
+    if (!bytes.isEmpty()) text = DecodeText(bytes);
+    return true;
+}
+
+bool WriteTextFile(const QString& path, const QString& text) {
+    return WriteFileBytes(path, QStringLiteral("WriteTextFile"), EncodeText(text));
+}
+
+bool ReadTextDocument(const QString& path, TextDocument& document, LineEnds noLineEnds) {
+    document = TextDocument{};
+    document.format.lineEnds = noLineEnds;
+    QByteArray bytes;
+    if (!ReadFileBytes(path, QStringLiteral("ReadTextFile"), bytes)) return false;
+    DecodedText decoded = DecodeTextFile(bytes, noLineEnds);
+    if (!decoded.isText) {
+        document.notTextReason = decoded.notTextReason;
+        return true;
+    }
+    document.text = std::move(decoded.text);
+    document.format = decoded.format;
+    return true;
+}
+
+bool WriteTextDocument(const QString& path, const QString& text, const TextFormat& format, TextFormat* written) {
+    return WriteFileBytes(path, QStringLiteral("WriteTextFile"), EncodeTextFile(text, format, written));
+}
+
+bool WriteTextDocumentInKind(const QString& path, const QString& text, LineEnds noLineEnds) {
+    TextDocument existing;
+    if (!ReadTextDocument(path, existing, noLineEnds)) return false;
+    if (!existing.isText())
+        return FileFailure(kPathFileAccessError, QStringLiteral("WriteTextFile"),
+                           QStringLiteral("Not a text file (") + existing.notTextReason +
+                               QStringLiteral("): it was left as it is"));
+    return WriteTextDocument(path, text, existing.format);
 }
 
 QString SplitPath(QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // File names, whole-file text and the consuming string routines: each Take* returns the next
 // piece and shortens the variable it was given, so callers loop until the text is empty.
+#include "foundation/encoding.h"
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,24 @@ bool ReadTextFile(const QString& path, QString& text);
 // Writes exactly the text (no line break added), atomically.
 bool WriteTextFile(const QString& path, const QString& text);
 QString LastFilePath();
+
+// Files the user brings (scripts, documents opened into a window), read and written back in
+// kind. A file that is not text reads successfully with notTextReason set and an empty text:
+// the caller refuses it in its own words and never writes over it. Read failures are
+// reported as ReadTextFile reports them and return false.
+struct TextDocument {
+    QString text;  // line ends as in the file
+    TextFormat format;
+    QString notTextReason;
+    bool isText() const { return notTextReason.isEmpty(); }
+};
+bool ReadTextDocument(const QString& path, TextDocument& document, LineEnds noLineEnds);
+// Writes the text in the given format, atomically. written: as EncodeTextFile.
+bool WriteTextDocument(const QString& path, const QString& text, const TextFormat& format,
+                       TextFormat* written = nullptr);
+// Writes the text over the file at path in that file's format; a missing or empty file gets
+// UTF-8 and noLineEnds. A file that is not text is left as it is: reported, false.
+bool WriteTextDocumentInKind(const QString& path, const QString& text, LineEnds noLineEnds);
 
 // Paths: "/" joins; stored names with "\" are accepted, so both split.
 // Returns the file name (after the last "/", "\" or ":") and leaves the folder in path,

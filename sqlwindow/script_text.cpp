@@ -105,9 +105,15 @@ QString RemoveRunComments(const QString& text, int* cursor) {
     return out;
 }
 
+QString RunCommentTime(const QDateTime& when) { return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
 QString RunComment(int runCounter, const QString& server, const QDateTime& when, const QString& message) {
+    return RunComment(runCounter, server, RunCommentTime(when), message);
+}
+
+QString RunComment(int runCounter, const QString& server, const QString& when, const QString& message) {
     QString flat = message;
     flat.replace(kCrLf, QStringLiteral(" "));
     return QStringLiteral("--Run #") + QString::number(runCounter) + QStringLiteral(" @") + server + QLatin1Char(' ') +
-           when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" - ") + flat + kCrLf;
+           when + QStringLiteral(" - ") + flat + kCrLf;
 }

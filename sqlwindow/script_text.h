@@ -18,3 +18,6 @@ QString AddSemicolons(const QString& text);
 QString RemoveRunComments(const QString& text, int* cursor = nullptr);
 // "--Run #" + counter + " @" + server + " " + when + " - " + message on one line, with its CR LF.
 QString RunComment(int runCounter, const QString& server, const QDateTime& when, const QString& message);
+// The same with when already written as RunCommentTime writes it.
+QString RunComment(int runCounter, const QString& server, const QString& when, const QString& message);
+QString RunCommentTime(const QDateTime& when);

@@ -33,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -375,7 +376,7 @@ void DataForm::RestoreFocus() { Texto->setFocus(); }
 
 bool DataForm::WriteQueryFile() {
     if (fileName_.isEmpty()) return false;
-    if (!WriteTextFile(TaskPath(fileName_), Texto->buffer().text())) return false;
+    if (!WriteDocumentText(TaskPath(fileName_), Texto->buffer().text())) return false;
     setSavedMark(kMarkSaved);
     return true;
 }
@@ -386,7 +387,7 @@ void DataForm::readQueryFile() {
         return;
     }
     QString text;
-    if (!ReadTextFile(TaskPath(fileName_), text)) {
+    if (!ReadDocumentText(TaskPath(fileName_), text)) {
         SetCommandAnswer(false);
         return;
     }
@@ -480,7 +481,19 @@ void DataForm::ExecuteFirst() {
 
 QString DataForm::GetCurrentStatement() { return runner_.GetCurrentStatement(); }
 
-void DataForm::ExecuteAsScript() { runner_.ExecuteAsScript(); }
+void DataForm::ExecuteAsScript() {
+    // While a script runs the editor is drawn a few times a second, not after every statement:
+    // each drawing costs the length of the text up to the caret (QScintilla's accessibility
+    // support counts it), which made a long script cost the square of its length.
+    QWidget* view = Texto->viewport();
+    view->setUpdatesEnabled(false);
+    scriptPaint_.start();
+    const auto drawAgain = qScopeGuard([this, view] {
+        scriptPaint_.invalidate();
+        view->setUpdatesEnabled(true);
+    });
+    runner_.ExecuteAsScript();
+}
 void DataForm::ExecuteAndMove() { runner_.ExecuteAndMove(); }
 void DataForm::ExplainPlan() { runner_.ExplainPlan(); }
 
@@ -525,7 +538,18 @@ void DataForm::focusEditor() {
     if (Texto->isVisible()) Texto->setFocus();
 }
 
-void DataForm::processEvents() { QApplication::processEvents(); }
+void DataForm::processEvents() {
+    constexpr qint64 kScriptDrawMs = 150;
+    if (!scriptPaint_.isValid() || scriptPaint_.elapsed() < kScriptDrawMs) {
+        QApplication::processEvents();
+        return;
+    }
+    QWidget* view = Texto->viewport();
+    view->setUpdatesEnabled(true);  // asks for the drawing the events below carry out
+    QApplication::processEvents();
+    view->setUpdatesEnabled(false);
+    scriptPaint_.restart();
+}
 
 QString DataForm::scriptFolder() const { return TaskFolder(); }
 

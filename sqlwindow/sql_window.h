@@ -13,6 +13,7 @@
 #include "tasks/document_files.h"
 #include "tasks/mdi_windows.h"
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -209,6 +210,7 @@ private:
     QString fromTable_;
     QStringList totals_;
     QDateTime lastStateTime_;
+    QElapsedTimer scriptPaint_;  // running while a script runs: since the editor was last drawn
     GridInsertionState insertion_;
     MsgAnswer lastOpenAnswer_ = MsgAnswer::Yes;
     int programChanges_ = 0;

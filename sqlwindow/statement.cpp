@@ -117,11 +117,12 @@ void Classify(PreparedStatement& statement) {
     }
 }
 
-// Fills out step by step, so that a failure still tells where the statement was.
+// Fills out step by step, so that a failure still tells where the statement was. The editor
+// is read in ranges near the statement, never whole: in a script each statement costs the
+// same however long the text.
 void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& out) {
     const int cursor = editor.selStart();
     const int selected = editor.selLength();
-    QString text = editor.text();
     const QString separatorLine = kCrLf + kStatementSeparator;
 
     int start = 0;
@@ -133,45 +134,55 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
         // One backward scan from the cursor; the separator must lie wholly before it.
         const int sepSize = int(kStatementSeparator.size());
         if (cursor >= sepSize) {
-            const qsizetype at = text.lastIndexOf(kStatementSeparator, cursor - sepSize);
+            const int at = editor.lastIndexOf(kStatementSeparator, cursor - sepSize);
             if (at >= 0) {
-                const qsizetype eol = text.indexOf(kCrLf, at);
+                const int eol = editor.indexOf(kCrLf, at);
                 if (eol < 0) return;  // the separator is the last line
-                start = int(eol + 2);
+                start = eol + 2;
             }
         }
-        qsizetype end = text.indexOf(separatorLine, start);
+        int end = editor.indexOf(separatorLine, start);
         if (end < 0) {
-            end = text.size();
-            if (IsBlankText(QStringView(text).mid(start))) return;
+            end = editor.length();
+            if (IsBlankText(editor.textRange(start, end - start))) return;
             // Every statement that runs is closed by a separator line.
             if (context.programmaticChange) context.programmaticChange(true);
             editor.replaceRange(editor.length(), 0, separatorLine);
             if (context.programmaticChange) context.programmaticChange(false);
-            text += separatorLine;
         }
-        length = int(end) - start;
+        length = end - start;
     }
     StatementRange range{start, length, start + length + 2};
     out.resume = range.resume;
 
-    while (range.length > 0 && IsLineBreak(text.at(range.start))) {
+    // The statement and the line end after it: what the steps below look at.
+    const QString text = editor.textRange(range.start, range.length + 2);
+    const auto at = [&](int offset) { return text.at(offset - start); };
+    const auto mid = [&](int offset, int count) { return text.mid(offset - start, count); };
+    const auto nextLineEnd = [&](int offset) {
+        const qsizetype eol = text.indexOf(kCrLf, offset - start);
+        return eol >= 0 ? start + int(eol) : editor.indexOf(kCrLf, offset);
+    };
+
+    while (range.length > 0 && IsLineBreak(at(range.start))) {
         ++range.start;
         --range.length;
     }
-    const QString raw = range.length > 0 ? text.mid(range.start, range.length) : QString();
+    const QString raw = range.length > 0 ? mid(range.start, range.length) : QString();
     // Comment and blank lines before the statement are neither sent nor counted in start.
     while (range.length > 0) {
-        const qsizetype eol = text.indexOf(kCrLf, range.start);
+        const int eol = nextLineEnd(range.start);
         if (eol < 0) break;
-        const QString line = text.mid(range.start, eol - range.start).trimmed();
+        const QString line = (eol - start + 2 <= text.size() ? mid(range.start, eol - range.start)
+                                                             : editor.textRange(range.start, eol - range.start))
+                                 .trimmed();
         if (!line.isEmpty() && !line.startsWith(QLatin1String("--"))) break;
-        range.length -= int(eol + 2) - range.start;
-        range.start = int(eol + 2);
+        range.length -= eol + 2 - range.start;
+        range.start = eol + 2;
     }
     if (range.length <= 0) return;
 
-    QString work = text.mid(range.start, range.length).trimmed();
+    QString work = mid(range.start, range.length).trimmed();
     while (StartsWithHeader(work)) {
         const qsizetype eol = work.indexOf(kCrLf);
         work = eol < 0 ? QString() : work.mid(eol + 2);

@@ -60,11 +60,11 @@ RecordsetRef OpenLocal(const QString& query) {
 }
 
 // The offset of the line after the next separator from `from`; -1 when there is none.
-int NextStatementStart(const QString& text, int from) {
-    const qsizetype separator = text.indexOf(kStatementSeparator, from);
+int NextStatementStart(const EditorBuffer& editor, int from) {
+    const int separator = editor.indexOf(kStatementSeparator, from);
     if (separator < 0) return -1;
-    const qsizetype eol = text.indexOf(kCrLf, separator);
-    return eol < 0 ? -1 : int(eol + 2);
+    const int eol = editor.indexOf(kCrLf, separator);
+    return eol < 0 ? -1 : eol + 2;
 }
 }  // namespace
 
@@ -222,6 +222,17 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
     ++runCounter_;
     cancel_ = false;
     EditorBuffer& editor = host_.editor();
+    // Run lines show whole seconds: the local time (a time zone look-up that reads the zone
+    // file again) and its text are made once a second rather than once a statement.
+    qint64 second = -1;
+    QString timeText;
+    const auto now = [&] {
+        if (const qint64 s = QDateTime::currentSecsSinceEpoch(); s != second) {
+            second = s;
+            timeText = RunCommentTime(QDateTime::currentDateTime());
+        }
+        return timeText;
+    };
     try {
         for (;;) {
             const int statementCursor = editor.selStart();
@@ -234,8 +245,8 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
             }
             if (!run.message.isEmpty()) {
                 bool failed = !run.success;
-                QString comment = RunComment(runCounter_, CurrentConnection().server, QDateTime::currentDateTime(), run.message);
-                if (editor.text().mid(resume, kStatementSeparator.size()) != kStatementSeparator) {
+                QString comment = RunComment(runCounter_, CurrentConnection().server, now(), run.message);
+                if (editor.textRange(resume, int(kStatementSeparator.size())) != kStatementSeparator) {
                     comment += kCrLf + QStringLiteral("NRV Internal Textbox position error");
                     failed = true;
                 }
@@ -247,7 +258,7 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
                 host_.scriptStatementDone(comment, failed);
                 if (failed && !host_.ignoreErrors()) break;
             }
-            const int next = NextStatementStart(editor.text(), resume);
+            const int next = NextStatementStart(editor, resume);
             // No progress: the script is done.
             if (next < 0 || next <= statementCursor) break;
             editor.setSelection(next, 0);
@@ -273,7 +284,7 @@ void StatementRunner::ExecuteAndMove() {
             return;
         }
         EditorBuffer& editor = host_.editor();
-        const int next = NextStatementStart(editor.text(), run.resume);
+        const int next = NextStatementStart(editor, run.resume);
         if (next >= 0) editor.setSelection(next, 0);
     } catch (const std::exception& error) {
         CurrentDialogs().message(QString(), ExceptionText(error), MsgIcon::Critical);

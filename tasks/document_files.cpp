@@ -168,6 +168,25 @@ bool ReadDocument(DocumentWindow& window, const QString& path) {
     return true;
 }
 
+bool ReadDocumentText(const QString& path, QString& text) {
+    text.clear();
+    TextDocument document;
+    if (!ReadTextDocument(path, document, LineEnds::CrLf)) return false;
+    if (!document.isText()) {
+        CurrentDialogs().message(QStringLiteral("Open"),
+                                 path + kCrLf + QStringLiteral("is not a text file: ") + document.notTextReason +
+                                     QLatin1Char('.') + kCrLf + QStringLiteral("It was not opened."),
+                                 MsgIcon::Critical);
+        return false;
+    }
+    text = document.text;
+    return true;
+}
+
+bool WriteDocumentText(const QString& path, const QString& text) {
+    return WriteTextDocumentInKind(path, text, LineEnds::CrLf);
+}
+
 void RefreshDocumentCaption(DocumentWindow& window) {
     QString base = DocumentTagValue(window, kTagCaption);
     if (base == QLatin1String("no")) return;

@@ -72,6 +72,15 @@ bool CheckAlreadyOpen(DocumentWindow& window, MsgAnswer* answer = nullptr);
 // chosen file. False when cancelled.
 bool ChooseFile(DocumentWindow& window, int mode, QString& chosen);
 
+// The text of a file read into a document window ("File Read"), line ends as in the file. A
+// file that is not text is refused with a box and the window never holds it, so no later save
+// can write over it. False: refused, or a read failure (reported).
+bool ReadDocumentText(const QString& path, QString& text);
+// The window's text written into its file ("File Write"): a file it did not create keeps its
+// encoding and line ends; a new or empty one becomes UTF-8 with CR LF. Never over a file that
+// is not text. False on failure (reported).
+bool WriteDocumentText(const QString& path, const QString& text);
+
 // The dialog's filter in "Name|pattern|" form: the window's, else "All Files|*.*|", with
 // "*.ext Files|*.ext|" in front when the file's extension is not mentioned.
 QString DocumentDialogFilter(const QString& windowFilter, const QString& fileName);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <random>
 
 namespace {
 
@@ -57,13 +58,17 @@ protected:
 
     QString server() const { return QStringLiteral("SQLITE:") + dataPath(QStringLiteral("work.db3")); }
 
+    // The first value of a query on a database file of the data folder; invalid when it cannot be read.
+    QVariant value(const QString& query, const QString& file = QStringLiteral("work.db3")) {
+        auto c = db::CreateOdbcConnection();
+        if (!c->open(SqliteConnectionString(dataPath(file)), QString(), QString())) return {};
+        auto rs = c->openRecordset(query);
+        return rs && !rs->eof() ? rs->value(0) : QVariant();
+    }
     // Rows of a table in the database file, -1 when it cannot be read.
     qint64 count(const QString& table) {
-        auto c = db::CreateOdbcConnection();
-        if (!c->open(SqliteConnectionString(dataPath(QStringLiteral("work.db3"))), QString(), QString()))
-            return -1;
-        auto rs = c->openRecordset(QStringLiteral("select count(*) from ") + table);
-        return rs ? rs->value(0).toLongLong() : -1;
+        const QVariant n = value(QStringLiteral("select count(*) from ") + table);
+        return n.isValid() ? n.toLongLong() : -1;
     }
 };
 
@@ -130,6 +135,75 @@ TEST_F(KelvoraSqlTest, ScriptArgumentsAreChecked) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("KELVORA_NO_SUCH_PASSWORD")));
     EXPECT_EQ(ReadBytes(file), QByteArray("select 1\n")) << "the file is untouched";
     EXPECT_EQ(execute({QStringLiteral("script"), file, QStringLiteral("--server"), QStringLiteral("nonsense")}).status, 2);
+}
+
+// A database file or any other non-text file named by mistake is refused before anything
+// runs, and left byte for byte as it was.
+TEST_F(KelvoraSqlTest, FilesThatAreNotTextAreRefusedUntouched) {
+    // A real SQLite database, made by a script run.
+    const QString setup = script("create table t(a text)\n--*--\ninsert into t values('kept')\n--*--\ncommit\n--*--\n");
+    ASSERT_EQ(execute({QStringLiteral("script"), setup, QStringLiteral("--server"),
+                       QStringLiteral("SQLITE:") + dataPath(QStringLiteral("mydata.db3"))})
+                  .status,
+              0);
+    const QString database = dataPath(QStringLiteral("mydata.db3"));
+    const QString random = dataPath(QStringLiteral("random.bin"));
+    std::mt19937 generate(7u);
+    QByteArray noise(200 * 1024, '\0');
+    for (char& b : noise) b = static_cast<char>(generate() & 0xFF);
+    WriteBytes(random, noise);
+
+    for (const QString& file : {database, random}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray before = ReadBytes(file);
+        ASSERT_FALSE(before.isEmpty());
+        const ProgramRun r = execute({QStringLiteral("script"), file, QStringLiteral("--server"), server()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(file + QStringLiteral(" is not a text file"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << "nothing ran";
+        EXPECT_EQ(ReadBytes(file), before);
+    }
+    EXPECT_EQ(value(QStringLiteral("select a from t"), QStringLiteral("mydata.db3")).toString(), QStringLiteral("kept"));
+}
+
+// The file the run lines go back into keeps its encoding and line ends: without the run lines
+// it is the same bytes as before.
+TEST_F(KelvoraSqlTest, ScriptFilesComeBackInTheirOwnEncodingAndLineEnds) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int runLines;
+    } cases[] = {
+        {"Windows-1252, CR LF",
+         "create table ventas(a text)\r\n--*--\r\ninsert into ventas values('Facturaci\xF3n a\xF1o')\r\n--*--\r\ncommit\r\n--*--\r\n", 3},
+        {"UTF-8, LF", "create table clientes(a text)\n--*--\ninsert into clientes values('Facturaci\xC3\xB3n a\xC3\xB1o')\n--*--\ncommit\n--*--\n", 3},
+        {"UTF-8 with BOM, CR LF", "\xEF\xBB\xBF" "create table notas(a text)\r\n--*--\r\n", 1},
+        {"empty", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = script(c.bytes);
+        const ProgramRun r = execute({QStringLiteral("script"), file, QStringLiteral("--server"), server()});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        const QByteArray after = ReadBytes(file);
+        QByteArray withoutRunLines;
+        int runLines = 0;
+        const QByteArray lineEnd = c.bytes.contains("\r\n") ? "\r\n" : "\n";
+        for (const QByteArray& line : after.split('\n')) {
+            if (line.startsWith("--Run #1 @")) {
+                ++runLines;
+                EXPECT_EQ(line.endsWith('\r'), lineEnd == "\r\n");
+                continue;
+            }
+            withoutRunLines += line + '\n';
+        }
+        withoutRunLines.chop(1);
+        EXPECT_EQ(runLines, c.runLines);
+        EXPECT_EQ(withoutRunLines, c.bytes);
+    }
+    const QString written = QStringLiteral("Facturación año");
+    EXPECT_EQ(value(QStringLiteral("select a from ventas")).toString(), written) << "read as Windows-1252";
+    EXPECT_EQ(value(QStringLiteral("select a from clientes")).toString(), written);
 }
 
 TEST_F(KelvoraSqlTest, ExpandPrintsWhatWouldBeSent) {

@@ -95,6 +95,69 @@ TEST(ScintillaBufferTest, ProgramWritesAreNotUserEdits) {
     EXPECT_EQ(editor.caretColumn(), 9);
 }
 
+// Ranges and searches read the editor's bytes piece by piece; they must find what a search of
+// the whole text finds, on any offset, across the borders of the pieces, next to characters of
+// two and four bytes.
+TEST(ScintillaBufferTest, RangesAndSearchesMatchTheWholeText) {
+    QString text;
+    for (int i = 0; i < 400; ++i) text += kText + QStringLiteral("\r\n--*--\r\n");
+    SqlEditorWidget editor;
+    EditorBuffer& s = editor.buffer();
+    s.setText(text);
+    const int total = int(text.size());
+    ASSERT_EQ(s.length(), total);
+    const QString needles[] = {QStringLiteral("--*--"), QStringLiteral("\r\n--*--"), QStringLiteral("peña"),
+                               QStringLiteral("\U0001F600"), QStringLiteral("zz\r\n--"), QStringLiteral("absent")};
+    for (int offset = 0; offset <= total; offset += offset < 400 || total - offset < 400 ? 1 : 97) {
+        for (const QString& what : needles) {
+            ASSERT_EQ(s.indexOf(what, offset), int(text.indexOf(what, offset))) << "indexOf at " << offset;
+            ASSERT_EQ(s.lastIndexOf(what, offset), int(text.lastIndexOf(what, offset))) << "lastIndexOf at " << offset;
+        }
+        for (int length : {0, 1, 2, 5, 300})
+            ASSERT_EQ(s.textRange(offset, length), text.mid(offset, length)) << offset << "+" << length;
+    }
+    EXPECT_EQ(s.indexOf(QStringLiteral("--*--"), -5), 0 + int(text.indexOf(QStringLiteral("--*--"))));
+    EXPECT_EQ(s.lastIndexOf(QStringLiteral("--*--"), -1), -1);
+}
+
+// The whole text is kept between calls: every way the document changes must drop it.
+TEST(ScintillaBufferTest, TheKeptTextFollowsEveryChange) {
+    SqlEditorWidget editor;
+    EditorBuffer& s = editor.buffer();
+    s.setText(QStringLiteral("select 1"));
+    EXPECT_EQ(s.text(), QStringLiteral("select 1"));
+
+    s.setSelection(s.length(), 0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&editor, &press);
+    EXPECT_EQ(s.text(), QStringLiteral("select 1x"));
+    EXPECT_EQ(s.textRange(7, 5), QStringLiteral("1x"));
+
+    editor.undo();
+    EXPECT_EQ(s.text(), QStringLiteral("select 1"));
+    s.replaceRange(0, 6, QStringLiteral("SELECT"));
+    EXPECT_EQ(s.text(), QStringLiteral("SELECT 1"));
+    editor.setText(QStringLiteral("otro"));
+    EXPECT_EQ(s.text(), QStringLiteral("otro"));
+    EXPECT_EQ(s.indexOf(QStringLiteral("ro"), 0), 2);
+
+    // A long text takes the program's edits without the editor's edit notices: the kept text
+    // and the signals must follow all the same.
+    const QString line = QStringLiteral("insert into t values(1, 'año')\r\n--*--\r\n");
+    s.setText(line.repeated(3000));
+    int changes = 0;
+    int lineChanges = 0;
+    QObject::connect(&editor, &QsciScintilla::textChanged, [&] { ++changes; });
+    QObject::connect(&editor, &QsciScintilla::linesChanged, [&] { ++lineChanges; });
+    EXPECT_EQ(s.textRange(0, 6), QStringLiteral("insert"));
+    s.text();
+    s.replaceRange(int(line.size()) - 7, 0, QStringLiteral("--Run #1\r\n"));
+    EXPECT_EQ(s.text(), line.left(line.size() - 7) + QStringLiteral("--Run #1\r\n--*--\r\n") + line.repeated(2999));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(lineChanges, 1);
+    EXPECT_EQ(s.lineCount(), 3000 * 2 + 2);
+}
+
 TEST(ScintillaBufferTest, FirstVisibleLineFollowsScrolling) {
     SqlEditorWidget editor;
     editor.resize(300, 100);

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -286,6 +287,146 @@ TEST_F(TextFileTest, WriteFailureReportsAndKeepsNothingHalfWritten) {
 }
 
 // A stand-in editor that records its arguments, one a line, so the test sees exactly what it got.
+// Files the user brings: the fixtures a script or a document can be.
+QByteArray SqliteHeaderPage() {
+    // The first bytes of every SQLite database file, then a page of mostly zeros.
+    QByteArray page("SQLite format 3\0", 16);
+    page += QByteArray("\x10\x00\x01\x01\x00\x40\x20\x20", 8);
+    page += QByteArray(4096 - page.size(), '\0');
+    return page;
+}
+
+QByteArray RandomBytes(qsizetype size) {
+    std::mt19937 generate(20240611u);
+    QByteArray bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(generate() & 0xFF);
+    return bytes;
+}
+
+TEST(TextFileFormat, DecidesTextEncodingAndLineEnds) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool text;
+        TextEncoding encoding;
+        LineEnds lineEnds;
+        const char* decoded;  // UTF-8; or a piece of the reason when not text
+    } cases[] = {
+        {"SQLite database", SqliteHeaderPage(), false, {}, {}, "NUL byte at offset 15"},
+        {"random bytes", RandomBytes(200 * 1024), false, {}, {}, "it holds"},
+        {"Windows-1252, CR LF", QByteArray("insert into t values('Facturaci\xF3n \x80')\r\n--*--\r\n"), true,
+         TextEncoding::Windows1252, LineEnds::CrLf, "insert into t values('Facturación €')\r\n--*--\r\n"},
+        {"UTF-8, LF", QByteArray("select 'a\xC3\xB1o'\n--*--\n"), true, TextEncoding::Utf8, LineEnds::Lf,
+         "select 'año'\n--*--\n"},
+        {"UTF-8 with BOM", QByteArray("\xEF\xBB\xBFselect 1\r\n"), true, TextEncoding::Utf8WithBom, LineEnds::CrLf,
+         "select 1\r\n"},
+        {"empty: the caller's line ends", QByteArray(), true, TextEncoding::Utf8, LineEnds::Lf, ""},
+        {"one line: the caller's line ends", QByteArray("select 1"), true, TextEncoding::Utf8, LineEnds::Lf, "select 1"},
+        {"any CR LF makes it CR LF", QByteArray("a\nb\r\nc\n"), true, TextEncoding::Utf8, LineEnds::CrLf, "a\nb\r\nc\n"},
+        {"tab and form feed are text", QByteArray("a\tb\fc\n"), true, TextEncoding::Utf8, LineEnds::Lf, "a\tb\fc\n"},
+        {"code 0x81 undefined in Windows-1252", QByteArray("caf\xE9 \x81\r\n"), false, {}, {}, "byte 0x81 at offset 5"},
+        {"0x9D undefined in Windows-1252", QByteArray("\x9D"), false, {}, {}, "byte 0x9D at offset 0"},
+        {"escape byte", QByteArray("select 1\x1B[0m\n"), false, {}, {}, "control byte 0x1B at offset 8"},
+        {"NUL in valid UTF-8", QByteArray("a\0b", 3), false, {}, {}, "NUL byte at offset 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedText d = DecodeTextFile(c.bytes, LineEnds::Lf);
+        ASSERT_EQ(d.isText, c.text) << d.notTextReason.toStdString();
+        if (!c.text) {
+            EXPECT_TRUE(d.notTextReason.contains(QString::fromUtf8(c.decoded))) << d.notTextReason.toStdString();
+            continue;
+        }
+        EXPECT_EQ(d.text, QString::fromUtf8(c.decoded));
+        EXPECT_EQ(d.format.encoding, c.encoding);
+        EXPECT_EQ(d.format.lineEnds, c.lineEnds);
+    }
+}
+
+class TextDocumentTest : public DataFolderTest {};
+
+// Read, held in the editor's CR LF form, a line added (as a script run adds one), written back:
+// the file is its old bytes plus that line, in the file's own encoding and line ends.
+TEST_F(TextDocumentTest, WrittenBackInKind) {
+    const QString added = QString::fromUtf8("--Run #1 @SQLITE:x.db3 - OK, 1 Rows - año\r\n");
+    const struct {
+        const char* what;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"Windows-1252, CR LF", QByteArray("insert into t values('Facturaci\xF3n')\r\n--*--\r\n"),
+         QByteArray("insert into t values('Facturaci\xF3n')\r\n--Run #1 @SQLITE:x.db3 - OK, 1 Rows - a\xF1o\r\n--*--\r\n")},
+        {"UTF-8, LF", QByteArray("select 'a\xC3\xB1o'\n--*--\n"),
+         QByteArray("select 'a\xC3\xB1o'\n--Run #1 @SQLITE:x.db3 - OK, 1 Rows - a\xC3\xB1o\n--*--\n")},
+        {"UTF-8 with BOM, CR LF", QByteArray("\xEF\xBB\xBFselect 1\r\n--*--\r\n"),
+         QByteArray("\xEF\xBB\xBFselect 1\r\n--Run #1 @SQLITE:x.db3 - OK, 1 Rows - a\xC3\xB1o\r\n--*--\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dataPath(QStringLiteral("script.sql"));
+        WriteBytes(path, c.before);
+        TextDocument document;
+        ASSERT_TRUE(ReadTextDocument(path, document, LineEnds::Lf));
+        ASSERT_TRUE(document.isText());
+        QString held = document.text;
+        held.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        held.insert(held.indexOf(QStringLiteral("--*--")), added);
+        ASSERT_TRUE(WriteTextDocument(path, held, document.format));
+        EXPECT_EQ(ReadBytes(path), c.after);
+
+        // The same through the form that looks at the file on disk first.
+        WriteBytes(path, c.before);
+        ASSERT_TRUE(WriteTextDocumentInKind(path, held, LineEnds::CrLf));
+        EXPECT_EQ(ReadBytes(path), c.after);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(TextDocumentTest, NewAndEmptyFilesGetUtf8WithTheCallersLineEnds) {
+    const QString text = QString::fromUtf8("select 'año'\r\n--*--\r\n");
+    const QString missing = dataPath(QStringLiteral("new.sql"));
+    ASSERT_TRUE(WriteTextDocumentInKind(missing, text, LineEnds::CrLf));
+    EXPECT_EQ(ReadBytes(missing), QByteArray("select 'a\xC3\xB1o'\r\n--*--\r\n"));
+
+    const QString empty = dataPath(QStringLiteral("empty.sql"));
+    WriteBytes(empty, {});
+    TextDocument document;
+    ASSERT_TRUE(ReadTextDocument(empty, document, LineEnds::Lf));
+    EXPECT_TRUE(document.isText());
+    EXPECT_EQ(document.text, QString());
+    ASSERT_TRUE(WriteTextDocument(empty, text, document.format));
+    EXPECT_EQ(ReadBytes(empty), QByteArray("select 'a\xC3\xB1o'\n--*--\n"));
+}
+
+TEST_F(TextDocumentTest, FilesThatAreNotTextAreNeverWritten) {
+    const QString path = dataPath(QStringLiteral("mydata.db3"));
+    for (const QByteArray& bytes : {SqliteHeaderPage(), RandomBytes(200 * 1024)}) {
+        WriteBytes(path, bytes);
+        TextDocument document;
+        ASSERT_TRUE(ReadTextDocument(path, document, LineEnds::CrLf));
+        EXPECT_FALSE(document.isText());
+        EXPECT_TRUE(document.text.isEmpty());
+
+        dialogs.shown.clear();
+        EXPECT_FALSE(WriteTextDocumentInKind(path, QStringLiteral("select 1\r\n"), LineEnds::CrLf));
+        EXPECT_EQ(ReadBytes(path), bytes);
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Not a text file"))) << dialogs.last().text.toStdString();
+    }
+}
+
+// What Windows-1252 cannot hold is not lost: the file becomes UTF-8 instead.
+TEST_F(TextDocumentTest, CharactersWindows1252LacksMakeTheFileUtf8) {
+    const QString path = dataPath(QStringLiteral("ansi.sql"));
+    TextFormat written;
+    const TextFormat ansi{TextEncoding::Windows1252, LineEnds::CrLf};
+    ASSERT_TRUE(WriteTextDocument(path, QString::fromUtf8("año → €\r\n"), ansi, &written));
+    EXPECT_EQ(written.encoding, TextEncoding::Utf8);
+    EXPECT_EQ(ReadBytes(path), QByteArray("a\xC3\xB1o \xE2\x86\x92 \xE2\x82\xAC\r\n"));
+    ASSERT_TRUE(WriteTextDocument(path, QString::fromUtf8("año “€”\r\n"), ansi, &written));
+    EXPECT_EQ(written, ansi);
+    EXPECT_EQ(ReadBytes(path), QByteArray("a\xF1o \x93\x80\x94\r\n"));
+}
+
 class OpenInNotepadTest : public DataFolderTest {
 protected:
     QString makeRecorder() {
