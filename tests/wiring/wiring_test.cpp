@@ -228,6 +228,7 @@ public:
     }
     void pressFastConnect(int button) override { real_.pressFastConnect(button); }
     int serverColour(const QString& server) override { return real_.serverColour(server); }
+    QString connectWindowUser() const override { return real_.connectWindowUser(); }
     QStringList calls;
 
 private:
