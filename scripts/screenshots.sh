@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots under Xvfb into docs/screenshots/ (after scripts/build.sh):
 # start.png (the task selector over a few sample tasks), options.png (the options window) and
-# task.png (a task opened from the command line).
+# task.png (a task opened from the command line), then sql-window.png, sql-script.png and the
+# Connect window's two forms, with the program driven by keys and clicks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=${KELVORA_BUILD_DIR:-$here/build}/app/kelvora
@@ -39,13 +40,67 @@ printf '[Task]\r\nName=RD 15 fix invoices\r\n[Content]\r\n1=200,300,0,0,EMP (TAB
 printf 'Revisar el paquete de facturas.\r\n- Probar el cierre de mes\r\n' >"$work/data/Tasks/00000015/Notes.txt"
 shot task "" 15
 
-# The Connect window and the SQL window are drawn by their tests.
-tests=${KELVORA_BUILD_DIR:-$here/build}/tests
-if [ -x "$tests/connect_tests" ]; then
-  KELVORA_SHOTS_DIR=$out KELVORA_NO_KEYCHAIN=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-    "$tests/connect_tests" --gtest_filter=ConnectFormTest.CompactAndAdvancedForms >/dev/null
-fi
-if [ -x "$tests/sqlwindow_tests" ]; then
-  KELVORA_SCREENSHOT_DIR=$out KELVORA_NO_KEYCHAIN=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-    "$tests/sqlwindow_tests" --gtest_filter=SqlWindowTest.Screenshots >/dev/null
-fi
+# The SQL window and the Connect window, used as a user would: keys and clicks through xdotool
+# on the real program, pictures of the screen through ImageMagick.
+mkdir -p "$work/data/Tasks/00000016" "$work/config"
+# The task's stored connection: the demo database as user demo (the password in the older
+# stored form, so the run needs no keyring).
+printf '[Task]\r\nName=Pedidos\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=%s;demo;B605060000104060F0000A060D0000000\r\n' \
+  "$work/data/demo.db3" >"$work/data/Tasks/00000016/_contents.ini"
+# Fast-connect buttons in a second group, so the advanced form shows every part.
+{
+  printf '[Connection]\r\nStart Group=1\r\nFastConnGroup1=http://srv.example\r\n'
+  i=5
+  for page in ventas caja stock rrhh pagos; do
+    printf 'FastConn%d=http://srv.example/%s.php\r\n' "$i" "$page"
+    i=$((i + 1))
+  done
+  printf 'Sincro6=1\r\n'
+} >"$work/config/UserSettings.ini"
+
+drive() {
+  KELVORA_DATA=$work/data KELVORA_CONFIG=$work/config KELVORA_NO_KEYCHAIN=1 "$program" 16 &
+  local pid=$!
+  trap 'kill $pid 2>/dev/null && wait $pid || true' RETURN
+  sleep 3
+  # Without a window manager the maximized frame is drawn once it is given a size.
+  xdotool search --sync --name '^Pedidos' windowsize 1100 720
+  sleep 1
+  xdotool mousemove 140 38 click 1  # Queries: a new SQL window
+  sleep 1.5
+  line() { xdotool type --delay 5 -- "$1"; xdotool key Return; }
+  line '-- Pedidos con su cliente y total'
+  line 'select * from VEN_PEDI_V1'
+  line 'order by FECHA'
+  line '--*--'
+  line 'select ID_VENCLIE01, NOMBRE, EMAIL from VEN_CLIE_01'
+  xdotool key ctrl+Home Down F9
+  sleep 1.5
+  import -window root -crop 1100x720+0+0 +repage "$out/sql-window.png"
+
+  # A script from the top: one run line per statement.
+  xdotool key ctrl+a Delete
+  line 'update INV_PROD_01 set STOCK = STOCK - 1 where ID_INVPROD01 = 2'
+  line '--*--'
+  line "insert into GEN_PAIS_01 values (5, 'Perú', 'PE')"
+  line '--*--'
+  line 'select * from GEN_PAIS_01 order by NOMBRE'
+  xdotool key ctrl+Home ctrl+F12
+  sleep 1.5
+  import -window root -crop 1100x720+0+0 +repage "$out/sql-script.png"
+
+  xdotool key F4  # the Connect window
+  local connect
+  connect=$(xdotool search --sync --name '^Connect$' | head -1)
+  sleep 1
+  import -window "$connect" "$out/connect-compact.png"
+  xdotool key alt+a  # Advanced...
+  sleep 1
+  import -window "$connect" "$out/connect-advanced.png"
+}
+{
+  printf 'set -euo pipefail\nwork=%q program=%q out=%q\n' "$work" "$program" "$out"
+  declare -f drive
+  echo drive
+} >"$work/drive.sh"
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/drive.sh"

@@ -10,6 +10,7 @@ packages=(
   libcpp-httplib-dev qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps fonts-dejavu-core
+  xdotool imagemagick
 )
 
 sudo_if_needed() {

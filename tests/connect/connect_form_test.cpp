@@ -1,11 +1,6 @@
 // The Connect window offscreen: the first start with the demo database, the compact and
 // advanced forms, the Connect button's checks and saved passwords, fast-connect buttons and
 // the group editor, dependent options, Edit Servers, Remove User, saving, and task opening.
-//
-// With KELVORA_SHOTS_DIR set, the window is also grabbed into connect-compact.png and
-// connect-advanced.png there. The README's pictures come from a run under Xvfb (one line):
-//   KELVORA_SHOTS_DIR=docs/screenshots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24"
-//   build/tests/connect_tests --gtest_filter=ConnectFormTest.CompactAndAdvancedForms
 #include "connect/connect_feature_qt.h"
 #include "connect/connect_form.h"
 #include "connect/connection_open.h"
@@ -97,14 +92,6 @@ protected:
         rs->moveFirst();
         return rs->value(0).toLongLong();
     }
-    void shot(const QString& name) {
-        const QString dir = qEnvironmentVariable("KELVORA_SHOTS_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        form->show();
-        QApplication::processEvents();
-        EXPECT_TRUE(form->grab().save(dir + QLatin1Char('/') + name));
-    }
 
     std::unique_ptr<ConnectForm> form;
     QStringList edited;
@@ -165,7 +152,6 @@ TEST_F(ConnectFormTest, CompactAndAdvancedForms) {
     EXPECT_EQ(f.FastConn[0]->text(), QStringLiteral(".../ventas.php"));
     EXPECT_EQ(f.GroupNameLb->text(), QStringLiteral("http://srv.example"));
     EXPECT_EQ(f.InfoVersionLb->text(), QStringLiteral("Kelvora v.") + QStringLiteral(KELVORA_VERSION));
-    shot(QStringLiteral("connect-compact.png"));
 
     f.AvanzadoCmd->click();
     EXPECT_TRUE(f.Expanded());
@@ -175,7 +161,6 @@ TEST_F(ConnectFormTest, CompactAndAdvancedForms) {
     EXPECT_EQ(f.FastConnTxt[0]->text(), QStringLiteral("ventas.php"));
     EXPECT_TRUE(f.FastConnSincro[1]->isChecked());
     EXPECT_EQ(f.LbGroup->text(), QStringLiteral("2"));
-    shot(QStringLiteral("connect-advanced.png"));
 
     // The choice is kept for the next run.
     form.reset();

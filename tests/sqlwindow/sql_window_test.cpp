@@ -840,33 +840,4 @@ TEST_F(SqlWindowTest, ShowInSqlWindowAppendsOnceAndViewTableDataRuns) {
     EXPECT_TRUE(queries->SavedMark().isEmpty());
 }
 
-// Screenshots for the README, taken only when KELVORA_SCREENSHOT_DIR names a folder.
-TEST_F(SqlWindowTest, Screenshots) {
-    const QString folder = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "KELVORA_SCREENSHOT_DIR is not set";
-    connectDemo();
-    mdi->resize(1100, 720);
-    DataForm& window = open(QStringLiteral("Queries-1.txt"));
-    window.SetTexto(QStringLiteral("-- Pedidos con su cliente y total\r\n"
-                                   "select * from VEN_PEDI_V1\r\n"
-                                   "order by FECHA\r\n"
-                                   "--*--\r\n"
-                                   "select ID_VENCLIE01, NOMBRE, EMAIL from VEN_CLIE_01\r\n"
-                                   "--*--\r\n"));
-    window.editor().setSelection(40, 0);
-    window.ExecuteActual();
-    settle();
-    ASSERT_TRUE(mdi->grab().save(folder + QStringLiteral("/sql-window.png")));
-
-    window.SetTexto(QStringLiteral("update INV_PROD_01 set STOCK = STOCK - 1 where ID_INVPROD01 = 2\r\n--*--\r\n"
-                                   "insert into GEN_PAIS_01 values (5, 'Perú', 'PE')\r\n--*--\r\n"
-                                   "update VEN_CLIE_01 set NOMBRE = null where ID_VENCLIE01 = 3\r\n--*--\r\n"
-                                   "select * from GEN_PAIS_01 order by NOMBRE\r\n--*--\r\n"));
-    window.Entry(QStringLiteral("IgnoreErrorsMnu"))->setChecked(true);
-    window.editor().setSelection(0, 0);
-    window.ExecuteAsScript();
-    settle();
-    ASSERT_TRUE(mdi->grab().save(folder + QStringLiteral("/sql-script.png")));
-}
-
 }  // namespace
