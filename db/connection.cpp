@@ -84,6 +84,11 @@ Connection::Turn::~Turn() {
     }
 }
 
+bool Connection::nested() {
+    std::lock_guard<std::mutex> lock(turnMutex_);
+    return turnDepth_ > 1 && turnOwner_ == std::this_thread::get_id();
+}
+
 DbError BusyError() {
     return DbError{Error::Busy, QStringLiteral("Connection"), QStringLiteral("The connection is busy with another statement."),
                    QStringLiteral("HY010"), 0};

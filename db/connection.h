@@ -173,6 +173,8 @@ protected:
         bool taken_ = false;
     };
 
+    // The calling thread's turn is inside another of its calls (a fetch's callback).
+    bool nested();
     void setError(DbError error);
     void setErrors(std::vector<DbError> errors);
     void setClosedError();

@@ -189,7 +189,8 @@ void OdbcConnection::setStatementErrors(void* stmt, const QString& fallback) {
 }
 
 bool OdbcConnection::requireOpen() {
-    cancelRequested_ = false;
+    // A call made from a running fetch's callback must not forget a cancel meant for the fetch.
+    if (!nested()) cancelRequested_ = false;
     if (dbc_) return true;
     setClosedError();
     return false;

@@ -331,6 +331,13 @@ void Recordset::commitAppendedRows() {
 }
 
 bool Recordset::appendRows(Recordset&& block) {
+    if (fields_.empty() && statuses_.empty() && !block.hasPendingChanges()) {
+        // Nothing yet: the block becomes the recordset.
+        *this = std::move(block);
+        block = Recordset();
+        moveFirst();
+        return true;
+    }
     if (block.fields_.size() != fields_.size())
         return fail(Error::TypeMismatch, QStringLiteral("The rows to append have %1 fields, not %2").arg(block.fields_.size()).arg(fields_.size()));
     for (size_t f = 0; f < fields_.size(); ++f) {

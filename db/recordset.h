@@ -143,7 +143,7 @@ public:
     void commitAppendedRows();
     // Appends the rows of a streamed block (a recordset of the same fields, as
     // RecordsetOptions::sink gives them) after the last row; the block's column data moves
-    // over. The current row, bookmarks and an edit in progress stay; a current position past
+    // over. A recordset without fields becomes the block. The current row, bookmarks and an edit in progress stay; a current position past
     // the end stays past the end, and a recordset that showed no rows moves to its first. An
     // active filter shows only the new rows it matches; an active sort puts each new row in
     // its sorted place (ties after the rows already there), while the rows already shown keep

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <map>
+#include <time.h>
 
 namespace db {
 
@@ -36,8 +37,14 @@ DbError MemoryLimitError(qint64 rows, qint64 limit) {
                    QStringLiteral("HY001"), 0};
 }
 
+int64_t BlockFill::CoarseNow() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 BlockFill::BlockFill(Recordset& result, const RecordsetOptions& options)
-    : result_(&result), options_(options), lastHandOver_(std::chrono::steady_clock::now()) {
+    : result_(&result), options_(options), streaming_(bool(options.sink)), lastHandOverNs_(CoarseNow()) {
     if (streaming()) startBlock();
 }
 
@@ -75,7 +82,7 @@ bool BlockFill::handOver() {
     const bool more = options_.sink(std::move(block_));
     handedRows_ += rows;
     handedBytes_ += bytes;
-    lastHandOver_ = std::chrono::steady_clock::now();
+    lastHandOverNs_ = CoarseNow();
     blockTarget_ = std::min(blockTarget_ * 2, kMaxBlockRows);
     startBlock();
     if (!more) stopReason_ = CancelledError();
@@ -103,9 +110,7 @@ bool BlockFill::endRows(qint64 count) {
     }
     const qint64 held = qint64(block_.physicalRowCount());
     if (held == 0) return true;
-    if (held >= blockTarget_ || block_.memoryUsage() >= kMaxBlockBytes ||
-        std::chrono::steady_clock::now() - lastHandOver_ >= kMaxBlockDelay)
-        return handOver();
+    if (held >= blockTarget_ || block_.memoryUsage() >= kMaxBlockBytes || overdue()) return handOver();
     return true;
 }
 

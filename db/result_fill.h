@@ -33,6 +33,10 @@ public:
     Recordset& rows() { return streaming() ? block_ : *result_; }
     // How many rows to append before the next endRows.
     qint64 room() const;
+    // Streamed: the block waits longer than kMaxBlockDelay. An engine that steps row by row asks
+    // after every row and ends its batch early, so slow rows still show (a coarse clock: a few
+    // nanoseconds a call).
+    bool overdue() const { return streaming_ && CoarseNow() - lastHandOverNs_ >= kMaxBlockDelayNs; }
     // The rows appended to every column since the last call become rows; a full block is
     // handed over. False when the fetch is to stop: see stopReason().
     bool endRows(qint64 count);
@@ -45,7 +49,7 @@ public:
     // Stops at the caller's word (a cancel seen by the connection): hands over the rows so far.
     void stop(const DbError& reason);
 
-    bool streaming() const { return bool(options_.sink); }
+    bool streaming() const { return streaming_; }
     qint64 total() const { return total_; }
     // Why the fetch stopped early; nothing when it did not.
     const std::optional<DbError>& stopReason() const { return stopReason_; }
@@ -60,8 +64,12 @@ private:
     bool handOver();
     bool overLimit(size_t bytes) const;
 
+    static int64_t CoarseNow();
+    static constexpr int64_t kMaxBlockDelayNs = std::chrono::nanoseconds(kMaxBlockDelay).count();
+
     Recordset* result_;
     const RecordsetOptions& options_;
+    bool streaming_;
     Recordset block_;
     std::vector<double> bytesPerRow_;  // text and binary columns, as the last block held them
     qint64 blockTarget_ = kFirstBlockRows;
@@ -69,7 +77,7 @@ private:
     qint64 reported_ = 0;
     qint64 handedRows_ = 0;
     size_t handedBytes_ = 0;
-    std::chrono::steady_clock::time_point lastHandOver_;
+    int64_t lastHandOverNs_;
     std::optional<DbError> stopReason_;
 };
 

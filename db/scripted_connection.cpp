@@ -181,7 +181,7 @@ std::unique_ptr<Recordset> ScriptedConnection::openRecordset(const QString& sql,
     Turn turn(*this);
     if (!turn) return nullptr;
     clearErrors();
-    cancelRequested_ = false;
+    if (!nested()) cancelRequested_ = false;
     if (!open_) {
         setClosedError();
         return nullptr;

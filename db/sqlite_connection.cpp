@@ -259,7 +259,8 @@ void SqliteConnection::cancel() {
 }
 
 bool SqliteConnection::requireOpen() {
-    cancelRequested_ = false;
+    // A call made from a running fetch's callback must not forget a cancel meant for the fetch.
+    if (!nested()) cancelRequested_ = false;
     if (db_) return true;
     setClosedError();
     return false;
@@ -480,6 +481,10 @@ std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, c
         for (; rc == SQLITE_ROW && rows < room; ++rows) {
             for (int i = 0; i < columns; ++i) StoreCell(stmt, i, types[size_t(i)], target.column(i));
             rc = sqlite3_step(stmt);
+            if (fill.overdue()) {
+                ++rows;
+                break;
+            }
         }
         if (!fill.endRows(rows)) {
             stopped = true;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <numeric>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -131,6 +132,11 @@ TEST(AppendRows, KeepsTheCursorBookmarksAndAnEditInProgress) {
     ASSERT_TRUE(shown.appendRows(Numbers(7, 9)));
     EXPECT_EQ(shown.absolutePosition(), 1);
     EXPECT_EQ(shown.value(0).toInt(), 7);
+    Recordset bare;  // not even fields yet: it takes the block's
+    ASSERT_TRUE(bare.appendRows(Numbers(3, 4)));
+    ASSERT_TRUE(bare.appendRows(Numbers(5, 5)));
+    EXPECT_EQ(Rows(bare), QStringList({"3|n3", "4|n4", "5|NULL"}));
+    EXPECT_EQ(bare.value(0).toInt(), 3);
 }
 
 TEST(AppendRows, AFilterShowsTheMatchingNewRowsAndASortMergesThemIn) {
@@ -344,6 +350,26 @@ TEST_P(StreamingTest, AStopKeepsTheBlocksHandedOverAndTellsWhy) {
     EXPECT_GT(result->recordCount(), 0);
     EXPECT_LT(result->recordCount(), 5000);
     EXPECT_EQ(Rows(*result), expected_.mid(0, int(result->recordCount())));
+}
+
+TEST(Streaming, SlowRowsAreHandedOverWithoutWaitingForAFullBlock) {
+    // Four rows, each after half a million steps (a tenth of a second or more): waiting for
+    // the first block to fill would show them all at the end.
+    auto c = CreateSqliteConnection();
+    QTemporaryDir dir;
+    ASSERT_TRUE(c->open(SqliteConnectionString(dir.filePath(QStringLiteral("slow.db3"))), QString(), QString()));
+    std::vector<qint64> blocks;
+    RecordsetOptions options;
+    options.sink = [&](Recordset&& block) {
+        blocks.push_back(block.recordCount());
+        return true;
+    };
+    auto result = c->openRecordset(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 2000000)"
+                                                  " select x from c where x % 500000 = 0"),
+                                   options);
+    ASSERT_TRUE(result) << c->errorText().toStdString();
+    EXPECT_GE(blocks.size(), 2u);
+    EXPECT_EQ(std::accumulate(blocks.begin(), blocks.end(), qint64(0)), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StreamingTest, ::testing::Values(Engine::Sqlite, Engine::Odbc, Engine::Scripted),
