@@ -88,9 +88,12 @@ struct RecordsetOptions {
     // the memory limit still returns it, with stopped() telling why; the blocks handed over
     // so far stay the caller's.
     std::function<bool(Recordset&& block)> sink;
-    // Bytes the rows may take (0: no limit). The fetch stops before the rows would pass it and
+    // Bytes the rows may take (0: no limit). The fetch stops when the rows would pass it and
     // keeps what it has: the recordset comes back with stopped() set to an Error::MemoryLimit
-    // error. Streamed, the bytes of the blocks handed over are counted.
+    // error. Kept whole, the recordset's memoryUsage() is watched (it may pass by one batch);
+    // streamed, the bytes of the rows handed over are counted and a block that would pass is
+    // not handed over (a recordset growing by appendRows holds up to twice as much until its
+    // shrinkToFit).
     qint64 memoryLimit = 0;
 };
 

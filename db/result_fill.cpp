@@ -27,6 +27,18 @@ void MarkKeyColumns(Recordset& rs, const QString& schema, const QString& table, 
     }
 }
 
+// The bytes the rows of a block take, without the room reserved for more: what appending it
+// adds to a recordset.
+size_t UsedBytes(const Recordset& rs) {
+    size_t bytes = rs.physicalRowCount();  // row states
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+        const ColumnStore& c = rs.column(i);
+        bytes += c.nullBits().size() * 8 + c.ints().size() * 8 + c.doubles().size() * 8 + c.ends().size() * 8 + c.arena().size();
+        if (c.kind() == StorageKind::Variant) bytes += c.size() * sizeof(QVariant);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 DbError MemoryLimitError(qint64 rows, qint64 limit) {
@@ -70,7 +82,7 @@ qint64 BlockFill::room() const {
 bool BlockFill::overLimit(size_t bytes) const { return options_.memoryLimit > 0 && bytes > size_t(options_.memoryLimit); }
 
 bool BlockFill::handOver() {
-    const size_t bytes = block_.memoryUsage();
+    const size_t bytes = UsedBytes(block_);
     if (overLimit(handedBytes_ + bytes)) {
         stopReason_ = MemoryLimitError(handedRows_, options_.memoryLimit);
         return false;
@@ -83,10 +95,13 @@ bool BlockFill::handOver() {
     handedRows_ += rows;
     handedBytes_ += bytes;
     lastHandOverNs_ = CoarseNow();
+    if (!more) {
+        stopReason_ = CancelledError();
+        return false;
+    }
     blockTarget_ = std::min(blockTarget_ * 2, kMaxBlockRows);
     startBlock();
-    if (!more) stopReason_ = CancelledError();
-    return more;
+    return true;
 }
 
 bool BlockFill::endRows(qint64 count) {
@@ -110,7 +125,7 @@ bool BlockFill::endRows(qint64 count) {
     }
     const qint64 held = qint64(block_.physicalRowCount());
     if (held == 0) return true;
-    if (held >= blockTarget_ || block_.memoryUsage() >= kMaxBlockBytes || overdue()) return handOver();
+    if (held >= blockTarget_ || UsedBytes(block_) >= kMaxBlockBytes || overdue()) return handOver();
     return true;
 }
 

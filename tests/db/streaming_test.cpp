@@ -326,6 +326,7 @@ TEST_P(StreamingTest, AStopKeepsTheBlocksHandedOverAndTellsWhy) {
     received = 0;
     options.memoryLimit = 40000;
     options.sink = [&](Recordset&& block) {
+        block.shrinkToFit();  // the bytes its rows take
         handedBytes += block.memoryUsage();
         received += block.recordCount();
         return true;
