@@ -1,6 +1,7 @@
 // kelvora-sql: the SQL window's statement logic without windows, for pipelines and scripts.
 //   kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors]
 //   kelvora-sql expand  < statement
+#include "app/sql_query.h"
 #include "app/stderr_dialogs.h"
 #include "connect/connection_open.h"
 #include "db/current_connection.h"
@@ -32,7 +33,9 @@ const char* const kUsage =
     "      is rolled back at the end.\n"
     "      Exit status 1 when a statement failed (unless --ignore-errors).\n"
     "  kelvora-sql expand\n"
-    "      Reads one statement on standard input and prints the text that would be sent.\n";
+    "      Reads one statement on standard input and prints the text that would be sent.\n"
+    "  kelvora-sql query --server TEXT [--user NAME] [--password-env VAR] [--format csv|tsv|json] FILE|-\n"
+    "      Streams the rows of the query in FILE (- reads standard input) to standard output.\n";
 
 // A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
 // without a write per statement.
@@ -224,6 +227,7 @@ int main(int argc, char** argv) {
     }
     // The error message is printed once, not also as a box.
     if (command == QLatin1String("expand")) return Expand(args);
+    if (command == QLatin1String("query")) return RunQuery(args);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         std::fputs(kUsage, stdout);
         return 0;

@@ -14,6 +14,10 @@ inline const char* const kBigQuery = "select id, name, qty, price, created, note
 
 // The database file, or empty text when it could not be made (the reason went to stderr).
 const QString& BigDatabase();
+// The same table with 10,000,000 rows. Made once (about 15 s, 650 MB) and kept in the build's
+// bench-data folder for the next runs.
+inline constexpr long long kBig10mRows = 10'000'000;
+const QString& BigDatabase10m();
 // How the program reaches SQLite files: through the SQLite library; through the SQLite3 ODBC
 // driver for the reference figure.
 enum class BigDatabaseEngine { Native, Odbc };

@@ -1,5 +1,6 @@
 #include "db/column_store.h"
 #include <cstring>
+#include <iterator>
 
 namespace db {
 
@@ -13,6 +14,57 @@ void ColumnStore::reserve(size_t rows) {
     case StorageKind::Bytes: ends_.reserve(rows); break;
     case StorageKind::Variant: variants_.reserve(rows); break;
     }
+}
+
+void ColumnStore::reserveBytes(size_t bytes) { arena_.reserve(bytes); }
+
+void ColumnStore::truncate(size_t rows) {
+    if (rows >= size_) return;
+    ints_.resize(std::min(ints_.size(), rows));
+    doubles_.resize(std::min(doubles_.size(), rows));
+    variants_.resize(std::min(variants_.size(), rows));
+    if (ends_.size() > rows) {
+        ends_.resize(rows);
+        arena_.resize(rows == 0 ? 0 : ends_.back());
+    }
+    for (auto it = replaced_.begin(); it != replaced_.end();) it = it->first >= rows ? replaced_.erase(it) : std::next(it);
+    nulls_.resize((rows + 63) / 64);
+    if (rows & 63) nulls_.back() &= (uint64_t(1) << (rows & 63)) - 1;
+    size_ = rows;
+}
+
+void ColumnStore::append(ColumnStore&& other) {
+    if (other.size_ == 0) return;
+    if (size_ == 0 && replaced_.empty()) {
+        *this = std::move(other);
+        other = ColumnStore(kind_);
+        return;
+    }
+    const size_t offset = size_;
+    // Null bits: the other's words shifted into place after the last row.
+    const unsigned shift = unsigned(offset & 63);
+    nulls_.resize((offset + 63) / 64);
+    if (shift == 0) {
+        nulls_.insert(nulls_.end(), other.nulls_.begin(), other.nulls_.end());
+    } else {
+        for (uint64_t word : other.nulls_) {
+            nulls_.back() |= word << shift;
+            nulls_.push_back(word >> (64 - shift));
+        }
+    }
+    nulls_.resize((offset + other.size_ + 63) / 64);
+    ints_.insert(ints_.end(), other.ints_.begin(), other.ints_.end());
+    doubles_.insert(doubles_.end(), other.doubles_.begin(), other.doubles_.end());
+    variants_.insert(variants_.end(), std::make_move_iterator(other.variants_.begin()), std::make_move_iterator(other.variants_.end()));
+    if (!other.ends_.empty()) {
+        const uint64_t base = arena_.size();
+        ends_.reserve(ends_.size() + other.ends_.size());
+        for (uint64_t end : other.ends_) ends_.push_back(end + base);
+        arena_.insert(arena_.end(), other.arena_.begin(), other.arena_.end());
+    }
+    for (auto& [row, value] : other.replaced_) replaced_[row + offset] = std::move(value);
+    size_ += other.size_;
+    other = ColumnStore(other.kind_);
 }
 
 void ColumnStore::shrinkToFit() {

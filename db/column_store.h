@@ -19,7 +19,13 @@ public:
     StorageKind kind() const { return kind_; }
     size_t size() const { return size_; }
     void reserve(size_t rows);
+    void reserveBytes(size_t bytes);  // Text and Bytes: room in the arena
     void shrinkToFit();
+    // Keeps the first rows only.
+    void truncate(size_t rows);
+    // Appends every row of a column of the same kind; an empty column takes the other's
+    // arrays as they are.
+    void append(ColumnStore&& other);
 
     bool isNull(size_t row) const { return (nulls_[row >> 6] >> (row & 63)) & 1; }
     int64_t intAt(size_t row) const { return ints_[row]; }  // Int and DateTime

@@ -14,9 +14,32 @@ QString Connection::errorText() const {
     return parts.join(kCrLf);
 }
 
+std::vector<DbError>& Connection::ownErrors() {
+    std::lock_guard<std::mutex> lock(errorsMutex_);
+    return errors_[std::this_thread::get_id()];
+}
+
+const std::vector<DbError>& Connection::errors() const {
+    static const std::vector<DbError> none;
+    std::lock_guard<std::mutex> lock(errorsMutex_);
+    auto it = errors_.find(std::this_thread::get_id());
+    return it == errors_.end() ? none : it->second;
+}
+
+void Connection::clearErrors() {
+    {
+        std::lock_guard<std::mutex> lock(errorsMutex_);
+        if (errors_.find(std::this_thread::get_id()) == errors_.end()) return;
+    }
+    ownErrors().clear();
+}
+
+void Connection::setErrors(std::vector<DbError> errors) { ownErrors() = std::move(errors); }
+
 void Connection::setError(DbError error) {
-    errors_.clear();
-    errors_.push_back(std::move(error));
+    std::vector<DbError>& own = ownErrors();
+    own.clear();
+    own.push_back(std::move(error));
 }
 
 void Connection::setClosedError() {
@@ -28,6 +51,52 @@ void Connection::renewLink() {
     link_->connection = nullptr;
     link_ = std::make_shared<ConnectionLink>();
     link_->connection = this;
+}
+
+Connection::Turn::Turn(Connection& c, Mode mode) : c_(c) {
+    const std::thread::id me = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(c.turnMutex_);
+    for (;;) {
+        if (c.turnDepth_ == 0 || c.turnOwner_ == me) {
+            c.turnOwner_ = me;
+            ++c.turnDepth_;
+            taken_ = true;
+            return;
+        }
+        if (mode == Mode::FailWhenBusy) break;
+        // Cancelled again on every wait: the other thread may start its next statement
+        // between a cancel and the end of the last one.
+        lock.unlock();
+        c.cancel();
+        lock.lock();
+        c.turnFree_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    lock.unlock();
+    c.setError(BusyError());
+}
+
+Connection::Turn::~Turn() {
+    if (!taken_) return;
+    std::lock_guard<std::mutex> lock(c_.turnMutex_);
+    if (--c_.turnDepth_ == 0) {
+        c_.turnOwner_ = std::thread::id();
+        c_.turnFree_.notify_all();
+    }
+}
+
+bool Connection::nested() {
+    std::lock_guard<std::mutex> lock(turnMutex_);
+    return turnDepth_ > 1 && turnOwner_ == std::this_thread::get_id();
+}
+
+DbError BusyError() {
+    return DbError{Error::Busy, QStringLiteral("Connection"), QStringLiteral("The connection is busy with another statement."),
+                   QStringLiteral("HY010"), 0};
+}
+
+DbError CancelledError() {
+    return DbError{Error::Cancelled, QStringLiteral("Connection"), QStringLiteral("The operation was cancelled"),
+                   QStringLiteral("HY008"), 0};
 }
 
 int BindingType(const Parameter& p) {

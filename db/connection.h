@@ -5,8 +5,13 @@
 #include "db/field_types.h"
 #include <QString>
 #include <QVariant>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace db {
@@ -33,6 +38,8 @@ enum : long {
     Cancelled = -2147217842,
     BadCriteria = 3001,
     NoUpdateTable = -2147217895,   // no single base table to write changes to
+    Busy = 3711,                   // another thread is running a statement on the connection
+    MemoryLimit = -2147024882,     // the result would pass RecordsetOptions::memoryLimit
 };
 }
 
@@ -57,6 +64,8 @@ int BindingType(const Parameter& p);
 
 enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
 
+class Recordset;
+
 struct RecordsetOptions {
     // ReadOnly refuses edits. Optimistic writes each row to the source table as it is updated;
     // BatchOptimistic keeps edits pending until updateBatch (or locally, once disconnected).
@@ -69,9 +78,25 @@ struct RecordsetOptions {
     // Called about every 1,024 fetched rows with the count so far; false stops the fetch. A
     // caller can let its event loop run here, so that a timer can cancel().
     std::function<bool(qint64 rows)> progress;
+    // Streaming: when set, the rows are handed over in blocks as they come instead of kept. Each
+    // block is a recordset of the result's fields holding that block's rows only; the callee
+    // keeps it (moved). Called on the fetching thread. The first block is small (so that the
+    // first rows show at once), later ones grow (see result_fill.h). False stops the fetch.
+    // The recordset openRecordset returns then has the fields and what the fetch's end decides
+    // (key flags, lock type, update table, link) but no rows; Recordset::finishFrom gives that
+    // to the recordset the blocks were appended to. A fetch stopped by the sink, cancel() or
+    // the memory limit still returns it, with stopped() telling why; the blocks handed over
+    // so far stay the caller's.
+    std::function<bool(Recordset&& block)> sink;
+    // Bytes the rows may take (0: no limit). The fetch stops when the rows would pass it and
+    // keeps what it has: the recordset comes back with stopped() set to an Error::MemoryLimit
+    // error. Kept whole, the recordset's memoryUsage() is watched (it may pass by one batch);
+    // streamed, the bytes of the rows handed over are counted and a block that would pass is
+    // not handed over (a recordset growing by appendRows holds up to twice as much until its
+    // shrinkToFit).
+    qint64 memoryLimit = 0;
 };
 
-class Recordset;
 class Connection;
 
 // What a connected recordset holds: the connection lives as long as it is open; close()
@@ -105,6 +130,12 @@ public:
 
     // Transactions. Begin turns automatic commit off; commit and rollback end the transaction
     // and, with the matching retaining attribute set, leave a new one open.
+    //
+    // One statement at a time: while a thread runs open, execute, openRecordset or a
+    // transaction call (a fetch included, with its progress and sink callbacks), the same calls
+    // from any other thread fail at once with Error::Busy; the running thread may call again
+    // from its callbacks. close() (and the destructor) cancels the running statement and waits
+    // for it to end. cancel() may be called from any thread at any time.
     virtual bool beginTransaction() = 0;
     virtual bool commit() = 0;
     virtual bool rollback() = 0;
@@ -118,9 +149,10 @@ public:
     // Quote for identifiers that are not plain names.
     virtual QString identifierQuote() const { return QStringLiteral("\""); }
 
-    // The errors of the last failed call, most important first; a successful call clears them.
-    virtual const std::vector<DbError>& errors() const { return errors_; }
-    void clearErrors() { errors_.clear(); }
+    // The errors of the last failed call made on the calling thread, most important first; a
+    // successful call clears them. Each thread sees the outcome of its own calls.
+    virtual const std::vector<DbError>& errors() const;
+    void clearErrors();
     // All errors joined as one description.
     QString errorText() const;
 
@@ -128,19 +160,51 @@ public:
     std::shared_ptr<ConnectionLink> link() const { return link_; }
 
 protected:
+    // Held by every call that uses the connection, for its length (see above). False when
+    // another thread holds it: the busy error is then set.
+    class Turn {
+    public:
+        enum class Mode { FailWhenBusy, CancelAndWait };
+        explicit Turn(Connection& connection, Mode mode = Mode::FailWhenBusy);
+        ~Turn();
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        explicit operator bool() const { return taken_; }
+
+    private:
+        Connection& c_;
+        bool taken_ = false;
+    };
+
+    // The calling thread's turn is inside another of its calls (a fetch's callback).
+    bool nested();
     void setError(DbError error);
-    void setErrors(std::vector<DbError> errors) { errors_ = std::move(errors); }
+    void setErrors(std::vector<DbError> errors);
     void setClosedError();
     // Recordsets attached so far lose their connection (on close).
     void renewLink();
     void setInTransaction(bool on) { inTransaction_ = on; }
 
 private:
-    std::vector<DbError> errors_;
+    std::vector<DbError>& ownErrors();
+
+    // Per thread; map nodes stay put, so a thread's reference survives others' inserts.
+    mutable std::mutex errorsMutex_;
+    std::map<std::thread::id, std::vector<DbError>> errors_;
     std::shared_ptr<ConnectionLink> link_;
-    int attributes_ = 0;
-    bool inTransaction_ = false;
+    std::atomic<int> attributes_{0};
+    std::atomic<bool> inTransaction_{false};
+
+    std::mutex turnMutex_;
+    std::condition_variable turnFree_;
+    std::thread::id turnOwner_;
+    int turnDepth_ = 0;
 };
+
+// The error of a call refused because another thread is running a statement.
+DbError BusyError();
+// The error of a statement stopped by cancel().
+DbError CancelledError();
 
 std::unique_ptr<Connection> CreateOdbcConnection();
 std::unique_ptr<Connection> CreateSqliteConnection();

@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <cstring>
+#include <optional>
 #include <set>
 
 namespace db {
@@ -68,11 +69,6 @@ std::vector<DbError> Failures(SQLSMALLINT type, SQLHANDLE handle, const QString&
     if (failures.empty()) failures = std::move(all);
     if (failures.empty()) failures.push_back(DbError{Error::Generic, QStringLiteral("ODBC"), fallback, QStringLiteral("HY000"), 0});
     return failures;
-}
-
-DbError CancelledError() {
-    return DbError{Error::Cancelled, QStringLiteral("Connection"), QStringLiteral("The operation was cancelled"),
-                   QStringLiteral("HY008"), 0};
 }
 
 QString BraceValue(const QString& value) {
@@ -193,13 +189,16 @@ void OdbcConnection::setStatementErrors(void* stmt, const QString& fallback) {
 }
 
 bool OdbcConnection::requireOpen() {
-    cancelRequested_ = false;
+    // A call made from a running fetch's callback must not forget a cancel meant for the fetch.
+    if (!nested()) cancelRequested_ = false;
     if (dbc_) return true;
     setClosedError();
     return false;
 }
 
 bool OdbcConnection::open(const QString& connectionString, const QString& user, const QString& password) {
+    Turn turn(*this);
+    if (!turn) return false;
     close();
     clearErrors();
     SQLHENV env = nullptr;
@@ -237,6 +236,8 @@ bool OdbcConnection::open(const QString& connectionString, const QString& user, 
 
 void OdbcConnection::close() {
     if (!dbc_) return;
+    Turn turn(*this, Turn::Mode::CancelAndWait);
+    if (!dbc_) return;
     SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
     // Never leave work half done on the server: what was not committed is rolled back.
     SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
@@ -249,7 +250,8 @@ void OdbcConnection::close() {
 }
 
 bool OdbcConnection::beginTransaction() {
-    if (!requireOpen()) return false;
+    Turn turn(*this);
+    if (!turn || !requireOpen()) return false;
     clearErrors();
     if (inTransaction()) {
         setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("A transaction is already open"),
@@ -265,7 +267,8 @@ bool OdbcConnection::beginTransaction() {
 }
 
 bool OdbcConnection::endTransaction(bool commitIt) {
-    if (!requireOpen()) return false;
+    Turn turn(*this);
+    if (!turn || !requireOpen()) return false;
     clearErrors();
     if (!inTransaction()) {
         setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("No transaction is open"),
@@ -436,7 +439,8 @@ QVariant ReadBack(const BoundParameter& b, int type) {
 
 bool OdbcConnection::execute(const QString& sql, std::vector<Parameter>& parameters, long long* rowsAffected) {
     if (rowsAffected) *rowsAffected = -1;
-    if (!requireOpen()) return false;
+    Turn turn(*this);
+    if (!turn || !requireOpen()) return false;
     clearErrors();
     Statement stmt(*this);
     if (!stmt.get()) {
@@ -500,9 +504,10 @@ public:
     Fetcher& operator=(const Fetcher&) = delete;
 
     bool describe(Recordset& rs, SQLSMALLINT count);
-    // False on failure (errors set on the connection). restart is set when a bound value was
-    // cut short: the caller runs the statement again and fetches row by row.
-    bool fetch(Recordset& rs, bool rowMode, bool* restart);
+    // False on failure (errors set on the connection) or when the fill stopped. restart is set
+    // when a bound value was cut short: the caller runs the statement again and fetches row by
+    // row, skipping the rows already handed over.
+    bool fetch(BlockFill& fill, bool rowMode, bool* restart, qint64 skip);
     bool hasLongColumns() const {
         for (const Plan& p : plans_)
             if (p.longColumn) return true;
@@ -529,6 +534,11 @@ private:
         return ind == SQL_NO_TOTAL || ind > room;
     }
     bool getData(Recordset& rs, size_t column);
+    bool stopped(BlockFill& fill) {
+        SQLCancel(stmt_);
+        if (!fill.stopReason()) fill.stop(CancelledError());
+        return false;
+    }
     bool failed(const QString& fallback) {
         c_.setStatementErrors(stmt_, fallback);
         return false;
@@ -692,7 +702,7 @@ bool Fetcher::getData(Recordset& rs, size_t column) {
     return true;
 }
 
-bool Fetcher::fetch(Recordset& rs, bool rowMode, bool* restart) {
+bool Fetcher::fetch(BlockFill& fill, bool rowMode, bool* restart, qint64 skip) {
     *restart = false;
     SQLULEN& fetched = fetched_;
     SQLULEN rows = 1;
@@ -704,6 +714,7 @@ bool Fetcher::fetch(Recordset& rs, bool rowMode, bool* restart) {
     SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
     if (!Ok(SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) rows = 1;
     SQLSetStmtAttr(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    const SQLULEN bufferRows = rows;
 
     // Which columns are bound. In row mode text and binary are bound with a modest buffer and
     // read again with SQLGetData only when cut short, where the driver allows SQLGetData on
@@ -726,11 +737,22 @@ bool Fetcher::fetch(Recordset& rs, bool rowMode, bool* restart) {
             return failed(QStringLiteral("A column could not be bound"));
     }
 
-    BlockFill fill(rs, options_);
     for (;;) {
+        // A streamed first block is small: fewer rows a fetch until it is handed over.
+        const SQLULEN wanted = skip > 0 ? bufferRows : std::min(bufferRows, SQLULEN(fill.room()));
+        if (wanted != rows && Ok(SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(wanted), 0)))
+            rows = wanted;
         const SQLRETURN rc = SQLFetch(stmt_);
         if (rc == SQL_NO_DATA) break;
-        if (!Ok(rc)) return failed(QStringLiteral("The rows could not be fetched"));
+        if (!Ok(rc)) {
+            if (c_.cancelRequested_ && fill.streaming()) return stopped(fill);
+            return failed(QStringLiteral("The rows could not be fetched"));
+        }
+        Recordset& rs = fill.rows();
+        if (skip > 0) {  // rows handed over before a restart
+            skip -= qint64(fetched);
+            continue;
+        }
         if (!rowMode) {
             for (const Plan& p : plans_) {
                 for (SQLULEN r = 0; r < fetched; ++r) {
@@ -745,24 +767,27 @@ bool Fetcher::fetch(Recordset& rs, bool rowMode, bool* restart) {
         } else {
             for (size_t i = 0; i < plans_.size(); ++i) {
                 const Plan& p = plans_[i];
-                if (p.bound && !cutShort(p, 0)) store(rs, i, 0);
-                else if (!getData(rs, i)) return false;
+                if (p.bound && !cutShort(p, 0)) {
+                    store(rs, i, 0);
+                } else if (!getData(rs, i)) {
+                    if (c_.cancelRequested_ && fill.streaming()) return stopped(fill);
+                    return false;
+                }
             }
         }
-        if (!fill.endBlock(qint64(fetched)) || c_.cancelRequested_) {
-            SQLCancel(stmt_);
-            c_.setError(CancelledError());
-            return false;
-        }
+        if (!fill.endRows(qint64(fetched))) return stopped(fill);
+        if (c_.cancelRequested_) return stopped(fill);
     }
     return true;
 }
 
 std::unique_ptr<Recordset> OdbcConnection::openRecordset(const QString& sql, const RecordsetOptions& options) {
-    if (!requireOpen()) return nullptr;
+    Turn turn(*this);
+    if (!turn || !requireOpen()) return nullptr;
     clearErrors();
     const QByteArray text = Utf8(sql);
     auto rs = std::make_unique<Recordset>();
+    std::optional<BlockFill> fill;
     bool rowMode = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         Statement stmt(*this);
@@ -782,14 +807,26 @@ std::unique_ptr<Recordset> OdbcConnection::openRecordset(const QString& sql, con
         if (columns == 0) break;  // a statement without rows: a recordset without fields
         Fetcher fetcher(*this, stmt.get(), options);
         if (!fetcher.describe(*rs, columns)) return nullptr;
+        qint64 skip = 0;
+        if (fill) skip = fill->restart(*rs);
+        else fill.emplace(*rs, options);
         bool restart = false;
-        if (fetcher.fetch(*rs, rowMode || fetcher.hasLongColumns(), &restart)) break;
+        if (fetcher.fetch(*fill, rowMode || fetcher.hasLongColumns(), &restart, skip)) {
+            fill->finish();
+            break;
+        }
+        if (fill->stopReason()) {
+            if (fill->stopKeepsResult()) break;
+            setError(*fill->stopReason());
+            return nullptr;
+        }
         if (!restart || attempt == 1) return nullptr;
         rowMode = true;
     }
-    FinishRecordset(*rs, sql, options, link(), [this](const QString& schema, const QString& table) {
-        return primaryKeyColumns(schema, table);
-    });
+    FinishRecordset(
+        *rs, sql, options, link(),
+        [this](const QString& schema, const QString& table) { return primaryKeyColumns(schema, table); },
+        fill ? fill->stopReason() : std::nullopt);
     return rs;
 }
 

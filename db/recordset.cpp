@@ -330,6 +330,81 @@ void Recordset::commitAppendedRows() {
         for (size_t r = first; r < rows; ++r) view_.push_back(uint32_t(r));
 }
 
+bool Recordset::appendRows(Recordset&& block) {
+    if (fields_.empty() && statuses_.empty() && !block.hasPendingChanges()) {
+        // Nothing yet: the block becomes the recordset.
+        *this = std::move(block);
+        block = Recordset();
+        moveFirst();
+        return true;
+    }
+    if (block.fields_.size() != fields_.size())
+        return fail(Error::TypeMismatch, QStringLiteral("The rows to append have %1 fields, not %2").arg(block.fields_.size()).arg(fields_.size()));
+    for (size_t f = 0; f < fields_.size(); ++f) {
+        if (block.columns_[f].kind() != columns_[f].kind())
+            return fail(Error::TypeMismatch, QStringLiteral("The field %1 of the rows to append is of another type").arg(fields_[f].name));
+    }
+    if (block.hasPendingChanges()) return fail(Error::ReadOnly, QStringLiteral("The rows to append hold pending changes"));
+    const size_t first = statuses_.size();
+    const size_t added = block.statuses_.size();
+    for (const ColumnStore& c : block.columns_) {
+        if (c.size() != added) return fail(Error::TypeMismatch, QStringLiteral("The rows to append are incomplete"));
+    }
+    const qint64 oldViewSize = viewSize();
+    for (size_t f = 0; f < fields_.size(); ++f) columns_[f].append(std::move(block.columns_[f]));
+    if (first == 0) statuses_ = std::move(block.statuses_);
+    else statuses_.insert(statuses_.end(), block.statuses_.begin(), block.statuses_.end());
+    block = Recordset();
+
+    const bool wasPastEnd = deletedCurrent_ < 0 && pos_ >= oldViewSize;
+    if (!identity_) {
+        std::vector<uint32_t> fresh;
+        for (size_t r = first; r < first + added; ++r)
+            if (visible(r)) fresh.push_back(uint32_t(r));
+        auto less = [&](uint32_t a, uint32_t b) {
+            for (const auto& [f, descending] : sortKeys_) {
+                const int c = CompareCells(columns_[size_t(f)], a, b);
+                if (c != 0) return descending ? c > 0 : c < 0;
+            }
+            return false;
+        };
+        if (sortKeys_.empty() || fresh.empty()) {
+            view_.insert(view_.end(), fresh.begin(), fresh.end());
+        } else {
+            std::stable_sort(fresh.begin(), fresh.end(), less);
+            // Merged one by one so that the rows already shown keep their order, even where
+            // edits have put them out of sort order. pos_ follows its row.
+            std::vector<uint32_t> merged;
+            merged.reserve(view_.size() + fresh.size());
+            size_t j = 0;
+            qint64 newPos = pos_;
+            for (size_t i = 0; i <= view_.size(); ++i) {
+                if (i < view_.size()) {
+                    while (j < fresh.size() && less(fresh[j], view_[i])) merged.push_back(fresh[j++]);
+                }
+                if (qint64(i) == pos_) newPos = qint64(merged.size());
+                if (i < view_.size()) merged.push_back(view_[i]);
+            }
+            merged.insert(merged.end(), fresh.begin() + qint64(j), fresh.end());
+            view_ = std::move(merged);
+            if (pos_ >= 0) pos_ = newPos;
+        }
+    }
+    if (oldViewSize == 0 && viewSize() > 0 && editMode_ == EditMode::None && deletedCurrent_ < 0) pos_ = 0;
+    else if (wasPastEnd) pos_ = viewSize();
+    succeed();
+    return true;
+}
+
+void Recordset::finishFrom(const Recordset& result) {
+    for (size_t f = 0; f < fields_.size() && f < result.fields_.size(); ++f) fields_[f].keyColumn = result.fields_[f].keyColumn;
+    lockType_ = result.lockType_;
+    link_.link = result.link_.link;
+    updateSchema_ = result.updateSchema_;
+    updateTable_ = result.updateTable_;
+    stopped_ = result.stopped_;
+}
+
 void Recordset::shrinkToFit() {
     for (ColumnStore& c : columns_) c.shrinkToFit();
     statuses_.shrink_to_fit();

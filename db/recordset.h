@@ -141,6 +141,22 @@ public:
     const ColumnStore& column(int field) const { return columns_[size_t(field)]; }
     // Rows appended straight into the columns; every column must have grown by the same count.
     void commitAppendedRows();
+    // Appends the rows of a streamed block (a recordset of the same fields, as
+    // RecordsetOptions::sink gives them) after the last row; the block's column data moves
+    // over. A recordset without fields becomes the block. The current row, bookmarks and an edit in progress stay; a current position past
+    // the end stays past the end, and a recordset that showed no rows moves to its first. An
+    // active filter shows only the new rows it matches; an active sort puts each new row in
+    // its sorted place (ties after the rows already there), while the rows already shown keep
+    // their order. False (with TypeMismatch) when the fields differ, or (ReadOnly) when the
+    // block holds pending changes.
+    bool appendRows(Recordset&& block);
+    // For a streamed result: takes the key flags, lock type, update table and connection link
+    // that the fetch's end gave to the recordset openRecordset returned, and why it stopped.
+    void finishFrom(const Recordset& result);
+    // Why the fetch that filled this recordset stopped before its last row (cancelled, stopped
+    // by its sink, the memory limit); nothing when it read every row.
+    const std::optional<DbError>& stopped() const { return stopped_; }
+    void setStopped(const std::optional<DbError>& reason) { stopped_ = reason; }
     // Gives back the room that growing the columns left over (after a fetch).
     void shrinkToFit();
     size_t physicalRowCount() const { return statuses_.size(); }
@@ -212,6 +228,7 @@ private:
     } link_;
     QString updateSchema_;
     QString updateTable_;
+    std::optional<DbError> stopped_;
 
     DbError lastError_;
 };

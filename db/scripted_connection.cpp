@@ -1,4 +1,5 @@
 #include "db/scripted_connection.h"
+#include "db/result_fill.h"
 #include "db/write_back.h"
 
 namespace db {
@@ -121,6 +122,8 @@ QStringList ScriptedConnection::statements() const {
 }
 
 bool ScriptedConnection::open(const QString& connectionString, const QString& user, const QString& password) {
+    Turn turn(*this);
+    if (!turn) return false;
     close();
     clearErrors();
     calls_.push_back(Call{Call::Kind::Open, connectionString, {}});
@@ -139,6 +142,7 @@ bool ScriptedConnection::open(const QString& connectionString, const QString& us
 
 void ScriptedConnection::close() {
     if (!open_) return;
+    Turn turn(*this, Turn::Mode::CancelAndWait);
     calls_.push_back(Call{Call::Kind::Close, {}, {}});
     open_ = false;
     setInTransaction(false);
@@ -152,6 +156,8 @@ bool ScriptedConnection::execute(const QString& sql, long long* rowsAffected) {
 
 bool ScriptedConnection::execute(const QString& sql, std::vector<Parameter>& parameters, long long* rowsAffected) {
     if (rowsAffected) *rowsAffected = -1;
+    Turn turn(*this);
+    if (!turn) return false;
     clearErrors();
     if (!open_) {
         setClosedError();
@@ -172,26 +178,56 @@ bool ScriptedConnection::execute(const QString& sql, std::vector<Parameter>& par
 }
 
 std::unique_ptr<Recordset> ScriptedConnection::openRecordset(const QString& sql, const RecordsetOptions& options) {
+    Turn turn(*this);
+    if (!turn) return nullptr;
     clearErrors();
+    if (!nested()) cancelRequested_ = false;
     if (!open_) {
         setClosedError();
         return nullptr;
     }
     calls_.push_back(Call{Call::Kind::Query, sql, {}});
-    const ScriptedAnswer a = answerFor(sql);
+    ScriptedAnswer a = answerFor(sql);
     if (fails(a)) return nullptr;
-    auto rs = std::make_unique<Recordset>(a.recordset ? *a.recordset : Recordset());
-    rs->moveFirst();
-    rs->setLockType(options.lockType);
-    if (!options.disconnect) {
-        QString schema, table;
-        DetermineUpdateTable(rs->fields(), sql, &schema, &table);
-        rs->attach(link(), schema, table);
+    if (!options.sink) {
+        auto rs = std::make_unique<Recordset>(a.recordset ? *a.recordset : Recordset());
+        rs->moveFirst();
+        rs->setLockType(options.lockType);
+        if (!options.disconnect) {
+            QString schema, table;
+            DetermineUpdateTable(rs->fields(), sql, &schema, &table);
+            rs->attach(link(), schema, table);
+        }
+        return rs;
     }
+    // Streamed: the canned rows (in their shown order) go out in blocks as a server's would.
+    const Recordset canned = a.recordset ? *a.recordset : Recordset();
+    auto rs = std::make_unique<Recordset>();
+    for (const Field& f : canned.fields()) rs->appendField(f);
+    BlockFill fill(*rs, options);
+    const qint64 count = canned.recordCount();
+    for (qint64 row = 0; row < count;) {
+        if (cancelRequested_) {
+            fill.stop(CancelledError());
+            break;
+        }
+        Recordset& target = fill.rows();
+        const qint64 rows = std::min(fill.room(), count - row);
+        for (qint64 r = row; r < row + rows; ++r) {
+            const qint64 physical = canned.bookmarkAt(r);
+            for (int f = 0; f < canned.fieldCount(); ++f) target.column(f).appendFrom(canned.column(f), size_t(physical));
+        }
+        row += rows;
+        if (!fill.endRows(rows)) break;
+    }
+    if (!fill.stopReason()) fill.finish();
+    FinishRecordset(*rs, sql, options, link(), {}, fill.stopReason());
     return rs;
 }
 
 bool ScriptedConnection::beginTransaction() {
+    Turn turn(*this);
+    if (!turn) return false;
     clearErrors();
     if (!open_) {
         setClosedError();
@@ -209,6 +245,8 @@ bool ScriptedConnection::beginTransaction() {
 }
 
 bool ScriptedConnection::endTransaction(bool commitIt) {
+    Turn turn(*this);
+    if (!turn) return false;
     clearErrors();
     if (!open_) {
         setClosedError();
@@ -229,6 +267,9 @@ bool ScriptedConnection::endTransaction(bool commitIt) {
 bool ScriptedConnection::commit() { return endTransaction(true); }
 bool ScriptedConnection::rollback() { return endTransaction(false); }
 
-void ScriptedConnection::cancel() { calls_.push_back(Call{Call::Kind::Cancel, {}, {}}); }
+void ScriptedConnection::cancel() {
+    cancelRequested_ = true;
+    calls_.push_back(Call{Call::Kind::Cancel, {}, {}});
+}
 
 }  // namespace db

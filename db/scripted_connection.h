@@ -94,6 +94,7 @@ private:
     std::vector<Call> calls_;
     bool open_ = true;
     bool strict_ = false;
+    std::atomic<bool> cancelRequested_{false};
     QString connectionString_ = QStringLiteral("Scripted");
     DbError openError_;
 };

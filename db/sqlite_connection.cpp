@@ -9,13 +9,6 @@ namespace db {
 
 namespace {
 
-constexpr int kBlockRows = 1024;
-
-DbError CancelledError() {
-    return DbError{Error::Cancelled, QStringLiteral("Connection"), QStringLiteral("The operation was cancelled"),
-                   QStringLiteral("HY008"), 0};
-}
-
 QString StateFor(int code) {
     switch (code & 0xff) {
     case SQLITE_CONSTRAINT: return QStringLiteral("23000");
@@ -266,7 +259,8 @@ void SqliteConnection::cancel() {
 }
 
 bool SqliteConnection::requireOpen() {
-    cancelRequested_ = false;
+    // A call made from a running fetch's callback must not forget a cancel meant for the fetch.
+    if (!nested()) cancelRequested_ = false;
     if (db_) return true;
     setClosedError();
     return false;
@@ -294,6 +288,8 @@ bool SqliteConnection::run(const char* sql) {
 }
 
 bool SqliteConnection::open(const QString& connectionString, const QString&, const QString&) {
+    Turn turn(*this);
+    if (!turn) return false;
     close();
     clearErrors();
     const QMap<QString, QString> items = ConnectionStringItems(connectionString);
@@ -311,7 +307,10 @@ bool SqliteConnection::open(const QString& connectionString, const QString&, con
         return false;
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // No locking inside the library: the connection's turn keeps other threads out already
+    // (sqlite3_interrupt, for cancel(), may be called from any thread).
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         const int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -341,6 +340,8 @@ bool SqliteConnection::open(const QString& connectionString, const QString&, con
 
 void SqliteConnection::close() {
     if (!db_) return;
+    Turn turn(*this, Turn::Mode::CancelAndWait);
+    if (!db_) return;
     // Never leave work half done: what was not committed is rolled back.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3* db = nullptr;
@@ -354,7 +355,8 @@ void SqliteConnection::close() {
 }
 
 bool SqliteConnection::beginTransaction() {
-    if (!requireOpen()) return false;
+    Turn turn(*this);
+    if (!turn || !requireOpen()) return false;
     clearErrors();
     if (inTransaction()) {
         setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("A transaction is already open"),
@@ -367,7 +369,8 @@ bool SqliteConnection::beginTransaction() {
 }
 
 bool SqliteConnection::endTransaction(bool commitIt) {
-    if (!requireOpen()) return false;
+    Turn turn(*this);
+    if (!turn || !requireOpen()) return false;
     clearErrors();
     if (!inTransaction()) {
         setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("No transaction is open"),
@@ -409,7 +412,8 @@ bool SqliteConnection::execute(const QString& sql, long long* rowsAffected) {
 
 bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& parameters, long long* rowsAffected) {
     if (rowsAffected) *rowsAffected = -1;
-    if (!requireOpen()) return false;
+    Turn turn(*this);
+    if (!turn || !requireOpen()) return false;
     clearErrors();
     for (size_t i = 0; i < parameters.size(); ++i) {
         if (parameters[i].direction != ParameterDirection::Input) {
@@ -440,7 +444,8 @@ bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& param
 }
 
 std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, const RecordsetOptions& options) {
-    if (!requireOpen()) return nullptr;
+    Turn turn(*this);
+    if (!turn || !requireOpen()) return nullptr;
     clearErrors();
     auto rs = std::make_unique<Recordset>();
     sqlite3_stmt* stmt = prepare(sql);
@@ -468,23 +473,46 @@ std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, c
         if (!f.baseTable.isEmpty()) f.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(stmt, i));
         rs->appendField(f);
     }
+    std::vector<int> types(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) types[size_t(i)] = rs->field(i).type;
     BlockFill fill(*rs, options);
-    while (rc == SQLITE_ROW) {
-        int rows = 0;
-        for (; rc == SQLITE_ROW && rows < kBlockRows; ++rows) {
-            for (int i = 0; i < columns; ++i) StoreCell(stmt, i, rs->field(i).type, rs->column(i));
+    bool stopped = false;
+    while (rc == SQLITE_ROW && !stopped) {
+        Recordset& target = fill.rows();
+        const qint64 room = fill.room();
+        qint64 rows = 0;
+        for (; rc == SQLITE_ROW && rows < room; ++rows) {
+            for (int i = 0; i < columns; ++i) StoreCell(stmt, i, types[size_t(i)], target.column(i));
             rc = sqlite3_step(stmt);
+            if (fill.overdue()) {
+                ++rows;
+                break;
+            }
         }
-        if (!fill.endBlock(rows) || cancelRequested_) {
-            setError(CancelledError());
+        if (!fill.endRows(rows)) {
+            stopped = true;
+        } else if (cancelRequested_) {
+            fill.stop(CancelledError());
+            stopped = true;
+        }
+    }
+    if (!stopped && rc != SQLITE_DONE) {
+        // Streamed, a cancel keeps the rows handed over; otherwise the fetch failed.
+        const bool interrupted = cancelRequested_ || (rc & 0xff) == SQLITE_INTERRUPT;
+        if (!interrupted || !fill.streaming()) {
+            setEngineError(rc, QStringLiteral("The query failed"));
             return nullptr;
         }
+        fill.stop(CancelledError());
+        stopped = true;
     }
-    if (rc != SQLITE_DONE) {
-        setEngineError(rc, QStringLiteral("The query failed"));
+    if (!stopped) fill.finish();
+    if (fill.stopReason() && !fill.stopKeepsResult()) {
+        setError(*fill.stopReason());
         return nullptr;
     }
-    FinishRecordset(*rs, sql, options, link(), [this](const QString&, const QString& table) { return primaryKeyColumns(table); });
+    FinishRecordset(*rs, sql, options, link(), [this](const QString&, const QString& table) { return primaryKeyColumns(table); },
+                    fill.stopReason());
     return rs;
 }
 
