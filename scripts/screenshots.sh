@@ -63,7 +63,7 @@ drive() {
   local pid=$!
   trap 'kill $pid 2>/dev/null && wait $pid || true' RETURN
   sleep 3
-  # Without a window manager the maximized frame is drawn once it is given a size.
+  # A smaller frame than the screen, for the picture.
   xdotool search --sync --name '^Pedidos' windowsize 1100 720
   sleep 1
   xdotool mousemove 140 38 click 1  # Queries: a new SQL window

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
@@ -209,6 +210,10 @@ void MdiWindow::ShowChild(QWidget* window) {
         frame->hide();
         return;
     }
+    // Without a window manager a top-level window does not maximize (nor draw): fill the screen
+    // by hand first, as the selector does.
+    if (frame->isWindow() && !frame->isVisible())
+        if (const QScreen* screen = frame->screen()) frame->setGeometry(screen->availableGeometry());
     frame->showMaximized();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) {
         window->show();

@@ -210,6 +210,9 @@ bool SelectTaskForm::OpenTask(int taskId, bool isNew) {
         hide();
     };
     if (Connector* connector = App().connector) steps.connect = [connector] { connector->connectOpenedTask(); };
+    // Opening marks the task used: the list is read again when the selector next shows, even
+    // if it was never shown (a task opened from the command line).
+    listCurrent_ = false;
     steps.releaseDrawing = [main] {
         if (main) main->ReleaseDrawing();
     };

@@ -386,6 +386,19 @@ TEST_F(SelectorTest, TheGridIsCurrentWhenTheSelectorComesBack) {
     EXPECT_FALSE(form->ListingActive());
 }
 
+// A task opened from the command line: the selector listed the tasks at start-up but never
+// showed; at the first Switch the task just closed is on top.
+TEST_F(SelectorTest, AListNeverShownIsReadAgainAfterATaskOpened) {
+    makeTask(10000001, QStringLiteral("Uno"), 2);
+    makeTask(10000002, QStringLiteral("Dos"), 1);
+    load();
+    ASSERT_FALSE(form->isVisible());
+    ASSERT_TRUE(form->OpenTask(10000001, false));
+    ASSERT_TRUE(main && main->SwitchTasks());
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(listedIds(), (QList<int>{10000001, 10000002}));
+}
+
 TEST_F(SelectorTest, EnterAndDoubleClickOpenTheCurrentTask) {
     makeTask(10000001, QStringLiteral("Uno"), 2);
     makeTask(10000002, QStringLiteral("Dos"), 1);
