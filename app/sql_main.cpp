@@ -1,6 +1,7 @@
 // kelvora-sql: the SQL window's statement logic without windows, for pipelines and scripts.
 //   kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors]
 //   kelvora-sql expand  < statement
+#include "app/sql_login.h"
 #include "app/sql_query.h"
 #include "app/stderr_dialogs.h"
 #include "connect/connection_open.h"
@@ -127,23 +128,12 @@ bool OpenServer(const QString& serverText, const QString& user, const QString& p
 
 int RunScript(const QStringList& args) {
     QString file;
-    QString server;
-    QString user;
-    QString passwordVariable;
+    LoginArguments login;
     bool ignoreErrors = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        auto value = [&](QString& target) {
-            if (i + 1 >= args.size()) return false;
-            target = args[++i];
-            return true;
-        };
-        if (a == QLatin1String("--server")) {
-            if (!value(server)) return Usage(QStringLiteral("--server needs a value"));
-        } else if (a == QLatin1String("--user")) {
-            if (!value(user)) return Usage(QStringLiteral("--user needs a value"));
-        } else if (a == QLatin1String("--password-env")) {
-            if (!value(passwordVariable)) return Usage(QStringLiteral("--password-env needs a value"));
+        if (const std::optional<QString> problem = TakeLoginArgument(args, i, login)) {
+            if (!problem->isEmpty()) return Usage(*problem);
         } else if (a == QLatin1String("--ignore-errors")) {
             ignoreErrors = true;
         } else if (a.startsWith(QLatin1String("--")) || !file.isEmpty()) {
@@ -152,18 +142,15 @@ int RunScript(const QStringList& args) {
             file = a;
         }
     }
-    if (file.isEmpty() || server.isEmpty()) return Usage(QStringLiteral("script needs FILE and --server"));
+    if (file.isEmpty() || login.server.isEmpty()) return Usage(QStringLiteral("script needs FILE and --server"));
     if (!QFileInfo(file).isFile()) {
         PrintErr(QStringLiteral("kelvora-sql: no such file: ") + file);
         return kExitUsage;
     }
-    QString password;
-    if (!passwordVariable.isEmpty()) {
-        if (!qEnvironmentVariableIsSet(passwordVariable.toLocal8Bit().constData())) {
-            PrintErr(QStringLiteral("kelvora-sql: the environment variable ") + passwordVariable + QStringLiteral(" is not set"));
-            return kExitUsage;
-        }
-        password = qEnvironmentVariable(passwordVariable.toLocal8Bit().constData());
+    QString password, problem;
+    if (!LoginPassword(login, &password, &problem)) {
+        PrintErr(QStringLiteral("kelvora-sql: ") + problem);
+        return kExitUsage;
     }
 
     // The file goes back as it came: same encoding, same line ends (LF for one without any,
@@ -175,7 +162,7 @@ int RunScript(const QStringList& args) {
                  QStringLiteral("): nothing was run and the file was not changed"));
         return kExitUsage;
     }
-    if (!OpenServer(server, user, password)) return kExitUsage;
+    if (!OpenServer(login.server, login.user, password)) return kExitUsage;
 
     CommandLineHost host(script.text, QFileInfo(file).absolutePath(), ignoreErrors);
     StatementRunner runner(host);

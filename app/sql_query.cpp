@@ -11,6 +11,7 @@
 //   All   binary values as lowercase hexadecimal text; dates as ISO 8601 text (YYYY-MM-DD,
 //         HH:MM:SS, YYYY-MM-DDTHH:MM:SS with a fraction when there is one); reals in the
 //         shortest form that reads back the same, Infinity and NaN as text.
+#include "app/sql_login.h"
 #include "app/sql_query.h"
 #include "connect/connection_open.h"
 #include "db/connection.h"
@@ -402,25 +403,17 @@ QString QueryText(const QByteArray& bytes) {
 }  // namespace
 
 int RunQuery(const QStringList& args) {
-    QString file, server, user, passwordVariable;
+    QString file;
+    LoginArguments login;
     Format format = Format::Csv;
     bool haveFile = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        auto value = [&](QString& target) {
-            if (i + 1 >= args.size()) return false;
-            target = args[++i];
-            return true;
-        };
-        if (a == QLatin1String("--server")) {
-            if (!value(server)) return Usage(QStringLiteral("--server needs a value"));
-        } else if (a == QLatin1String("--user")) {
-            if (!value(user)) return Usage(QStringLiteral("--user needs a value"));
-        } else if (a == QLatin1String("--password-env")) {
-            if (!value(passwordVariable)) return Usage(QStringLiteral("--password-env needs a value"));
+        if (const std::optional<QString> problem = TakeLoginArgument(args, i, login)) {
+            if (!problem->isEmpty()) return Usage(*problem);
         } else if (a == QLatin1String("--format")) {
-            QString name;
-            if (!value(name)) return Usage(QStringLiteral("--format needs a value"));
+            if (i + 1 >= args.size()) return Usage(QStringLiteral("--format needs a value"));
+            const QString name = args[++i];
             if (name == QLatin1String("csv")) format = Format::Csv;
             else if (name == QLatin1String("tsv")) format = Format::Tsv;
             else if (name == QLatin1String("json")) format = Format::Json;
@@ -432,15 +425,12 @@ int RunQuery(const QStringList& args) {
             haveFile = true;
         }
     }
-    if (!haveFile || server.isEmpty()) return Usage(QStringLiteral("query needs FILE (or - for standard input) and --server"));
+    if (!haveFile || login.server.isEmpty()) return Usage(QStringLiteral("query needs FILE (or - for standard input) and --server"));
 
-    QString password;
-    if (!passwordVariable.isEmpty()) {
-        if (!qEnvironmentVariableIsSet(passwordVariable.toLocal8Bit().constData())) {
-            PrintErr(QStringLiteral("the environment variable ") + passwordVariable + QStringLiteral(" is not set"));
-            return kExitUsage;
-        }
-        password = qEnvironmentVariable(passwordVariable.toLocal8Bit().constData());
+    QString password, problem;
+    if (!LoginPassword(login, &password, &problem)) {
+        PrintErr(problem);
+        return kExitUsage;
     }
 
     QFile in;
@@ -455,7 +445,7 @@ int RunQuery(const QStringList& args) {
         return kExitUsage;
     }
 
-    std::unique_ptr<db::Connection> connection = Connect(server, user, password);
+    std::unique_ptr<db::Connection> connection = Connect(login.server, login.user, password);
     if (!connection) return kExitFailed;
     // What the statement changes is undone at the end (where the engine has transactions).
     const bool transaction = connection->beginTransaction();
