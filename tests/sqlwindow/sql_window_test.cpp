@@ -50,6 +50,11 @@
 
 namespace {
 
+// A query's rows arrive in the background: the checks after a run need them all.
+void WaitForFetches() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<DataForm*>(widget)) window->WaitForFetch();
+}
 
 // The SQL window's side of the navigator is the real one; the rest is recorded.
 struct SqlNavigator : FakeNavigator {
@@ -192,6 +197,7 @@ TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {
     text.setSelection(text.text().indexOf(QStringLiteral("VEN_CLIE_01")), 0);
 
     window.Entry(QStringLiteral("ExecuteQ"))->trigger();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 2) << "the second statement ran: clients of country 1";
     EXPECT_EQ(column(*window.Grid(), 1), QStringList({QStringLiteral("Distribuidora Norte"), QStringLiteral("Almacén Don Pedro")}));
     EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral("\r\n2 Rows"))) << qPrintable(window.RowsCaption());
@@ -203,6 +209,7 @@ TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {
     text.setSelection(text.length(), 0);
     type(window.Texto, QStringLiteral("\nupdate VEN_CLIE_01 set NOMBRE = null where ID_VENCLIE01 = 1"));
     window.Entry(QStringLiteral("ExecuteQ"))->trigger();
+    WaitForFetches();
     const QString afterFailure = text.text();
     const qsizetype update = afterFailure.indexOf(QStringLiteral("update VEN_CLIE_01"));
     const qsizetype comment = afterFailure.indexOf(QStringLiteral("\r\n/*\r\n"), update);
@@ -230,6 +237,7 @@ TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {
     const int cursor = script.indexOf(QStringLiteral("RELA_GENPAIS01"));
     text.setSelection(cursor, 0);
     window.Entry(QStringLiteral("ExecuteQ"))->trigger();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 2);
     ASSERT_EQ(text.text(), script);
     ASSERT_TRUE(mdi->CloseTask());
@@ -255,6 +263,7 @@ TEST_F(SqlWindowTest, AWindowWithoutRowsSavesNoDataAndRestoresAnEmptyGrid) {
     window.SetTexto(QStringLiteral("select * from GEN_PAIS_01 where 1 = 0"));
     dialogs.answers = {MsgAnswer::Ok};
     window.ExecuteActual();
+    WaitForFetches();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("No rows selected."));
     EXPECT_EQ(window.Grid()->columnCount(), 3);
 
@@ -272,10 +281,12 @@ TEST_F(SqlWindowTest, AStatementWithoutRowsLeavesNoRowsOfTheQueryBefore) {
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     window.SetTexto(QStringLiteral("select * from GEN_PAIS_01"));
     window.ExecuteActual();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 4);
 
     window.SetTexto(QStringLiteral("update GEN_PAIS_01 set NOMBRE = NOMBRE where ID_GENPAIS01 = 1"));
     window.ExecuteActual();
+    WaitForFetches();
     ASSERT_EQ(dialogs.last().title, QStringLiteral("Execute"));
     EXPECT_FALSE(window.Result());
     EXPECT_EQ(window.Grid()->rowCount(), 0);
@@ -326,6 +337,7 @@ TEST_F(SqlWindowTest, GridInsertionsWriteSqlIntoTheEditor) {
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     window.SetTexto(QStringLiteral("select ID_GENPAIS01, NOMBRE from GEN_PAIS_01 order by 1"));
     window.ExecuteActual();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 4);
     EditorBuffer& text = window.editor();
     window.SetTexto(QStringLiteral("where "));
@@ -363,6 +375,7 @@ TEST_F(SqlWindowTest, AHeaderDraggedAboveTheGridInsertsItsCaption) {
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     window.SetTexto(QStringLiteral("select ID_GENPAIS01, NOMBRE from GEN_PAIS_01"));
     window.ExecuteActual();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 4);
     window.SetTexto(QStringLiteral("select "));
     window.editor().setSelection(7, 0);
@@ -418,6 +431,7 @@ TEST_F(SqlWindowTest, AuxiliarySlotsKeepACopyOfTheResultInTheirFiles) {
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     window.SetTexto(QStringLiteral("select * from INV_PROD_01"));
     window.ExecuteActual();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 6);
 
     window.ToAux->click();
@@ -429,6 +443,7 @@ TEST_F(SqlWindowTest, AuxiliarySlotsKeepACopyOfTheResultInTheirFiles) {
     // The copy does not follow the main result.
     window.SetTexto(QStringLiteral("select * from GEN_PAIS_01"));
     window.ExecuteActual();
+    WaitForFetches();
     EXPECT_EQ(window.GridEXAux->rowCount(), 6);
 
     window.TabStripAux->setCurrentIndex(0);
@@ -516,6 +531,7 @@ TEST_F(SqlWindowTest, ServerOutputTickedAfterConnectingWorksFromTheNextStatement
 
     window.SetTexto(QStringLiteral("update EMP set SAL = SAL where DEPTNO = 10"));
     window.ExecuteActual();
+    WaitForFetches();
     EXPECT_TRUE(scripted->statements().contains(outputQuery));
     ASSERT_EQ(window.Grid()->rowCount(), 1);
     EXPECT_EQ(window.Grid()->cellText(0, 1), QStringLiteral("3 filas"));
@@ -528,7 +544,10 @@ TEST_F(SqlWindowTest, ServerOutputTickedAfterConnectingWorksFromTheNextStatement
             boxes += shown.text.startsWith(QStringLiteral("Command executed OK. ERROR retrieving DBMS_OUTPUT")) ? 1 : 0;
         return boxes;
     };
-    for (int run = 0; run < 3; ++run) window.ExecuteActual();
+    for (int run = 0; run < 3; ++run) {
+        window.ExecuteActual();
+        WaitForFetches();
+    }
     EXPECT_EQ(readBackBoxes(), 1);
     EXPECT_EQ(scripted->statements().count(ServerOutputDrainBlock()), 2);
 
@@ -536,6 +555,7 @@ TEST_F(SqlWindowTest, ServerOutputTickedAfterConnectingWorksFromTheNextStatement
     window.DBMSOutputChk->click();
     window.DBMSOutputChk->click();
     window.ExecuteActual();
+    WaitForFetches();
     EXPECT_EQ(readBackBoxes(), 2);
 }
 
@@ -644,6 +664,7 @@ TEST_F(SqlWindowTest, TheActivityWindowRunsOnTheLocalLogAndLogsNothing) {
     DataForm& queries = open(QStringLiteral("Queries-1.txt"));
     queries.SetTexto(QStringLiteral("select * from GEN_PAIS_01"));
     queries.ExecuteActual();
+    WaitForFetches();
     EXPECT_EQ(activityRows(), before + 1) << "a statement of an ordinary SQL window is logged";
 }
 
@@ -670,6 +691,7 @@ TEST_F(SqlWindowTest, ToolsCommandsOpenTheirWindows) {
     // Search source: the prompt's text becomes a statement of "SearchSource.txt".
     dialogs.texts = {QStringLiteral("pa_facturas")};
     ToolsCommand(kToolSearchSource);
+    WaitForFetches();
     DataForm* search = tab(5);
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->QueryFileName(), QStringLiteral("SearchSource.txt"));
@@ -714,6 +736,7 @@ TEST_F(SqlWindowTest, SearchSourceBuildsTheQueryExecutesItAndKeepsTheSearch) {
     dialogs.texts.push_back(QStringLiteral("o'brien"));
 
     ToolsCommand(kToolSearchSource);
+    WaitForFetches();
 
     ASSERT_EQ(mdi->TabCount(), 1);
     RecordingDataForm* window = recorded(1);
@@ -736,6 +759,7 @@ TEST_F(SqlWindowTest, SearchSourceBuildsTheQueryExecutesItAndKeepsTheSearch) {
 
     // Cancelled: nothing more is added or run.
     ToolsCommand(kToolSearchSource);
+    WaitForFetches();
     EXPECT_EQ(window->runs, 1);
     EXPECT_EQ(scripted->statements().size(), 1);
     EXPECT_FALSE(dialogs.busy);
@@ -827,12 +851,15 @@ TEST_F(SqlWindowTest, ShowInSqlWindowAppendsOnceAndViewTableDataRuns) {
     connectDemo();
     const QString statement = QStringLiteral("select count(*) from VEN_PEDI_01");
     DataForm* utils = ShowInSqlWindow(kSqlUtilsFile, statement, true, false);
+    WaitForFetches();
     ASSERT_NE(utils, nullptr);
     EXPECT_EQ(utils->Grid()->rowCount(), 1);
     ShowInSqlWindow(kSqlUtilsFile, statement, false, false);
+    WaitForFetches();
     EXPECT_EQ(count(utils->editor().text(), QStringLiteral("VEN_PEDI_01")), 1) << "the same message is not added twice";
 
     ViewTableData(QStringLiteral("INV_PROD_01"), QString());
+    WaitForFetches();
     DataForm* queries = tab(2);
     ASSERT_NE(queries, nullptr);
     EXPECT_EQ(queries->QueryFileName(), QStringLiteral("Queries-1.txt"));
