@@ -46,6 +46,14 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include "db/sqlite_connection.h"
+#include "foundation/ini_store.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -865,6 +873,176 @@ TEST_F(SqlWindowTest, ShowInSqlWindowAppendsOnceAndViewTableDataRuns) {
     EXPECT_EQ(queries->QueryFileName(), QStringLiteral("Queries-1.txt"));
     EXPECT_EQ(queries->Grid()->rowCount(), 6);
     EXPECT_TRUE(queries->SavedMark().isEmpty());
+}
+
+
+// A query of 1,000,000 rows on a SQLite file through the real driver: its rows arrive on a
+// worker thread while the window goes on.
+class BackgroundFetchTest : public SqlWindowTest {
+protected:
+    static constexpr qint64 kBigRows = 1000000;
+
+    void connectBig() {
+        const QString file = dataPath(QStringLiteral("big.db3"));
+        {
+            auto maker = db::CreateSqliteConnection();
+            ASSERT_TRUE(maker->open(SqliteConnectionString(file), {}, {}));
+            ASSERT_TRUE(maker->execute(QStringLiteral(
+                "create table big as with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
+                "select i as ID, 'row ' || i as NAME, i * 0.5 as PRICE from n")));
+            maker->close();
+        }
+        ASSERT_TRUE(ConnectByDescriptor(QStringLiteral("SQLITE;") + DemoServerText(file) + QStringLiteral(";demo;") +
+                                        Scramble(QStringLiteral("demo"))));
+    }
+
+    // Runs the event loop until done() or the time is up; the longest gap between two ticks of
+    // a 1 ms timer, in ms (what the user would feel as a frozen window).
+    static double pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+        QEventLoop loop;
+        QTimer tick;
+        QElapsedTimer clock, total;
+        double longest = 0;
+        clock.start();
+        total.start();
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            longest = std::max(longest, double(clock.nsecsElapsed()) / 1e6);
+            clock.restart();
+            if (done() || total.elapsed() > timeoutMs) loop.quit();
+        });
+        tick.start(1);
+        if (!done()) loop.exec();
+        return longest;
+    }
+
+    static void runBig(DataForm& window) {
+        window.SetTexto(QStringLiteral("select * from big"));
+        window.ExecuteActual();
+    }
+    static qint64 captionCount(const DataForm& window) {
+        const QString caption = window.RowsCaption();
+        return caption.mid(caption.lastIndexOf(QStringLiteral("\r\n")) + 1).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+    }
+    static int threads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+};
+
+TEST_F(BackgroundFetchTest, FirstRowsShowWhileFetchingAndEscKeepsThem) {
+    connectBig();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    EXPECT_FALSE(window.CancelFetchBtn->isEnabled());
+    runBig(window);
+    ASSERT_TRUE(window.Fetching()) << "the run returns while the rows arrive";
+    const double firstGap = pumpUntil([&] { return window.Grid()->rowCount() > 0 || !window.Fetching(); });
+    const int firstRows = window.Grid()->rowCount();
+    ASSERT_GT(firstRows, 0);
+    ASSERT_TRUE(window.Fetching()) << "the first rows show long before the last one";
+    EXPECT_TRUE(window.CancelFetchBtn->isEnabled());
+    EXPECT_EQ(window.Grid()->cellText(0, 1), QStringLiteral("row 1"));
+
+    // Scrolled and selected while the grid grows: both stay where the user put them.
+    window.Grid()->setCurrentCell(100, 1);
+    const double growGap = pumpUntil([&] { return window.Grid()->rowCount() > firstRows + 10000 || !window.Fetching(); });
+    ASSERT_TRUE(window.Fetching());
+    EXPECT_EQ(window.Grid()->currentRow(), 100);
+    EXPECT_TRUE(window.RowsCaption().contains(QStringLiteral("Rows so far"))) << qPrintable(window.RowsCaption());
+
+    // Commands that need the whole result say so; the editor still takes keys.
+    dialogs.shown.clear();
+    EXPECT_FALSE(window.Grid()->sortBy(0, true));
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.last().text, kWaitForRows);
+    EXPECT_EQ(window.Grid()->cellText(0, 0), QStringLiteral("1")) << "not sorted";
+    window.Entry(QStringLiteral("CommitMnu"))->trigger();
+    EXPECT_EQ(dialogs.last().text, kWaitForRows);
+    const int typedAt = window.editor().length();
+    window.editor().setSelection(typedAt, 0);
+    type(window.Texto, QStringLiteral("\n-- typed meanwhile"));
+    EXPECT_TRUE(window.editor().text().endsWith(QStringLiteral("-- typed meanwhile")));
+
+    // Esc: the rows so far stay, and the caption says the result is partial.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window.Texto, &esc);
+    const double endGap = pumpUntil([&] { return !window.Fetching(); });
+    ASSERT_FALSE(window.Fetching());
+    const qint64 kept = window.Grid()->rowCount();
+    EXPECT_GT(kept, firstRows);
+    EXPECT_LT(kept, kBigRows);
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral(" Rows (cancelled)"))) << qPrintable(window.RowsCaption());
+    EXPECT_EQ(captionCount(window), kept);
+    EXPECT_FALSE(window.CancelFetchBtn->isEnabled());
+    EXPECT_TRUE(window.Grid()->sortBy(0, true)) << "the kept rows sort";
+    EXPECT_EQ(window.Grid()->cellText(0, 0), QString::number(kept));
+    std::printf("[ stall    ] longest event-loop gap: %.1f ms to the first rows, %.1f ms while growing, %.1f ms to the end\n",
+                firstGap, growGap, endGap);
+}
+
+TEST_F(BackgroundFetchTest, ASecondRunCancelsTheFirstAndTheCancelButtonStopsAFetch) {
+    connectBig();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    runBig(window);
+    pumpUntil([&] { return window.Grid()->rowCount() > 0; });
+    ASSERT_TRUE(window.Fetching());
+    window.SetTexto(QStringLiteral("select count(*) as N from big"));
+    window.ExecuteActual();
+    WaitForFetches();
+    ASSERT_EQ(window.Grid()->rowCount(), 1);
+    EXPECT_EQ(window.Grid()->cellText(0, 0), QString::number(kBigRows)) << "the connection is free for the second run";
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral("\r\n1 Rows"))) << qPrintable(window.RowsCaption());
+
+    runBig(window);
+    pumpUntil([&] { return window.Grid()->rowCount() > 0; });
+    window.CancelFetchBtn->click();
+    pumpUntil([&] { return !window.Fetching(); });
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral(" Rows (cancelled)"))) << qPrintable(window.RowsCaption());
+}
+
+TEST_F(BackgroundFetchTest, AnotherWindowOnTheConnectionIsToldItIsBusy) {
+    connectBig();
+    DataForm& fetching = open(QStringLiteral("Queries-1.txt"));
+    DataForm& other = open(QStringLiteral("Queries-2.txt"));
+    runBig(fetching);
+    pumpUntil([&] { return fetching.Grid()->rowCount() > 0; });
+    ASSERT_TRUE(fetching.Fetching());
+    dialogs.shown.clear();
+    other.SetTexto(QStringLiteral("update big set NAME = 'x' where ID = 1"));
+    other.ExecuteActual();
+    EXPECT_TRUE(other.editor().text().contains(QStringLiteral("The connection is busy with another statement.")))
+        << qPrintable(other.editor().text());
+    fetching.Runner().StopFetch();
+    EXPECT_FALSE(fetching.Fetching());
+}
+
+TEST_F(BackgroundFetchTest, ClosingTheTaskMidFetchSavesTheRowsKeptAndLeavesNoThread) {
+    connectBig();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    const int threadsBefore = threads();
+    runBig(window);
+    pumpUntil([&] { return window.Grid()->rowCount() > 1000; });
+    ASSERT_TRUE(window.Fetching());
+    ASSERT_TRUE(mdi->CloseTask());
+    settle();
+    EXPECT_EQ(threads(), threadsBefore) << "the worker ended with the window";
+
+    openTask();
+    DataForm* restored = tab(1);
+    ASSERT_NE(restored, nullptr);
+    const qint64 rows = restored->Grid()->rowCount();
+    EXPECT_GT(rows, 1000) << "the rows fetched before the close came back";
+    EXPECT_LT(rows, kBigRows);
+    EXPECT_EQ(restored->Grid()->cellText(int(rows - 1), 0), QString::number(rows)) << "in order, none lost";
+}
+
+TEST_F(BackgroundFetchTest, TheMemoryLimitStopsTheFetchAndKeepsItsRows) {
+    IniWrite(QStringLiteral("SQL Options"), kFetchMemoryLimitKey, QStringLiteral("4"), App().optionsFile);
+    connectBig();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    runBig(window);
+    WaitForFetches();
+    const qint64 kept = window.Grid()->rowCount();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, kBigRows);
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral(" Rows (memory limit reached)"))) << qPrintable(window.RowsCaption());
+    EXPECT_EQ(captionCount(window), kept);
 }
 
 }  // namespace
