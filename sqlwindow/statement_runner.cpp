@@ -234,6 +234,17 @@ void StatementRunner::fetchEnded() {
         } else {
             fetch.rst = RecordsetRef(std::move(outcome.result));
         }
+    } else if (!outcome.errors.empty() && outcome.errors.front().number == db::Error::Cancelled) {
+        // Stopped by Esc or by the next run before the result was complete: not an error.
+        if (!fetch.rst) {
+            host_.fetchFinished();
+            host_.setRowsCaption(QStringLiteral("0 Rows") + StoppedFetchText(outcome.errors.front()));
+            RunResult result;
+            result.message = outcome.errors.front().description;
+            lastFetchResult_ = finishRun(std::move(result), pending->statement.range.resume, fetch.interactive);
+            return;
+        }
+        fetch.rst->setStopped(outcome.errors.front());
     } else {
         fetch.failure = outcome.errors.empty()
                             ? ErrorInfo{int(db::Error::Generic), QStringLiteral("Kelvora"),
