@@ -74,10 +74,15 @@ RecordsetRef OpenRecordset(db::Connection* connection, const QString& source, bo
     return RecordsetRef(std::move(rst));
 }
 
-RecordsetRef GetRecordset(const QString& query, bool updatable) {
+void BeforeCurrentQuery() {
     ConnectionRecord& cc = CurrentConnection();
     if (!cc.descriptor.isEmpty() && !cc.remote && !cc.explicitTransactions) CheckInactivity();
     cc.lastActivity = SessionNow();
+}
+
+RecordsetRef GetRecordset(const QString& query, bool updatable) {
+    BeforeCurrentQuery();
+    ConnectionRecord& cc = CurrentConnection();
     if (cc.remote) return RemoteBatch(query);
     // Read the connection only now: a reconnection replaces it.
     return OpenRecordset(cc.connection.get(), query, updatable);

@@ -14,6 +14,9 @@ using RecordsetRef = std::shared_ptr<db::Recordset>;
 // Runs a query on the current connection (after the inactivity check). Not updatable gives a
 // recordset detached from the connection, so it outlives it.
 RecordsetRef GetRecordset(const QString& query, bool updatable);
+// What GetRecordset does before it sends a query on the current connection: the inactivity
+// check and the activity time (for callers that send it themselves, as a background fetch).
+void BeforeCurrentQuery();
 // Opens source on connection: optimistic and connected when updatable, batch-optimistic and
 // detached otherwise; read-only whenever the source groups or aggregates. A null connection
 // raises the closed-connection error.

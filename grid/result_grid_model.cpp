@@ -101,6 +101,29 @@ void ResultGridModel::refresh() {
     if (arrangement) emit arrangementChanged();
 }
 
+void ResultGridModel::rowsAppended() {
+    if (!rs_) return;
+    const qint64 count = rs_->recordCount();
+    if (!groupBy_.empty() || !rs_->sort().isEmpty() || count < recordCount_) return refresh();
+    if (count == recordCount_) return;
+    // The new-row line stays last: the rows go in before it.
+    beginInsertRows(QModelIndex(), int(rows_), int(rows_ + (count - recordCount_) - 1));
+    rows_ += count - recordCount_;
+    recordCount_ = count;
+    groupedCount_ = 0;
+    endInsertRows();
+}
+
+bool ResultGridModel::refuseWhileBusy() {
+    if (busy_.isEmpty()) return false;
+    lastError_ = db::DbError{};
+    lastError_.number = db::Error::Generic;
+    lastError_.source = QStringLiteral("Kelvora");
+    lastError_.description = busy_;
+    emit refused(busy_);
+    return true;
+}
+
 void ResultGridModel::refreshRecord(qint64 record) { notifyRecord(record); }
 
 // ---- columns ----
@@ -148,6 +171,7 @@ bool ResultGridModel::arrange(std::vector<GridSortKey> groups, std::vector<GridS
     for (const GridSortKey& key : sortKeys)
         if (key.column >= 0 && key.column < fields && !taken(key.column)) k.push_back(key);
     if (!rs_) return true;
+    if (refuseWhileBusy()) return false;
     if (!updateRow()) return false;
 
     const QString text = sortText(g, k);
@@ -396,7 +420,7 @@ void ResultGridModel::setAllowAddNew(bool allow) {
 }
 
 bool ResultGridModel::isCellEditable(int row, int column) const {
-    if (!rs_ || column < 0 || column >= rs_->fieldCount()) return false;
+    if (!rs_ || column < 0 || column >= rs_->fieldCount() || !busy_.isEmpty()) return false;
     if (rs_->lockType() == db::LockType::ReadOnly || db::IsBinaryType(rs_->field(column).type)) return false;
     const RowRef r = ref(row);
     if (r.kind == GridRowKind::NewRow) return allowAddNew_;
@@ -495,7 +519,7 @@ void ResultGridModel::cancelRowEdit() {
 }
 
 bool ResultGridModel::writeCell(int row, int column, const QVariant& value) {
-    if (!rs_ || column < 0 || column >= rs_->fieldCount()) return false;
+    if (!rs_ || column < 0 || column >= rs_->fieldCount() || refuseWhileBusy()) return false;
     const RowRef r = ref(row);
     if (r.kind == GridRowKind::NewRow) {
         if (!updateRow()) return false;
@@ -531,7 +555,7 @@ bool ResultGridModel::writeCell(int row, int column, const QVariant& value) {
 }
 
 bool ResultGridModel::deleteRecords(std::vector<qint64> records) {
-    if (!rs_) return false;
+    if (!rs_ || refuseWhileBusy()) return false;
     std::sort(records.begin(), records.end(), std::greater<>());
     records.erase(std::unique(records.begin(), records.end()), records.end());
     std::erase_if(records, [&](qint64 r) { return r < 0 || r >= recordCount_; });

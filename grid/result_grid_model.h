@@ -49,6 +49,14 @@ public:
     // Binding clears captions, sort keys and grouping.
     void setRecordset(std::shared_ptr<db::Recordset> recordset);
     const std::shared_ptr<db::Recordset>& recordset() const { return rs_; }
+    // Rows were appended to the recordset after its last one (a fetch still running): they
+    // are inserted after the rows shown, so the view keeps its place and selection. A grouped
+    // or sorted grid re-reads everything instead (refresh).
+    void rowsAppended();
+    // While set (a fetch still running), sorting, grouping, editing and deleting are refused
+    // with this text (refused and lastError); reading and selecting go on.
+    void setBusy(const QString& reason) { busy_ = reason; }
+    const QString& busyReason() const { return busy_; }
     // Re-reads the recordset after changes made outside the grid (rows added, filter, sort).
     // A grouped grid sorts again so that every record sits in its group.
     void refresh();
@@ -125,6 +133,7 @@ signals:
     void beforeRowUpdate(qint64 record, bool* cancel);      // before a row is written
     void editFailed(const db::DbError& error);              // a cell or row the recordset refused
     void cellEdited(qint64 record, int column);
+    void refused(const QString& reason);                    // a change asked for while busy
 
 private:
     struct Group {
@@ -157,6 +166,7 @@ private:
     void notifyRecord(qint64 record);
     void notifyRow(int row);
     bool fail(const db::DbError& error);
+    bool refuseWhileBusy();
     void resetRows();
 
     std::shared_ptr<db::Recordset> rs_;
@@ -174,6 +184,7 @@ private:
     QSet<QString> collapsed_;        // keys of collapsed groups, kept across regrouping
     quint64 resets_ = 0;             // counts re-sorts, so callers notice that records moved
 
+    QString busy_;
     bool allowEdit_ = true;
     bool allowAddNew_ = false;
     db::DbError lastError_;

@@ -277,6 +277,7 @@ ResultGrid::ResultGrid(QWidget* parent) : QWidget(parent) {
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &ResultGrid::saveCurrent);
     connect(model_, &QAbstractItemModel::modelReset, this, &ResultGrid::restoreCurrent);
     connect(model_, &ResultGridModel::editFailed, this, &ResultGrid::editFailed);
+    connect(model_, &ResultGridModel::refused, this, &ResultGrid::refused);
     connect(model_, &ResultGridModel::beforeRowUpdate, this,
             [this](qint64 record, bool* cancel) { emit beforeUpdate(model_->rowOfRecord(record), cancel); });
     connect(model_, &ResultGridModel::cellEdited, this,

@@ -46,6 +46,10 @@ public:
     std::shared_ptr<db::Recordset> recordset() const;
     void refresh();
     void refreshRow(int row);
+    // Rows appended to the recordset after its last one (ResultGridModel::rowsAppended).
+    void rowsAppended() { model_->rowsAppended(); }
+    // ResultGridModel::setBusy: changes are refused (refused) while reason is set.
+    void setBusy(const QString& reason) { model_->setBusy(reason); }
 
     ResultGridModel* model() const { return model_; }
     QTableView* view() const;
@@ -154,6 +158,8 @@ signals:
     // Before a changed row is written to the recordset; set *cancel to keep it pending.
     void beforeUpdate(int row, bool* cancel);
     void editFailed(const db::DbError& error);
+    // A sort, grouping, edit or deletion asked for while the grid is busy.
+    void refused(const QString& reason);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

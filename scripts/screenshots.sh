@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots under Xvfb into docs/screenshots/ (after scripts/build.sh):
 # start.png (the task selector over a few sample tasks), options.png (the options window) and
-# task.png (a task opened from the command line), then sql-window.png, sql-script.png and the
+# task.png (a task opened from the command line), then sql-window.png, sql-script.png,
+# sql-fetching.png (a big query's rows arriving) and the
 # Connect window's two forms, with the program driven by keys and clicks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -88,6 +89,17 @@ drive() {
   xdotool key ctrl+Home ctrl+F12
   sleep 1.5
   import -window root -crop 1100x720+0+0 +repage "$out/sql-script.png"
+
+  # A query of millions of rows: the picture is taken while its rows still arrive, then Esc
+  # stops the fetch.
+  xdotool key ctrl+a Delete
+  line 'with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000000)'
+  line "select i as PEDIDO, 'Cliente ' || (i % 997) as CLIENTE, i * 1.5 as IMPORTE from n"
+  xdotool key ctrl+Home F9
+  sleep 1.2
+  import -window root -crop 1100x720+0+0 +repage "$out/sql-fetching.png"
+  xdotool key Escape
+  sleep 1
 
   xdotool key F4  # the Connect window
   local connect

@@ -1,10 +1,25 @@
 #include "sqlwindow/sql_options.h"
 #include "foundation/app_context.h"
 #include "foundation/text_helpers.h"
+#include "foundation/ini_store.h"
 #include <QStringList>
+#include <unistd.h>
 
 SqlOptionsState& SqlOptions() {
     return ContextPart(App().sqlOptions);
+}
+
+qint64 FetchMemoryLimitFrom(const QString& megabytes) {
+    bool number = false;
+    const qint64 mb = megabytes.trimmed().toLongLong(&number);
+    if (number && mb >= 0) return mb * 1024 * 1024;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize / 2 : 0;
+}
+
+qint64 FetchMemoryLimit() {
+    return FetchMemoryLimitFrom(IniRead(QStringLiteral("SQL Options"), kFetchMemoryLimitKey, App().optionsFile));
 }
 
 QString AbbreviationHelpText() {

@@ -3,6 +3,7 @@
 // failed) and what the SQL Window Options window holds. The options window and the server
 // output fill this object; everything else only reads it, so tests set it directly.
 #include <QString>
+#include <QtGlobal>
 
 struct SqlOptionsState {
     // The "Enable DBMS_Output" switch of the SQL windows; off at start.
@@ -24,6 +25,13 @@ SqlOptionsState& SqlOptions();
 
 // Server output buffer asked of the server: 10 MB.
 inline constexpr long long kServerOutputBufferBytes = 10LL * 1024 * 1024;
+
+// The bytes a SQL window's result may take while it is fetched: key FetchMemoryLimitMB of
+// section "SQL Options" in Options.ini, in megabytes (0: no limit); when the key is missing
+// or not a number, half the machine's physical memory.
+qint64 FetchMemoryLimit();
+qint64 FetchMemoryLimitFrom(const QString& megabytes);
+inline const QString kFetchMemoryLimitKey = QStringLiteral("FetchMemoryLimitMB");
 
 // The abbreviation help shown in "AbrevHelp.txt" (CR LF lines).
 QString AbbreviationHelpText();

@@ -88,6 +88,9 @@ void DataForm::buildControls() {
 
     RefreshBtn = toolButton(Toolbar1, "RefreshBtn", QStyle::SP_MediaPlay, QStringLiteral("Execute Query (F9)"));
     connect(RefreshBtn, &QToolButton::clicked, this, [this] { run(); });
+    CancelFetchBtn = toolButton(Toolbar1, "CancelFetchBtn", QStyle::SP_BrowserStop, QStringLiteral("Stop fetching rows (Esc)"));
+    CancelFetchBtn->setEnabled(false);
+    connect(CancelFetchBtn, &QToolButton::clicked, this, [this] { runner_.CancelFetch(); });
     CommitBtn = toolButton(Toolbar1, "CommitBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Commit"));
     connect(CommitBtn, &QToolButton::clicked, this, [this] { Commit(); });
     RollbackBtn = toolButton(Toolbar1, "RollbackBtn", QStyle::SP_DialogCancelButton, QStringLiteral("RollBack"));
@@ -133,7 +136,7 @@ void DataForm::buildControls() {
     Poss->setObjectName(QStringLiteral("Poss"));
     Poss->hide();
 
-    for (QWidget* w : std::initializer_list<QWidget*>{RefreshBtn, CommitBtn, RollbackBtn, AutoCommitWarning, Find, CantRows,
+    for (QWidget* w : std::initializer_list<QWidget*>{RefreshBtn, CancelFetchBtn, CommitBtn, RollbackBtn, AutoCommitWarning, Find, CantRows,
                                                       DBMSOutputChk, TabStripAux, ToAux, FrameActivity})
         row->addWidget(w);
     row->addStretch(1);
@@ -250,6 +253,8 @@ void DataForm::RefreshCaption() {
 }
 
 void DataForm::SaveState(const QString& section) {
+    // The state holds a finished result: a fetch still running ends here with the rows it has.
+    runner_.StopFetch();
     const IniWriteBatch batch;
     WriteTaskKey(section, QStringLiteral("FromServer"), FromServer->text());
     WriteTaskKey(section, QStringLiteral("FileName"), fileName_);
@@ -312,6 +317,8 @@ bool DataForm::QueryUnload(CloseReason reason) {
 }
 
 void DataForm::Unload() {
+    // No worker outlives the window; the rows it fetched are reported (and kept) first.
+    runner_.StopFetch();
     ChildWindow::Unload();
     // The layout is a convenience (and SaveWindowQt reports its own failures): the window
     // closes even when it cannot be kept.
@@ -495,7 +502,10 @@ void DataForm::ExecuteAsScript() {
     runner_.ExecuteAsScript();
 }
 void DataForm::ExecuteAndMove() { runner_.ExecuteAndMove(); }
-void DataForm::ExplainPlan() { runner_.ExplainPlan(); }
+void DataForm::ExplainPlan() {
+    runner_.StopFetch();  // the plan's statements need the connection
+    runner_.ExplainPlan();
+}
 
 // The statement formatter and the colouring rules come with the editor's colouring; until then
 // the text stays as typed and the window offers neither command.
@@ -532,6 +542,30 @@ void DataForm::bindResult(const RecordsetRef& rst) {
 }
 
 void DataForm::setRowsCaption(const QString& caption) { CantRows->setText(caption); }
+
+void DataForm::fetchStarted() {
+    CancelFetchBtn->setEnabled(true);
+    List->setBusy(kWaitForRows);
+    CantRows->setText(QStringLiteral("Fetching..."));
+}
+
+void DataForm::rowsAppended() { List->rowsAppended(); }
+
+void DataForm::fetchProgress(qint64 rows, double seconds) {
+    CantRows->setText(QString::number(rows) + QStringLiteral(" Rows so far, ") + QString::number(seconds, 'f', 1) +
+                      QStringLiteral(" s"));
+}
+
+void DataForm::fetchFinished() {
+    CancelFetchBtn->setEnabled(false);
+    List->setBusy(QString());
+}
+
+bool DataForm::refuseWhileFetching() {
+    if (!runner_.Fetching()) return false;
+    CurrentDialogs().message(QString(), kWaitForRows, MsgIcon::Information);
+    return true;
+}
 void DataForm::setFromServer(const QString& server) { FromServer->setText(server); }
 
 void DataForm::focusEditor() {
@@ -603,6 +637,7 @@ void DataForm::Commit() { transaction(TransactionCommand::Commit); }
 void DataForm::Rollback() { transaction(TransactionCommand::Rollback); }
 
 void DataForm::transaction(TransactionCommand command) {
+    if (refuseWhileFetching()) return;
     const TransactionPlan plan = PlanTransaction(command, CurrentConnection().remote, SqlOptions());
     if (!plan.acts) return;
     if (!List->updateRow()) {

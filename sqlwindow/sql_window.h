@@ -116,6 +116,7 @@ public:
     QComboBox* Find = nullptr;
     QLabel* CantRows = nullptr;
     QToolButton* RefreshBtn = nullptr;
+    QToolButton* CancelFetchBtn = nullptr;  // enabled while a query's rows are arriving
     QToolButton* CommitBtn = nullptr;
     QToolButton* RollbackBtn = nullptr;
     QLabel* AutoCommitWarning = nullptr;
@@ -154,6 +155,16 @@ public:
     void saveState() override;
     void colorate() override;
     QString scriptFolder() const override;
+    bool fetchInBackground() const override { return true; }
+    void fetchStarted() override;
+    void rowsAppended() override;
+    void fetchProgress(qint64 rows, double seconds) override;
+    void fetchFinished() override;
+
+    // A query's rows are still arriving.
+    bool Fetching() const { return runner_.Fetching(); }
+    // Waits until the running fetch ends by itself and its run is reported (tests, scripting).
+    void WaitForFetch() { runner_.WaitForFetch(); }
 
 protected:
     bool QueryUnload(CloseReason reason) override;
@@ -202,6 +213,8 @@ private:
     void toAux();
     void auxTabSelected(int index);
     bool requireRows();
+    // While a fetch runs: says so and gives true (the command waits for the whole result).
+    bool refuseWhileFetching();
 
     TolmaQuery query_;
     StatementRunner runner_{*this};

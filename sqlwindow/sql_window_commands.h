@@ -38,4 +38,6 @@ struct TransactionPlan {
 // does nothing. The options can drop the questions.
 TransactionPlan PlanTransaction(TransactionCommand command, bool remote, const SqlOptionsState& options);
 inline const QString kTransactionQuestionTitle = QStringLiteral("Norvane");
+// Commands that need the whole result, asked for while its rows are still arriving.
+inline const QString kWaitForRows = QStringLiteral("Wait for the rows to arrive, or press Esc.");
 inline const QString kGridEditFailed = QStringLiteral("Error updating current grid edition");

@@ -54,6 +54,8 @@ void DataForm::connectGrid(ResultGrid* grid) {
     });
     connect(grid, &ResultGrid::headerDragReleased, this,
             [this, grid](int column, const QPoint& globalPos) { headerDragReleased(grid, column, globalPos); });
+    connect(grid, &ResultGrid::refused, this,
+            [](const QString& reason) { CurrentDialogs().message(QString(), reason, MsgIcon::Information); });
     connect(grid, &ResultGrid::beforeEdit, this,
             [this, grid](int row, int column, bool* cancel) { beforeCellEdit(grid, row, column, cancel); });
 }
@@ -124,7 +126,7 @@ bool DataForm::requireRows() {
 }
 
 void DataForm::toSqlWindow() {
-    if (!requireRows()) return;
+    if (refuseWhileFetching() || !requireRows()) return;
     ShowInSqlWindow(kSqlUtilsFile, RowsAsText(*Result()), true, true);
 }
 
@@ -179,6 +181,7 @@ void DataForm::killSession() {
 }
 
 void DataForm::toAux() {
+    if (refuseWhileFetching()) return;
     try {
         if (TabStripAux->currentIndex() == kAuxTabNone - 1) TabStripAux->setCurrentIndex(kAuxTabNone);
         const RecordsetRef rs = Result();

@@ -43,6 +43,16 @@ public:
     virtual void colorate() {}
     // Relation navigation's rewrite of a detail marker (see PrepareContext); none by default.
     virtual bool rewriteDetail(QString& text, const db::Recordset* gridRows) { return false; }
+    // An interactive query may fetch on a worker thread, its rows shown as they come.
+    virtual bool fetchInBackground() const { return false; }
+    // A background fetch started; its first rows come with bindResult.
+    virtual void fetchStarted() {}
+    // More rows were appended to the bound result.
+    virtual void rowsAppended() {}
+    // Rows so far and seconds since the run started.
+    virtual void fetchProgress(qint64 rows, double seconds) {}
+    // The fetch ended (done, failed or cancelled); the run's report follows.
+    virtual void fetchFinished() {}
     // Where relative file names of SAVE and COMPILE lines are taken from.
     virtual QString scriptFolder() const { return QDir::currentPath(); }
 };

@@ -9,6 +9,7 @@
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
+#include "sqlwindow/background_fetch.h"
 #include "sqlwindow/script_text.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
@@ -68,6 +69,15 @@ int NextStatementStart(const EditorBuffer& editor, int from) {
 }
 }  // namespace
 
+QString StoppedFetchText(const db::DbError& reason) {
+    return reason.number == db::Error::MemoryLimit ? QStringLiteral(" (memory limit reached)") : QStringLiteral(" (cancelled)");
+}
+
+StatementRunner::StatementRunner(StatementHost& host) : host_(host) {}
+
+// The worker ends before the host it reports to.
+StatementRunner::~StatementRunner() = default;
+
 Preparation StatementRunner::Prepare() {
     PrepareContext context;
     // The local activity database is SQLite whatever the server connection is.
@@ -86,10 +96,11 @@ QString StatementRunner::GetCurrentStatement() {
 }
 
 RunResult StatementRunner::RunStatement(bool scriptMode) {
+    // One run at a time per window: the one still fetching ends first, with the rows it has.
+    StopFetch();
     const bool interactive = !scriptMode;
     Preparation preparation;
     RunResult result;
-    bool failedOutside = false;
     try {
         host_.autoSaveState();
         host_.beforeRun();
@@ -99,21 +110,43 @@ RunResult StatementRunner::RunStatement(bool scriptMode) {
         else  // a statement that failed to prepare is a failed statement of a script
             result.message = preparation.error.description;
     } catch (const std::exception& error) {
-        // Outside the guarded execution, for example while binding the grid.
-        const ErrorInfo info = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
-        CurrentDialogs().message(info.source, info.description, MsgIcon::Critical);
-        result = RunResult{false, info.description};
-        failedOutside = true;
+        return failedOutside(error, preparation);
     }
+    if (result.pending) {
+        result.resume = preparation.statement->range.resume;
+        return result;
+    }
+    return finishRun(std::move(result), preparation.statement ? preparation.statement->range.resume : preparation.resume,
+                     interactive);
+}
+
+RunResult StatementRunner::failedOutside(const std::exception& error, const Preparation& preparation) {
+    // Outside the guarded execution, for example while binding the grid.
+    const ErrorInfo info = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
+    CurrentDialogs().message(info.source, info.description, MsgIcon::Critical);
+    RunResult result{false, NormalizeLineEnds(info.description)};
     result.resume = preparation.statement ? preparation.statement->range.resume : preparation.resume;
-    result.message = NormalizeLineEnds(result.message);
-    if (interactive && !failedOutside) host_.focusEditor();
     return result;
 }
 
+RunResult StatementRunner::finishRun(RunResult result, int resume, bool interactive) {
+    result.resume = resume;
+    result.message = NormalizeLineEnds(result.message);
+    if (interactive) host_.focusEditor();
+    return result;
+}
+
+bool StatementRunner::fetchesInBackground(bool resultExpected, bool interactive) const {
+    const ConnectionRecord& cc = CurrentConnection();
+    // Remote batches and the local activity database answer at once; scripts and the
+    // command-line companion want each outcome before the next statement.
+    return resultExpected && interactive && !host_.localSqliteMode() && !cc.remote && host_.fetchInBackground() &&
+           cc.connection && cc.connection->isOpen();
+}
+
 RunResult StatementRunner::run(PreparedStatement& statement, bool interactive) {
-    QElapsedTimer timer;
-    timer.start();
+    Fetch fetch;
+    fetch.timer.start();
     host_.clearResult();
 
     const QString& text = statement.text;
@@ -122,66 +155,181 @@ RunResult StatementRunner::run(PreparedStatement& statement, bool interactive) {
     if (kind == StatementKind::Block && text.contains(QLatin1String("DO AFTER:"), Qt::CaseInsensitive))
         kind = StatementKind::Other;
     if (kind == StatementKind::ScriptCommand) return runScriptCommand(text, interactive);
-    const bool resultExpected = kind == StatementKind::Query || kind == StatementKind::Other;
+    fetch.resultExpected = kind == StatementKind::Query || kind == StatementKind::Other;
     const bool local = host_.localSqliteMode();
-    const bool withOutput = (kind == StatementKind::Dml || kind == StatementKind::Block) && !local;
+    fetch.withOutput = (kind == StatementKind::Dml || kind == StatementKind::Block) && !local;
+    fetch.interactive = interactive;
 
-    RecordsetRef rst;
-    long long count = 0;
-    std::optional<ErrorInfo> failure;
     try {
-        if (!resultExpected) {
+        if (fetchesInBackground(fetch.resultExpected, interactive)) {
+            startFetch(statement, std::move(fetch));
+            RunResult pending;
+            pending.pending = true;
+            return pending;
+        }
+        if (!fetch.resultExpected) {
             if (local) {
-                count = ExecuteLocal(text);
+                fetch.count = ExecuteLocal(text);
             } else {
-                if (withOutput && SqlOptions().serverOutputOn) EnableServerOutput();
-                count = ExecuteSql(text);
+                if (fetch.withOutput && SqlOptions().serverOutputOn) EnableServerOutput();
+                fetch.count = ExecuteSql(text);
             }
         } else {
-            rst = local ? OpenLocal(text) : GetRecordset(text, true);
+            fetch.rst = local ? OpenLocal(text) : GetRecordset(text, true);
         }
     } catch (const std::exception& error) {
-        failure = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
+        fetch.failure = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
     }
+    return report(statement, fetch);
+}
 
+void StatementRunner::startFetch(const PreparedStatement& statement, Fetch fetch) {
+    BeforeCurrentQuery();
+    // Read the connection only now: a reconnection replaces it.
+    ConnectionRecord& cc = CurrentConnection();
+    db::RecordsetOptions options = RecordsetOptionsFor(statement.text, true);
+    options.memoryLimit = FetchMemoryLimit();
+    if (!background_) {
+        background_ = std::make_unique<BackgroundFetch>();
+        QObject::connect(background_.get(), &BackgroundFetch::blocksArrived, [this] { takeBlocks(); });
+        QObject::connect(background_.get(), &BackgroundFetch::finished, [this] { fetchEnded(); });
+    }
+    pending_ = std::make_unique<Pending>(Pending{statement, std::move(fetch)});
+    if (!background_->start(cc.connection.get(), statement.text, std::move(options))) {
+        pending_.reset();
+        RaiseNotConnected();
+    }
+    host_.fetchStarted();
+}
+
+void StatementRunner::takeBlocks() {
+    if (!pending_) return;
+    Fetch& fetch = pending_->fetch;
+    bool first = false;
+    for (db::Recordset& block : background_->takeBlocks()) {
+        if (!fetch.rst) {
+            fetch.rst = std::make_shared<db::Recordset>();
+            first = true;
+        }
+        fetch.rst->appendRows(std::move(block));
+    }
+    if (!fetch.rst) return;
+    // The first rows show at once; later ones grow the grid the user may be looking at.
+    if (first)
+        host_.bindResult(fetch.rst);
+    else
+        host_.rowsAppended();
+    host_.fetchProgress(fetch.rst->recordCount(), double(fetch.timer.nsecsElapsed()) / 1e9);
+}
+
+void StatementRunner::fetchEnded() {
+    if (!pending_) return;
+    std::unique_ptr<Pending> pending = std::move(pending_);
+    Fetch& fetch = pending->fetch;
+    BackgroundFetch::Outcome outcome = background_->takeOutcome();
+    if (outcome.result) {
+        if (fetch.rst) {
+            fetch.rst->finishFrom(*outcome.result);
+            fetch.rst->shrinkToFit();
+        } else {
+            fetch.rst = RecordsetRef(std::move(outcome.result));
+        }
+    } else if (!outcome.errors.empty() && outcome.errors.front().number == db::Error::Cancelled) {
+        // Stopped by Esc or by the next run before the result was complete: not an error.
+        if (!fetch.rst) {
+            host_.fetchFinished();
+            host_.setRowsCaption(QStringLiteral("0 Rows") + StoppedFetchText(outcome.errors.front()));
+            RunResult result;
+            result.message = outcome.errors.front().description;
+            lastFetchResult_ = finishRun(std::move(result), pending->statement.range.resume, fetch.interactive);
+            return;
+        }
+        fetch.rst->setStopped(outcome.errors.front());
+    } else {
+        fetch.failure = outcome.errors.empty()
+                            ? ErrorInfo{int(db::Error::Generic), QStringLiteral("Kelvora"),
+                                        QStringLiteral("The database call failed without an error message")}
+                            : ErrorInfo{int(outcome.errors.front().number), outcome.errors.front().source,
+                                        outcome.errors.front().description};
+        // A failure shows no rows, even those that came before it.
+        if (fetch.rst) host_.clearResult();
+        fetch.rst.reset();
+    }
+    host_.fetchFinished();
+    RunResult result;
+    try {
+        result = report(pending->statement, fetch);
+    } catch (const std::exception& error) {
+        Preparation preparation;
+        preparation.statement = pending->statement;
+        lastFetchResult_ = failedOutside(error, preparation);
+        return;
+    }
+    lastFetchResult_ = finishRun(std::move(result), pending->statement.range.resume, fetch.interactive);
+}
+
+void StatementRunner::CancelFetch() {
+    if (background_) background_->cancel();
+}
+
+void StatementRunner::StopFetch() {
+    if (background_) background_->stop();
+}
+
+void StatementRunner::WaitForFetch() {
+    if (background_) background_->wait();
+}
+
+bool StatementRunner::Fetching() const { return pending_ != nullptr; }
+
+RunResult StatementRunner::report(PreparedStatement& statement, Fetch& fetch) {
+    const QString& text = statement.text;
+    const bool interactive = fetch.interactive;
+    const bool local = host_.localSqliteMode();
     const ConnectionRecord& cc = CurrentConnection();
     RunResult result;
-    if (failure) {
-        result.message = failure->description;
+    if (fetch.failure) {
+        result.message = fetch.failure->description;
         // Server error positions then refer to the text as shown. SQLite-like engines give no
         // positions, and their prepared text has lost its "--" lines: the typed text stays.
         if (!CurrentConnection().explicitTransactions && !local) ReplaceStatementText(host_.editor(), statement.range, text);
         if (interactive && !local) ShowParseError(text, host_.editor(), statement.range.start);
-        if (result.message.size() >= kLongMessage || (!resultExpected && interactive))
+        if (result.message.size() >= kLongMessage || (!fetch.resultExpected && interactive))
             insertErrorComment(statement.range, result.message);
         else if (interactive)
             CurrentDialogs().message(QString(), result.message, MsgIcon::Critical);
-        if (!resultExpected && host_.logEnabled() && !local) log(statement, result.message);
+        if (!fetch.resultExpected && host_.logEnabled() && !local) log(statement, result.message);
         return result;
     }
 
     result.success = true;
     if (statement.kind == StatementKind::Query) host_.setFromTable(statement.fromTable);
+    const RecordsetRef& rst = fetch.rst;
+    long long count = fetch.count;
     bool shown = false;
     if (rst) {
         count = rst->recordCount();
         shown = rst->fieldCount() > 0;
     }
-    if (host_.logEnabled() && !local) log(statement, shown ? QString::number(count) + QStringLiteral(" rows") : QString());
-    const double executeSeconds = double(timer.nsecsElapsed()) / 1e9;
-    timer.restart();
+    // A fetch stopped early shows the rows it has, and says so.
+    const QString stopped = rst && rst->stopped() ? StoppedFetchText(*rst->stopped()) : QString();
+    if (host_.logEnabled() && !local)
+        log(statement, shown ? QString::number(count) + QStringLiteral(" rows") + stopped : QString());
+    const double executeSeconds = double(fetch.timer.nsecsElapsed()) / 1e9;
+    fetch.timer.restart();
     if (shown) {
-        host_.bindResult(rst);
+        // Rows fetched in the background are on the grid already: it keeps its place.
+        if (rst != host_.currentResult()) host_.bindResult(rst);
         const GroupingDirectives directives = ReadGroupingDirectives(text, *rst);
         if (!directives.isEmpty()) host_.applyGrouping(directives);
-    } else if (withOutput && ServerOutputReadable()) {
+    } else if (fetch.withOutput && ServerOutputReadable()) {
         // What the statement wrote with DBMS_OUTPUT, in the grid.
         if (RecordsetRef lines = FetchServerOutput(); lines && lines->recordCount() > 0) host_.bindResult(lines);
     }
-    const double displaySeconds = double(timer.nsecsElapsed()) / 1e9;
-    if (shown && count == 0 && interactive)
+    const double displaySeconds = double(fetch.timer.nsecsElapsed()) / 1e9;
+    if (shown && count == 0 && interactive && stopped.isEmpty())
         CurrentDialogs().message(QString(), QStringLiteral("No rows selected."), MsgIcon::Information);
-    const QString rows = QString::number(count) + QStringLiteral(" Rows");
+    const QString rows = QString::number(count) + QStringLiteral(" Rows") + stopped;
     const QString timing = Seconds(executeSeconds) + QLatin1Char('-') + Seconds(displaySeconds);
     host_.setRowsCaption(host_.showElapsedTime() ? timing + kCrLf + rows : rows);
     result.message = QStringLiteral("OK, ") + rows + QStringLiteral(" - ") + timing;

@@ -5,7 +5,13 @@
 // command-line companion runs the same code.
 #include "sqlwindow/statement.h"
 #include "sqlwindow/statement_host.h"
+#include <QElapsedTimer>
 #include <QString>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class BackgroundFetch;
 
 struct RunResult {
     bool success = false;
@@ -13,7 +19,14 @@ struct RunResult {
     // Where the statement's closing separator line begins after the run (what the run wrote
     // into the text moves it); -1 when no statement was located.
     int resume = -1;
+    // The rows are being fetched in the background: the outcome is reported when the fetch
+    // ends (LastFetchResult()).
+    bool pending = false;
 };
+
+// What the rows caption adds to the count of a fetch that stopped early: " (cancelled)", or
+// for the memory limit " (memory limit reached)".
+QString StoppedFetchText(const db::DbError& reason);
 
 struct ScriptOutcome {
     int statements = 0;  // statements that got a "--Run #" line
@@ -24,7 +37,8 @@ struct ScriptOutcome {
 // One per SQL window; between runs it keeps only the script run counter and the cancel flag.
 class StatementRunner {
 public:
-    explicit StatementRunner(StatementHost& host) : host_(host) {}
+    explicit StatementRunner(StatementHost& host);
+    ~StatementRunner();
 
     // PrepareStatement on the host's editor; a failure is reported under "Comando SQL".
     Preparation Prepare();
@@ -45,14 +59,51 @@ public:
     void AddSemicolonToEveryLine();
     void ClearRunComments();
 
-    // Esc: the script stops before its next statement.
-    void Cancel() { cancel_ = true; }
+    // Esc: the script stops before its next statement, a fetch where it is.
+    void Cancel() {
+        cancel_ = true;
+        CancelFetch();
+    }
+    // A query of an interactive run fetching in the background (hosts that allow it).
+    bool Fetching() const;
+    // Asks the fetch to stop; its rows so far stay and the run is reported when it ends.
+    void CancelFetch();
+    // Cancels the fetch, waits for it and reports the run before returning.
+    void StopFetch();
+    // Waits for the fetch to end by itself and reports the run before returning.
+    void WaitForFetch();
+    // The outcome of the last run that fetched in the background.
+    const RunResult& LastFetchResult() const { return lastFetchResult_; }
     bool cancelRequested() const { return cancel_; }
     int runCounter() const { return runCounter_; }
 
 private:
-    // Sends the statement and reports; its range follows what is written into the text.
+    // A statement's execution as the report needs it.
+    struct Fetch {
+        QElapsedTimer timer;  // from the start of the run
+        bool interactive = true;
+        bool resultExpected = false;
+        bool withOutput = false;
+        RecordsetRef rst;
+        long long count = 0;
+        std::optional<ErrorInfo> failure;
+    };
+    struct Pending {
+        PreparedStatement statement;
+        Fetch fetch;
+    };
+
+    // Sends the statement and reports (or starts the fetch); its range follows what is written
+    // into the text.
     RunResult run(PreparedStatement& statement, bool interactive);
+    bool fetchesInBackground(bool resultExpected, bool interactive) const;
+    void startFetch(const PreparedStatement& statement, Fetch fetch);
+    void takeBlocks();
+    void fetchEnded();
+    // The outcome of an execution: grid, caption, boxes, error comments, log.
+    RunResult report(PreparedStatement& statement, Fetch& fetch);
+    RunResult finishRun(RunResult result, int resume, bool interactive);
+    RunResult failedOutside(const std::exception& error, const Preparation& preparation);
     RunResult runScriptCommand(const QString& text, bool interactive);
     void insertErrorComment(StatementRange& range, const QString& message);
     void log(const PreparedStatement& statement, const QString& result) const;
@@ -60,4 +111,7 @@ private:
     StatementHost& host_;
     int runCounter_ = 0;
     bool cancel_ = false;
+    std::unique_ptr<BackgroundFetch> background_;
+    std::unique_ptr<Pending> pending_;
+    RunResult lastFetchResult_;
 };

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +107,25 @@ TEST_F(SqlOptionsFormTest, AbbreviationHelpGoesToItsOwnSqlWindowColouredAndNotRu
     window.AbrevHelpCmd->click();
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("not available")));
+}
+
+
+TEST(FetchMemoryLimit, MegabytesFromTheKeyElseHalfThePhysicalMemory) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const qint64 half = qint64(pages) * sysconf(_SC_PAGE_SIZE) / 2;
+    ASSERT_GT(half, 0);
+    const struct {
+        const char* value;
+        qint64 bytes;
+    } cases[] = {
+        {"", half}, {"lots", half}, {"-5", half}, {"0", 0}, {" 512 ", 512LL << 20}, {"8192", 8192LL << 20},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FetchMemoryLimitFrom(QString::fromLatin1(c.value)), c.bytes) << c.value;
+}
+
+TEST_F(SqlOptionsFormTest, TheFetchMemoryLimitIsReadFromOptionsIni) {
+    IniWrite(kSection, kFetchMemoryLimitKey, QStringLiteral("3"), App().optionsFile);
+    EXPECT_EQ(FetchMemoryLimit(), 3LL << 20);
 }
 
 }  // namespace

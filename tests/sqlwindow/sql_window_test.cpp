@@ -46,10 +46,23 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include "db/sqlite_connection.h"
+#include "foundation/ini_store.h"
 #include <gtest/gtest.h>
 
 namespace {
 
+// A query's rows arrive in the background: the checks after a run need them all.
+void WaitForFetches() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<DataForm*>(widget)) window->WaitForFetch();
+}
 
 // The SQL window's side of the navigator is the real one; the rest is recorded.
 struct SqlNavigator : FakeNavigator {
@@ -192,6 +205,7 @@ TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {
     text.setSelection(text.text().indexOf(QStringLiteral("VEN_CLIE_01")), 0);
 
     window.Entry(QStringLiteral("ExecuteQ"))->trigger();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 2) << "the second statement ran: clients of country 1";
     EXPECT_EQ(column(*window.Grid(), 1), QStringList({QStringLiteral("Distribuidora Norte"), QStringLiteral("Almacén Don Pedro")}));
     EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral("\r\n2 Rows"))) << qPrintable(window.RowsCaption());
@@ -203,6 +217,7 @@ TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {
     text.setSelection(text.length(), 0);
     type(window.Texto, QStringLiteral("\nupdate VEN_CLIE_01 set NOMBRE = null where ID_VENCLIE01 = 1"));
     window.Entry(QStringLiteral("ExecuteQ"))->trigger();
+    WaitForFetches();
     const QString afterFailure = text.text();
     const qsizetype update = afterFailure.indexOf(QStringLiteral("update VEN_CLIE_01"));
     const qsizetype comment = afterFailure.indexOf(QStringLiteral("\r\n/*\r\n"), update);
@@ -230,6 +245,7 @@ TEST_F(SqlWindowTest, TypeRunFailScriptThenCloseAndReopenTheTask) {
     const int cursor = script.indexOf(QStringLiteral("RELA_GENPAIS01"));
     text.setSelection(cursor, 0);
     window.Entry(QStringLiteral("ExecuteQ"))->trigger();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 2);
     ASSERT_EQ(text.text(), script);
     ASSERT_TRUE(mdi->CloseTask());
@@ -255,6 +271,7 @@ TEST_F(SqlWindowTest, AWindowWithoutRowsSavesNoDataAndRestoresAnEmptyGrid) {
     window.SetTexto(QStringLiteral("select * from GEN_PAIS_01 where 1 = 0"));
     dialogs.answers = {MsgAnswer::Ok};
     window.ExecuteActual();
+    WaitForFetches();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("No rows selected."));
     EXPECT_EQ(window.Grid()->columnCount(), 3);
 
@@ -272,10 +289,12 @@ TEST_F(SqlWindowTest, AStatementWithoutRowsLeavesNoRowsOfTheQueryBefore) {
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     window.SetTexto(QStringLiteral("select * from GEN_PAIS_01"));
     window.ExecuteActual();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 4);
 
     window.SetTexto(QStringLiteral("update GEN_PAIS_01 set NOMBRE = NOMBRE where ID_GENPAIS01 = 1"));
     window.ExecuteActual();
+    WaitForFetches();
     ASSERT_EQ(dialogs.last().title, QStringLiteral("Execute"));
     EXPECT_FALSE(window.Result());
     EXPECT_EQ(window.Grid()->rowCount(), 0);
@@ -326,6 +345,7 @@ TEST_F(SqlWindowTest, GridInsertionsWriteSqlIntoTheEditor) {
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     window.SetTexto(QStringLiteral("select ID_GENPAIS01, NOMBRE from GEN_PAIS_01 order by 1"));
     window.ExecuteActual();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 4);
     EditorBuffer& text = window.editor();
     window.SetTexto(QStringLiteral("where "));
@@ -363,6 +383,7 @@ TEST_F(SqlWindowTest, AHeaderDraggedAboveTheGridInsertsItsCaption) {
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     window.SetTexto(QStringLiteral("select ID_GENPAIS01, NOMBRE from GEN_PAIS_01"));
     window.ExecuteActual();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 4);
     window.SetTexto(QStringLiteral("select "));
     window.editor().setSelection(7, 0);
@@ -418,6 +439,7 @@ TEST_F(SqlWindowTest, AuxiliarySlotsKeepACopyOfTheResultInTheirFiles) {
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     window.SetTexto(QStringLiteral("select * from INV_PROD_01"));
     window.ExecuteActual();
+    WaitForFetches();
     ASSERT_EQ(window.Grid()->rowCount(), 6);
 
     window.ToAux->click();
@@ -429,6 +451,7 @@ TEST_F(SqlWindowTest, AuxiliarySlotsKeepACopyOfTheResultInTheirFiles) {
     // The copy does not follow the main result.
     window.SetTexto(QStringLiteral("select * from GEN_PAIS_01"));
     window.ExecuteActual();
+    WaitForFetches();
     EXPECT_EQ(window.GridEXAux->rowCount(), 6);
 
     window.TabStripAux->setCurrentIndex(0);
@@ -516,6 +539,7 @@ TEST_F(SqlWindowTest, ServerOutputTickedAfterConnectingWorksFromTheNextStatement
 
     window.SetTexto(QStringLiteral("update EMP set SAL = SAL where DEPTNO = 10"));
     window.ExecuteActual();
+    WaitForFetches();
     EXPECT_TRUE(scripted->statements().contains(outputQuery));
     ASSERT_EQ(window.Grid()->rowCount(), 1);
     EXPECT_EQ(window.Grid()->cellText(0, 1), QStringLiteral("3 filas"));
@@ -528,7 +552,10 @@ TEST_F(SqlWindowTest, ServerOutputTickedAfterConnectingWorksFromTheNextStatement
             boxes += shown.text.startsWith(QStringLiteral("Command executed OK. ERROR retrieving DBMS_OUTPUT")) ? 1 : 0;
         return boxes;
     };
-    for (int run = 0; run < 3; ++run) window.ExecuteActual();
+    for (int run = 0; run < 3; ++run) {
+        window.ExecuteActual();
+        WaitForFetches();
+    }
     EXPECT_EQ(readBackBoxes(), 1);
     EXPECT_EQ(scripted->statements().count(ServerOutputDrainBlock()), 2);
 
@@ -536,6 +563,7 @@ TEST_F(SqlWindowTest, ServerOutputTickedAfterConnectingWorksFromTheNextStatement
     window.DBMSOutputChk->click();
     window.DBMSOutputChk->click();
     window.ExecuteActual();
+    WaitForFetches();
     EXPECT_EQ(readBackBoxes(), 2);
 }
 
@@ -644,6 +672,7 @@ TEST_F(SqlWindowTest, TheActivityWindowRunsOnTheLocalLogAndLogsNothing) {
     DataForm& queries = open(QStringLiteral("Queries-1.txt"));
     queries.SetTexto(QStringLiteral("select * from GEN_PAIS_01"));
     queries.ExecuteActual();
+    WaitForFetches();
     EXPECT_EQ(activityRows(), before + 1) << "a statement of an ordinary SQL window is logged";
 }
 
@@ -670,6 +699,7 @@ TEST_F(SqlWindowTest, ToolsCommandsOpenTheirWindows) {
     // Search source: the prompt's text becomes a statement of "SearchSource.txt".
     dialogs.texts = {QStringLiteral("pa_facturas")};
     ToolsCommand(kToolSearchSource);
+    WaitForFetches();
     DataForm* search = tab(5);
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->QueryFileName(), QStringLiteral("SearchSource.txt"));
@@ -714,6 +744,7 @@ TEST_F(SqlWindowTest, SearchSourceBuildsTheQueryExecutesItAndKeepsTheSearch) {
     dialogs.texts.push_back(QStringLiteral("o'brien"));
 
     ToolsCommand(kToolSearchSource);
+    WaitForFetches();
 
     ASSERT_EQ(mdi->TabCount(), 1);
     RecordingDataForm* window = recorded(1);
@@ -736,6 +767,7 @@ TEST_F(SqlWindowTest, SearchSourceBuildsTheQueryExecutesItAndKeepsTheSearch) {
 
     // Cancelled: nothing more is added or run.
     ToolsCommand(kToolSearchSource);
+    WaitForFetches();
     EXPECT_EQ(window->runs, 1);
     EXPECT_EQ(scripted->statements().size(), 1);
     EXPECT_FALSE(dialogs.busy);
@@ -827,17 +859,190 @@ TEST_F(SqlWindowTest, ShowInSqlWindowAppendsOnceAndViewTableDataRuns) {
     connectDemo();
     const QString statement = QStringLiteral("select count(*) from VEN_PEDI_01");
     DataForm* utils = ShowInSqlWindow(kSqlUtilsFile, statement, true, false);
+    WaitForFetches();
     ASSERT_NE(utils, nullptr);
     EXPECT_EQ(utils->Grid()->rowCount(), 1);
     ShowInSqlWindow(kSqlUtilsFile, statement, false, false);
+    WaitForFetches();
     EXPECT_EQ(count(utils->editor().text(), QStringLiteral("VEN_PEDI_01")), 1) << "the same message is not added twice";
 
     ViewTableData(QStringLiteral("INV_PROD_01"), QString());
+    WaitForFetches();
     DataForm* queries = tab(2);
     ASSERT_NE(queries, nullptr);
     EXPECT_EQ(queries->QueryFileName(), QStringLiteral("Queries-1.txt"));
     EXPECT_EQ(queries->Grid()->rowCount(), 6);
     EXPECT_TRUE(queries->SavedMark().isEmpty());
+}
+
+
+// A query of 1,000,000 rows on a SQLite file through the real driver: its rows arrive on a
+// worker thread while the window goes on.
+class BackgroundFetchTest : public SqlWindowTest {
+protected:
+    static constexpr qint64 kBigRows = 1000000;
+
+    void connectBig() {
+        const QString file = dataPath(QStringLiteral("big.db3"));
+        {
+            auto maker = db::CreateSqliteConnection();
+            ASSERT_TRUE(maker->open(SqliteConnectionString(file), {}, {}));
+            ASSERT_TRUE(maker->execute(QStringLiteral(
+                "create table big as with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
+                "select i as ID, 'row ' || i as NAME, i * 0.5 as PRICE from n")));
+            maker->close();
+        }
+        ASSERT_TRUE(ConnectByDescriptor(QStringLiteral("SQLITE;") + DemoServerText(file) + QStringLiteral(";demo;") +
+                                        Scramble(QStringLiteral("demo"))));
+    }
+
+    // Runs the event loop until done() or the time is up; the longest gap between two ticks of
+    // a 1 ms timer, in ms (what the user would feel as a frozen window).
+    static double pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+        QEventLoop loop;
+        QTimer tick;
+        QElapsedTimer clock, total;
+        double longest = 0;
+        clock.start();
+        total.start();
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            longest = std::max(longest, double(clock.nsecsElapsed()) / 1e6);
+            clock.restart();
+            if (done() || total.elapsed() > timeoutMs) loop.quit();
+        });
+        tick.start(1);
+        if (!done()) loop.exec();
+        return longest;
+    }
+
+    static void runBig(DataForm& window) {
+        window.SetTexto(QStringLiteral("select * from big"));
+        window.ExecuteActual();
+    }
+    static qint64 captionCount(const DataForm& window) {
+        const QString caption = window.RowsCaption();
+        return caption.mid(caption.lastIndexOf(QStringLiteral("\r\n")) + 1).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+    }
+    static int threads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+};
+
+TEST_F(BackgroundFetchTest, FirstRowsShowWhileFetchingAndEscKeepsThem) {
+    connectBig();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    EXPECT_FALSE(window.CancelFetchBtn->isEnabled());
+    runBig(window);
+    ASSERT_TRUE(window.Fetching()) << "the run returns while the rows arrive";
+    const double firstGap = pumpUntil([&] { return window.Grid()->rowCount() > 0 || !window.Fetching(); });
+    const int firstRows = window.Grid()->rowCount();
+    ASSERT_GT(firstRows, 0);
+    ASSERT_TRUE(window.Fetching()) << "the first rows show long before the last one";
+    EXPECT_TRUE(window.CancelFetchBtn->isEnabled());
+    EXPECT_EQ(window.Grid()->cellText(0, 1), QStringLiteral("row 1"));
+
+    // Scrolled and selected while the grid grows: both stay where the user put them.
+    window.Grid()->setCurrentCell(100, 1);
+    const double growGap = pumpUntil([&] { return window.Grid()->rowCount() > firstRows + 10000 || !window.Fetching(); });
+    ASSERT_TRUE(window.Fetching());
+    EXPECT_EQ(window.Grid()->currentRow(), 100);
+    EXPECT_TRUE(window.RowsCaption().contains(QStringLiteral("Rows so far"))) << qPrintable(window.RowsCaption());
+
+    // Commands that need the whole result say so; the editor still takes keys.
+    dialogs.shown.clear();
+    EXPECT_FALSE(window.Grid()->sortBy(0, true));
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.last().text, kWaitForRows);
+    EXPECT_EQ(window.Grid()->cellText(0, 0), QStringLiteral("1")) << "not sorted";
+    window.Entry(QStringLiteral("CommitMnu"))->trigger();
+    EXPECT_EQ(dialogs.last().text, kWaitForRows);
+    const int typedAt = window.editor().length();
+    window.editor().setSelection(typedAt, 0);
+    type(window.Texto, QStringLiteral("\n-- typed meanwhile"));
+    EXPECT_TRUE(window.editor().text().endsWith(QStringLiteral("-- typed meanwhile")));
+
+    // Esc: the rows so far stay, and the caption says the result is partial.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window.Texto, &esc);
+    const double endGap = pumpUntil([&] { return !window.Fetching(); });
+    ASSERT_FALSE(window.Fetching());
+    const qint64 kept = window.Grid()->rowCount();
+    EXPECT_GT(kept, firstRows);
+    EXPECT_LT(kept, kBigRows);
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral(" Rows (cancelled)"))) << qPrintable(window.RowsCaption());
+    EXPECT_EQ(captionCount(window), kept);
+    EXPECT_FALSE(window.CancelFetchBtn->isEnabled());
+    EXPECT_TRUE(window.Grid()->sortBy(0, true)) << "the kept rows sort";
+    EXPECT_EQ(window.Grid()->cellText(0, 0), QString::number(kept));
+    std::printf("[ stall    ] longest event-loop gap: %.1f ms to the first rows, %.1f ms while growing, %.1f ms to the end\n",
+                firstGap, growGap, endGap);
+}
+
+TEST_F(BackgroundFetchTest, ASecondRunCancelsTheFirstAndTheCancelButtonStopsAFetch) {
+    connectBig();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    runBig(window);
+    pumpUntil([&] { return window.Grid()->rowCount() > 0; });
+    ASSERT_TRUE(window.Fetching());
+    window.SetTexto(QStringLiteral("select count(*) as N from big"));
+    window.ExecuteActual();
+    WaitForFetches();
+    ASSERT_EQ(window.Grid()->rowCount(), 1);
+    EXPECT_EQ(window.Grid()->cellText(0, 0), QString::number(kBigRows)) << "the connection is free for the second run";
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral("\r\n1 Rows"))) << qPrintable(window.RowsCaption());
+
+    runBig(window);
+    pumpUntil([&] { return window.Grid()->rowCount() > 0; });
+    window.CancelFetchBtn->click();
+    pumpUntil([&] { return !window.Fetching(); });
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral(" Rows (cancelled)"))) << qPrintable(window.RowsCaption());
+}
+
+TEST_F(BackgroundFetchTest, AnotherWindowOnTheConnectionIsToldItIsBusy) {
+    connectBig();
+    DataForm& fetching = open(QStringLiteral("Queries-1.txt"));
+    DataForm& other = open(QStringLiteral("Queries-2.txt"));
+    runBig(fetching);
+    pumpUntil([&] { return fetching.Grid()->rowCount() > 0; });
+    ASSERT_TRUE(fetching.Fetching());
+    dialogs.shown.clear();
+    other.SetTexto(QStringLiteral("update big set NAME = 'x' where ID = 1"));
+    other.ExecuteActual();
+    EXPECT_TRUE(other.editor().text().contains(QStringLiteral("The connection is busy with another statement.")))
+        << qPrintable(other.editor().text());
+    fetching.Runner().StopFetch();
+    EXPECT_FALSE(fetching.Fetching());
+}
+
+TEST_F(BackgroundFetchTest, ClosingTheTaskMidFetchSavesTheRowsKeptAndLeavesNoThread) {
+    connectBig();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    const int threadsBefore = threads();
+    runBig(window);
+    pumpUntil([&] { return window.Grid()->rowCount() > 1000; });
+    ASSERT_TRUE(window.Fetching());
+    ASSERT_TRUE(mdi->CloseTask());
+    settle();
+    EXPECT_EQ(threads(), threadsBefore) << "the worker ended with the window";
+
+    openTask();
+    DataForm* restored = tab(1);
+    ASSERT_NE(restored, nullptr);
+    const qint64 rows = restored->Grid()->rowCount();
+    EXPECT_GT(rows, 1000) << "the rows fetched before the close came back";
+    EXPECT_LT(rows, kBigRows);
+    EXPECT_EQ(restored->Grid()->cellText(int(rows - 1), 0), QString::number(rows)) << "in order, none lost";
+}
+
+TEST_F(BackgroundFetchTest, TheMemoryLimitStopsTheFetchAndKeepsItsRows) {
+    IniWrite(QStringLiteral("SQL Options"), kFetchMemoryLimitKey, QStringLiteral("4"), App().optionsFile);
+    connectBig();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    runBig(window);
+    WaitForFetches();
+    const qint64 kept = window.Grid()->rowCount();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, kBigRows);
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral(" Rows (memory limit reached)"))) << qPrintable(window.RowsCaption());
+    EXPECT_EQ(captionCount(window), kept);
 }
 
 }  // namespace

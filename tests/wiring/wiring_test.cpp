@@ -312,6 +312,7 @@ TEST_F(WiringTest, ViewDataOnATableItemOfTheNotesOpensItsRows) {
     CommandWindow& found = OpenSqlWindow(QStringLiteral("Queries-1.txt"), false);
     auto* window = qobject_cast<DataForm*>(found.commandObject());
     ASSERT_NE(window, nullptr);
+    window->WaitForFetch();  // the rows arrive in the background
     EXPECT_GT(window->Grid()->rowCount(), 0);
     EXPECT_TRUE(window->Texto->buffer().text().contains(QStringLiteral("GEN_PAIS_01"), Qt::CaseInsensitive));
     // Closing the window as the user does must not drop the typed line.
