@@ -4,6 +4,8 @@
 #include "db/connection.h"
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 
 struct ConnectionRecord {
@@ -26,6 +28,10 @@ struct ConnectionRecord {
     QString versionControlServer;       // named by the version-control configuration
     QDateTime lastActivity;             // last open or query, for the inactivity alert
     std::unique_ptr<db::Connection> connection;
+    // Work using the connection from another thread (a background fetch), by id: how to stop
+    // it. Disconnect stops them all before the connection goes.
+    std::map<int, std::function<void()>> users;
+    int nextUser = 0;
 };
 
 ConnectionRecord& CurrentConnection();

@@ -109,8 +109,24 @@ void RollbackWork() {
     }
 }
 
+int AddConnectionUser(std::function<void()> stop) {
+    ConnectionRecord& cc = CurrentConnection();
+    const int id = ++cc.nextUser;
+    cc.users.emplace(id, std::move(stop));
+    return id;
+}
+
+void RemoveConnectionUser(int id) { CurrentConnection().users.erase(id); }
+
 bool Disconnect() {
     ConnectionRecord& cc = CurrentConnection();
+    // A worker may still be inside the connection: it must be done before the object goes.
+    // One at a time off the list: stopping one may end others (their windows close).
+    while (!cc.users.empty()) {
+        std::function<void()> stop = std::move(cc.users.begin()->second);
+        cc.users.erase(cc.users.begin());
+        IgnoringFailure(stop);
+    }
     // Closing the connection below drops the open transaction all the same.
     IgnoringFailure([] { RollbackWork(); });
     if (cc.connection && cc.connection->isOpen()) cc.connection->close();

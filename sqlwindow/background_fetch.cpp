@@ -1,4 +1,5 @@
 #include "sqlwindow/background_fetch.h"
+#include "db/session.h"
 #include <QMetaObject>
 #include <QScopedValueRollback>
 #include <chrono>
@@ -23,6 +24,8 @@ bool BackgroundFetch::start(db::Connection* connection, const QString& sql, db::
     cancelled_ = false;
     delivered_ = 0;
     connection_ = connection;
+    // Disconnecting stops the fetch before the connection object goes.
+    user_ = AddConnectionUser([this] { stop(); });
     thread_ = std::thread([this, connection, sql, options = std::move(options)]() mutable {
         options.sink = [this](db::Recordset&& block) {
             {
@@ -130,5 +133,7 @@ void BackgroundFetch::complete() {
         queue_.clear();
     }
     connection_ = nullptr;
+    RemoveConnectionUser(user_);
+    user_ = 0;
     emit finished();
 }

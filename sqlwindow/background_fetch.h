@@ -71,5 +71,6 @@ private:
     std::atomic<bool> cancelled_{false};
     db::Connection* connection_ = nullptr;
     qint64 delivered_ = 0;
+    int user_ = 0;  // as a user of the current connection
     bool draining_ = false;
 };

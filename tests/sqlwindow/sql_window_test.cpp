@@ -1032,6 +1032,22 @@ TEST_F(BackgroundFetchTest, ClosingTheTaskMidFetchSavesTheRowsKeptAndLeavesNoThr
     EXPECT_EQ(restored->Grid()->cellText(int(rows - 1), 0), QString::number(rows)) << "in order, none lost";
 }
 
+// Disconnecting (or connecting elsewhere) frees the connection object: the worker must be out
+// of it first, with the rows it fetched kept.
+TEST_F(BackgroundFetchTest, DisconnectingStopsTheFetchBeforeTheConnectionGoes) {
+    connectBig();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    const int threadsBefore = threads();
+    runBig(window);
+    pumpUntil([&] { return window.Grid()->rowCount() > 0; });
+    ASSERT_TRUE(window.Fetching());
+    EXPECT_TRUE(Disconnect());
+    EXPECT_FALSE(window.Fetching()) << "stopped before Disconnect returned";
+    EXPECT_EQ(threads(), threadsBefore);
+    EXPECT_GT(window.Grid()->rowCount(), 0);
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral(" Rows (cancelled)"))) << qPrintable(window.RowsCaption());
+}
+
 TEST_F(BackgroundFetchTest, TheMemoryLimitStopsTheFetchAndKeepsItsRows) {
     IniWrite(QStringLiteral("SQL Options"), kFetchMemoryLimitKey, QStringLiteral("4"), App().optionsFile);
     connectBig();
