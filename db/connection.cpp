@@ -42,6 +42,13 @@ void Connection::setError(DbError error) {
     own.push_back(std::move(error));
 }
 
+bool Connection::refuseNestedTransaction() {
+    if (!inTransaction()) return false;
+    setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("A transaction is already open"),
+                     QStringLiteral("25000"), 0});
+    return true;
+}
+
 void Connection::setClosedError() {
     setError(DbError{Error::ConnectionClosed, QStringLiteral("Connection"),
                      QStringLiteral("The connection is closed or not valid for this operation"), QStringLiteral("08003"), 0});

@@ -181,6 +181,8 @@ protected:
     void setError(DbError error);
     void setErrors(std::vector<DbError> errors);
     void setClosedError();
+    // True, with the error set, when a transaction is already open (begin does not nest).
+    bool refuseNestedTransaction();
     // Recordsets attached so far lose their connection (on close).
     void renewLink();
     void setInTransaction(bool on) { inTransaction_ = on; }

@@ -253,11 +253,7 @@ bool OdbcConnection::beginTransaction() {
     Turn turn(*this);
     if (!turn || !requireOpen()) return false;
     clearErrors();
-    if (inTransaction()) {
-        setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("A transaction is already open"),
-                         QStringLiteral("25000"), 0});
-        return false;
-    }
+    if (refuseNestedTransaction()) return false;
     if (!Ok(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
         setErrors(Failures(SQL_HANDLE_DBC, dbc_, QStringLiteral("The transaction could not be started")));
         return false;

@@ -234,11 +234,7 @@ bool ScriptedConnection::beginTransaction() {
         return false;
     }
     calls_.push_back(Call{Call::Kind::Begin, {}, {}});
-    if (inTransaction()) {
-        setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("A transaction is already open"),
-                         QStringLiteral("25000"), 0});
-        return false;
-    }
+    if (refuseNestedTransaction()) return false;
     if (fails(answerFor(MarkerOf(Call::Kind::Begin)))) return false;
     setInTransaction(true);
     return true;

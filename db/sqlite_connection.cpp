@@ -358,11 +358,7 @@ bool SqliteConnection::beginTransaction() {
     Turn turn(*this);
     if (!turn || !requireOpen()) return false;
     clearErrors();
-    if (inTransaction()) {
-        setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("A transaction is already open"),
-                         QStringLiteral("25000"), 0});
-        return false;
-    }
+    if (refuseNestedTransaction()) return false;
     if (!noTransactions_ && !run("BEGIN")) return false;
     setInTransaction(true);
     return true;
