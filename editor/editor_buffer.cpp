@@ -1,6 +1,7 @@
 #include "editor/editor_buffer.h"
 #include "foundation/text_helpers.h"
 #include <algorithm>
+#include <cstring>
 
 QString ToCrLf(const QString& text) {
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
@@ -59,26 +60,70 @@ int EditorBuffer::lastIndexOf(const QString& what, int from) const {
     return -1;
 }
 
-int PlainEditorBuffer::indexOf(const QString& what, int from) const {
-    return int(text_.indexOf(what, std::max(0, from)));
+QString PlainEditorBuffer::text() const {
+    QString text = buf_.left(gapStart_);
+    text.append(QStringView(buf_).mid(gapEnd_));
+    return text;
 }
 
-int PlainEditorBuffer::lastIndexOf(const QString& what, int from) const {
-    return from < 0 ? -1 : int(text_.lastIndexOf(what, from));
+QString PlainEditorBuffer::textRange(int start, int length) const {
+    const qsizetype total = this->length();
+    const qsizetype from = std::clamp<qsizetype>(start, 0, total);
+    const qsizetype to = from + std::clamp<qsizetype>(length, 0, total - from);
+    if (to <= gapStart_) return buf_.mid(from, to - from);
+    if (from >= gapStart_) return buf_.mid(from + gapLength(), to - from);
+    QString text = buf_.mid(from, gapStart_ - from);
+    text.append(QStringView(buf_).mid(gapEnd_, to - gapStart_));
+    return text;
 }
 
 void PlainEditorBuffer::setText(const QString& text) {
-    text_ = ToCrLf(text);
-    indexLines();
+    buf_ = ToCrLf(text);
+    gapStart_ = gapEnd_ = buf_.size();
+    headLines_.assign(1, 0);
+    tailLines_.clear();
+    const QChar* d = buf_.constData();
+    for (qsizetype i = 0; i < buf_.size(); ++i)
+        if (d[i] == QLatin1Char('\n')) headLines_.push_back(static_cast<int>(i + 1));
     selStart_ = selLength_ = 0;
     firstVisible_ = 0;
 }
 
-void PlainEditorBuffer::indexLines() {
-    lineStarts_.assign(1, 0);
-    const QChar* d = text_.constData();
-    for (qsizetype i = 0; i < text_.size(); ++i)
-        if (d[i] == QLatin1Char('\n')) lineStarts_.push_back(static_cast<int>(i + 1));
+void PlainEditorBuffer::moveGap(qsizetype offset) {
+    const int total = length();
+    QChar* d = buf_.data();
+    if (offset < gapStart_) {
+        const qsizetype count = gapStart_ - offset;
+        std::memmove(d + gapEnd_ - count, d + offset, size_t(count) * sizeof(QChar));
+        gapStart_ -= count;
+        gapEnd_ -= count;
+        while (headLines_.back() > offset) {
+            tailLines_.push_back(total - headLines_.back());
+            headLines_.pop_back();
+        }
+    } else if (offset > gapStart_) {
+        const qsizetype count = offset - gapStart_;
+        std::memmove(d + gapStart_, d + gapEnd_, size_t(count) * sizeof(QChar));
+        gapStart_ += count;
+        gapEnd_ += count;
+        while (!tailLines_.empty() && total - tailLines_.back() <= offset) {
+            headLines_.push_back(total - tailLines_.back());
+            tailLines_.pop_back();
+        }
+    }
+}
+
+void PlainEditorBuffer::growGap(qsizetype needed) {
+    if (gapLength() >= needed) return;
+    // Room for this edit and half the text again, so that growing is rare.
+    const qsizetype gap = needed + std::max<qsizetype>(length() / 2, 1024);
+    QString grown;
+    grown.reserve(length() + gap);
+    grown.append(QStringView(buf_).left(gapStart_));
+    grown.append(QString(gap, QChar()));
+    grown.append(QStringView(buf_).mid(gapEnd_));
+    buf_ = std::move(grown);
+    gapEnd_ = gapStart_ + gap;
 }
 
 void PlainEditorBuffer::setSelection(int start, int length) {
@@ -96,41 +141,45 @@ void PlainEditorBuffer::scrollToLine(int line) { firstVisible_ = std::clamp(line
 
 int PlainEditorBuffer::lineFromOffset(int offset) const {
     offset = std::clamp(offset, 0, length());
-    auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-    return static_cast<int>(it - lineStarts_.begin()) - 1;
+    const int head = static_cast<int>(std::upper_bound(headLines_.begin(), headLines_.end(), offset) - headLines_.begin());
+    if (head < static_cast<int>(headLines_.size())) return head - 1;
+    // Starts after the gap at or before offset: distances from the end of at least this.
+    const int tail = static_cast<int>(tailLines_.end() - std::lower_bound(tailLines_.begin(), tailLines_.end(), length() - offset));
+    return head + tail - 1;
 }
 
 int PlainEditorBuffer::lineStart(int line) const {
     if (line < 0) return 0;
     if (line >= lineCount()) return length();
-    return lineStarts_[static_cast<size_t>(line)];
+    const size_t index = static_cast<size_t>(line);
+    if (index < headLines_.size()) return headLines_[index];
+    return length() - tailLines_[tailLines_.size() - 1 - (index - headLines_.size())];
 }
 
 QString PlainEditorBuffer::lineText(int line) const {
     if (line < 0 || line >= lineCount()) return {};
     const int start = lineStart(line);
-    int end = line + 1 < lineCount() ? lineStarts_[static_cast<size_t>(line + 1)] : length();
-    if (end > start && text_[end - 1] == QLatin1Char('\n')) --end;
-    if (end > start && text_[end - 1] == QLatin1Char('\r')) --end;
-    return text_.mid(start, end - start);
+    const int end = line + 1 < lineCount() ? lineStart(line + 1) : length();
+    QString text = textRange(start, end - start);
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    return text;
 }
 
 void PlainEditorBuffer::replaceRange(int start, int length, const QString& text) {
     start = std::clamp(start, 0, this->length());
     length = std::clamp(length, 0, this->length() - start);
     const QString inserted = ToCrLf(text);
-    text_.replace(start, length, inserted);
-    // Only the line starts after the edit move: drop those inside the replaced range, shift the
-    // rest, and add the ones the new text brings.
-    const int shift = static_cast<int>(inserted.size()) - length;
-    auto first = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), start);
-    auto last = std::upper_bound(first, lineStarts_.end(), start + length);
-    std::vector<int> added;
+    moveGap(start);
+    // The removed characters join the gap, and with them the line starts their line ends made.
+    const int total = this->length();
+    while (!tailLines_.empty() && total - tailLines_.back() <= start + length) tailLines_.pop_back();
+    gapEnd_ += length;
+    growGap(inserted.size());
+    std::copy(inserted.cbegin(), inserted.cend(), buf_.data() + gapStart_);
     for (qsizetype i = 0; i < inserted.size(); ++i)
-        if (inserted[i] == QLatin1Char('\n')) added.push_back(start + static_cast<int>(i) + 1);
-    for (auto it = last; it != lineStarts_.end(); ++it) *it += shift;
-    const auto at = lineStarts_.erase(first, last);
-    lineStarts_.insert(at, added.begin(), added.end());
+        if (inserted[i] == QLatin1Char('\n')) headLines_.push_back(start + static_cast<int>(i) + 1);
+    gapStart_ += inserted.size();
     selStart_ = start + static_cast<int>(inserted.size());
     selLength_ = 0;
 }

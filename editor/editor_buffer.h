@@ -37,31 +37,42 @@ public:
 };
 
 // A buffer in memory. Bare LF line ends given to setText are turned into CR LF.
+// The text is kept with a gap at the last edit, and the line starts after the gap are kept
+// from the end of the text: a script that writes a line after each of its statements edits
+// near where it edited last, and pays for the distance, not for the length of the text.
 class PlainEditorBuffer : public EditorBuffer {
 public:
     PlainEditorBuffer() = default;
     explicit PlainEditorBuffer(const QString& text) { setText(text); }
-    QString text() const override { return text_; }
+    QString text() const override;
     void setText(const QString& text) override;
-    int length() const override { return static_cast<int>(text_.size()); }
-    QString textRange(int start, int length) const override { return text_.mid(start, length); }
-    int indexOf(const QString& what, int from) const override;
-    int lastIndexOf(const QString& what, int from) const override;
+    int length() const override { return static_cast<int>(buf_.size() - gapLength()); }
+    QString textRange(int start, int length) const override;
     int selStart() const override { return selStart_; }
     int selLength() const override { return selLength_; }
     void setSelection(int start, int length) override;
     int firstVisibleLine() const override { return firstVisible_; }
     void scrollToLine(int line) override;
-    int lineCount() const override { return static_cast<int>(lineStarts_.size()); }
+    int lineCount() const override { return static_cast<int>(headLines_.size() + tailLines_.size()); }
     int lineFromOffset(int offset) const override;
     int lineStart(int line) const override;
     QString lineText(int line) const override;
     void replaceRange(int start, int length, const QString& text) override;
 
 private:
-    void indexLines();
-    QString text_;
-    std::vector<int> lineStarts_{0};
+    qsizetype gapLength() const { return gapEnd_ - gapStart_; }
+    // Moves the gap (and the split of the line starts) to offset.
+    void moveGap(qsizetype offset);
+    void growGap(qsizetype needed);
+
+    QString buf_;  // the text with the gap [gapStart_, gapEnd_) in it
+    qsizetype gapStart_ = 0;
+    qsizetype gapEnd_ = 0;
+    // Line starts at or before the gap, as offsets, ascending (line 0's start is always here).
+    std::vector<int> headLines_{0};
+    // Line starts after the gap, as distances from the end of the text; the nearest to the
+    // gap last.
+    std::vector<int> tailLines_;
     int selStart_ = 0;
     int selLength_ = 0;
     int firstVisible_ = 0;

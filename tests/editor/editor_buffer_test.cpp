@@ -1,4 +1,5 @@
 #include "editor/editor_buffer.h"
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +56,50 @@ TEST(PlainEditorBuffer, LineIndexFollowsEdits) {
             if (t[i] == QLatin1Char('\n')) starts.push_back(i + 1);
         ASSERT_EQ(b.lineCount(), static_cast<int>(starts.size())) << e.text;
         for (int line = 0; line < b.lineCount(); ++line) EXPECT_EQ(b.lineStart(line), starts[size_t(line)]) << e.text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Edits here and there, against the same edits on a plain string: whatever was edited where
+// before, every reading of the buffer answers as the string does.
+TEST(PlainEditorBuffer, ReadsAsAStringAfterEditsAnywhere) {
+    const QString pieces[] = {QString(), QStringLiteral("x"), QStringLiteral("--*--\r\n"), QStringLiteral("a\r\nb\r\n"),
+                              QStringLiteral("\r\n\r\n"), QString(3000, QLatin1Char('y'))};
+    PlainEditorBuffer buffer(QStringLiteral("select 1\r\n--*--\r\nselect 2\r\n"));
+    QString model = buffer.text();
+    quint32 seed = 7;
+    auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(below));
+    };
+    for (int round = 0; round < 400; ++round) {
+        const int start = next(int(model.size()) + 1);
+        const int length = next(std::min<int>(40, int(model.size()) - start) + 1);
+        const QString& inserted = pieces[next(6)];
+        buffer.replaceRange(start, length, inserted);
+        model.replace(start, length, inserted);
+        ASSERT_EQ(buffer.length(), model.size()) << round;
+        ASSERT_EQ(buffer.text(), model) << round;
+        const int from = next(int(model.size()) + 1);
+        EXPECT_EQ(buffer.textRange(from, 50), model.mid(from, 50)) << round;
+        EXPECT_EQ(buffer.indexOf(QStringLiteral("\r\n"), from), model.indexOf(QStringLiteral("\r\n"), from)) << round;
+        // The line index: every line's start and text, and the line of its first offset. Edits
+        // may split a CR LF: a line ends at each LF.
+        const QStringList lines = model.split(QLatin1Char('\n'));
+        ASSERT_EQ(buffer.lineCount(), lines.size()) << round;
+        int offset = 0;
+        for (int line = 0; line < lines.size(); ++line) {
+            QString expected = lines[line];
+            if (expected.endsWith(QLatin1Char('\r'))) expected.chop(1);
+            ASSERT_EQ(buffer.lineStart(line), offset) << round << " line " << line;
+            ASSERT_EQ(buffer.lineText(line), expected) << round << " line " << line;
+            ASSERT_EQ(buffer.lineFromOffset(offset), line) << round;
+            offset += int(lines[line].size()) + 1;
+        }
+        EXPECT_EQ(buffer.lineFromOffset(int(model.size())), lines.size() - 1) << round;
     }
 }
 
