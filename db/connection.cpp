@@ -49,6 +49,13 @@ bool Connection::refuseNestedTransaction() {
     return true;
 }
 
+bool Connection::refuseWithoutTransaction() {
+    if (inTransaction()) return false;
+    setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("No transaction is open"),
+                     QStringLiteral("25000"), 0});
+    return true;
+}
+
 void Connection::setClosedError() {
     setError(DbError{Error::ConnectionClosed, QStringLiteral("Connection"),
                      QStringLiteral("The connection is closed or not valid for this operation"), QStringLiteral("08003"), 0});

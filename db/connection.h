@@ -183,6 +183,8 @@ protected:
     void setClosedError();
     // True, with the error set, when a transaction is already open (begin does not nest).
     bool refuseNestedTransaction();
+    // True, with the error set, when no transaction is open to end.
+    bool refuseWithoutTransaction();
     // Recordsets attached so far lose their connection (on close).
     void renewLink();
     void setInTransaction(bool on) { inTransaction_ = on; }

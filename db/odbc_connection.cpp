@@ -266,11 +266,7 @@ bool OdbcConnection::endTransaction(bool commitIt) {
     Turn turn(*this);
     if (!turn || !requireOpen()) return false;
     clearErrors();
-    if (!inTransaction()) {
-        setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("No transaction is open"),
-                         QStringLiteral("25000"), 0});
-        return false;
-    }
+    if (refuseWithoutTransaction()) return false;
     if (!Ok(SQLEndTran(SQL_HANDLE_DBC, dbc_, commitIt ? SQL_COMMIT : SQL_ROLLBACK))) {
         setErrors(Failures(SQL_HANDLE_DBC, dbc_, QStringLiteral("The transaction could not be ended")));
         return false;

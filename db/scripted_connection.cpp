@@ -250,11 +250,7 @@ bool ScriptedConnection::endTransaction(bool commitIt) {
     }
     const Call::Kind kind = commitIt ? Call::Kind::Commit : Call::Kind::Rollback;
     calls_.push_back(Call{kind, {}, {}});
-    if (!inTransaction()) {
-        setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("No transaction is open"),
-                         QStringLiteral("25000"), 0});
-        return false;
-    }
+    if (refuseWithoutTransaction()) return false;
     if (fails(answerFor(MarkerOf(kind)))) return false;
     if (!(attributes() & (commitIt ? Xact::CommitRetaining : Xact::AbortRetaining))) setInTransaction(false);
     return true;

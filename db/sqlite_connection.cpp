@@ -368,11 +368,7 @@ bool SqliteConnection::endTransaction(bool commitIt) {
     Turn turn(*this);
     if (!turn || !requireOpen()) return false;
     clearErrors();
-    if (!inTransaction()) {
-        setError(DbError{Error::Generic, QStringLiteral("Connection"), QStringLiteral("No transaction is open"),
-                         QStringLiteral("25000"), 0});
-        return false;
-    }
+    if (refuseWithoutTransaction()) return false;
     const bool retain = attributes() & (commitIt ? Xact::CommitRetaining : Xact::AbortRetaining);
     if (!noTransactions_) {
         // A statement may have ended the transaction already.
