@@ -25,6 +25,9 @@ public:
     void openAllObjects(const QString&) override { unavailable(QStringLiteral("The all-objects window")); }
     bool openFileWindow(const QString&) override { unavailable(QStringLiteral("The source window")); }
     void describeTable(const QString&, const QString&) override { unavailable(QStringLiteral("The table window")); }
+    std::optional<QString> tableCreateDDL(const QString&, const QString&) override {
+        unavailable(QStringLiteral("The table window"));
+    }
     void referencedBy(const QString&) override { unavailable(QStringLiteral("The references list")); }
     void listObjectsLike(const QString&) override { unavailable(QStringLiteral("The object search")); }
 

@@ -36,6 +36,7 @@ class WindowKinds;
 struct SqlOptionsState;
 struct ErrorInfo;
 struct MessageState;
+struct DictionaryOptions;
 
 struct AppContext {
     QString applicationFolder;
@@ -81,6 +82,7 @@ struct AppContext {
     std::shared_ptr<SqlOptionsState> sqlOptions;
     std::shared_ptr<ErrorInfo> pendingError;
     std::shared_ptr<MessageState> messages;
+    std::shared_ptr<DictionaryOptions> dictionary;
 };
 
 AppContext& App();

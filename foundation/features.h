@@ -57,6 +57,9 @@ public:
     virtual void newStoredCode(const QString& kind) = 0;
     // The table window of a table of an owner (empty: the current user).
     virtual void describeTable(const QString& name, const QString& owner) = 0;
+    // The script the table window writes for a table (CREATE TABLE, keys, indexes, comments,
+    // triggers); nothing when the table is not found (reported).
+    virtual std::optional<QString> tableCreateDDL(const QString& name, const QString& owner) = 0;
     // The objects that reference a name.
     virtual void referencedBy(const QString& name) = 0;
     // The objects whose names are like a pattern.

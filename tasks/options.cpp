@@ -24,6 +24,10 @@ OptionValues ApplyOptions(OptionValues values) {
     // The switch holds for the whole run, whatever the window shows.
     values.versionControlSwitchedOff = CurrentOptions().versionControlSwitchedOff;
     CurrentOptions() = values;
+    DictionaryOptions& dictionary = CurrentDictionaryOptions();
+    dictionary.prefix = values.dictionaryPrefix;
+    dictionary.useSysObj = values.sysView[kSysObjOption];
+    dictionary.dropEnabled = values.dropEnabled;
     return values;
 }
 

@@ -2,6 +2,7 @@
 // The general options as the rest of the program reads them, and the decisions behind the
 // options window, the shared Options menu command and the colour scheme. The window
 // (options_form.h) fills these values when it loads and whenever it is closed.
+#include "dictionary/object_identity.h"
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -44,7 +45,6 @@ struct OptionValues {
 
 // The values in force for the run.
 OptionValues& CurrentOptions();
-inline QString DictionaryPrefix() { return CurrentOptions().dictionaryPrefix; }
 
 // "DBA" unless one of the first three options is on (then its caption up to "_"), with "sys."
 // in front when the SYS.obj$ option is on.

@@ -76,6 +76,11 @@ struct FakeNavigator : Navigator {
     void describeTable(const QString& name, const QString& owner) override {
         calls << QStringLiteral("desc ") + owner + QLatin1Char('.') + name;
     }
+    std::optional<QString> tableCreateDDL(const QString& name, const QString& owner) override {
+        calls << QStringLiteral("ddl ") + owner + QLatin1Char('.') + name;
+        return tableDDL;
+    }
+    std::optional<QString> tableDDL;
     void referencedBy(const QString& name) override { calls << QStringLiteral("refs ") + name; }
     void listObjectsLike(const QString& pattern) override { calls << QStringLiteral("like ") + pattern; }
     void showSqlOptions() override {

@@ -1,0 +1,6 @@
+#pragma once
+// A package specification written from the text of its body: the header and the headers of
+// its procedures and functions, each ended with ";", then "END;". A line filter, not a parser.
+#include <QString>
+
+QString SpecFromBody(const QString& body);
