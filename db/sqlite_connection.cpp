@@ -1,4 +1,5 @@
 #include "db/sqlite_connection.h"
+#include <cctype>
 #include "db/recordset.h"
 #include "db/result_fill.h"
 #include <QRegularExpression>
@@ -397,6 +398,58 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql) {
     return stmt;
 }
 
+// Every statement of the text, in order (a compile sends "DROP ...; CREATE ..."). Several
+// statements run under one savepoint, so that a failing one leaves none of them done: a view
+// whose new text is wrong keeps its old one.
+bool SqliteConnection::executeAll(const QString& sql, long long* rowsAffected) {
+    const QByteArray text = sql.toUtf8();
+    const char* at = text.constData();
+    const char* const end = at + text.size();
+    bool savepoint = false;
+    const auto fail = [&](int rc, const QString& what, StatementGuard* running = nullptr) {
+        setEngineError(rc, what);
+        if (running) {
+            sqlite3_finalize(running->stmt);
+            running->stmt = nullptr;
+        }
+        if (savepoint) {
+            // The engine's error stays the one reported.
+            sqlite3_exec(db_, "ROLLBACK TO kelvora_statements; RELEASE kelvora_statements", nullptr, nullptr, nullptr);
+        }
+        return false;
+    };
+    while (at < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_, at, int(end - at), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return fail(rc, QStringLiteral("The statement could not be prepared"));
+        }
+        const char* next = tail ? tail : end;
+        if (!stmt) break;  // only blanks or comments were left
+        StatementGuard guard{stmt};
+        if (!savepoint) {
+            bool more = false;
+            for (const char* p = next; p < end && !more; ++p) more = !std::isspace(static_cast<unsigned char>(*p)) && *p != ';';
+            if (more) {
+                rc = sqlite3_exec(db_, "SAVEPOINT kelvora_statements", nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK) return fail(rc, QStringLiteral("The statements could not be started"));
+                savepoint = true;
+            }
+        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE) return fail(rc, QStringLiteral("The statement failed"), &guard);
+        if (rowsAffected) *rowsAffected = RowsAffected(db_, stmt);
+        at = next;
+    }
+    if (savepoint) {
+        const int rc = sqlite3_exec(db_, "RELEASE kelvora_statements", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, QStringLiteral("The statements could not be ended"));
+    }
+    return true;
+}
+
 bool SqliteConnection::execute(const QString& sql, long long* rowsAffected) {
     std::vector<Parameter> none;
     return execute(sql, none, rowsAffected);
@@ -415,6 +468,7 @@ bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& param
             return false;
         }
     }
+    if (parameters.empty()) return executeAll(sql, rowsAffected);
     sqlite3_stmt* stmt = prepare(sql);
     if (!stmt) return errors().empty();  // empty text: nothing to run
     StatementGuard guard{stmt};

@@ -40,6 +40,7 @@ private:
     bool run(const char* sql);
     bool endTransaction(bool commit);
     sqlite3_stmt* prepare(const QString& sql);
+    bool executeAll(const QString& sql, long long* rowsAffected);
     std::set<QString> primaryKeyColumns(const QString& table);
 
     sqlite3* db_ = nullptr;

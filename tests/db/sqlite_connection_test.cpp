@@ -334,3 +334,21 @@ TEST_F(NativeSqliteTest, ALockedDatabaseWaitsForTheBusyTimeoutThenFails) {
     ASSERT_TRUE(holder->execute(QStringLiteral("commit")));
     EXPECT_TRUE(conn_->execute(QStringLiteral("update t set i = 1"))) << conn_->errorText().toStdString();
 }
+
+TEST_F(NativeSqliteTest, AllStatementsOfATextRunAndAFailingOneUndoesTheOthers) {
+    // A compile replaces a view with "DROP VIEW IF EXISTS ...; CREATE VIEW ...".
+    ASSERT_TRUE(conn_->execute(QStringLiteral("DROP VIEW IF EXISTS tv;\r\nCREATE \nVIEW tv as select id from t where id = 1\n ")))
+        << conn_->errorText().toStdString();
+    EXPECT_EQ(onDisk(QStringLiteral("select * from tv")), QStringList{QStringLiteral("1")});
+
+    // The new text is wrong: the old view stays.
+    EXPECT_FALSE(conn_->execute(QStringLiteral("DROP VIEW IF EXISTS tv; CREATE VIEW tv as selec id from t")));
+    EXPECT_TRUE(conn_->errorText().contains(QStringLiteral("selec"))) << conn_->errorText().toStdString();
+    EXPECT_EQ(onDisk(QStringLiteral("select * from tv")), QStringList{QStringLiteral("1")});
+
+    // Inside the caller's transaction the statements run too and the transaction goes on.
+    ASSERT_TRUE(conn_->beginTransaction());
+    EXPECT_TRUE(conn_->execute(QStringLiteral("insert into w values('c', 3, 1); insert into w values('d', 4, 2);")));
+    ASSERT_TRUE(conn_->rollback());
+    EXPECT_EQ(onDisk(QStringLiteral("select count(*) from w")), QStringList{QStringLiteral("2")});
+}
