@@ -43,23 +43,39 @@ struct CompileText {
     QString undefinedMacro;
 };
 
-// The statement of a compile. A stopped build must not be executed.
+// The statement of a compile: the prefix (decided on the first 4096 characters), then each
+// line of the text followed by LF. The undefined-macro box is shown here; a stopped build
+// must not be executed, its text ends at the line that names the macro.
 CompileText BuildCompileText(const CompileInput& input);
 // The text without its trailing lines that hold only blanks, tabs, CR and LF.
 QString TrimTrailingBlankLines(const QString& text);
 
 // The error list: the header entry, then line + "," + position + TAB + text per error read
 // from the dictionary (either form, as UseSysObj says); "Error recuperando lista de errores"
-// after the header when the query fails. Views and texts without a name get the header only.
+// after the header when the query fails (the failure itself is shown as every dictionary
+// look-up shows it). Views and texts without a name get the header only.
 QStringList ReadErrorList(const QString& type, const QString& owner, const QString& name, const QString& headerEntry);
-// Moves the cursor to the error of a list entry and selects the word there; false when the
-// entry has no position. Trigger errors count from the trigger's "Begin" line.
+// Moves the cursor to the error of a list entry and selects the word there (or 5 characters
+// around the cursor when the word is 2 characters or fewer); false when the entry has no
+// position. Trigger errors count from the trigger's "Begin" line.
 bool GoToError(EditorBuffer& editor, const QString& entry, const QString& type);
 
+// The version-control package's procedures.
+inline const QString kCheckOutProcedure = QStringLiteral("CHECK_OUT");
+inline const QString kPreCompileProcedure = QStringLiteral("PRE_COMPILE");
+inline const QString kPostCompileProcedure = QStringLiteral("POST_COMPILE");
+inline const QString kReleaseProcedure = QStringLiteral("SIN_CAMBIOS");
 // "Begin ZORPA.PA_SYS_DESA_UTILS." + procedure + "('TYPE','OWNER','NAME','user','machine'[,'reason']); End;"
+// Type, owner and name are upper-cased; every value has its quotes doubled. The reason is
+// given to CHECK_OUT only.
 QString VersionControlCall(const QString& procedure, const QString& type, const QString& owner, const QString& name,
                            const QString& user, const QString& machine, const QString* reason = nullptr);
 // The version-control compile user and its password: settings in UserSettings, section
 // Options, with the defaults the version-control package was installed with.
+inline const QString kVersionControlCompileSection = QStringLiteral("Options");
+inline const QString kVersionControlCompileUserKey = QStringLiteral("Version Control Compile User");
+inline const QString kVersionControlCompilePasswordKey = QStringLiteral("Version Control Compile Password");
+inline const QString kDefaultVersionControlCompileUser = QStringLiteral("ZORPADESA_COMPILE");
+inline const QString kDefaultVersionControlCompilePassword = QStringLiteral("tuvbokwrhn4271");
 QString VersionControlCompileUser();
 QString VersionControlCompilePassword();

@@ -10,7 +10,7 @@ struct SourceHeader {
     QString owner;          // the owner written in front of the name, else the owner passed in
     QString name;
     int line = -1;          // index of the header line (from 0)
-    QString qualifiedLine;  // that line with the owner put in front of an unqualified name
+    QString qualifiedLine;  // that line, with the owner put in front of an unqualified name
 };
 
 // The header keyword match on one line (PROCEDURE, FUNCTION, BODY, PACKAGE, VIEW, TRIGGER, in
@@ -21,15 +21,18 @@ SourceHeader ParseHeader(const QString& text, const QString& owner);
 
 // The unit header search: backward (or forward) from cursor + offset for "PROCEDURE",
 // "FUNCTION" or the separator "--*--", any case, skipping matches commented out with "--".
-// The position (from 0) of the keyword, or just after a separator and its line break.
+// The position (from 0) of the keyword, or just after a separator and its line break. When
+// none is found: backward gives 0, forward the position just before the cursor.
 int FindUnitHeader(const QString& text, int cursor, bool backward, int offset);
 // The current unit header at the cursor: up to 400 characters from the unit header found
 // backward from 10 characters after the cursor; empty when none stands before the cursor.
 QString CurrentUnitHeader(const QString& text, int cursor);
 // The position label's text for a unit header: its first line cut to 80 characters and one
-// blank; CR LF become blanks and the text is cut before " RETURN ", " IS ", " AS ".
+// blank.
 QString UnitHeaderLabel(const QString& header);
 // Code Call: the clipboard text calling the unit (a block for procedures, a select otherwise).
+// The header's CR LF become blanks and it is cut before " RETURN ", " IS ", " AS " (any case):
+// its first word is the unit's kind, the rest its signature.
 QString CodeCallText(const QString& unitHeader, const QString& owner, const QString& name);
 
 // A title made safe as a file name: quotes, "*", "?", "/" and backslash become "-", "http:"

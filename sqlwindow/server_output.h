@@ -1,11 +1,8 @@
 #pragma once
-// Server output and parse check: objects the system creates in the user's schema (the table
-// TEMP_VURD$ and the procedure TEMP_VURD_PARSE$) so that it can show the lines PL/SQL code
-// writes and where the server found a syntax error.
+// Server output: the table TEMP_VURD$, created in the user's schema, into which the lines
+// PL/SQL code writes are moved so that they can be read like a query result.
 #include "db/query.h"
 #include <QString>
-
-class EditorBuffer;
 
 // The output lines as the grid shows them.
 inline constexpr const char* kServerOutputQuery = "select orden as LINE, linea as DBMS_OUTPUT from TEMP_VURD$";
@@ -15,24 +12,6 @@ inline constexpr const char* kServerOutputQuery = "select orden as LINE, linea a
 bool EnsureOutputTable();
 // Enables the session's output buffer; a failure is reported and the caller goes on.
 void EnableServerOutput();
-
-struct ParseCheckResult {
-    bool ok = false;      // the check itself ran
-    int errorOffset = 0;  // 0-based offset of the parse error in the text; 0 when none
-};
-// Parses the statement on the server. ok is false when the check could not run, even after
-// creating the parse procedure once.
-ParseCheckResult ParseCheck(const QString& text);
-// Creates or replaces TEMP_VURD_PARSE$; false after a warning box.
-bool CreateParseProcedure();
-// Selects, in the editor, the word at which the server reports the parse error of text, the
-// statement that begins at start. Nothing on SQLite-like engines or when the check fails.
-void ShowParseError(const QString& text, EditorBuffer& editor, int start);
-
-// The parse procedure's input: each line (CR LF separated) with tabs and "--" comments blanked
-// to the same length, followed by "//". A CR LF and a "//" are both two characters, so the
-// server's offsets fall where they do in the text.
-QString ParseCommandText(const QString& text);
 
 // The "Enable DBMS_Output" switch. Turned on over an open direct connection it makes sure
 // TEMP_VURD$ exists there at once; either way a failed read-back is tried again.

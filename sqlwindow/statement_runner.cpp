@@ -5,6 +5,7 @@
 #include "db/session_settings.h"
 #include "db/sql_one.h"
 #include "editor/editor_buffer.h"
+#include "editor/parse_check.h"
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
 #include "foundation/messages.h"

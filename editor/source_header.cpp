@@ -1,0 +1,208 @@
+#include "editor/source_header.h"
+#include "foundation/text_helpers.h"
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+struct HeaderKeyword {
+    QLatin1StringView keyword;
+    QLatin1StringView type;
+};
+// Tried in this order: the first one found in the line wins, wherever it stands.
+constexpr HeaderKeyword kHeaderKeywords[] = {
+    {QLatin1StringView("PROCEDURE"), QLatin1StringView("PROCEDURE")},
+    {QLatin1StringView("FUNCTION"), QLatin1StringView("FUNCTION")},
+    {QLatin1StringView("BODY"), QLatin1StringView("PACKAGE BODY")},
+    {QLatin1StringView("PACKAGE"), QLatin1StringView("PACKAGE")},
+    {QLatin1StringView("VIEW"), QLatin1StringView("VIEW")},
+    {QLatin1StringView("TRIGGER"), QLatin1StringView("TRIGGER")},
+};
+
+const QLatin1StringView kProcedure("PROCEDURE");
+const QLatin1StringView kFunction("FUNCTION");
+
+// Characters that end the object name in a header line.
+bool EndsName(QChar c) {
+    switch (c.unicode()) {
+    case ' ': case '\t': case ';': case ',': case '(': case ')': case '\r': case '\n': return true;
+    default: return false;
+    }
+}
+
+bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+QStringView TrimLeft(QStringView text) {
+    qsizetype i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    return text.mid(i);
+}
+
+// "--" two or three characters before a match (at 3 or later, from 0) comments it out.
+bool CommentedOut(const QString& text, qsizetype at) {
+    if (at < 3) return false;
+    const QLatin1StringView dashes("--");
+    return QStringView(text).mid(at - 2, 2) == dashes || QStringView(text).mid(at - 3, 2) == dashes;
+}
+
+// The last match of what that ends at or before end; -1 when none.
+qsizetype LastEndingBy(const QString& text, QLatin1StringView what, qsizetype end) {
+    const qsizetype from = std::min(end, text.size()) - what.size();
+    if (from < 0) return -1;
+    return text.lastIndexOf(what, from, Qt::CaseInsensitive);
+}
+
+struct UnitHeaderMatch {
+    bool found = false;
+    qsizetype position = 0;
+};
+
+UnitHeaderMatch SearchUnitHeader(const QString& text, int cursor, bool backward, int offset) {
+    const qsizetype start = qsizetype(cursor) + offset;
+    if (backward) {
+        qsizetype end = start;
+        while (end > 0) {
+            const qsizetype procedure = LastEndingBy(text, kProcedure, end);
+            const qsizetype function = LastEndingBy(text, kFunction, end);
+            const qsizetype separator = LastEndingBy(text, QLatin1StringView("--*--"), end);
+            const qsizetype at = std::max({procedure, function, separator});
+            if (at < 0) break;
+            if (!CommentedOut(text, at)) return {true, at};
+            end = at - 3;
+        }
+        return {false, 0};
+    }
+    qsizetype from = std::max<qsizetype>(start + 1, 0);
+    while (from < text.size()) {
+        qsizetype at = -1;
+        for (const QLatin1StringView what : {kProcedure, kFunction, QLatin1StringView("--*--")}) {
+            const qsizetype found = text.indexOf(what, from, Qt::CaseInsensitive);
+            if (found >= 0 && (at < 0 || found < at)) at = found;
+        }
+        if (at < 0) break;
+        if (!CommentedOut(text, at)) return {true, at};
+        from = at + 4;
+    }
+    return {false, std::max(cursor - 1, 0)};
+}
+
+// A separator's unit starts after the separator line; a keyword's at the keyword.
+qsizetype UnitStart(const QString& text, qsizetype at) {
+    if (!QStringView(text).mid(at).startsWith(kStatementSeparator)) return at;
+    qsizetype after = at + kStatementSeparator.size();
+    if (QStringView(text).mid(after).startsWith(kCrLf)) return after + 2;
+    if (after < text.size() && (text[after] == QLatin1Char('\n') || text[after] == QLatin1Char('\r'))) return after + 1;
+    return after;
+}
+
+// The unit header as one line, without what follows the signature.
+QString UnitSignatureLine(const QString& header) {
+    QString line = header;
+    line.replace(kCrLf, QStringLiteral(" "));
+    for (const char* cut : {" RETURN ", " IS ", " AS "}) {
+        const qsizetype at = line.indexOf(QLatin1StringView(cut), 0, Qt::CaseInsensitive);
+        if (at >= 0) line.truncate(at);
+    }
+    return line.trimmed();
+}
+
+}  // namespace
+
+SourceHeader MatchHeaderLine(const QString& line, const QString& owner) {
+    SourceHeader header;
+    header.owner = owner;
+    header.qualifiedLine = line;
+    for (const HeaderKeyword& k : kHeaderKeywords) {
+        const qsizetype at = line.indexOf(k.keyword, 0, Qt::CaseInsensitive);
+        if (at < 0) continue;
+        header.found = true;
+        header.type = k.type;
+        const qsizetype keywordEnd = at + k.keyword.size();
+        // One character after the keyword is skipped: the blank that separates the name.
+        QStringView name = TrimLeft(QStringView(line).mid(std::min(keywordEnd + 1, line.size())));
+        qsizetype length = 0;
+        while (length < name.size() && !EndsName(name[length])) ++length;
+        name = name.left(length);
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        if (dot >= 0) {
+            header.owner = name.left(dot).toString();
+            header.name = name.mid(dot + 1).toString();
+        } else {
+            header.name = name.toString();
+            if (!owner.isEmpty() && !header.name.isEmpty())
+                header.qualifiedLine = line.left(keywordEnd) + QLatin1Char(' ') + owner + QLatin1Char('.') +
+                                       TrimLeft(QStringView(line).mid(keywordEnd)).toString();
+        }
+        break;
+    }
+    return header;
+}
+
+SourceHeader ParseHeader(const QString& text, const QString& owner) {
+    qsizetype from = 0;
+    for (int n = 0; from <= text.size(); ++n) {
+        qsizetype end = text.indexOf(kCrLf, from);
+        if (end < 0) end = text.size();
+        SourceHeader header = MatchHeaderLine(text.mid(from, end - from), owner);
+        if (header.found) {
+            header.line = n;
+            return header;
+        }
+        from = end + 2;
+    }
+    SourceHeader none;
+    none.owner = owner;
+    return none;
+}
+
+int FindUnitHeader(const QString& text, int cursor, bool backward, int offset) {
+    const UnitHeaderMatch match = SearchUnitHeader(text, cursor, backward, offset);
+    return int(match.found ? UnitStart(text, match.position) : match.position);
+}
+
+QString CurrentUnitHeader(const QString& text, int cursor) {
+    const UnitHeaderMatch match = SearchUnitHeader(text, cursor, true, 10);
+    if (!match.found) return {};
+    return text.mid(UnitStart(text, match.position), 400);
+}
+
+QString UnitHeaderLabel(const QString& header) {
+    qsizetype end = header.indexOf(kCrLf);
+    if (end < 0) end = header.size();
+    return header.left(std::min<qsizetype>(end, 80)) + QLatin1Char(' ');
+}
+
+QString CodeCallText(const QString& unitHeader, const QString& owner, const QString& name) {
+    const QString line = UnitSignatureLine(unitHeader);
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    const QString kind = blank < 0 ? line : line.left(blank);
+    const QString signature = blank < 0 ? QString() : TrimLeft(QStringView(line).mid(blank)).toString();
+    const QString call = owner + QLatin1Char('.') + name + QLatin1Char('.') + signature;
+    QStringList lines;
+    if (kind.startsWith(QLatin1StringView("PROC"), Qt::CaseInsensitive))
+        lines = {QStringLiteral("Begin"), call + QLatin1Char(';'), QStringLiteral("ROLLBACK;"), QStringLiteral("End;"),
+                 QString()};
+    else
+        lines = {QStringLiteral("Select ") + call, QStringLiteral("FROM DUAL;"), QString()};
+    return lines.join(kCrLf);
+}
+
+QString SafeFileName(QString title) {
+    for (const QChar c : {QLatin1Char('"'), QLatin1Char('*'), QLatin1Char('?'), QLatin1Char('/'), QLatin1Char('\\')})
+        title.replace(c, QLatin1Char('-'));
+    title.remove(QStringLiteral("http:"), Qt::CaseInsensitive);
+    title.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return title;
+}
+
+QString SourceFileText(const QString& text, bool procedureMode, bool sqlplusForm) {
+    if (!procedureMode || !sqlplusForm) return text;
+    // An empty line would end the statement in SQL*Plus: it is written as a comment.
+    QStringList lines = text.split(kCrLf);
+    const qsizetype terminated = lines.size() - 1;  // the last piece has no line end after it
+    for (qsizetype i = 0; i < terminated; ++i)
+        if (lines[i].isEmpty()) lines[i] = QStringLiteral("--");
+    QString written = lines.join(kCrLf);
+    if (!written.isEmpty() && !written.endsWith(kCrLf)) written += kCrLf;
+    return written + QStringLiteral("/") + kCrLf;
+}
