@@ -91,11 +91,16 @@ QString StoredSource(const QString& name, const QString& type, const QString& ow
 // the words before the name are replaced by the type as given.
 QString WithOwner(const QString& text, const QString& name, const QString& type, const QString& owner) {
     const qsizetype p = text.indexOf(name, 0, Qt::CaseInsensitive);
-    if (p < 0) return text;
-    const qsizetype q = owner.isEmpty() ? 0 : text.indexOf(owner, 0, Qt::CaseInsensitive);
-    if (q >= 0 && p >= q) return text;
+    if (p < 0 || owner.isEmpty()) return text;
+    // Only an owner that starts at or before the name counts: the search stops there instead of
+    // running through thousands of lines.
+    if (QStringView(text).left(p + owner.size()).contains(owner, Qt::CaseInsensitive)) return text;
     const qsizetype from = p > 0 && text[p - 1] == QLatin1Char('"') ? p - 1 : p;
-    return type + QLatin1Char(' ') + QualifiedName(owner.toUpper(), text.mid(from));
+    const QStringView rest = QStringView(text).mid(from);
+    QString rebuilt;
+    rebuilt.reserve(type.size() + owner.size() + 2 + rest.size());
+    rebuilt.append(type).append(QLatin1Char(' ')).append(owner.toUpper()).append(QLatin1Char('.')).append(rest);
+    return rebuilt;
 }
 
 }  // namespace
