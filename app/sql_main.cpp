@@ -1,6 +1,7 @@
 // kelvora-sql: the SQL window's statement logic without windows, for pipelines and scripts.
 //   kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors]
 //   kelvora-sql expand  < statement
+//   kelvora-sql spec-from-body  < package body
 #include "app/sql_login.h"
 #include "app/sql_query.h"
 #include "app/stderr_dialogs.h"
@@ -8,6 +9,7 @@
 #include "db/current_connection.h"
 #include "db/session.h"
 #include "db/session_settings.h"
+#include "dictionary/spec_from_body.h"
 #include "editor/editor_buffer.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
@@ -36,7 +38,10 @@ const char* const kUsage =
     "  kelvora-sql expand\n"
     "      Reads one statement on standard input and prints the text that would be sent.\n"
     "  kelvora-sql query --server TEXT [--user NAME] [--password-env VAR] [--format csv|tsv|json] FILE|-\n"
-    "      Streams the rows of the query in FILE (- reads standard input) to standard output.\n";
+    "      Streams the rows of the query in FILE (- reads standard input) to standard output.\n"
+    "  kelvora-sql spec-from-body\n"
+    "      Reads a package body on standard input and prints a package specification written\n"
+    "      from it: the header and the procedure and function headers, then END;.\n";
 
 // A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
 // without a write per statement.
@@ -194,6 +199,15 @@ int Expand(const QStringList& args) {
     PrintOut(UnixLineEnds(preparation.statement->text) + QLatin1Char('\n'));
     return 0;
 }
+
+int SpecFromBodyCommand(const QStringList& args) {
+    if (!args.isEmpty()) return Usage(QStringLiteral("spec-from-body takes no arguments"));
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return Usage(QStringLiteral("cannot read standard input"));
+    const QString body = ToCrLf(QString::fromUtf8(in.readAll()));
+    PrintOut(UnixLineEnds(SpecFromBody(body)) + QLatin1Char('\n'));
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +229,7 @@ int main(int argc, char** argv) {
     // The error message is printed once, not also as a box.
     if (command == QLatin1String("expand")) return Expand(args);
     if (command == QLatin1String("query")) return RunQuery(args);
+    if (command == QLatin1String("spec-from-body")) return SpecFromBodyCommand(args);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         std::fputs(kUsage, stdout);
         return 0;

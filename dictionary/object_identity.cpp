@@ -2,7 +2,6 @@
 #include "db/current_connection.h"
 #include "db/tolma_query.h"
 #include "foundation/app_context.h"
-#include "foundation/object_text.h"
 #include "foundation/tags.h"
 #include <QMetaType>
 
@@ -39,11 +38,40 @@ bool OraObjInfo::ExtractObjectData(TolmaQuery& Grq) {
     return !Nom.isEmpty();
 }
 
+namespace {
+// The next word of an object text: a "quoted" word runs to its closing quote, and the
+// character after that quote goes with it; any other word runs to the first blank.
+QString TakeObjectWord(QString& text) {
+    text = text.trimmed();
+    QString word;
+    if (text.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = text.indexOf(QLatin1Char('"'), 1);
+        word = close < 0 ? text.mid(1) : text.mid(1, close - 1);
+        text = close < 0 ? QString() : text.mid(close + 2).trimmed();
+        return word;
+    }
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    word = blank < 0 ? text : text.left(blank);
+    text = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
+    return word;
+}
+}  // namespace
+
 void OraObjInfo::ExtractFrom_TipoOwnerAndName(QString& TipoOwnerAndName) {
-    const ObjectText object = TakeObjectText(TipoOwnerAndName);
-    Tipo = object.type;
-    owner = object.owner;
-    Nom = object.name;
+    QString& text = TipoOwnerAndName;
+    Tipo = TakeObjectWord(text);
+    QString word = TakeObjectWord(text);
+    if (word.compare(QLatin1String("BODY"), Qt::CaseInsensitive) == 0) {
+        Tipo += QLatin1Char(' ') + word;
+        word = TakeObjectWord(text);
+    }
+    if (const qsizetype paren = word.indexOf(QLatin1Char('(')); paren >= 0) {
+        text = word.mid(paren + 1) + QLatin1Char(' ') + text;
+        word.truncate(paren);
+    }
+    const qsizetype dot = word.indexOf(QLatin1Char('.'));
+    owner = dot < 0 ? word : word.left(dot);
+    Nom = dot < 0 ? QString() : word.mid(dot + 1);
     ID = 0;
     line = 0;
     Status = 0;

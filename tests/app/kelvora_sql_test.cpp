@@ -230,4 +230,20 @@ TEST_F(KelvoraSqlTest, ExpandPrintsWhatWouldBeSent) {
     }
 }
 
+TEST_F(KelvoraSqlTest, SpecFromBodyPrintsTheSpecification) {
+    const QByteArray body = "PACKAGE BODY HR.EMP_PKG IS\ng_count number := 0;\nPROCEDURE hire(p_id number) is\nbegin\n  null;\n"
+                            "end;\nFUNCTION total(p number)\nRETURN number IS\nbegin\n  return 1;\nend;\nEND EMP_PKG;\n";
+    const QString spec = QStringLiteral("PACKAGE HR.EMP_PKG IS\nPROCEDURE hire(p_id number);\nFUNCTION total(p number)\n"
+                                        "RETURN number;\n\n\nEND;\n");
+    QByteArray crlf = body;
+    crlf.replace("\n", "\r\n");
+    for (const QByteArray& input : {body, crlf}) {
+        SCOPED_TRACE(input.contains('\r') ? "CR LF" : "LF");
+        const ProgramRun r = execute({QStringLiteral("spec-from-body")}, input);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, spec);
+    }
+    EXPECT_EQ(execute({QStringLiteral("spec-from-body"), QStringLiteral("extra")}).status, 2);
+}
+
 }  // namespace
