@@ -2,6 +2,7 @@
 #include "connect/connect_feature_qt.h"
 #include "foundation/app_context.h"
 #include "foundation/system_desktop.h"
+#include "sourcewindow/source_feature_qt.h"
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/tasks_feature_qt.h"
 
@@ -10,7 +11,7 @@ namespace {
 // callers report.
 class ProgramNavigator : public Navigator {
 public:
-    explicit ProgramNavigator(SqlWindowFeature& sql) : sql_(sql) {}
+    ProgramNavigator(SqlWindowFeature& sql, SourceWindowFeature& source) : sql_(sql), source_(source) {}
     void openSqlWindow(const QString& fileName) override { sql_.openSqlWindow(fileName); }
     void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) override {
         sql_.showInSqlWindow(fileName, text, run, colour);
@@ -18,12 +19,12 @@ public:
     void viewTableData(const QString& name, const QString& owner) override { sql_.viewTableData(name, owner); }
     void showActivity() override { sql_.showActivity(); }
     void showSqlOptions() override { sql_.showSqlOptions(); }
-    bool showObjectCode(const QString&, const QString&, const QString&, int) override {
-        unavailable(QStringLiteral("The source window"));
+    bool showObjectCode(const QString& type, const QString& owner, const QString& name, int line) override {
+        return source_.showObjectCode(type, owner, name, line);
     }
-    void newStoredCode(const QString&) override { unavailable(QStringLiteral("The source window")); }
+    void newStoredCode(const QString& kind) override { source_.newStoredCode(kind); }
     void openAllObjects(const QString&) override { unavailable(QStringLiteral("The all-objects window")); }
-    bool openFileWindow(const QString&) override { unavailable(QStringLiteral("The source window")); }
+    bool openFileWindow(const QString& path) override { return source_.openFileWindow(path); }
     void describeTable(const QString&, const QString&) override { unavailable(QStringLiteral("The table window")); }
     std::optional<QString> tableCreateDDL(const QString&, const QString&) override {
         unavailable(QStringLiteral("The table window"));
@@ -34,6 +35,7 @@ public:
 private:
     [[noreturn]] static void unavailable(const QString& what) { RaiseFeatureUnavailable(what); }
     SqlWindowFeature& sql_;
+    SourceWindowFeature& source_;
 };
 }  // namespace
 
@@ -41,8 +43,9 @@ struct Composition::Parts {
     ConnectFeature connect;
     TasksFeature tasks;
     SqlWindowFeature sql;
+    SourceWindowFeature source;
     SystemDesktop desktop;
-    ProgramNavigator navigator{sql};
+    ProgramNavigator navigator{sql, source};
 };
 
 Composition::Composition() : parts_(std::make_unique<Parts>()) {}
@@ -54,6 +57,7 @@ void Composition::install(AppContext& app) {
     app.desktop = &parts_->desktop;
     parts_->tasks.install(app);
     parts_->sql.install(app);
+    parts_->source.install(app);
 }
 
 void Composition::uninstall(AppContext& app) {
@@ -62,4 +66,5 @@ void Composition::uninstall(AppContext& app) {
     if (app.desktop == &parts_->desktop) app.desktop = nullptr;
     parts_->tasks.uninstall(app);
     parts_->sql.uninstall(app);
+    parts_->source.uninstall(app);
 }

@@ -87,14 +87,30 @@ QString StoredSource(const QString& name, const QString& type, const QString& ow
     return text;
 }
 
+bool IdentifierChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+
+// The first place where word stands as a word of its own (any case), before limit; -1 if none.
+// A procedure P must not be found in the word PROCEDURE in front of it.
+qsizetype WordIndex(QStringView text, QStringView word, qsizetype limit) {
+    if (word.isEmpty()) return -1;
+    for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0 && at < limit;
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || !IdentifierChar(text[at - 1])) && (end >= text.size() || !IdentifierChar(text[end]))) return at;
+    }
+    return -1;
+}
+
 // Stored texts often start "package body pkg_x is": the owner goes in front of the name, and
 // the words before the name are replaced by the type as given.
 QString WithOwner(const QString& text, const QString& name, const QString& type, const QString& owner) {
-    const qsizetype p = text.indexOf(name, 0, Qt::CaseInsensitive);
+    const qsizetype p = WordIndex(text, name, text.size());
     if (p < 0 || owner.isEmpty()) return text;
-    // Only an owner that starts at or before the name counts: the search stops there instead of
+    // Only an owner that stands before the name counts: the search stops there instead of
     // running through thousands of lines.
-    if (QStringView(text).left(p + owner.size()).contains(owner, Qt::CaseInsensitive)) return text;
+    if (WordIndex(text, owner, p) >= 0) return text;
     const qsizetype from = p > 0 && text[p - 1] == QLatin1Char('"') ? p - 1 : p;
     const QStringView rest = QStringView(text).mid(from);
     QString rebuilt;

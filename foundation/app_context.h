@@ -14,6 +14,7 @@ namespace db { class Connection; }
 class Connector;
 class Navigator;
 class StoredCode;
+class SynchronizedServers;
 class ActivitySink;
 class TaskSettings;
 class ControlKeys;
@@ -60,6 +61,7 @@ struct AppContext {
     Connector* connector = nullptr;
     Navigator* navigator = nullptr;
     StoredCode* storedCode = nullptr;
+    SynchronizedServers* synchronizedServers = nullptr;
     ActivitySink* activity = nullptr;
     TaskSettings* taskSettings = nullptr;
     ControlKeys* controlKeys = nullptr;

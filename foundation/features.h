@@ -4,6 +4,7 @@
 // includes another feature's headers to call it. One entry point per capability.
 #include <QString>
 #include <QtCore/qnamespace.h>
+#include <functional>
 #include <optional>
 
 class CommandWindow;
@@ -77,6 +78,18 @@ public:
     virtual bool compileFile(const QString& file) = 0;
     // SAVE: the stored source of an object; nothing when it is not found.
     virtual std::optional<QString> readObjectSource(const QString& type, const QString& owner, const QString& name) = 0;
+};
+
+// Work on every server of the current fast-connect group marked "Sincronize".
+class SynchronizedServers {
+public:
+    virtual ~SynchronizedServers() = default;
+    // The statement on the current server, then on every synchronized one, after a question when
+    // asked; false when it was not run.
+    virtual bool executeOnAll(const QString& statement, bool ask) = 0;
+    // step run while connected to each synchronized server other than the current one; the
+    // current connection is put back at the end.
+    virtual void forEachOtherServer(const std::function<void()>& step) = 0;
 };
 
 // The activity log.

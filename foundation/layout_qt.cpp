@@ -267,3 +267,11 @@ bool Splitter::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
 }
+
+QFrame* NewSplitBar(QWidget* window) {
+    auto* bar = new QFrame(window);
+    bar->setObjectName(QStringLiteral("Split"));
+    bar->setFrameShape(QFrame::HLine);
+    bar->setFrameShadow(QFrame::Raised);
+    return bar;
+}

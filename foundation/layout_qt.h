@@ -29,6 +29,10 @@ bool LayoutWindowQt(QWidget* window);
 // the window out on every later resize.
 void InstallTagLayout(QWidget* window);
 
+// The bar a Splitter drags: a raised horizontal line named "Split".
+class QFrame;
+QFrame* NewSplitBar(QWidget* window);
+
 // A horizontal splitter: the bar between an upper and a lower widget, all children of the
 // window. It repositions the parts on every resize of the window and follows the left button
 // dragged over the bar; the position is kept as the window's tag Split.

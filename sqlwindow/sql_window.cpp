@@ -153,10 +153,7 @@ void DataForm::buildControls() {
     Texto->installEventFilter(this);
     WatchControlKeys(Texto);
 
-    Split = new QFrame(this);
-    Split->setObjectName(QStringLiteral("Split"));
-    Split->setFrameShape(QFrame::HLine);
-    Split->setFrameShadow(QFrame::Raised);
+    Split = NewSplitBar(this);
 
     GridPanel = new QWidget(this);
     GridPanel->setObjectName(QStringLiteral("GridPanel"));

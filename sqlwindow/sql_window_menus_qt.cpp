@@ -1,6 +1,7 @@
 // The SQL window's menu bar, built from one table of entries.
 #include "sqlwindow/sql_window.h"
 #include "tasks/mdi_helpers_qt.h"
+#include "tasks/mdi_menus_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/tools_commands.h"
 #include <QAction>
@@ -31,16 +32,7 @@ void ArrangeChildren(const DataForm& window, ChildArrangement arrangement) {
 
 QAction* DataForm::addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                             std::function<void()> action) {
-    QAction* entry = menu->addAction(caption);
-    entry->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) {
-        entry->setShortcut(shortcut);
-        // Several SQL windows live in one frame: a key reaches the window that has the focus.
-        entry->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(entry);
-    }
-    if (action) connect(entry, &QAction::triggered, this, [action = std::move(action)] { action(); });
-    return entry;
+    return AddWindowMenuEntry(this, menu, name, caption, shortcut, std::move(action));
 }
 
 QAction* DataForm::Entry(const QString& name) const { return MenuBar->findChild<QAction*>(name); }

@@ -92,3 +92,16 @@ QMenu* AddOptionsMenu(QMenuBar* bar, CommandWindow& window, MenuShortcuts shortc
     elapsed->setProperty("tag", QStringLiteral("Auto=Ini"));
     return menu;
 }
+
+QAction* AddWindowMenuEntry(QWidget* window, QMenu* menu, const char* name, const QString& caption,
+                            const QKeySequence& shortcut, std::function<void()> action) {
+    QAction* entry = menu->addAction(caption);
+    entry->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) {
+        entry->setShortcut(shortcut);
+        entry->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        window->addAction(entry);
+    }
+    if (action) QObject::connect(entry, &QAction::triggered, window, [action = std::move(action)] { action(); });
+    return entry;
+}

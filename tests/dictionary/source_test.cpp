@@ -212,6 +212,24 @@ TEST_F(SourceTest, OwnerIsPutInFrontOfTheNameWhenTheStoredTextLacksIt) {
         EXPECT_EQ(read.text, QString::fromUtf8(c.expected) + "\r\nend;\r\n");
     }
 
+    // Names and owners count only as words of their own: the P of PACKAGE is not procedure P,
+    // and HR in CHRIS is not the owner.
+    const struct {
+        const char* name;
+        const char* type;
+        const char* stored;
+        const char* expected;
+    } words[] = {
+        {"P", "PACKAGE BODY", "PACKAGE BODY p IS", "PACKAGE BODY HR.p IS"},
+        {"F", "FUNCTION", "function f(a number) return number is -- chris", "FUNCTION HR.f(a number) return number is -- chris"},
+    };
+    for (const auto& w : words) {
+        SCOPED_TRACE(w.stored);
+        ScriptedConnection& s = use(std::make_unique<ScriptedConnection>());
+        s.answerQuery(kSourceQuery, SourceLines({QString::fromUtf8(w.stored) + "\n"}));
+        EXPECT_EQ(ReadStoredText(w.name, w.type, "HR").text, QString::fromUtf8(w.expected) + "\r\n");
+    }
+
     // A SQLite-like connection has no owners to insert.
     ScriptedConnection& s = use(std::make_unique<ScriptedConnection>());
     sqliteLike();

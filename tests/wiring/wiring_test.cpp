@@ -12,6 +12,7 @@
 #include "foundation/app_context.h"
 #include "foundation/features.h"
 #include "grid/result_grid_widget.h"
+#include "sourcewindow/source_window.h"
 #include "sqlwindow/sql_window.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
@@ -37,20 +38,25 @@ const std::map<QString, QString> kNotBuiltYet = {
     {QStringLiteral("MDI/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("MDI/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("MDI/SearchObjects"), QStringLiteral("The all-objects window")},
-    {QStringLiteral("MDI/Package"), QStringLiteral("The source window")},
-    {QStringLiteral("MDI/View"), QStringLiteral("The source window")},
-    {QStringLiteral("MDI/Trigger"), QStringLiteral("The source window")},
     {QStringLiteral("MDI/LocksTree"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("Notes/ToolMenu(2)"), QStringLiteral("The object search")},
     {QStringLiteral("Notes/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("Notes/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("Notes/SearchAllObjectsMnu"), QStringLiteral("The all-objects window")},
-    {QStringLiteral("Notes/PackageMnu"), QStringLiteral("The source window")},
-    {QStringLiteral("Notes/ViewMnu"), QStringLiteral("The source window")},
-    {QStringLiteral("Notes/TriggerMnu"), QStringLiteral("The source window")},
     {QStringLiteral("Notes/OpenMnu"), QStringLiteral("The table window")},
     {QStringLiteral("Notes/DescribeMnu"), QStringLiteral("The table window")},
     {QStringLiteral("Notes/ReferencedByMnu"), QStringLiteral("The references list")},
+    {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
+    {QStringLiteral("TextForm/ColumnOfMnu"), QStringLiteral("The identifier look-up")},
+    {QStringLiteral("TextForm/CompareMnu"), QStringLiteral("Comparing sources")},
+    {QStringLiteral("TextForm/CompileSyncMnu"), QStringLiteral("Execution on synchronized servers")},
+    {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
+    {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
+    {QStringLiteral("TextForm/ReferencedByMnu"), QStringLiteral("The references list")},
+    {QStringLiteral("TextForm/ToolMenu(2)"), QStringLiteral("The object search")},
+    {QStringLiteral("TextForm/ToolMenu(3)"), QStringLiteral("The constraint window")},
+    {QStringLiteral("TextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
+    {QStringLiteral("TextForm/ViewCodeMnu"), QStringLiteral("The identifier look-up")},
 };
 
 // An entry nobody listens to does nothing when chosen.
@@ -163,8 +169,7 @@ TEST_F(WiringTest, EveryInterfaceIsBound) {
     EXPECT_NE(app.controlKeys, nullptr);
     EXPECT_NE(app.desktop, nullptr);
     EXPECT_FALSE(app.connectionObservers.empty()) << "server output prepares each new connection";
-    // Stored code (COMPILE and SAVE script commands) comes with the source window.
-    EXPECT_EQ(app.storedCode, nullptr) << "built now: move it out of this line";
+    EXPECT_NE(app.storedCode, nullptr);
 }
 
 TEST_F(WiringTest, EveryCommandOfEveryWindowReachesAHandler) {
@@ -176,6 +181,11 @@ TEST_F(WiringTest, EveryCommandOfEveryWindowReachesAHandler) {
     notes->SelectItem(notes->Board().FindCaption(QStringLiteral("GEN_PAIS_01 (Table, main)")));
     unavailable.merge(triggerAll(notes, QStringLiteral("Notes")));
     unavailable.merge(triggerAll(&sqlWindow(QStringLiteral("Queries-1.txt")), QStringLiteral("DataForm")));
+    // A source window on a word the Item menu can work on.
+    TextForm& source = NewSourceWindow();
+    source.SetTexto(QStringLiteral("PROCEDURE p IS BEGIN NULL; END;"));
+    source.Editor()->buffer().setSelection(12, 0);
+    unavailable.merge(triggerAll(&source, QStringLiteral("TextForm")));
     EXPECT_EQ(unavailable, kNotBuiltYet) << "not available now:\n" << describe(unavailable);
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// The source window's side of the composition: its window kind, the stored-code commands of
+// scripts (COMPILE, SAVE), and what other features ask of source windows.
+#include "foundation/features.h"
+
+struct AppContext;
+class CommandWindow;
+class TolmaQuery;
+
+class SourceWindowFeature : public StoredCode {
+public:
+    void install(AppContext& app);
+    void uninstall(AppContext& app);
+
+    // StoredCode
+    bool compileFile(const QString& file) override;
+    std::optional<QString> readObjectSource(const QString& type, const QString& owner, const QString& name) override;
+
+    // For the navigator.
+    bool showObjectCode(const QString& type, const QString& owner, const QString& name, int line);
+    void newStoredCode(const QString& kind);
+    bool openFileWindow(const QString& path);
+};
+
+// An object list's current row opened (OpenObject mode); false when no name was read.
+bool OpenObjectFromRow(TolmaQuery& rows, int mode);
+// After a search gave several rows: the one row that counts (packages and synonyms do not) is
+// opened and the list window closed; otherwise the list window is shown.
+void OpenObjectFromList(TolmaQuery& rows, CommandWindow& listWindow);

@@ -1,0 +1,312 @@
+// The source window's menu bar, built from one table of entries, and the commands of its
+// Procedure, Debug and Item menus.
+#include "db/current_connection.h"
+#include "db/sql_one.h"
+#include "dictionary/source.h"
+#include "editor/sql_editor_widget.h"
+#include "foundation/app_context.h"
+#include "foundation/clipboard_qt.h"
+#include "foundation/dialogs.h"
+#include "foundation/features.h"
+#include "foundation/layout_qt.h"
+#include "foundation/messages.h"
+#include "foundation/text_helpers.h"
+#include "sourcewindow/source_window.h"
+#include "tasks/mdi_helpers_qt.h"
+#include "tasks/mdi_menus_qt.h"
+#include "tasks/mdi_window.h"
+#include "tasks/mdi_windows.h"
+#include "tasks/options_form.h"
+#include "tasks/window_state.h"
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+enum MenuRowFlag : unsigned {
+    Menu = 1,       // a menu of the bar; the rows after it are its entries
+    Proc = 1 << 1,  // one of the procedure commands, hidden in text mode
+    Hidden = 1 << 2,
+};
+
+struct MenuRow {
+    const char* name;          // object name
+    const char* caption;       // nullptr: a separator
+    QKeyCombination shortcut;  // Qt::Key_unknown: none
+    void (*handler)(TextForm& window);
+    unsigned flags = 0;
+};
+
+void arrange(const TextForm& window, ChildArrangement arrangement) {
+    if (window.Host()) ArrangeChildWindows(window.Host()->Area(), arrangement);
+}
+
+// The word at the caret: what the Item menu works on.
+QString identifierAtCaret(EditorBuffer& editor) {
+    const QString text = editor.text();
+    int start = editor.selStart();
+    if (editor.selLength() > 0) return editor.selectedText().trimmed();
+    int end = start;
+    const QString& separators = WordSeparators();
+    while (start > 0 && !separators.contains(text.at(start - 1))) --start;
+    while (end < text.size() && !separators.contains(text.at(end))) ++end;
+    return text.mid(start, end - start).trimmed();
+}
+
+// The owner and name of an identifier written as owner.name or name.
+std::pair<QString, QString> splitIdentifier(const QString& identifier) {
+    const qsizetype dot = identifier.indexOf(QLatin1Char('.'));
+    if (dot < 0) return {QString(), identifier};
+    return {identifier.left(dot), identifier.mid(dot + 1)};
+}
+
+Navigator& navigator(const QString& what) {
+    if (!App().navigator) RaiseFeatureUnavailable(what);
+    return *App().navigator;
+}
+
+SynchronizedServers& synchronizedServers() {
+    if (!App().synchronizedServers) RaiseFeatureUnavailable(QStringLiteral("Execution on synchronized servers"));
+    return *App().synchronizedServers;
+}
+}  // namespace
+
+QAction* TextForm::addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                            std::function<void()> action) {
+    return AddWindowMenuEntry(this, menu, name, caption, shortcut, std::move(action));
+}
+
+QAction* TextForm::Entry(const QString& name) const { return MenuBar->findChild<QAction*>(name); }
+
+void TextForm::buildMenus() {
+    using W = TextForm;
+    static const MenuRow rows[] = {
+        {"FileMenu", "&File", {}, nullptr, Menu},
+        {"FileMenu(0)", "&New", {}, [](W& w) { w.fileCommand(QStringLiteral("&New")); }},
+        {"FileMenu(1)", "&Open", {}, [](W& w) { w.fileCommand(QStringLiteral("&Open")); }},
+        {"FileMenu(2)", "&Save", {}, [](W& w) { w.fileCommand(QStringLiteral("&Save")); }},
+        {"FileMenu(3)", "Save &As...", {}, [](W& w) { w.fileCommand(QStringLiteral("Save &As...")); }},
+        {nullptr, nullptr, {}, nullptr},
+        {"SqlPlusMnu", "Save for Sql &Plus (1.sql)", {}, [](W& w) { w.SaveForSqlPlus(); }},
+        {"EditModeMnu", "Edit Mode Text", {}, [](W& w) { w.SetTextMode(!w.TextMode()); }},
+        {nullptr, nullptr, {}, nullptr},
+        {"PrintMenu(0)", "Printer &Setup", {}, [](W&) { RaiseFeatureUnavailable(QStringLiteral("Printing")); }},
+        {"PrintMenu(1)", "Print &Text", {}, [](W&) { RaiseFeatureUnavailable(QStringLiteral("Printing")); }},
+
+        {"ProcMenu", "&Procedure", {}, nullptr, Menu | Proc},
+        {"ColorMnu", "&Color", {}, [](W& w) { w.colorate(); }},
+        // The formatter comes with the editor's colouring; the entry colours meanwhile.
+        {"ReformatMnu", "&Reformat SQL", Qt::CTRL | Qt::Key_Q, [](W& w) { w.colorate(); }},
+        {"CompileMnu", "Com&pile", Qt::Key_F9, [](W& w) { w.compileCommand(); }},
+        {"CompileSyncMnu", "Compile on sincronized servers", Qt::CTRL | Qt::SHIFT | Qt::Key_F9,
+         [](W& w) { w.CompileOnSynchronizedServers(); }},
+        {"DropMnu", "Drop", {}, [](W& w) { w.dropObject(); }},
+        {nullptr, nullptr, {}, nullptr},
+        {"NextErrorMnu", "&Next Error", Qt::Key_F7, [](W& w) { w.NextError(1); }},
+        {"PreviousErrorMnu", "&Previous Error", Qt::SHIFT | Qt::Key_F7, [](W& w) { w.NextError(-1); }},
+        {"GotoLineMnu", "Goto  &Line", Qt::CTRL | Qt::Key_G,
+         [](W& w) {
+             QString line;
+             if (AskText(QStringLiteral("Goto Line"), QStringLiteral("Goto Line"), line)) w.GotoLine(int(line.trimmed().toInt()));
+         }},
+        {"BreakpointMnu", "Set breakpoint", Qt::CTRL | Qt::Key_F8,
+         [](W&) { RaiseFeatureUnavailable(QStringLiteral("The debugger")); }},
+        {"RefreshErrorsMnu", "Refresh &Error list", {}, [](W& w) { w.RefreshErrorList(); }},
+        {nullptr, nullptr, {}, nullptr},
+        {"PublicSynonymMnu", "Create Public Synonym", Qt::SHIFT | Qt::Key_F9, [](W& w) { w.createPublicSynonym(); }},
+        {"ToTaskNotesMnu", "To &Task Notes...", {}, [](W& w) { w.toTaskNotes(); }},
+        {"VersionHistoryMnu", "Version History", {}, [](W& w) { w.versionHistory(); }},
+        {"CodeCallMnu", "Code &Call PROC(param...", Qt::CTRL | Qt::Key_F2, [](W& w) { w.codeCall(); }},
+        {"BodySpecMnu", "View Data / Show PKG Spec", Qt::Key_F6, [](W& w) { w.bodySpecOrData(); }},
+        {"CompareMnu", "Compare to ...", Qt::Key_F11, [](W&) { RaiseFeatureUnavailable(QStringLiteral("Comparing sources")); }},
+        {"ReferencedByMnu", "&Referenced by...", {},
+         [](W& w) { navigator(QStringLiteral("The references list")).referencedBy(w.ProcName); }},
+
+        {"DebugMenu", "Debug", {}, nullptr, Menu},
+        {"DebugFromMnu", "Debug Line, &From", {}, [](W& w) { w.setDebugLine(true); }, Proc},
+        {"DebugToMnu", "Debug Line, &To", {}, [](W& w) { w.setDebugLine(false); }, Proc},
+        {"FixSynonymMnu", "Fix by creating Table Synonym", Qt::SHIFT | Qt::Key_F6, [](W& w) { w.fixWithTableSynonym(); }},
+
+        {"ItemMenu", "&Item", {}, nullptr, Menu},
+        {"ColumnOfMnu", "Co&lumn of ?", {}, [](W&) { RaiseFeatureUnavailable(QStringLiteral("The identifier look-up")); }},
+        {"DescTableMnu", "&Desc Table", {},
+         [](W& w) {
+             const auto [owner, name] = splitIdentifier(identifierAtCaret(w.Texto->buffer()));
+             if (!name.isEmpty()) navigator(QStringLiteral("The table window")).describeTable(name, owner);
+         }},
+        {"ViewDataMnu", "View &Data", {},
+         [](W& w) {
+             const auto [owner, name] = splitIdentifier(identifierAtCaret(w.Texto->buffer()));
+             if (!name.isEmpty()) navigator(QStringLiteral("The SQL window")).viewTableData(name, owner);
+         }},
+        {"ViewCodeMnu", "View &Code", Qt::Key_F12,
+         [](W&) { RaiseFeatureUnavailable(QStringLiteral("The identifier look-up")); }},
+        {"ItemReferencedByMnu", "&Referenced by...", {},
+         [](W& w) {
+             const QString name = splitIdentifier(identifierAtCaret(w.Texto->buffer())).second;
+             if (!name.isEmpty()) navigator(QStringLiteral("The references list")).referencedBy(name);
+         }},
+        {"ToSqlWindowMnu", "to &SQL Window", {},
+         [](W& w) {
+             const QString text = w.Texto->buffer().selectedText();
+             if (!text.isEmpty()) navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), text, true, true);
+         }},
+
+        {"EditMenu", "&Edit", {}, nullptr, Menu},
+        {"UndoMnu", "&Undo", {}, [](W& w) { w.Texto->undo(); }},
+        {"RedoMnu", "&Redo", {}, [](W& w) { w.Texto->redo(); }},
+        {nullptr, nullptr, {}, nullptr},
+        {"CutMnu", "Cu&t", {}, [](W& w) { w.Texto->cut(); }},
+        {"CopyMnu", "&Copy", {}, [](W& w) { w.Texto->copy(); }},
+        {"PasteMnu", "&Paste", {}, [](W& w) { w.Texto->paste(); }},
+        {"SelectAllMnu", "Select &All", {}, [](W& w) { w.Texto->selectAll(); }},
+    };
+
+    MenuBar = new QMenuBar(this);
+    MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    MenuBar->setNativeMenuBar(false);
+    QMenu* menu = nullptr;
+    for (const MenuRow& row : rows) {
+        const QString name = row.name ? QString::fromLatin1(row.name) : QString();
+        if (row.flags & Menu) {
+            menu = MenuBar->addMenu(QString::fromUtf8(row.caption));
+            menu->setObjectName(name);
+            if (row.flags & Proc) menu->menuAction()->setProperty("procGroup", true);
+            continue;
+        }
+        if (!row.caption) {
+            menu->addSeparator();
+            continue;
+        }
+        const QKeySequence shortcut = row.shortcut.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(row.shortcut);
+        std::function<void()> action;
+        if (const auto handler = row.handler) {
+            const QString position = QString::fromUtf8(row.caption).remove(QLatin1Char('&'));
+            action = [this, handler, position] { guarded(position, [this, handler] { handler(*this); }); };
+        }
+        QAction* entry = addEntry(menu, row.name, QString::fromUtf8(row.caption), shortcut, std::move(action));
+        if (row.flags & Proc) entry->setProperty("procGroup", true);
+        if (row.flags & Hidden) entry->setVisible(false);
+    }
+
+    QMenu* tools = AddToolsMenu(MenuBar, MenuShortcuts::TextOnly);
+    tools->addSeparator();
+    addEntry(tools, "ToolMenu(10)", QStringLiteral("Show Context"), QKeySequence(Qt::Key_F2),
+             [this] { guarded(QStringLiteral("Show Context"), [this] { showContext(); }); });
+    QMenu* options = AddOptionsMenu(MenuBar, *this, MenuShortcuts::TextOnly);
+    connect(options, &QMenu::triggered, this, [this](QAction* entry) {
+        if (entry->objectName() == QLatin1String("Opt(6)")) showLinCol();
+        if (entry->objectName() == QLatin1String("Opt(5)")) {
+            layoutTop();
+            splitter_->relayout();
+        }
+    });
+
+    QMenu* windows = MenuBar->addMenu(QStringLiteral("&Windows"));
+    windows->setObjectName(QStringLiteral("WindowsMenu"));
+    addEntry(windows, "CascadeMnu", QStringLiteral("Cas&cade"), {}, [this] { arrange(*this, ChildArrangement::Cascade); });
+    addEntry(windows, "TileVMnu", QStringLiteral("Tile &Vertical"), {}, [this] { arrange(*this, ChildArrangement::TileVertical); });
+    addEntry(windows, "TileHMnu", QStringLiteral("Tile &Horizontal"), {},
+             [this] { arrange(*this, ChildArrangement::TileHorizontal); });
+    addEntry(windows, "ArrangeMnu", QStringLiteral("Arrange &Icons"), {}, [this] { arrange(*this, ChildArrangement::ArrangeIcons); });
+}
+
+// ---- Procedure menu ----
+
+void TextForm::compileCommand() {
+    guarded(QStringLiteral("Compile"), [this] { Compile(false); });
+}
+
+void TextForm::dropObject() {
+    if (!ParseHeader()) return;
+    DropObject(ProcTipo + QLatin1Char(' ') + ProcOwner + QLatin1Char('.') + ProcName);
+}
+
+void TextForm::createPublicSynonym() {
+    if (!ParseHeader()) return;
+    synchronizedServers().executeOnAll(
+        QStringLiteral("CREATE PUBLIC SYNONYM ") + ProcName + QStringLiteral(" for ") + ProcOwner + QLatin1Char('.') + ProcName, true);
+}
+
+void TextForm::toTaskNotes() {
+    if (TaskOpenWindowIndex() > 0) SaveWindowState(*this);
+    if (!ParseHeader()) return;
+    CommandWindow* notes = WindowCommands().taskNotesWindow;
+    if (!notes) return;
+    SetCommandArgument(ProcName + QStringLiteral(" (") + ProcTipo + QStringLiteral(", ") + ProcOwner + QLatin1Char(')'));
+    SendToWindow(*notes, kVerbAdd);
+}
+
+void TextForm::versionHistory() {
+    const QString text = QStringLiteral("Select * from activity") + kCrLf + QStringLiteral("where object='") +
+                         DoubleSingleQuotes(ObjectTitle(ProcTipo, ProcOwner, ProcName)) + QLatin1Char('\'') + kCrLf +
+                         QStringLiteral("order by fecha desc");
+    navigator(QStringLiteral("The activity window")).showInSqlWindow(QStringLiteral("activity.txt"), text, true, true);
+}
+
+void TextForm::codeCall() {
+    const QString text = CodeCallText(unitHeader_, ProcOwner, ProcName);
+    if (text.isEmpty()) return;
+    SetClipboardText(text);
+    CurrentDialogs().message(QStringLiteral("Call ") + ProcName, QStringLiteral("Text is on the clipboard."), MsgIcon::Information);
+}
+
+void TextForm::bodySpecOrData() {
+    if (!ParseHeader()) return;
+    OraObjInfo other;
+    MyObjInfo.CopyTo(other);
+    other.ID = 0;
+    other.line = 0;
+    if (ProcTipo.compare(QLatin1String("PACKAGE"), Qt::CaseInsensitive) == 0) {
+        other.Tipo = QStringLiteral("PACKAGE BODY");
+        ShowObjectCode(other);
+    } else if (ProcTipo.compare(QLatin1String("PACKAGE BODY"), Qt::CaseInsensitive) == 0) {
+        other.Tipo = QStringLiteral("PACKAGE");
+        ShowObjectCode(other);
+    } else {
+        navigator(QStringLiteral("The SQL window")).viewTableData(ProcName, ProcOwner);
+    }
+}
+
+void TextForm::fixWithTableSynonym() {
+    const QString name = identifierAtCaret(Texto->buffer()).toUpper();
+    if (name.isEmpty()) return;
+    QString pattern = name;
+    pattern.replace(QLatin1Char('_'), QStringLiteral("/_"));
+    SqlStart(QStringLiteral("Select OWNER ,OWNER ,TABLE_NAME from dba_tables where table_name like '") +
+             DoubleSingleQuotes(pattern) + QStringLiteral("/____/_%' escape '/'"));
+    if (!SqlOpen()) return;
+    QString statement;
+    if (!SqlOne().rst->eof())
+        statement = QStringLiteral("CREATE PUBLIC SYNONYM ") + name + QStringLiteral(" for ") + SqlValue(0) + QLatin1Char('.') +
+                    SqlValue(2);
+    SqlClose();
+    if (statement.isEmpty()) {
+        ReportError(name + QStringLiteral(" not found on dba_tables"));
+        return;
+    }
+    synchronizedServers().executeOnAll(statement, true);
+}
+
+// What a user reading long code wants at a glance: the unit the caret is in and where.
+void TextForm::showContext() {
+    const int cursor = Texto->buffer().selStart();
+    const QString header = CurrentUnitHeader(Text(), cursor);
+    QString text = QStringLiteral("Line %1, column %2").arg(Texto->caretLine() + 1).arg(Texto->caretColumn());
+    text += kCrLf + kCrLf + (header.isEmpty() ? windowTitle() : header.trimmed());
+    CurrentDialogs().message(QStringLiteral("Context"), text, MsgIcon::Information);
+}
+
+void TextForm::setDebugLine(bool from) {
+    const int line = Texto->caretLine();
+    if (from)
+        DebugFrom = line;
+    else
+        DebugTo = line;
+}
+
+void TextForm::CompileOnSynchronizedServers() {
+    synchronizedServers().forEachOtherServer([this] {
+        if (CurrentConnection().connected) Compile(false);
+    });
+}

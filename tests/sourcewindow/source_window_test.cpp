@@ -1,0 +1,414 @@
+// The source window offscreen, in the main window of an open task: stored code read from the
+// scripted server (one window per object and server, the specification written from an open
+// body, compiling with the error list, closing, the task cache) and a view of the demo SQLite
+// database opened, edited, compiled and broken end to end.
+#include "connect/connection_open.h"
+#include "connect/demo_database.h"
+#include "db/current_connection.h"
+#include "db/recordset.h"
+#include "db/scramble.h"
+#include "db/scripted_connection.h"
+#include "db/session.h"
+#include "dictionary/spec_from_body.h"
+#include "editor/sql_editor_widget.h"
+#include "foundation/app_context.h"
+#include "foundation/ini_store.h"
+#include "foundation/startup.h"
+#include "foundation/text_helpers.h"
+#include "sourcewindow/source_feature_qt.h"
+#include "sourcewindow/source_window.h"
+#include "tasks/activity_log.h"
+#include "tasks/mdi_window.h"
+#include "tasks/task_store.h"
+#include "tasks/tasks_feature_qt.h"
+#include "tasks/window_state.h"
+#include "tests/test_doubles.h"
+#include "tests/test_support.h"
+#include "db/odbc_connection.h"
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBody = QStringLiteral(
+    "PACKAGE BODY pkg_x IS\r\n"
+    "  g_count number := 0;\r\n"
+    "  PROCEDURE hire(p_id number) is\r\n"
+    "  begin\r\n"
+    "    g_count := g_count + 1;\r\n"
+    "  end;\r\n"
+    "  FUNCTION total(p number)\r\n"
+    "  RETURN number IS\r\n"
+    "  begin\r\n"
+    "    return g_count;\r\n"
+    "  end;\r\n"
+    "END pkg_x;\r\n");
+
+QRegularExpression Whole(const QString& pattern) {
+    return QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$"),
+                              QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
+}
+
+db::Recordset Rows(const QStringList& fields, const QList<QVariantList>& rows) {
+    db::Recordset rs;
+    for (const QString& field : fields) rs.appendField(field, db::Type::VarChar, 4000);
+    for (const QVariantList& row : rows) {
+        rs.addNew();
+        for (int i = 0; i < row.size(); ++i) rs.setValue(i, row[i]);
+        rs.update();
+    }
+    rs.acceptChanges();
+    return rs;
+}
+
+// Stored source as the dictionary gives it: one row per line, each ending in LF.
+db::Recordset SourceRows(const QString& text) {
+    QList<QVariantList> rows;
+    for (const QString& line : text.split(kCrLf, Qt::SkipEmptyParts)) rows.append({line + QLatin1Char('\n')});
+    return Rows({QStringLiteral("text")}, rows);
+}
+
+class SourceWindowTest : public DataFolderTest {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        local_ = db::CreateOdbcConnection();
+        ASSERT_TRUE(local_->open(SqliteConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
+        ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
+        App().localDb = local_.get();
+        tasks.install(App());
+        source.install(App());
+        App().navigator = &navigator;
+        openTask();
+    }
+    void TearDown() override {
+        mdi.reset();
+        Disconnect();
+        DetachActivityLogger();
+        App() = AppContext{};
+        local_->close();
+        DataFolderTest::TearDown();
+    }
+    void openTask() {
+        SelectTask(10000001);
+        AttachActivityLogger(QStringLiteral("Demo"));
+        if (!mdi) mdi = std::make_unique<MdiWindow>();
+        mdi->resize(1000, 700);
+        mdi->SetTaskName(QStringLiteral("Demo"));
+        mdi->ShowMainWindow();
+        mdi->OpenTaskWindows();
+    }
+    void closeTask() {
+        UnloadTask(*mdi);
+        settle();
+    }
+
+    // The scripted server as the current connection to ORCL, user SCOTT.
+    static db::ScriptedConnection* connectScripted(const QString& server = QStringLiteral("ORCL")) {
+        auto connection = std::make_unique<db::ScriptedConnection>();
+        db::ScriptedConnection* scripted = connection.get();
+        CurrentConnection().connection = std::move(connection);
+        CurrentConnection().connected = true;
+        CurrentConnection().server = server;
+        CurrentConnection().user = QStringLiteral("SCOTT");
+        CurrentConnection().lastActivity = QDateTime::currentDateTime();
+        return scripted;
+    }
+    static void serveBody(db::ScriptedConnection& server, const QString& name, const QString& text) {
+        server.answerQuery(Whole(QStringLiteral("Select text from DBA_source.*name = '") + name +
+                                 QStringLiteral("'.*type = 'PACKAGE BODY'.*order by line")),
+                           SourceRows(text));
+    }
+
+    void connectDemo() {
+        const QString file = dataPath(QStringLiteral("demo.db3"));
+        QString why;
+        ASSERT_TRUE(CreateDemoDatabase(file, &why)) << qPrintable(why);
+        ASSERT_TRUE(ConnectByDescriptor(QStringLiteral("SQLITE;") + DemoServerText(file) + QStringLiteral(";demo;") +
+                                        Scramble(QStringLiteral("demo"))));
+    }
+
+    static OraObjInfo Object(const QString& type, const QString& owner, const QString& name) {
+        OraObjInfo info;
+        info.Tipo = type;
+        info.owner = owner;
+        info.Nom = name;
+        return info;
+    }
+
+    QList<TextForm*> sourceWindows() const {
+        QList<TextForm*> windows;
+        for (QMdiSubWindow* sub : mdi->Area()->subWindowList())
+            if (auto* form = qobject_cast<TextForm*>(sub->widget()); form && !form->IsUnloaded()) windows << form;
+        return windows;
+    }
+    static TextForm* target() { return TargetWindow() ? qobject_cast<TextForm*>(TargetWindow()->commandObject()) : nullptr; }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static void type(QWidget* widget, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(widget, &press);
+        }
+    }
+    QStringList activity(const QString& action) {
+        QStringList rows;
+        auto rs = local_->openRecordset(QStringLiteral("select object, result, filename, filenameprev from activity where lower(action)=lower('") +
+                                        action + QStringLiteral("') order by rowid"));
+        for (; rs && !rs->eof(); rs->moveNext())
+            rows << rs->value(0).toString() + QLatin1Char('|') + rs->value(1).toString() + QLatin1Char('|') +
+                        rs->value(2).toString() + QLatin1Char('|') + rs->value(3).toString();
+        return rows;
+    }
+
+    std::unique_ptr<db::Connection> local_;
+    std::unique_ptr<MdiWindow> mdi;
+    TasksFeature tasks;
+    SourceWindowFeature source;
+    FakeNavigator navigator;
+};
+
+TEST_F(SourceWindowTest, OneWindowPerObjectAndServer) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    TextForm* first = target();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("PACKAGE BODY SCOTT.PKG_X@ORCL"));
+    EXPECT_TRUE(first->Text().startsWith(QStringLiteral("PACKAGE BODY SCOTT.pkg_x IS\r\n"))) << first->Text().left(60).toStdString();
+    EXPECT_EQ(first->SavedText(), QStringLiteral("Stored at  ORCL"));
+    EXPECT_EQ(activity(QStringLiteral("Open")).value(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("PACKAGE BODY SCOTT.PKG_X"));
+
+    // Asked again, on the same server: the first window comes up, nothing is read.
+    orcl->clearCalls();
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("scott"), QStringLiteral("pkg_x"))));
+    EXPECT_EQ(target(), first);
+    EXPECT_TRUE(orcl->statements().isEmpty()) << orcl->statements().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sourceWindows().size(), 1);
+
+    // The same body on another server is another window.
+    db::ScriptedConnection* test = connectScripted(QStringLiteral("TEST"));
+    serveBody(*test, QStringLiteral("PKG_X"), kBody);
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    EXPECT_NE(target(), first);
+    EXPECT_EQ(target()->windowTitle(), QStringLiteral("PACKAGE BODY SCOTT.PKG_X@TEST"));
+    EXPECT_EQ(sourceWindows().size(), 2);
+}
+
+TEST_F(SourceWindowTest, APackageWithoutSpecificationGetsOneWrittenFromItsOpenBody) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    TextForm* body = target();
+
+    // The specification's query gives no row.
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    TextForm* spec = target();
+    ASSERT_NE(spec, body);
+    EXPECT_EQ(spec->Text(), SpecFromBody(body->Text()));
+    EXPECT_TRUE(spec->Text().contains(QStringLiteral("PROCEDURE hire(p_id number);"))) << spec->Text().toStdString();
+    EXPECT_EQ(spec->windowTitle(), QStringLiteral("PACKAGE SCOTT.PKG_X@ORCL"));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Auto Package Specs"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Package Specs created from Package Body"));
+
+    // Without a body open there is nothing to write it from.
+    dialogs.shown.clear();
+    EXPECT_FALSE(ShowObjectCode(Object(QStringLiteral("PACKAGE"), QStringLiteral("SCOTT"), QStringLiteral("PKG_Y"))));
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Load Source"));
+}
+
+TEST_F(SourceWindowTest, CompileSendsOneStatementListsTheErrorsAndKeepsBothCopies) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("P"), QStringLiteral("PACKAGE BODY HR.p IS\r\nEND;\r\n"));
+    TextForm& window = NewSourceWindow();
+    window.ProcOwner = QStringLiteral("HR");
+    window.SetTexto(QStringLiteral("PACKAGE BODY p IS\r\n  x number;\r\nBEGIN\r\n  x := 1\r\nEND;\r\n\r\n  \r\n"));
+    db::Recordset errors = Rows({QStringLiteral("line"), QStringLiteral("position"), QStringLiteral("text")},
+                                {{4, 9, QStringLiteral("PLS-00103: Encountered the symbol \"END\"")}});
+    orcl->answerQuery(Whole(QStringLiteral("Select line,position,text from DBA_errors\r\n Where name = 'P'\r\n and Type = 'PACKAGE BODY'\r\n and Owner = 'HR'")),
+                      errors);
+    orcl->clearCalls();
+
+    EXPECT_FALSE(window.Compile(true));
+
+    const QString statement = QStringLiteral("CREATE OR REPLACE \nPACKAGE BODY HR.p IS\n  x number;\nBEGIN\n  x := 1\nEND;\n ");
+    EXPECT_TRUE(orcl->statements().contains(statement)) << orcl->statements().join(QStringLiteral("\n----\n")).toStdString();
+    // The window's text lost its trailing blank lines; the header names the owner now.
+    EXPECT_EQ(window.Text(), QStringLiteral("PACKAGE BODY p IS\r\n  x number;\r\nBEGIN\r\n  x := 1\r\nEND;\r\n"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("PACKAGE BODY HR.p@ORCL"));
+    const QStringList entries = window.ErrorEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[0].endsWith(QStringLiteral(" Server: ORCL")));
+    EXPECT_EQ(entries[1], QStringLiteral("4,9\tPLS-00103: Encountered the symbol \"END\""));
+    // Line 4, column 9 is just after "x := 1": too short a word there, so five characters
+    // around it are selected.
+    const int lineStart = window.Text().indexOf(QStringLiteral("  x := 1"));
+    EXPECT_EQ(window.Editor()->buffer().selStart(), lineStart + 8 - 3);
+    EXPECT_EQ(window.Editor()->buffer().selLength(), 5);
+
+    const QStringList compiled = activity(QStringLiteral("Compile"));
+    ASSERT_EQ(compiled.size(), 1);
+    const QStringList parts = compiled[0].split(QLatin1Char('|'));
+    EXPECT_EQ(parts[0], QStringLiteral("PACKAGE BODY HR.p"));
+    EXPECT_EQ(parts[1], QStringLiteral("2 Errors"));
+    EXPECT_TRUE(parts[2].endsWith(QStringLiteral("-PACKAGE BODY HR.p.txt"))) << parts[2].toStdString();
+    EXPECT_TRUE(parts[3].endsWith(QStringLiteral("-ORCL-PACKAGE BODY HR.p.BASE.txt"))) << compiled[0].toStdString() << orcl->statements().join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(TaskPath(parts[2]))), window.Text());
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(TaskPath(parts[3]))).startsWith(QStringLiteral("PACKAGE BODY HR.p IS")));
+}
+
+TEST_F(SourceWindowTest, CompileAsksBeforeReplacingWhatAnotherServerGaveAndStopsOnAnUndefinedMacro) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    TextForm* window = target();
+    db::ScriptedConnection* test = connectScripted(QStringLiteral("TEST"));
+    dialogs.answers.push_back(MsgAnswer::No);
+    EXPECT_FALSE(window->Compile(true));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("ATENCION: REEMPLAZO"));
+    EXPECT_EQ(dialogs.last().defaultAnswer, MsgAnswer::No);
+    EXPECT_TRUE(test->statements().isEmpty());
+    EXPECT_TRUE(window->ErrorEntries().isEmpty());
+
+    // A macro used but never defined: nothing reaches the server.
+    connectScripted();
+    db::ScriptedConnection* again = dynamic_cast<db::ScriptedConnection*>(CurrentConnection().connection.get());
+    window->SetTexto(QStringLiteral("PACKAGE BODY SCOTT.PKG_X IS\r\n--*USE MACRO nada\r\nEND;\r\n"));
+    EXPECT_FALSE(window->Compile(true));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Macro \"nada\" Not Defined."));
+    for (const QString& sent : again->statements()) EXPECT_FALSE(sent.contains(QStringLiteral("CREATE OR REPLACE"))) << sent.toStdString();
+}
+
+TEST_F(SourceWindowTest, ClosingAsksOnlyWhenTheTextChanged) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    TextForm* unchanged = target();
+    dialogs.shown.clear();
+    unchanged->SubWindow()->close();
+    settle();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(sourceWindows().isEmpty());
+
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    TextForm* edited = target();
+    edited->Texto->setFocus();
+    type(edited->Texto, QStringLiteral("-- nota"));
+    EXPECT_EQ(edited->SavedText(), kSourceModified);
+    // Cancel keeps the window; No closes it without writing anything.
+    dialogs.answers.push_back(MsgAnswer::Cancel);
+    edited->SubWindow()->close();
+    settle();
+    EXPECT_EQ(dialogs.last().buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(sourceWindows().size(), 1);
+    dialogs.answers.push_back(MsgAnswer::No);
+    edited->SubWindow()->close();
+    settle();
+    EXPECT_TRUE(sourceWindows().isEmpty());
+}
+
+TEST_F(SourceWindowTest, TheTaskCacheBringsTheTextBackUntilItIsTooOld) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    TextForm* window = target();
+    window->Texto->setFocus();
+    type(window->Texto, QStringLiteral("-- mine "));
+    const QString text = window->Text();
+    window->Editor()->buffer().setSelection(30, 0);
+
+    closeTask();
+    EXPECT_TRUE(activity(QStringLiteral("Cached")).value(0).startsWith(QStringLiteral("PACKAGE BODY SCOTT.PKG_X|")));
+    openTask();
+    settle();
+    QList<TextForm*> restored = sourceWindows();
+    ASSERT_EQ(restored.size(), 1);
+    EXPECT_EQ(restored[0]->Text(), text);
+    EXPECT_EQ(restored[0]->SavedText(), kSourceTaskCache);
+    EXPECT_TRUE(restored[0]->TextModified());
+    // The header of the text names it now.
+    EXPECT_EQ(restored[0]->windowTitle(), QStringLiteral("PACKAGE BODY SCOTT.pkg_x@ORCL"));
+    EXPECT_EQ(restored[0]->Editor()->buffer().selStart(), 30);
+    // Found again as the object it shows.
+    SetCommandArgument(QStringLiteral("PACKAGE BODY SCOTT.PKG_X@ORCL"));
+    EXPECT_TRUE(FindWindowAnswering(kVerbDataBaseId, nullptr));
+
+    // Read from the database long ago: the window is not recreated and the discard is logged.
+    closeTask();
+    int section = 0;
+    for (int i = 1; i <= 10 && !section; ++i)
+        if (ReadTaskKey(OpenWindowSection(i), QStringLiteral("Tipo")) == kTipoTextForm) section = i;
+    ASSERT_GT(section, 0);
+    WriteTaskKey(OpenWindowSection(section), QStringLiteral("LoadFromDBDate"),
+                 QDateTime::currentDateTime().addDays(-30).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    openTask();
+    settle();
+    EXPECT_TRUE(sourceWindows().isEmpty());
+    EXPECT_EQ(activity(QStringLiteral("Cache Discarded")).size(), 1) << ReadBytes(TaskContentsFile()).toStdString();
+}
+
+TEST_F(SourceWindowTest, AViewOfTheDemoDatabaseIsEditedCompiledAndBroken) {
+    connectDemo();
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("VIEW"), QString(), QStringLiteral("VEN_PEDI_V1"))));
+    TextForm* window = target();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Text().startsWith(QStringLiteral("VIEW VEN_PEDI_V1 as select"))) << window->Text().left(40).toStdString();
+
+    // Edited: the total column gets another name.
+    QString text = window->Text();
+    text.replace(QStringLiteral("as TOTAL"), QStringLiteral("as IMPORTE"));
+    window->SetTexto(text);
+    ASSERT_TRUE(window->Compile(true)) << window->ErrorEntries().join(QLatin1Char('\n')).toStdString() << dialogs.last().text.toStdString();
+    auto rs = CurrentConnection().connection->openRecordset(QStringLiteral("select IMPORTE from VEN_PEDI_V1 order by 1 desc"));
+    ASSERT_TRUE(rs && !rs->eof());
+    EXPECT_EQ(window->ErrorEntries().value(1), QStringLiteral("\tNo errors."));
+
+    // Read again it reads as it was written.
+    window->SubWindow()->close();
+    settle();
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("VIEW"), QString(), QStringLiteral("VEN_PEDI_V1"))));
+    EXPECT_EQ(target()->Text(), text);
+    window = target();
+
+    // Broken: the error is listed and leads to the word; the view keeps its last good text.
+    window->SetTexto(QString(text).replace(QStringLiteral("select P.ID"), QStringLiteral("selec P.ID")));
+    EXPECT_FALSE(window->Compile(true));
+    const QStringList entries = window->ErrorEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries[0].contains(QStringLiteral("selec"))) << entries[0].toStdString();
+    EXPECT_EQ(window->Editor()->buffer().selectedText(), QStringLiteral("selec"));
+    rs = CurrentConnection().connection->openRecordset(QStringLiteral("select IMPORTE from VEN_PEDI_V1"));
+    EXPECT_TRUE(rs && !rs->eof());
+}
+
+TEST_F(SourceWindowTest, ScriptCompileOfAFileClosesItsWindowOnSuccess) {
+    connectDemo();
+    const QString file = dataPath(QStringLiteral("v2.sql"));
+    WriteBytes(file, "view VEN_V2 as select NOMBRE from GEN_PAIS_01\r\n");
+    ASSERT_NE(App().storedCode, nullptr);
+    EXPECT_TRUE(App().storedCode->compileFile(file));
+    settle();
+    EXPECT_TRUE(sourceWindows().isEmpty());
+    auto rs = CurrentConnection().connection->openRecordset(QStringLiteral("select NOMBRE from VEN_V2"));
+    EXPECT_TRUE(rs && !rs->eof());
+
+    WriteBytes(file, "view VEN_V3 as selec NOMBRE from GEN_PAIS_01\r\n");
+    EXPECT_FALSE(App().storedCode->compileFile(file));
+    settle();
+    ASSERT_EQ(sourceWindows().size(), 1);
+    EXPECT_FALSE(sourceWindows()[0]->ErrorEntries().isEmpty());
+}
+
+}  // namespace
