@@ -457,6 +457,7 @@ void TextForm::SaveForSqlPlus() {
     if (!WriteSourceFile(target, true)) return;
     CurrentDialogs().message(QStringLiteral("Save for sqlplus"), QStringLiteral("Saved as:") + kCrLf + target,
                              MsgIcon::Information);
+    BringUpWindowsCaptioned(QStringLiteral("oracle sql*plus"));
 }
 
 QString TextForm::FileMenuCaption(int index) const {

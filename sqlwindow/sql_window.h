@@ -209,6 +209,8 @@ private:
     void columnsList();
     void pasteSpecial();
     void openObject();
+    // Opens the object a row of the grid names; false when it names none.
+    bool openObjectOfRecord(const ResultGrid& grid, qint64 record);
     void killSession();
     void toAux();
     void auxTabSelected(int index);

@@ -80,6 +80,7 @@ void DataForm::gridDoubleClicked(ResultGrid* grid, const GridHit& hit) {
         const RecordsetRef rs = grid->recordset();
         if (!rs) return;
         const qint64 record = grid->recordAt(hit.row);
+        if (record >= 0 && openObjectOfRecord(*grid, record)) return;
         // Records count from 1; the new-row line is not a record.
         const int row = record >= 0 ? int(record + 1) : -1;
         const QString literal = record >= 0 ? GridCellLiteral(*rs, hit.column, record) : QStringLiteral("null");
@@ -142,6 +143,21 @@ void DataForm::columnsList() {
 }
 
 void DataForm::pasteSpecial() { insertIntoEditor(PasteSpecialText(QApplication::clipboard()->text())); }
+
+bool DataForm::openObjectOfRecord(const ResultGrid& grid, qint64 record) {
+    const RecordsetRef rs = grid.recordset();
+    QStringList columns, values;
+    for (int f = 0; f < rs->fieldCount(); ++f) {
+        columns << rs->field(f).name;
+        const QVariant value = rs->valueAt(record, f);
+        values << (value.isValid() ? value.toString() : QString());
+    }
+    const GridObjectRef object = ObjectOfRow(columns, values);
+    // A row that names an object (its type and its name) opens it, at its line when it has one.
+    if (object.name.isEmpty() || object.type.isEmpty()) return false;
+    NavigatorFor(QStringLiteral("The source window")).showObjectCode(object.type, object.owner, object.name, object.line);
+    return true;
+}
 
 void DataForm::openObject() {
     if (!requireRows()) return;

@@ -252,6 +252,8 @@ GridObjectRef ObjectOfRow(const QStringList& columnNames, const QStringList& val
         } else if (!type && endsWithName(column, "TYPE")) {
             ref.type = values[i];
             type = true;
+        } else if (column.compare(QLatin1String("LINE"), Qt::CaseInsensitive) == 0) {
+            ref.line = values[i].trimmed().toInt();
         }
     }
     return ref;

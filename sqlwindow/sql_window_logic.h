@@ -108,6 +108,7 @@ struct GridObjectRef {
     QString type;
     QString owner;
     QString name;
+    int line = 0;  // from a LINE column; 0: none
 };
 GridObjectRef ObjectOfRow(const QStringList& columnNames, const QStringList& values);
 

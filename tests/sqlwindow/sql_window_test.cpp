@@ -374,6 +374,21 @@ TEST_F(SqlWindowTest, GridInsertionsWriteSqlIntoTheEditor) {
     QApplication::clipboard()->setText(QStringLiteral("10\n20\n"));
     window.Entry(QStringLiteral("PasteSpecialMnu"))->trigger();
     EXPECT_EQ(text.text(), QStringLiteral("in ( 10,  20)"));
+
+    // A row that names an object opens it at its line instead.
+    window.SetTexto(QStringLiteral("select 'VIEW' as OBJECT_TYPE, 'main' as OWNER, 'VEN_PEDI_V1' as OBJECT_NAME, 7 as LINE"));
+    window.ExecuteActual();
+    WaitForFetches();
+    int line = 0;
+    navigator.onShowObjectCode = [&line](const QString&, const QString&, const QString&, int at) {
+        line = at;
+        return true;
+    };
+    window.SetTexto(QString());
+    emit grid->doubleClicked(GridHit{GridArea::Cell, 0, 1, {}});
+    EXPECT_EQ(navigator.calls.last(), QStringLiteral("code VIEW main.VEN_PEDI_V1"));
+    EXPECT_EQ(line, 7);
+    EXPECT_TRUE(text.text().isEmpty()) << qPrintable(text.text());
 }
 
 // A header pressed, dragged and released well above the grid writes its caption at the cursor:
