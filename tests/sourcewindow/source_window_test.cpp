@@ -9,6 +9,7 @@
 #include "db/scramble.h"
 #include "db/scripted_connection.h"
 #include "db/session.h"
+#include "db/session_settings.h"
 #include "dictionary/spec_from_body.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
@@ -409,6 +410,97 @@ TEST_F(SourceWindowTest, ScriptCompileOfAFileClosesItsWindowOnSuccess) {
     settle();
     ASSERT_EQ(sourceWindows().size(), 1);
     EXPECT_FALSE(sourceWindows()[0]->ErrorEntries().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SourceWindowTest, UnderVersionControlEditsNeedACheckOutAndTheCompileUserCompiles) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+    CurrentConnection().versionControlEnabled = true;
+    // The compile user's connection lives for one statement: what it was sent is kept here.
+    struct Recorded : db::ScriptedConnection {
+        explicit Recorded(QStringList& sent) : sent(sent) {}
+        ~Recorded() override { sent += statements(); }
+        QStringList& sent;
+    };
+    QStringList compileUser;
+    CurrentSessionSettings().createConnection = [&compileUser]() -> std::unique_ptr<db::Connection> {
+        return std::make_unique<Recorded>(compileUser);
+    };
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    TextForm* window = target();
+    EXPECT_EQ(window->VersionControlLb->text(), QStringLiteral("* View Mode *"));
+
+    // No reason given: the edit is not recorded as a change.
+    window->Texto->setFocus();
+    window->Editor()->buffer().setSelection(window->Editor()->buffer().length(), 0);
+    type(window->Texto, QStringLiteral("-"));
+    EXPECT_EQ(dialogs.last(QStringLiteral("askText")).title, QStringLiteral("CHECK-OUT"));
+    EXPECT_EQ(dialogs.last(QStringLiteral("askText")).text, QStringLiteral("Razon para check-out"));
+    EXPECT_EQ(window->SavedText(), QStringLiteral("Stored at  ORCL"));
+    EXPECT_FALSE(window->TextModified());
+    // Compiling without the check-out is refused.
+    orcl->clearCalls();
+    EXPECT_FALSE(window->Compile(true));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("No puede compilar sin haber hecho Check-OUT"));
+    EXPECT_TRUE(orcl->statements().isEmpty());
+
+    dialogs.texts.push_back(QStringLiteral("ticket 42"));
+    type(window->Texto, QStringLiteral("-"));
+    EXPECT_TRUE(window->CheckedOut());
+    EXPECT_EQ(window->VersionControlLb->text(), QStringLiteral("* Checked-OUT *"));
+    EXPECT_EQ(window->SavedText(), kSourceModified);
+    ASSERT_FALSE(orcl->statements().isEmpty());
+    const QString checkOut = orcl->statements().last();
+    EXPECT_TRUE(checkOut.startsWith(QStringLiteral("Begin ZORPA.PA_SYS_DESA_UTILS.CHECK_OUT('PACKAGE BODY','SCOTT','PKG_X','")))
+        << checkOut.toStdString();
+    EXPECT_TRUE(checkOut.endsWith(QStringLiteral(",'ticket 42'); End;"))) << checkOut.toStdString();
+
+    // The compile: before and after calls on the connection, the statement as the compile user.
+    orcl->clearCalls();
+    EXPECT_TRUE(window->Compile(true));
+    const QStringList sent = orcl->statements();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(sent.first().startsWith(QStringLiteral("Begin ZORPA.PA_SYS_DESA_UTILS.PRE_COMPILE('PACKAGE BODY','SCOTT','PKG_X','")));
+    EXPECT_TRUE(sent.filter(QStringLiteral("CREATE OR REPLACE")).isEmpty()) << "compiled as the connected user";
+    EXPECT_FALSE(sent.filter(QStringLiteral("POST_COMPILE(")).isEmpty());
+    ASSERT_EQ(compileUser.size(), 1) << compileUser.join(QStringLiteral("\n--\n")).toStdString();
+    EXPECT_TRUE(compileUser.first().startsWith(QStringLiteral("CREATE OR REPLACE \nPACKAGE BODY SCOTT.pkg_x")))
+        << compileUser.first().toStdString();
+    EXPECT_FALSE(window->CheckedOut());
+    EXPECT_EQ(window->VersionControlLb->text(), QStringLiteral("* Checked-IN *"));
+}
+
+TEST_F(SourceWindowTest, NewCodeFromAModelFileAndAFileWindow) {
+    WriteBytes(dataPath(QStringLiteral("Model.View.txt")), "VIEW APP.V_NEW as\r\nselect 1 from dual\r\n");
+    NewSourceFromModel(QStringLiteral("View"));
+    QList<TextForm*> windows = sourceWindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->IsNew);
+    EXPECT_EQ(windows[0]->VersionControlLb->text(), QStringLiteral("Nuevo Proc"));
+    EXPECT_EQ(windows[0]->Text(), QStringLiteral("VIEW APP.V_NEW as\r\nselect 1 from dual\r\n"));
+    EXPECT_EQ(windows[0]->SavedText(), kSourceNew);
+
+    // A text file: bound to it, found again by it, written back through a temporary file.
+    const QString file = dataPath(QStringLiteral("notes.sql"));
+    WriteBytes(file, "select 1 from dual;\r\n");
+    ASSERT_TRUE(OpenSourceFile(file));
+    TextForm* shown = target();
+    EXPECT_EQ(shown->ProcTipo, QStringLiteral("File"));
+    EXPECT_EQ(shown->windowTitle(), file);
+    EXPECT_EQ(shown->SavedText(), kSourceSaved);
+    ASSERT_TRUE(OpenSourceFile(file));
+    EXPECT_EQ(target(), shown);
+    shown->Texto->setFocus();
+    type(shown->Texto, QStringLiteral("-- "));
+    SetCommandAnswer(false);
+    SendToWindow(*shown, kVerbFileWrite);
+    EXPECT_TRUE(CommandAnswer());
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(file)), QStringLiteral("-- select 1 from dual;\r\n"));
+    EXPECT_EQ(QDir(dataDir()).entryList({QStringLiteral("TMP*")}, QDir::Files), QStringList());
 }
 
 }  // namespace
