@@ -2,7 +2,7 @@
 # Takes the README's screenshots under Xvfb into docs/screenshots/ (after scripts/build.sh):
 # start.png (the task selector over a few sample tasks), options.png (the options window) and
 # task.png (a task opened from the command line), then sql-window.png, sql-script.png,
-# sql-fetching.png (a big query's rows arriving) and the
+# sql-fetching.png (a big query's rows arriving), source-window.png (a view compiled) and the
 # Connect window's two forms, with the program driven by keys and clicks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,7 +46,7 @@ shot task "" 15
 mkdir -p "$work/data/Tasks/00000016" "$work/config"
 # The task's stored connection: the demo database as user demo (the password in the older
 # stored form, so the run needs no keyring).
-printf '[Task]\r\nName=Pedidos\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=%s;demo;B605060000104060F0000A060D0000000\r\n' \
+printf '[Task]\r\nName=Pedidos\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=%s;demo;B605060000104060F0000A060D0000000\r\n[Content]\r\n1=200,300,0,0,VEN_PEDI_V1 (VIEW, main)\r\n' \
   "$work/data/demo.db3" >"$work/data/Tasks/00000016/_contents.ini"
 # Fast-connect buttons in a second group, so the advanced form shows every part.
 {
@@ -100,6 +100,18 @@ drive() {
   import -window root -crop 1100x720+0+0 +repage "$out/sql-fetching.png"
   xdotool key Escape
   sleep 1
+
+  # The view of the task's notes in a source window, compiled with a mistake typed at its end.
+  xdotool mousemove 44 73 click 1  # the Task Notes tab
+  sleep 1
+  xdotool mousemove 615 160 click --repeat 2 --delay 80 1
+  sleep 1.5
+  xdotool mousemove 500 300 click 1
+  xdotool key ctrl+End
+  xdotool type --delay 5 -- ' where ESTADO = 1'
+  xdotool key F9
+  sleep 1.5
+  import -window root -crop 1100x720+0+0 +repage "$out/source-window.png"
 
   xdotool key F4  # the Connect window
   local connect
