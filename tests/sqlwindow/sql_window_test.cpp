@@ -791,8 +791,11 @@ TEST_F(SqlWindowTest, SearchSourceBuildsTheQueryExecutesItAndKeepsTheSearch) {
 TEST_F(SqlWindowTest, SessionsAndLocksCommandsAddColourAndRunTheirTexts) {
     recordSqlWindows();
     db::ScriptedConnection* scripted = connectScripted();
+    // Each query fetches in the background, and the connection takes one at a time.
     ToolsCommand(kToolSessions);
+    WaitForFetches();
     ToolsCommand(kToolLocks);
+    WaitForFetches();
     ToolsCommand(kToolSqlWindow, 2);
 
     ASSERT_EQ(mdi->TabCount(), 3);
