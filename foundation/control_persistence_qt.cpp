@@ -3,6 +3,7 @@
 
 #include "foundation/layout_qt.h"
 #include "foundation/tags.h"
+#include "foundation/text_helpers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -100,7 +101,8 @@ QString QtControlAdapter::defaultValue() const {
     const QObject* c = control_;
     if (!c) return {};
     if (const auto* edit = qobject_cast<const QLineEdit*>(c)) return edit->text();
-    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(c)) return edit->toPlainText();
+    // Multi-line boxes store their lines as the program's files have them, in CR LF.
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(c)) return edit->toPlainText().replace(QLatin1Char('\n'), kCrLf);
     if (const auto* edit = qobject_cast<const QTextEdit*>(c)) return edit->toPlainText();
     if (const auto* button = qobject_cast<const QAbstractButton*>(c); button && kind() == PersistKind::CheckOption)
         return button->isChecked() ? QStringLiteral("-1") : QStringLiteral("0");

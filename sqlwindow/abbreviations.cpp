@@ -2,6 +2,7 @@
 #include "foundation/app_context.h"
 #include "foundation/error.h"
 #include "foundation/text_helpers.h"
+#include "sqlwindow/macro_text.h"
 #include "sqlwindow/sql_options.h"
 
 namespace {
@@ -290,6 +291,7 @@ qsizetype FindMacroLine(const QString& macros, const QString& name) {
 }  // namespace
 
 void SetMacroValue(const QString& name, const QString& value) {
+    SyncMacroText();
     QString& macros = App().macroText;
     const QString line = name + QStringLiteral(" = ") + value;
     const qsizetype at = FindMacroLine(macros, name);
@@ -303,4 +305,39 @@ void SetMacroValue(const QString& name, const QString& value) {
         if (!macros.isEmpty() && !macros.endsWith(kCrLf)) macros += kCrLf;
         macros += line;
     }
+    MacroTextChanged();
+}
+
+std::optional<QString> MacroValue(const QString& name) {
+    SyncMacroText();
+    const QString& macros = App().macroText;
+    const qsizetype at = FindMacroLine(macros, name);
+    if (at < 0) return std::nullopt;
+    const qsizetype equals = macros.indexOf(QLatin1Char('='), at + name.size());
+    qsizetype end = macros.indexOf(kCrLf, equals);
+    if (end < 0) end = macros.size();
+    return macros.mid(equals + 1, end - equals - 1).trimmed();
+}
+
+void ReplaceMacroNames(QString& text) {
+    if (!text.contains(QLatin1Char('['))) return;
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype open = text.indexOf(QLatin1Char('[')); open >= 0; open = text.indexOf(QLatin1Char('['), from)) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'), open + 1);
+        if (close < 0) break;
+        const QString name = text.mid(open + 1, close - open - 1);
+        // A name never spans lines nor holds another "[".
+        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('['))) {
+            out += text.mid(from, open + 1 - from);
+            from = open + 1;
+            continue;
+        }
+        const std::optional<QString> value = MacroValue(name);
+        out += text.mid(from, open - from);
+        out += value ? *value : text.mid(open, close + 1 - open);
+        from = close + 1;
+    }
+    out += text.mid(from);
+    text = out;
 }

@@ -1,6 +1,7 @@
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "foundation/app_context.h"
 #include "sqlwindow/activity_mode_qt.h"
+#include "sqlwindow/macros_window.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_options_form.h"
@@ -9,6 +10,7 @@
 
 void SqlWindowFeature::install(AppContext& app) {
     RegisterSqlWindowKinds();
+    RegisterMacrosWindowKind();
     if (std::find(app.connectionObservers.begin(), app.connectionObservers.end(), this) == app.connectionObservers.end())
         app.connectionObservers.push_back(this);
 }

@@ -1,5 +1,6 @@
 // The SQL window's menu bar, built from one table of entries.
 #include "sqlwindow/sql_window.h"
+#include "sqlwindow/macros_window.h"
 #include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_menus_qt.h"
 #include "tasks/mdi_window.h"
@@ -63,6 +64,7 @@ void DataForm::buildMenus() {
         {nullptr, nullptr, {}, nullptr},
         {"AddSemicolonMnu", "Add ; to every line", {}, [](W& w) { w.runner_.AddSemicolonToEveryLine(); }},
         {"ExpandMacrosMnu", "E&xpand macros", {}, [](W& w) { w.expandMacros(); }},
+        {"MacrosMnu", "&Macros", Qt::CTRL | Qt::Key_K, [](W& w) { w.guarded(QStringLiteral("Macros"), [] { ShowMacrosWindow(); }); }},
 
         {"DataMenu", "&Data", {}, nullptr, Menu},
         {"MultilineMnu", "&Multiline Edit Box", {}, nullptr, Checkable},

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QWidget>
 #include <memory>
 
@@ -143,6 +144,28 @@ TEST_F(QtPersistenceTest, AChosenFontIsSavedAndApplied) {
     EXPECT_EQ(restored.host->font().pointSize(), 13);
     EXPECT_TRUE(restored.host->font().bold());
     EXPECT_FALSE(restored.host->font().italic());
+}
+
+// The box shows lines; its file keeps them in CR LF, the line end MacroText and every reader of
+// the file expect, and reads back without blank lines between them.
+TEST_F(QtPersistenceTest, AMultiLineBoxKeepsItsFileInCrLf) {
+    {
+        QWidget form;
+        form.setObjectName(QStringLiteral("GenTextForm"));
+        auto* box = new QPlainTextEdit(&form);
+        box->setProperty("tag", T("|Auto=Font,Ini||File=macros.txt||Rsz=WH|"));
+        box->setPlainText(QStringLiteral("a = 1\nb = 2\n"));
+        SaveWindowQt(&form, "Macros", options());
+    }
+    EXPECT_EQ(ReadBytes(dataPath("macros.txt")), QByteArray("a = 1\r\nb = 2\r\n"));
+
+    QWidget form;
+    form.setObjectName(QStringLiteral("GenTextForm"));
+    auto* box = new QPlainTextEdit(&form);
+    box->setProperty("tag", T("|Auto=Font,Ini||File=macros.txt|"));
+    RestoreWindowQt(&form, "Macros", options());
+    EXPECT_EQ(box->blockCount(), 3);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("a = 1\nb = 2\n"));
 }
 
 }  // namespace

@@ -182,4 +182,25 @@ TEST_F(AbbreviationsTest, SetMacroValueReplacesTheDefiningLineOrAddsOne) {
     }
 }
 
+// Only names MacroText defines are replaced: SQLite's [quoted identifiers] are left alone.
+TEST_F(AbbreviationsTest, BracketedMacroNamesBecomeTheirValues) {
+    App().macroText = QStringLiteral("Curr_ID =  1, 2 \r\n  pais=3\r\nlast = 'x'");
+    const Case cases[] = {
+        {"select * from T where ID in ( [Curr_ID] )", "select * from T where ID in ( 1, 2 )"},
+        {"select [PAIS] + [pais], [last]", "select 3 + 3, 'x'"},
+        {"select [my column] from [table]", "select [my column] from [table]"},
+        {"select [Curr_\r\nID], [[pais]", "select [Curr_\r\nID], [3"},
+        {"select [], [Curr_ID", "select [], [Curr_ID"},
+    };
+    for (const Case& c : cases) {
+        QString text = QString::fromUtf8(c.typed);
+        ReplaceMacroNames(text);
+        EXPECT_EQ(text, QString::fromUtf8(c.sent)) << "typed: " << c.typed;
+    }
+    App().macroText = QStringLiteral("a = [b]\r\nb = 1");
+    QString text = QStringLiteral("[a]");
+    ReplaceMacroNames(text);
+    EXPECT_EQ(text, QStringLiteral("[b]")) << "a value is not read again for names";
+}
+
 }  // namespace

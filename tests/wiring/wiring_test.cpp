@@ -13,6 +13,7 @@
 #include "foundation/features.h"
 #include "grid/result_grid_widget.h"
 #include "sourcewindow/source_window.h"
+#include "sqlwindow/macros_window.h"
 #include "sqlwindow/sql_window.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
@@ -46,6 +47,9 @@ const std::map<QString, QString> kNotBuiltYet = {
     {QStringLiteral("Notes/OpenMnu"), QStringLiteral("The table window")},
     {QStringLiteral("Notes/DescribeMnu"), QStringLiteral("The table window")},
     {QStringLiteral("Notes/ReferencedByMnu"), QStringLiteral("The references list")},
+    {QStringLiteral("GenTextForm/ToolMenu(2)"), QStringLiteral("The object search")},
+    {QStringLiteral("GenTextForm/ToolMenu(3)"), QStringLiteral("The constraint window")},
+    {QStringLiteral("GenTextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
     {QStringLiteral("TextForm/ColumnOfMnu"), QStringLiteral("The identifier look-up")},
     {QStringLiteral("TextForm/CompareMnu"), QStringLiteral("Comparing sources")},
@@ -186,6 +190,9 @@ TEST_F(WiringTest, EveryCommandOfEveryWindowReachesAHandler) {
     source.SetTexto(QStringLiteral("PROCEDURE p IS BEGIN NULL; END;"));
     source.Editor()->buffer().setSelection(12, 0);
     unavailable.merge(triggerAll(&source, QStringLiteral("TextForm")));
+    // The SQL window's Command menu has opened the Macros window.
+    ASSERT_NE(MacroWindowView(), nullptr);
+    unavailable.merge(triggerAll(&ShowMacrosWindow(), QStringLiteral("GenTextForm")));
     EXPECT_EQ(unavailable, kNotBuiltYet) << "not available now:\n" << describe(unavailable);
 }
 
