@@ -38,6 +38,7 @@ struct SqlOptionsState;
 struct ErrorInfo;
 struct MessageState;
 struct DictionaryOptions;
+struct SearchState;
 
 struct AppContext {
     QString applicationFolder;
@@ -85,6 +86,7 @@ struct AppContext {
     std::shared_ptr<ErrorInfo> pendingError;
     std::shared_ptr<MessageState> messages;
     std::shared_ptr<DictionaryOptions> dictionary;
+    std::shared_ptr<SearchState> search;
 };
 
 AppContext& App();
