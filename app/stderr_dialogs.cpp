@@ -20,4 +20,14 @@ bool StderrDialogs::askText(const QString& title, const QString& label, QString&
     return false;
 }
 
+bool StderrDialogs::askFind(FindDialogValues& values) {
+    print("find", QStringLiteral("Buscar"), values.text);
+    return false;
+}
+
+bool StderrDialogs::askReplace(FindDialogValues& values) {
+    print("replace", QStringLiteral("Reemplazar"), values.text);
+    return false;
+}
+
 void StderrDialogs::showMessageWindow(const QString& text) { print("notice", QString(), text); }

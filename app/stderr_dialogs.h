@@ -8,5 +8,7 @@ public:
     MsgAnswer message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
                       std::optional<MsgAnswer> defaultAnswer) override;
     bool askText(const QString& title, const QString& label, QString& value, bool multiline) override;
+    bool askFind(FindDialogValues& values) override;
+    bool askReplace(FindDialogValues& values) override;
     void showMessageWindow(const QString& text) override;
 };

@@ -39,6 +39,7 @@ struct ErrorInfo;
 struct MessageState;
 struct DictionaryOptions;
 struct MacroWindowContext;
+struct SearchState;
 
 struct AppContext {
     QString applicationFolder;
@@ -87,6 +88,7 @@ struct AppContext {
     std::shared_ptr<MessageState> messages;
     std::shared_ptr<DictionaryOptions> dictionary;
     std::shared_ptr<MacroWindowContext> macroWindow;
+    std::shared_ptr<SearchState> search;
 };
 
 AppContext& App();

@@ -63,6 +63,28 @@ bool ScriptedDialogs::chooseColour(unsigned& rgb, const ColourDialogRequest& req
     return true;
 }
 
+bool ScriptedDialogs::askFindDialog(const QString& kind, const QString& title, FindDialogValues& values) {
+    Shown dialog{kind, title, values.text};
+    dialog.find = values;
+    shown.push_back(dialog);
+    if (findAnswers.empty()) return false;
+    const std::optional<FindDialogValues> answer = findAnswers.front();
+    findAnswers.pop_front();
+    if (!answer) return false;
+    const QStringList history = values.history;
+    values = *answer;
+    values.history = history;
+    return true;
+}
+
+bool ScriptedDialogs::askFind(FindDialogValues& values) {
+    return askFindDialog(QStringLiteral("find"), QStringLiteral("Buscar"), values);
+}
+
+bool ScriptedDialogs::askReplace(FindDialogValues& values) {
+    return askFindDialog(QStringLiteral("replace"), QStringLiteral("Reemplazar"), values);
+}
+
 void ScriptedDialogs::showMessageWindow(const QString& text) {
     shown.push_back({QStringLiteral("messageWindow"), {}, text});
     messageWindowVisible = true;

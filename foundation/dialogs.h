@@ -24,6 +24,17 @@ struct ColourDialogRequest {
     QObject* owner = nullptr;
 };
 
+// What the find and replace dialogs show and give back. The replace dialog alone shows the
+// replacement and the confirm flag; history is the list under the search text, shown only.
+struct FindDialogValues {
+    QString text;
+    QStringList history;
+    bool wholeText = false;
+    bool matchCase = false;
+    QString replacement;
+    bool confirm = false;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -40,6 +51,10 @@ public:
     // Font as a description "Name, 10, Bold"; colour as 0xRRGGBB. False when cancelled.
     virtual bool chooseFont(QString& description) = 0;
     virtual bool chooseColour(unsigned& rgb, const ColourDialogRequest& request) = 0;
+    // The find ("Buscar") and replace ("Reemplazar") dialogs: true and the values as the user
+    // left them on OK.
+    virtual bool askFind(FindDialogValues& values) = 0;
+    virtual bool askReplace(FindDialogValues& values) = 0;
     // Busy pointer on or off.
     virtual void setBusyPointer(bool busy) = 0;
     // The non-modal message window.
@@ -59,6 +74,8 @@ public:
     QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
     bool chooseFont(QString&) override { return false; }
     bool chooseColour(unsigned&, const ColourDialogRequest&) override { return false; }
+    bool askFind(FindDialogValues&) override { return false; }
+    bool askReplace(FindDialogValues&) override { return false; }
     void setBusyPointer(bool) override {}
     void showMessageWindow(const QString&) override {}
     void hideMessageWindow() override {}
@@ -72,7 +89,7 @@ void SetDialogs(Dialogs* dialogs);
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "message", "askText", "open", "save", "font", "colour", "messageWindow"
+        QString kind;  // "message", "askText", "open", "save", "font", "colour", "find", "replace", "messageWindow"
         QString title;
         QString text;
         MsgIcon icon = MsgIcon::None;
@@ -81,11 +98,16 @@ public:
         // A colour dialog: the colour it started on (none: its default) and whether fully open.
         std::optional<unsigned> colourPreset = std::nullopt;
         bool fullOpen = false;
+        // A find or replace dialog: the values it was shown with.
+        std::optional<FindDialogValues> find = std::nullopt;
     };
     std::vector<Shown> shown;
     std::deque<MsgAnswer> answers;      // empty: the box's default button, else Ok for Ok boxes, else Cancel
     std::deque<QString> texts;          // askText / file / font answers; empty: cancelled
     std::deque<unsigned> colours;
+    // Find and replace dialogs: a value answers OK with it (its history is not read back),
+    // nullopt or an empty queue answers Cancel.
+    std::deque<std::optional<FindDialogValues>> findAnswers;
     bool busy = false;
     bool messageWindowVisible = false;
 
@@ -96,10 +118,15 @@ public:
     QString saveFileName(const QString& title, const QString& fileName, const QString& filter) override;
     bool chooseFont(QString& description) override;
     bool chooseColour(unsigned& rgb, const ColourDialogRequest& request) override;
+    bool askFind(FindDialogValues& values) override;
+    bool askReplace(FindDialogValues& values) override;
     void setBusyPointer(bool on) override { busy = on; }
     void showMessageWindow(const QString& text) override;
     void hideMessageWindow() override { messageWindowVisible = false; }
 
     // The last shown item of a kind, or an empty record.
     Shown last(const QString& kind = QStringLiteral("message")) const;
+
+private:
+    bool askFindDialog(const QString& kind, const QString& title, FindDialogValues& values);
 };

@@ -1,5 +1,6 @@
 #include "foundation/font_qt.h"
 #include "foundation/dialogs_qt.h"
+#include "foundation/find_replace_form.h"
 #include "foundation/generic_input_form.h"
 #include "foundation/message_window.h"
 #include "foundation/text_helpers.h"
@@ -163,6 +164,10 @@ bool QtDialogs::chooseColour(unsigned& rgb, const ColourDialogRequest& request) 
     rgb = static_cast<unsigned>(chosen.rgb()) & 0xFFFFFFu;
     return true;
 }
+
+bool QtDialogs::askFind(FindDialogValues& values) { return BuscarForm::ask(values); }
+
+bool QtDialogs::askReplace(FindDialogValues& values) { return ReplaceForm::ask(values); }
 
 void CompactColourDialog(QColorDialog& dialog) {
     // The basic and custom colours stay; the parts that define a custom colour wait behind a

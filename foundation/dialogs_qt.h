@@ -24,6 +24,8 @@ public:
     QString saveFileName(const QString& title, const QString& fileName, const QString& filter) override;
     bool chooseFont(QString& description) override;
     bool chooseColour(unsigned& rgb, const ColourDialogRequest& request) override;
+    bool askFind(FindDialogValues& values) override;
+    bool askReplace(FindDialogValues& values) override;
     void setBusyPointer(bool busy) override;
     void showMessageWindow(const QString& text) override;
     void hideMessageWindow() override;
