@@ -1,7 +1,11 @@
-// Syntax colouring: the colours the keyword rules give, character by character.
+// Syntax colouring: the colours the keyword rules give, character by character, and the
+// editor styled with them.
 #include "editor/colouring.h"
+#include "editor/sql_editor_widget.h"
 #include "tests/test_support.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -286,6 +290,91 @@ TEST(ColouringTest, AgreesWithTheRulesCarriedOutLiterally) {
                                      << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("|")).toStdString();
         }
     }
+}
+
+// The editor styled with the spans: UTF-8 positions behind the character offsets, nothing
+// else touched.
+class ColouriseTest : public DataFolderTest {};
+
+int StyleAt(const SqlEditorWidget& editor, int offset) {
+    const auto& buffer = static_cast<const ScintillaBuffer&>(editor.buffer());
+    return int(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(buffer.bytePosition(offset))));
+}
+
+int ForeAt(const SqlEditorWidget& editor, int offset) {
+    return int(editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, static_cast<unsigned long>(StyleAt(editor, offset))));
+}
+
+// Scintilla's colours are 0xBBGGRR.
+int Bgr(unsigned rgb) { return int(((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff)); }
+
+TEST_F(ColouriseTest, StylesFollowTheSpansAndKeepCaretSelectionAndScroll) {
+    SqlEditorWidget editor;
+    editor.resize(400, 120);
+    editor.show();
+    QString text;
+    for (int i = 0; i < 60; ++i) text += QStringLiteral("-- línea %1\r\n").arg(i);
+    text += QStringLiteral("año 😀 select x\r\n  from t\r\n");
+    editor.setProgramText(text);
+    QFont bold = editor.font();
+    bold.setBold(true);
+    editor.setFont(bold);
+    QApplication::processEvents();
+    const int selectAt = int(text.indexOf(QStringLiteral("select")));
+    editor.buffer().setSelection(selectAt + 2, 5);
+    editor.buffer().scrollToLine(30);
+    int userEdits = 0;
+    QObject::connect(&editor, &SqlEditorWidget::userEdited, [&] { ++userEdits; });
+    const bool modified = editor.isModified();
+
+    ColourEditor(editor, false, true);
+    QApplication::processEvents();
+
+    EXPECT_EQ(userEdits, 0);
+    EXPECT_EQ(editor.isModified(), modified);
+    EXPECT_FALSE(editor.isUndoAvailable());
+    EXPECT_EQ(editor.buffer().selStart(), selectAt + 2);
+    EXPECT_EQ(editor.buffer().selLength(), 5);
+    EXPECT_EQ(editor.buffer().firstVisibleLine(), 30);
+    EXPECT_EQ(editor.buffer().text(), text);
+
+    const int fromAt = int(text.indexOf(QStringLiteral("from")));
+    const struct {
+        int offset;
+        int colour;
+    } expected[] = {
+        {0, kCommentColour},        {selectAt - 1, kPlainColour}, {selectAt, kStatementColour}, {selectAt + 6, kStatementColour},
+        {selectAt + 7, kPlainColour}, {fromAt - 1, kPlainColour},  {fromAt, kStatementColour},  {fromAt + 3, kStatementColour},
+        {fromAt + 4, kPlainColour},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(ForeAt(editor, e.offset), Bgr(ColourRgb(e.colour, true))) << "offset " << e.offset;
+    EXPECT_EQ(int(editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, static_cast<unsigned long>(StyleAt(editor, selectAt)))), 0);
+    EXPECT_TRUE(editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, static_cast<unsigned long>(StyleAt(editor, selectAt))));
+}
+
+// Typing after a colouring is plain until the next one; the colours around it stay.
+TEST_F(ColouriseTest, TypedTextIsPlainUntilTheNextColouring) {
+    SqlEditorWidget editor;
+    editor.setProgramText(QStringLiteral("select x from t"));
+    editor.colourise(ColourSpans(editor.buffer().text(), false), false, false);
+    EXPECT_EQ(ForeAt(editor, 0), Bgr(ColourRgb(kStatementColour, false)));
+    EXPECT_FALSE(editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETBOLD, static_cast<unsigned long>(StyleAt(editor, 0))));
+    EXPECT_EQ(int(editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, static_cast<unsigned long>(StyleAt(editor, 0)))), 0xffffff);
+
+    editor.buffer().setSelection(3, 0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    QApplication::sendEvent(&editor, &press);
+    QApplication::processEvents();
+    ASSERT_EQ(editor.buffer().text(), QStringLiteral("selzect x from t"));
+    EXPECT_EQ(ForeAt(editor, 3), Bgr(ColourRgb(kPlainColour, false))) << "the typed letter";
+    EXPECT_EQ(ForeAt(editor, 2), Bgr(ColourRgb(kStatementColour, false)));
+    EXPECT_EQ(ForeAt(editor, 4), Bgr(ColourRgb(kStatementColour, false)));
+    EXPECT_EQ(ForeAt(editor, 11), Bgr(ColourRgb(kStatementColour, false))) << "from";
+
+    ColourEditor(editor, false, false);
+    EXPECT_EQ(ForeAt(editor, 0), Bgr(ColourRgb(kPlainColour, false))) << "selzect is no keyword";
+    EXPECT_EQ(ForeAt(editor, 11), Bgr(ColourRgb(kStatementColour, false)));
 }
 
 }  // namespace
