@@ -2,6 +2,7 @@
 //   kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors]
 //   kelvora-sql expand  < statement
 //   kelvora-sql spec-from-body  < package body
+//   kelvora-sql colour [--abbreviations]  < text
 #include "app/sql_login.h"
 #include "app/sql_query.h"
 #include "app/stderr_dialogs.h"
@@ -10,6 +11,7 @@
 #include "db/session.h"
 #include "db/session_settings.h"
 #include "dictionary/spec_from_body.h"
+#include "editor/colouring.h"
 #include "editor/editor_buffer.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
@@ -41,7 +43,11 @@ const char* const kUsage =
     "      Streams the rows of the query in FILE (- reads standard input) to standard output.\n"
     "  kelvora-sql spec-from-body\n"
     "      Reads a package body on standard input and prints a package specification written\n"
-    "      from it: the header and the procedure and function headers, then END;.\n";
+    "      from it: the header and the procedure and function headers, then END;.\n"
+    "  kelvora-sql colour [--abbreviations]\n"
+    "      Reads a text on standard input and prints its syntax colours, one line per run of one\n"
+    "      colour: start, length (characters of the text with CR LF line ends) and colour index\n"
+    "      (0 keyword, 1 comment and operator, 2 statement, 3 plain).\n";
 
 // A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
 // without a write per statement.
@@ -208,6 +214,21 @@ int SpecFromBodyCommand(const QStringList& args) {
     PrintOut(UnixLineEnds(SpecFromBody(body)) + QLatin1Char('\n'));
     return 0;
 }
+int ColourCommand(const QStringList& args) {
+    bool abbreviations = false;
+    for (const QString& a : args) {
+        if (a != QLatin1String("--abbreviations")) return Usage(QStringLiteral("unexpected argument ") + a);
+        abbreviations = true;
+    }
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return Usage(QStringLiteral("cannot read standard input"));
+    const QString text = ToCrLf(QString::fromUtf8(in.readAll()));
+    QString out;
+    for (const ColourSpan& span : ColourSpans(text, abbreviations))
+        out += QStringLiteral("%1 %2 %3\n").arg(span.start).arg(span.length).arg(span.colour);
+    PrintOut(out);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +251,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("expand")) return Expand(args);
     if (command == QLatin1String("query")) return RunQuery(args);
     if (command == QLatin1String("spec-from-body")) return SpecFromBodyCommand(args);
+    if (command == QLatin1String("colour")) return ColourCommand(args);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         std::fputs(kUsage, stdout);
         return 0;

@@ -2,9 +2,11 @@
 // The text editor of the SQL and source windows: QScintilla in UTF-8 and CR LF mode, a fixed
 // pitch font, and the EditorBuffer the window logic works on. It tells user edits apart from
 // the program's own writes, so a window marks its text modified only for the former.
+#include "editor/colouring.h"
 #include "editor/scintilla_buffer_qt.h"
 #include <Qsci/qsciscintilla.h>
 #include <memory>
+#include <vector>
 
 class SqlEditorWidget : public QsciScintilla {
     Q_OBJECT
@@ -36,6 +38,12 @@ public:
     int caretLine() const;
     int caretColumn() const;
 
+    // Styles the whole text with the colour spans (character offsets of the text) in the
+    // colour table's light or dark scheme, in the editor's font, bold when asked. Neither the
+    // text nor the caret, selection or scroll position changes, and it is not a user edit.
+    // Text typed afterwards is plain until the next colouring.
+    void colourise(const std::vector<ColourSpan>& spans, bool dark, bool bold);
+
 signals:
     void userEdited();
 
@@ -43,3 +51,6 @@ private:
     std::unique_ptr<ScintillaBuffer> buffer_;
     int programChanges_ = 0;
 };
+
+// Colours the editor's text (bold when the editor's font is).
+void ColourEditor(SqlEditorWidget& editor, bool withAbbreviations, bool dark);

@@ -246,4 +246,26 @@ TEST_F(KelvoraSqlTest, SpecFromBodyPrintsTheSpecification) {
     EXPECT_EQ(execute({QStringLiteral("spec-from-body"), QStringLiteral("extra")}).status, 2);
 }
 
+// One line per run of one colour: start, length, colour, in characters of the CR LF text.
+TEST_F(KelvoraSqlTest, ColourPrintsTheColourRuns) {
+    const struct {
+        QStringList args;
+        QByteArray input;
+        const char* out;
+    } cases[] = {
+        {{}, "select x\nfrom t\n-- a\xC3\xB1o\n", "0 7 2\n7 3 3\n10 4 2\n14 4 3\n18 6 1\n24 2 3\n"},
+        {{}, "select x\r\nfrom t\r\n-- a\xC3\xB1o\r\n", "0 7 2\n7 3 3\n10 4 2\n14 4 3\n18 6 1\n24 2 3\n"},
+        {{}, "create table t", "0 7 3\n7 6 0\n13 1 3\n"},
+        {{QStringLiteral("--abbreviations")}, "create table t", "0 6 2\n6 1 3\n7 6 0\n13 1 3\n"},
+        {{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        const ProgramRun r = execute(QStringList{QStringLiteral("colour")} + c.args, c.input);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(c.out));
+    }
+    EXPECT_EQ(execute({QStringLiteral("colour"), QStringLiteral("--dark")}).status, 2);
+}
+
 }  // namespace
