@@ -1,5 +1,6 @@
 #include "sourcewindow/source_window.h"
 #include "db/current_connection.h"
+#include "editor/editor_commands_qt.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/control_persistence_qt.h"
@@ -12,6 +13,7 @@
 #include "tasks/activity_log.h"
 #include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_window.h"
+#include "tasks/options.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/task_store.h"
 #include "tasks/window_state.h"
@@ -52,6 +54,12 @@ TextForm::TextForm(QWidget* parent) : ChildWindow(parent) {
     SetTag(kTextFormTag);
     setWindowTitle(QStringLiteral("(Untitled)"));
     buildControls();
+    // After the window's own key watch on the editor, so that the editor keys come first.
+    EditorCommands::Hooks hooks;
+    hooks.pasteSpecial = [this] { pasteSpecial(); };
+    hooks.openCode = [] { RaiseFeatureUnavailable(QStringLiteral("The identifier look-up")); };
+    hooks.colour = [this] { colorate(); };
+    editCommands_ = new EditorCommands(this, Texto, Find, std::move(hooks));
     buildMenus();
     splitter_ = std::make_unique<Splitter>(this, Texto, Split, List);
     resize(TwipsToPixels(7095), TwipsToPixels(5355));
@@ -197,9 +205,16 @@ void TextForm::activated() {
     Texto->setFocus();
 }
 
-// Colouring comes with the editor's syntax colouring; until then the text keeps the editor's
-// default look.
-void TextForm::colorate() { coloured_ = true; }
+// Views are queries: they get the SQL window's abbreviation words too.
+void TextForm::colorate() {
+    ColourEditor(*Texto, ProcTipo.compare(QLatin1String("VIEW"), Qt::CaseInsensitive) == 0, CurrentOptions().darkBackground);
+    coloured_ = true;
+}
+
+void TextForm::pasteSpecial() {
+    QString text = Mdi().host ? Mdi().host->ClipboardText() : QString();
+    Texto->insertAtCaret(text.replace(kCrLf, QStringLiteral(", ")));
+}
 
 // ---- identity and caption ----
 
@@ -345,17 +360,9 @@ void TextForm::showLinCol() {
     if (on) LinCol->setText(QStringLiteral("Pos: %1,%2").arg(Texto->caretLine() + 1).arg(Texto->caretColumn()));
 }
 
-void TextForm::GotoLine(int line) {
+void TextForm::GotoLine(const QString& line) {
     if (!coloured_) colorate();
-    EditorBuffer& editor = Texto->buffer();
-    const int target = line - 1;
-    if (target < 0 || target >= editor.lineCount()) {
-        CurrentDialogs().message(QString(), QStringLiteral("Linea inválida"), MsgIcon::Warning);
-    } else {
-        editor.setSelection(editor.lineStart(target), 0);
-        editor.scrollToLine(std::max(0, target - 3));
-    }
-    Texto->setFocus();
+    editCommands_->goToLine(line);
 }
 
 // ---- keys ----
@@ -498,6 +505,7 @@ void TextForm::SetTextMode(bool textMode) {
 // ---- verbs ----
 
 void TextForm::handleVerb(const QString& verb) {
+    if (editCommands_->handleVerb(verb)) return;
     auto is = [&verb](const QString& name) { return verb.compare(name, Qt::CaseInsensitive) == 0; };
     if (is(kVerbDataBaseId)) {
         if (AnswersDatabaseId(CommandArgument())) SetCommandAnswer(true);
@@ -525,13 +533,9 @@ void TextForm::handleVerb(const QString& verb) {
     } else if (is(kVerbShowLineCol)) {
         showLinCol();
     } else if (is(kVerbGotoLine)) {
-        GotoLine(int(LeadingNumber(CommandArgument())));
+        GotoLine(CommandArgument());
     } else if (is(kVerbPasteSpecial)) {
-        QString text = Mdi().host ? Mdi().host->ClipboardText() : QString();
-        Texto->insertAtCaret(text.replace(kCrLf, QStringLiteral(", ")));
-    } else if (is(kVerbFind)) {
-        const QString wanted = CommandArgument();
-        if (!wanted.isEmpty()) Texto->findFirst(wanted, false, false, false, true);
+        pasteSpecial();
     } else if (is(kVerbSetConectado) || is(kVerbSetDesConectado)) {
         RefreshCaption();
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class EditorCommands;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -69,7 +70,7 @@ public:
     // The header of the text: type, owner and name into the window's state. False: no name.
     bool ParseHeader();
     // Go to a line counted from 1; "Linea inválida" when it cannot.
-    void GotoLine(int line);
+    void GotoLine(const QString& line);
     void CompileOnSynchronizedServers();
 
     // Hidden state.
@@ -160,6 +161,7 @@ private:
     void showLinCol();
     void activated();
     void colorate();
+    void pasteSpecial();
     void fileCommand(const QString& caption);
     void copyMarkToTag();
     void errorSelected(QListWidgetItem* item);
@@ -178,6 +180,7 @@ private:
     void compileCommand();
 
     std::unique_ptr<Splitter> splitter_;
+    EditorCommands* editCommands_ = nullptr;
     QString fileName_;
     QString databaseId_;
     QString unitHeader_;

@@ -3,6 +3,7 @@
 #include "db/current_connection.h"
 #include "db/sql_one.h"
 #include "dictionary/source.h"
+#include "editor/editor_commands_qt.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/clipboard_qt.h"
@@ -107,7 +108,7 @@ void TextForm::buildMenus() {
         {"GotoLineMnu", "Goto  &Line", Qt::CTRL | Qt::Key_G,
          [](W& w) {
              QString line;
-             if (AskText(QStringLiteral("Goto Line"), QStringLiteral("Goto Line"), line)) w.GotoLine(int(line.trimmed().toInt()));
+             if (AskText(QStringLiteral("Goto Line"), QStringLiteral("Goto Line"), line)) w.GotoLine(line);
          }},
         {"BreakpointMnu", "Set breakpoint", Qt::CTRL | Qt::Key_F8,
          [](W&) { RaiseFeatureUnavailable(QStringLiteral("The debugger")); }},
@@ -153,13 +154,6 @@ void TextForm::buildMenus() {
          }},
 
         {"EditMenu", "&Edit", {}, nullptr, Menu},
-        {"UndoMnu", "&Undo", {}, [](W& w) { w.Texto->undo(); }},
-        {"RedoMnu", "&Redo", {}, [](W& w) { w.Texto->redo(); }},
-        {nullptr, nullptr, {}, nullptr},
-        {"CutMnu", "Cu&t", {}, [](W& w) { w.Texto->cut(); }},
-        {"CopyMnu", "&Copy", {}, [](W& w) { w.Texto->copy(); }},
-        {"PasteMnu", "&Paste", {}, [](W& w) { w.Texto->paste(); }},
-        {"SelectAllMnu", "Select &All", {}, [](W& w) { w.Texto->selectAll(); }},
     };
 
     MenuBar = new QMenuBar(this);
@@ -188,6 +182,10 @@ void TextForm::buildMenus() {
         if (row.flags & Proc) entry->setProperty("procGroup", true);
         if (row.flags & Hidden) entry->setVisible(false);
     }
+
+    editCommands_->fillEditMenu(MenuBar->findChild<QMenu*>(QStringLiteral("EditMenu")));
+    // Pasting a column of values as a list is as handy here as in a SQL window.
+    editCommands_->setPasteSpecialVisible(true);
 
     QMenu* tools = AddToolsMenu(MenuBar, MenuShortcuts::TextOnly);
     tools->addSeparator();

@@ -2,6 +2,8 @@
 #include "db/current_connection.h"
 #include "grid/result_grid_widget.h"
 #include "db/session.h"
+#include "editor/colouring.h"
+#include "editor/editor_commands_qt.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/clipboard_qt.h"
 #include "foundation/control_persistence_qt.h"
@@ -16,6 +18,7 @@
 #include "foundation/tags.h"
 #include "tasks/document_files.h"
 #include "tasks/mdi_window.h"
+#include "tasks/options.h"
 #include "tasks/options_form.h"
 #include "tasks/window_kinds.h"
 #include "tasks/task_store.h"
@@ -70,6 +73,12 @@ DataForm::DataForm(QWidget* parent) : ChildWindow(parent) {
     SetTag(kDataFormTag);
     setWindowTitle(kSqlWindowCaption);
     buildControls();
+    // After the window's own key watch on the editor, so that the editor keys come first.
+    EditorCommands::Hooks hooks;
+    hooks.pasteSpecial = [this] { pasteSpecial(); };
+    hooks.openCode = [] { RaiseFeatureUnavailable(QStringLiteral("The identifier look-up")); };
+    hooks.colour = [this] { colorate(); };
+    editCommands_ = new EditorCommands(this, Texto, Find, std::move(hooks));
     buildMenus();
     splitter_ = std::make_unique<Splitter>(this, Texto, Split, GridPanel);
     resize(TwipsToPixels(7095), TwipsToPixels(5355));
@@ -216,7 +225,7 @@ void DataForm::Init(const QString& fileName) {
     guarded(QStringLiteral("Init"), [this, &fileName] {
         RestoreWindowQt(this, FileTitle(fileName), TaskContentsFile());
         RefreshCaption();
-        Entry(QStringLiteral("PasteSpecialMnu"))->setVisible(true);
+        editCommands_->setPasteSpecialVisible(true);
         layoutTop();
         splitter_->setup(fileName, 50, TaskContentsFile());
     });
@@ -403,6 +412,7 @@ void DataForm::readQueryFile() {
 }
 
 void DataForm::handleVerb(const QString& verb) {
+    if (editCommands_->handleVerb(verb)) return;
     auto is = [&verb](const QString& name) { return verb.compare(name, Qt::CaseInsensitive) == 0; };
     if (is(kVerbId)) {
         if (!fileName_.isEmpty() && fileName_.compare(CommandArgument(), Qt::CaseInsensitive) == 0) SetCommandAnswer(true);
@@ -504,11 +514,10 @@ void DataForm::ExplainPlan() {
     runner_.ExplainPlan();
 }
 
-// The statement formatter and the colouring rules come with the editor's colouring; until then
-// the text stays as typed and the window offers neither command.
+// The statement formatter comes with the SQL tools; until then the text stays as typed.
 void DataForm::ReFormatSQL() {}
 
-void DataForm::colorate() {}
+void DataForm::colorate() { ColourEditor(*Texto, true, CurrentOptions().darkBackground); }
 
 bool DataForm::IsLogEnabled() const { return Entry(QStringLiteral("Opt(9)"))->isChecked(); }
 void DataForm::LogEnabled(bool on) { Entry(QStringLiteral("Opt(9)"))->setChecked(on); }

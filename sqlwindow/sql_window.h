@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class EditorCommands;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -220,6 +221,7 @@ private:
 
     TolmaQuery query_;
     StatementRunner runner_{*this};
+    EditorCommands* editCommands_ = nullptr;
     std::unique_ptr<Splitter> splitter_;
     QString fileName_;
     QString fromTable_;

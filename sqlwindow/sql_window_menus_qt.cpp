@@ -1,4 +1,5 @@
 // The SQL window's menu bar, built from one table of entries.
+#include "editor/editor_commands_qt.h"
 #include "sqlwindow/sql_window.h"
 #include "sqlwindow/macros_window.h"
 #include "tasks/mdi_helpers_qt.h"
@@ -50,7 +51,6 @@ void DataForm::buildMenus() {
         {"FileMenu(5)", "&Clear", {}, [](W& w) { w.fileCommand(QStringLiteral("&Clear")); }},
 
         {"EditMenu", "&Edit", {}, nullptr, Menu},
-        {"PasteSpecialMnu", "P&aste special", Qt::CTRL | Qt::SHIFT | Qt::Key_V, [](W& w) { w.pasteSpecial(); }, Hidden},
 
         {"CommandMenu", "&Command", {}, nullptr, Menu},
         {"ExecuteQ", "&Execute Query", Qt::Key_F9, [](W& w) { w.run(); }},
@@ -64,6 +64,7 @@ void DataForm::buildMenus() {
         {nullptr, nullptr, {}, nullptr},
         {"AddSemicolonMnu", "Add ; to every line", {}, [](W& w) { w.runner_.AddSemicolonToEveryLine(); }},
         {"ExpandMacrosMnu", "E&xpand macros", {}, [](W& w) { w.expandMacros(); }},
+        {"ColorateMnu", "Colorate", {}, [](W& w) { w.colorate(); }},
         {"MacrosMnu", "&Macros", Qt::CTRL | Qt::Key_K, [](W& w) { w.guarded(QStringLiteral("Macros"), [] { ShowMacrosWindow(); }); }},
 
         {"DataMenu", "&Data", {}, nullptr, Menu},
@@ -129,4 +130,5 @@ void DataForm::buildMenus() {
         if (row.flags & IniTag) entry->setProperty("tag", QStringLiteral("Auto=ini"));
         if (row.flags & Hidden) entry->setVisible(false);
     }
+    editCommands_->fillEditMenu(MenuBar->findChild<QMenu*>(QStringLiteral("EditMenu")));
 }

@@ -372,7 +372,7 @@ TEST_F(SqlWindowTest, GridInsertionsWriteSqlIntoTheEditor) {
     window.SetTexto(QStringLiteral("in ()"));
     text.setSelection(4, 0);
     QApplication::clipboard()->setText(QStringLiteral("10\n20\n"));
-    window.Entry(QStringLiteral("PasteSpecialMnu"))->trigger();
+    window.Entry(QStringLiteral("EditMenu(5)"))->trigger();
     EXPECT_EQ(text.text(), QStringLiteral("in ( 10,  20)"));
 
     // A row that names an object opens it at its line instead.
