@@ -2,8 +2,9 @@
 # Takes the README's screenshots under Xvfb into docs/screenshots/ (after scripts/build.sh):
 # start.png (the task selector over a few sample tasks), options.png (the options window) and
 # task.png (a task opened from the command line), then sql-window.png, sql-script.png,
-# sql-fetching.png (a big query's rows arriving), source-window.png (a view compiled) and the
-# Connect window's two forms, with the program driven by keys and clicks.
+# sql-fetching.png (a big query's rows arriving), source-window.png (a view compiled), the
+# Connect window's two forms, and package-dark.png / package-light.png (a package from the
+# model file, coloured in each scheme), with the program driven by keys and clicks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=${KELVORA_BUILD_DIR:-$here/build}/app/kelvora
@@ -128,3 +129,35 @@ drive() {
   echo drive
 } >"$work/drive.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/drive.sh"
+
+# A new package from the model file (the New drop-down), coloured, in the dark scheme and then,
+# with "Use Windows Colors" ticked, in the light one.
+package() {  # picture name
+  KELVORA_DATA=$work/data KELVORA_CONFIG=$work/config KELVORA_NO_KEYCHAIN=1 "$program" 17 &
+  local pid=$!
+  trap 'kill $pid 2>/dev/null && wait $pid || true' RETURN
+  sleep 3
+  xdotool search --sync --name '^Facturas' windowsize 1100 720
+  sleep 1
+  xdotool mousemove 398 45 click 1  # the New drop-down
+  sleep 0.5
+  xdotool mousemove 384 64 click 1  # Package
+  sleep 1.5
+  xdotool mousemove 500 400 click 1 key ctrl+Home
+  sleep 0.5
+  import -window root -crop 1100x720+0+0 +repage "$out/$1.png"
+}
+mkdir -p "$work/data/Tasks/00000017"
+printf '[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=%s;demo;B605060000104060F0000A060D0000000\r\n' \
+  "$work/data/demo.db3" >"$work/data/Tasks/00000017/_contents.ini"
+{
+  printf 'set -euo pipefail\nwork=%q program=%q out=%q\n' "$work" "$program" "$out"
+  declare -f package
+  echo 'package package-dark'
+  # The light scheme; the first run's window is not brought back.
+  printf 'printf %q >"$work/data/Options.ini"\n' '[Options]\r\nUse Windows Colors=-1\r\n'
+  printf 'printf %q >"$work/data/Tasks/00000017/_contents.ini"\n' \
+    "[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=$work/data/demo.db3;demo;B605060000104060F0000A060D0000000\r\n"
+  echo 'package package-light'
+} >"$work/package.sh"
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/package.sh"
