@@ -24,6 +24,7 @@
 #include "tasks/tasks_feature_qt.h"
 #include "tasks/window_state.h"
 #include "tests/test_doubles.h"
+#include "tests/task_window_fixture.h"
 #include "tests/test_support.h"
 #include "db/odbc_connection.h"
 #include <QApplication>
@@ -76,64 +77,20 @@ db::Recordset SourceRows(const QString& text) {
     return Rows({QStringLiteral("text")}, rows);
 }
 
-class SourceWindowTest : public DataFolderTest {
+class SourceWindowTest : public TaskWindowTest {
 protected:
-    void SetUp() override {
-        DataFolderTest::SetUp();
-        local_ = db::CreateOdbcConnection();
-        ASSERT_TRUE(local_->open(SqliteConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
-        ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
-        App().localDb = local_.get();
+    void install() override {
         tasks.install(App());
         source.install(App());
         App().navigator = &navigator;
-        openTask();
     }
-    void TearDown() override {
-        mdi.reset();
-        Disconnect();
-        DetachActivityLogger();
-        App() = AppContext{};
-        local_->close();
-        DataFolderTest::TearDown();
-    }
-    void openTask() {
-        SelectTask(10000001);
-        AttachActivityLogger(QStringLiteral("Demo"));
-        if (!mdi) mdi = std::make_unique<MdiWindow>();
-        mdi->resize(1000, 700);
-        mdi->SetTaskName(QStringLiteral("Demo"));
-        mdi->ShowMainWindow();
-        mdi->OpenTaskWindows();
-    }
-    void closeTask() {
-        UnloadTask(*mdi);
-        settle();
-    }
-
-    // The scripted server as the current connection to ORCL, user SCOTT.
     static db::ScriptedConnection* connectScripted(const QString& server = QStringLiteral("ORCL")) {
-        auto connection = std::make_unique<db::ScriptedConnection>();
-        db::ScriptedConnection* scripted = connection.get();
-        CurrentConnection().connection = std::move(connection);
-        CurrentConnection().connected = true;
-        CurrentConnection().server = server;
-        CurrentConnection().user = QStringLiteral("SCOTT");
-        CurrentConnection().lastActivity = QDateTime::currentDateTime();
-        return scripted;
+        return TaskWindowTest::connectScripted(server, QStringLiteral("SCOTT"));
     }
     static void serveBody(db::ScriptedConnection& server, const QString& name, const QString& text) {
         server.answerQuery(Whole(QStringLiteral("Select text from DBA_source.*name = '") + name +
                                  QStringLiteral("'.*type = 'PACKAGE BODY'.*order by line")),
                            SourceRows(text));
-    }
-
-    void connectDemo() {
-        const QString file = dataPath(QStringLiteral("demo.db3"));
-        QString why;
-        ASSERT_TRUE(CreateDemoDatabase(file, &why)) << qPrintable(why);
-        ASSERT_TRUE(ConnectByDescriptor(QStringLiteral("SQLITE;") + DemoServerText(file) + QStringLiteral(";demo;") +
-                                        Scramble(QStringLiteral("demo"))));
     }
 
     static OraObjInfo Object(const QString& type, const QString& owner, const QString& name) {
@@ -152,16 +109,6 @@ protected:
     }
     static TextForm* target() { return TargetWindow() ? qobject_cast<TextForm*>(TargetWindow()->commandObject()) : nullptr; }
 
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    static void type(QWidget* widget, const QString& text) {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(widget, &press);
-        }
-    }
     QStringList activity(const QString& action) {
         QStringList rows;
         auto rs = local_->openRecordset(QStringLiteral("select object, result, filename, filenameprev from activity where lower(action)=lower('") +
@@ -172,8 +119,6 @@ protected:
         return rows;
     }
 
-    std::unique_ptr<db::Connection> local_;
-    std::unique_ptr<MdiWindow> mdi;
     TasksFeature tasks;
     SourceWindowFeature source;
     FakeNavigator navigator;

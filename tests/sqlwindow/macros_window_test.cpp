@@ -23,6 +23,7 @@
 #include "tasks/options_form.h"
 #include "tasks/task_store.h"
 #include "tasks/tasks_feature_qt.h"
+#include "tests/task_window_fixture.h"
 #include "tests/test_support.h"
 
 #include <QAction>
@@ -36,35 +37,11 @@
 
 namespace {
 
-class MacrosWindowTest : public DataFolderTest {
+class MacrosWindowTest : public TaskWindowTest {
 protected:
-    void SetUp() override {
-        DataFolderTest::SetUp();
-        local_ = db::CreateOdbcConnection();
-        ASSERT_TRUE(local_->open(SqliteConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
-        ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
-        App().localDb = local_.get();
+    void install() override {
         tasks.install(App());
         sql.install(App());
-        openTask();
-    }
-    void TearDown() override {
-        mdi.reset();
-        Disconnect();
-        DetachActivityLogger();
-        App() = AppContext{};
-        local_->close();
-        DataFolderTest::TearDown();
-    }
-
-    void openTask() {
-        SelectTask(10000001);
-        AttachActivityLogger(QStringLiteral("Demo"));
-        if (!mdi) mdi = std::make_unique<MdiWindow>();
-        mdi->resize(1000, 700);
-        mdi->SetTaskName(QStringLiteral("Demo"));
-        mdi->ShowMainWindow();
-        mdi->OpenTaskWindows();
     }
 
     DataForm& sqlWindow() { return *qobject_cast<DataForm*>(OpenSqlWindow(QStringLiteral("Queries-1.txt"), true).commandObject()); }
@@ -77,31 +54,17 @@ protected:
         return qobject_cast<GenTextForm*>(mdi->Area()->activeSubWindow() ? mdi->Area()->activeSubWindow()->widget() : nullptr);
     }
 
-    // Keys as the user types them; a line break is the Return key.
-    static void type(QWidget* widget, const QString& text) {
-        for (const QChar c : text) {
-            const bool enter = c == QLatin1Char('\n');
-            QKeyEvent press(QEvent::KeyPress, enter ? Qt::Key_Return : 0, Qt::NoModifier, enter ? QStringLiteral("\r") : QString(c));
-            QApplication::sendEvent(widget, &press);
-        }
-    }
     // Replaces the whole text of the box as the user would.
     static void retype(GenTextForm& window, const QString& text) {
         window.Tb->setFocus();
         window.Tb->selectAll();
         type(window.Tb, text);
     }
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     static void closeBox(GenTextForm& window) {
         window.SubWindow()->close();
         settle();
     }
 
-    std::unique_ptr<db::Connection> local_;
-    std::unique_ptr<MdiWindow> mdi;
     TasksFeature tasks;
     SqlWindowFeature sql;
 };
@@ -137,11 +100,7 @@ TEST_F(MacrosWindowTest, StateFollowsLoadingEditsLookupsAndClosing) {
 }
 
 TEST_F(MacrosWindowTest, AStatementUsesTheEditedMacroWhileTheWindowStaysOpen) {
-    const QString demo = dataPath(QStringLiteral("demo.db3"));
-    QString why;
-    ASSERT_TRUE(CreateDemoDatabase(demo, &why)) << qPrintable(why);
-    ASSERT_TRUE(ConnectByDescriptor(QStringLiteral("SQLITE;") + DemoServerText(demo) + QStringLiteral(";demo;") +
-                                    Scramble(QStringLiteral("demo"))));
+    connectDemo();
     App().macroText = QStringLiteral("pais = 1\r\n");
     GenTextForm* macros = macrosFromMenu();
     ASSERT_NE(macros, nullptr);

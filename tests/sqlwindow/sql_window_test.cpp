@@ -30,6 +30,7 @@
 #include "tasks/window_kinds.h"
 #include "tests/sqlwindow/recording_sql_window.h"
 #include "tests/test_doubles.h"
+#include "tests/task_window_fixture.h"
 #include "tests/test_support.h"
 
 #include <QAction>
@@ -86,55 +87,12 @@ struct SqlNavigator : FakeNavigator {
     SqlWindowFeature& sql;
 };
 
-class SqlWindowTest : public DataFolderTest {
+class SqlWindowTest : public TaskWindowTest {
 protected:
-    void SetUp() override {
-        DataFolderTest::SetUp();
-        local_ = db::CreateOdbcConnection();
-        ASSERT_TRUE(local_->open(SqliteConnectionString(dataPath(QStringLiteral("local.db3"))), {}, {}));
-        ASSERT_TRUE(local_->execute(QString::fromLatin1(kActivityTableSql)));
-        App().localDb = local_.get();
+    void install() override {
         tasks.install(App());
         sql.install(App());
         App().navigator = &navigator;
-        openTask();
-    }
-    void TearDown() override {
-        mdi.reset();
-        Disconnect();
-        DetachActivityLogger();
-        App() = AppContext{};
-        local_->close();
-        DataFolderTest::TearDown();
-    }
-
-    void openTask() {
-        SelectTask(10000001);
-        AttachActivityLogger(QStringLiteral("Demo"));
-        if (!mdi) mdi = std::make_unique<MdiWindow>();
-        mdi->resize(1000, 700);
-        mdi->SetTaskName(QStringLiteral("Demo"));
-        mdi->ShowMainWindow();
-        mdi->OpenTaskWindows();
-    }
-
-    void connectDemo() {
-        const QString file = dataPath(QStringLiteral("demo.db3"));
-        QString why;
-        ASSERT_TRUE(CreateDemoDatabase(file, &why)) << qPrintable(why);
-        ASSERT_TRUE(ConnectByDescriptor(QStringLiteral("SQLITE;") + DemoServerText(file) + QStringLiteral(";demo;") +
-                                        Scramble(QStringLiteral("demo"))));
-    }
-
-    // The scripted server as the current connection to ORCL.
-    static db::ScriptedConnection* connectScripted() {
-        auto server = std::make_unique<db::ScriptedConnection>();
-        db::ScriptedConnection* scripted = server.get();
-        CurrentConnection().connection = std::move(server);
-        CurrentConnection().connected = true;
-        CurrentConnection().server = QStringLiteral("ORCL");
-        CurrentConnection().lastActivity = QDateTime::currentDateTime();
-        return scripted;
     }
 
     DataForm& open(const QString& fileName) {
@@ -154,33 +112,13 @@ protected:
     }
     RecordingDataForm* recorded(int position) const { return dynamic_cast<RecordingDataForm*>(mdi->TabChild(position)); }
 
-    // Keys as the user types them; a line break is the Return key.
-    static void type(QWidget* widget, const QString& text) {
-        for (const QChar c : text) {
-            if (c == QLatin1Char('\r')) continue;
-            const bool enter = c == QLatin1Char('\n');
-            QKeyEvent press(QEvent::KeyPress, enter ? Qt::Key_Return : 0, Qt::NoModifier, enter ? QStringLiteral("\r") : QString(c));
-            QApplication::sendEvent(widget, &press);
-        }
-    }
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     static int count(const QString& text, const QString& what) { return int(text.count(what)); }
-    qlonglong activityRows() {
-        auto rs = local_->openRecordset(QStringLiteral("select count(*) from activity"));
-        rs->moveFirst();
-        return rs->value(0).toLongLong();
-    }
     static QStringList column(const ResultGrid& grid, int field) {
         QStringList values;
         for (int row = 0; row < grid.rowCount(); ++row) values << grid.cellText(row, field);
         return values;
     }
 
-    std::unique_ptr<db::Connection> local_;
-    std::unique_ptr<MdiWindow> mdi;
     TasksFeature tasks;
     SqlWindowFeature sql;
     SqlNavigator navigator{sql};
