@@ -1,0 +1,291 @@
+#include "dictionary/object_search.h"
+#include "db/current_connection.h"
+#include "db/sql_one.h"
+#include "foundation/app_context.h"
+#include "foundation/dialogs.h"
+#include "foundation/error.h"
+#include "foundation/features.h"
+#include "foundation/messages.h"
+#include "foundation/text_helpers.h"
+
+namespace {
+
+constexpr int kIdentitiesRead = 40;
+
+struct BusyPointer {
+    BusyPointer() { BusyOn(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+    ~BusyPointer() { BusyOff(); }
+};
+
+bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+bool SqliteLike() { return CurrentConnection().explicitTransactions; }
+
+QString Quoted(const QString& value) { return DoubleSingleQuotes(value); }
+
+Navigator& navigator(const QString& what) {
+    if (!App().navigator) RaiseFeatureUnavailable(what);
+    return *App().navigator;
+}
+
+QString AsText(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
+
+// The first row whose object type is SYNONYM: its object name.
+QString FirstSynonym(TolmaQuery& rows) {
+    const RecordsetRef& rs = rows.rst;
+    if (!rs) return {};
+    const int type = rs->fieldIndex(QStringLiteral("object_type"));
+    const int name = rs->fieldIndex(QStringLiteral("object_name"));
+    if (type < 0 || name < 0) return {};
+    for (qint64 r = 0; r < rs->recordCount(); ++r)
+        if (SameText(AsText(rs->valueAt(r, type)), "SYNONYM")) return AsText(rs->valueAt(r, name));
+    return {};
+}
+
+const QString kReferencesSelect =
+    QStringLiteral("Select null as ObjID, Name as object_name, type as object_type , owner, 'N/A' as status ");
+
+void AppendReferencesQuery(const QString& condition) {
+    SqlAppend(kReferencesSelect);
+    SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_dependencies"));
+    SqlAppend(condition);
+}
+
+// The type codes as a list of numbers; anything else is dropped so the text can go into
+// the statement unquoted.
+QStringList TypeCodes(const QString& types) {
+    QStringList codes;
+    for (const QString& item : types.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool number = false;
+        const int code = item.trimmed().toInt(&number);
+        if (number) codes << QString::number(code);
+    }
+    return codes;
+}
+
+OraObjInfo IdentityOfRow(const db::Recordset& rs, qint64 row, bool sqlite) {
+    OraObjInfo info;
+    const auto value = [&](int column) { return column < rs.fieldCount() ? rs.valueAt(row, column) : QVariant(); };
+    info.ID = value(0).toInt();
+    info.Nom = AsText(value(1));
+    if (sqlite) {
+        info.Tipo = AsText(value(2));
+        return info;
+    }
+    info.OwnerID = value(2).toInt();
+    info.owner = AsText(value(5));
+    info.TipoID = qint16(value(3).toInt());
+    info.Tipo = ObjectTypeName(info.TipoID);
+    info.Status = qint16(value(4).toInt());
+    return info;
+}
+
+// Runs the shared statement into a recordset; nothing when it could not run (no box).
+std::optional<RecordsetRef> QuietQuery() {
+    try {
+        RecordsetRef rows = GetRecordset(SqlOne().statement, false);
+        if (!rows) return std::nullopt;
+        return rows;
+    } catch (const RaisedError&) {
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool ShowQueryInList(ObjectListView& list) {
+    BusyPointer busy;
+    const QString statement = SqlOne().statement;
+    list.listQuery().Init(statement);
+    try {
+        RecordsetRef rows = GetRecordset(statement, false);
+        if (!rows) return false;
+        list.bindRows(std::move(rows));
+        return true;
+    } catch (const RaisedError& error) {
+        CurrentDialogs().message(QStringLiteral("QueryProcs"), error.info().source + QStringLiteral(": ") + error.info().description,
+                                 MsgIcon::Critical, MsgButtons::Ok);
+        return false;
+    }
+}
+
+QString CutTypeSuffix(const QString& text) {
+    QString name = text;
+    for (const char* suffix : {"%TYPE", "%ROWTYPE", ";"}) {
+        const qsizetype at = name.indexOf(QLatin1String(suffix), 0, Qt::CaseInsensitive);
+        if (at >= 0) name.truncate(at);
+    }
+    return name;
+}
+
+QString BareObjectName(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    QString name = parts.value(0);
+    if (parts.size() > 2 && !parts[2].isEmpty())
+        name = parts[2];
+    else if (parts.size() > 1 && !parts[1].isEmpty())
+        name = parts[1];
+    return CutTypeSuffix(name);
+}
+
+bool OpenListedObject(const OraObjInfo& info) {
+    if (info.Nom.isEmpty()) return false;
+    if (SameText(info.Tipo, "Table")) {
+        navigator(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
+        return true;
+    }
+    return navigator(QStringLiteral("The source window")).showObjectCode(info.Tipo, info.owner, info.Nom, 0);
+}
+
+bool OpenObjectFromRow(TolmaQuery& rows) {
+    OraObjInfo info;
+    BusyPointer busy;
+    if (!info.ExtractObjectData(rows)) return false;
+    return OpenListedObject(info);
+}
+
+std::optional<OraObjInfo> SingleOpenableRow(TolmaQuery& rows) {
+    std::optional<OraObjInfo> single;
+    rows.MovePreStart();
+    while (rows.NextRecord()) {
+        OraObjInfo info;
+        if (!info.ExtractObjectData(rows)) continue;
+        if (SameText(info.Tipo, "PACKAGE") || SameText(info.Tipo, "SYNONYM")) continue;
+        if (single) return std::nullopt;
+        single = info;
+    }
+    return single;
+}
+
+void ObjectsLike(const QString& text, const NewObjectList& newList) {
+    QString bare = text;
+    bare.remove(QLatin1Char('%')).remove(QLatin1Char('_'));
+    if (bare.trimmed().isEmpty()) return;
+    const QString name = BareObjectName(text);
+    const QString pattern = name.toUpper() + QLatin1Char('%');
+    SqlStart(QStringLiteral("Select object_name,object_type,owner,status, OBJECT_ID ObjID from ") + DictionaryPrefix() +
+             QStringLiteral("_objects"));
+    SqlAppend(QStringLiteral("where object_name like '") + Quoted(pattern) + QLatin1Char('\''));
+    ObjectListView& list = newList();
+    list.setListCaption(QStringLiteral("Objects like '") + pattern + QLatin1Char('\''));
+    list.setListKind(QStringLiteral("O"));
+    ShowQueryInList(list);
+    TolmaQuery& rows = list.listQuery();
+    const qint64 count = rows.rst ? rows.RecCount() : 0;
+    if (count == 0) {
+        list.closeList();
+        CurrentDialogs().message(QStringLiteral("Objects like"),
+                                 QStringLiteral("Object \"") + name + QLatin1Char('"') + kCrLf + QStringLiteral(" not found."),
+                                 MsgIcon::None, MsgButtons::Ok);
+        return;
+    }
+    if (count == 1) {
+        rows.MoveStart();
+        OpenObjectFromRow(rows);
+        list.closeList();
+        return;
+    }
+    if (const std::optional<OraObjInfo> single = SingleOpenableRow(rows)) {
+        OpenListedObject(*single);
+        list.closeList();
+        return;
+    }
+    list.showList();
+}
+
+QString TypeCodesText(const QString& types) {
+    QStringList names;
+    for (const QString& code : TypeCodes(types)) {
+        if (names.size() == 10) break;
+        names << ObjectTypeName(code.toInt());
+    }
+    return names.isEmpty() ? QStringLiteral("Objects") : names.join(QStringLiteral(" or "));
+}
+
+bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, const ObjectChooser& choose) {
+    try {
+        const bool sqlite = SqliteLike();
+        std::optional<RecordsetRef> found;
+        {
+            BusyPointer busy;
+            if (sqlite) {
+                SqlStart(QStringLiteral("Select rootpage, name, type from sqlite_master where upper(name) like '") +
+                         Quoted(name.toUpper()) + QLatin1Char('\''));
+            } else {
+                SqlStart(QStringLiteral("Select * from all_synonyms where owner='PUBLIC' and synonym_name like '") +
+                         Quoted(name.toUpper()) + QLatin1Char('\''));
+                const std::optional<RecordsetRef> synonym = QuietQuery();
+                if (!synonym) return false;
+                const db::Recordset& rs = **synonym;
+                const int target = rs.fieldIndex(QStringLiteral("table_name"));
+                if (target >= 0 && rs.recordCount() > 0) name = AsText(rs.valueAt(0, target));
+                SqlStart(QStringLiteral("Select o.obj#,o.name,o.owner#,o.") + QStringLiteral("type# type ") +
+                         QStringLiteral(",o.status,u.name"));
+                SqlAppend(QStringLiteral("from sys.obj$ o, sys.user$ u"));
+                SqlAppend(QStringLiteral("where u.user# = o.owner#"));
+                SqlAppend(QStringLiteral("and o.linkname is null"));
+                SqlAppend(QStringLiteral("and o.name like '") + Quoted(name.toUpper()) + QLatin1Char('\''));
+                const QStringList codes = TypeCodes(types);
+                if (!codes.isEmpty())
+                    SqlAppend(QStringLiteral("and ") + QStringLiteral("o.type# ") + QStringLiteral(" in (") +
+                              codes.join(QLatin1Char(',')) + QLatin1Char(')'));
+            }
+            found = QuietQuery();
+        }
+        if (!found) return false;
+        const db::Recordset& rs = **found;
+        const qint64 count = rs.recordCount();
+        if (count == 0) {
+            CurrentDialogs().message(QStringLiteral("Find Object"),
+                                     TypeCodesText(types) + QStringLiteral(" named '") + name.toUpper() + QLatin1Char('\'') +
+                                         kCrLf + QStringLiteral("Object not found."),
+                                     MsgIcon::None, MsgButtons::Ok);
+            return false;
+        }
+        std::vector<OraObjInfo> identities;
+        for (qint64 r = 0; r < count && r < kIdentitiesRead; ++r) identities.push_back(IdentityOfRow(rs, r, sqlite));
+        if (count == 1) {
+            info = identities.front();
+            return true;
+        }
+        if (!choose) return false;
+        TolmaQuery rows;
+        rows.Init(SqlOne().statement);
+        rows.bind(*found);
+        const int picked = choose(QStringLiteral("Select Object..."), rows);
+        if (picked < 0 || picked >= count) return false;
+        // The list shows every row; a pick past the identities read is read from its row.
+        info = picked < kIdentitiesRead ? identities[size_t(picked)] : IdentityOfRow(rs, picked, sqlite);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ReferencedBy(const QString& name, const QString& type, const NewObjectList& newList) {
+    if (name.isEmpty()) return;
+    SqlStart(kReferencesSelect);
+    SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_dependencies"));
+    SqlAppend(QStringLiteral("where REFERENCED_NAME like '") + Quoted(name.toUpper()) + QLatin1Char('\''));
+    SqlAppend(QStringLiteral("and referenced_type<>'NON-EXISTENT'"));
+    if (!type.isEmpty()) SqlAppend(QStringLiteral("and type = '") + Quoted(type.toUpper()) + QLatin1Char('\''));
+    ObjectListView& list = newList();
+    list.setListKind(QStringLiteral("O"));
+    list.setListCaption(type.isEmpty() ? name + QStringLiteral(" is referenced by...")
+                                       : type + QStringLiteral("s referencing ") + name);
+    ShowQueryInList(list);
+    const QString synonym = FirstSynonym(list.listQuery());
+    if (!synonym.isEmpty()) {
+        SqlStart(list.listQuery().CurrentQuery());
+        SqlAppend(QStringLiteral("UNION"));
+        AppendReferencesQuery(QStringLiteral("where REFERENCED_NAME like '") + Quoted(synonym) +
+                              QStringLiteral("' and referenced_type<>'NON-EXISTENT'"));
+        list.setListCaption(list.listCaption() + QStringLiteral(" (Also SYNON ") + synonym + QLatin1Char(')'));
+        ShowQueryInList(list);
+    }
+    list.showList();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Finding objects by name: objects whose name starts with a text, an object of given types
+// with an exact name pattern, and the objects that reference a name. The queries are built
+// with the shared statement (SqlStart/SqlAppend) and run on the current connection; names put
+// into them are quoted with DoubleSingleQuotes. The results fill an object list window through
+// ObjectListView, so the whole flow runs without widgets in tests.
+#include "db/query.h"
+#include "db/tolma_query.h"
+#include "dictionary/object_identity.h"
+#include <QString>
+#include <functional>
+
+// An object list window as the searches drive it. The factory makes it hidden; the search
+// shows it or closes it.
+class ObjectListView {
+public:
+    virtual ~ObjectListView() = default;
+    virtual QString listCaption() const = 0;
+    virtual void setListCaption(const QString& caption) = 0;
+    // "O", "CODE", "C" or "Item": what a double-click on a row does.
+    virtual void setListKind(const QString& kind) = 0;
+    virtual TolmaQuery& listQuery() = 0;
+    // The rows the list shows (the window sets up its grid on them).
+    virtual void bindRows(RecordsetRef rows) = 0;
+    virtual void showList() = 0;
+    virtual void closeList() = 0;
+};
+using NewObjectList = std::function<ObjectListView&()>;
+
+// Fills a list from the shared statement: its query text becomes the list's query and the rows
+// are bound. A query error is shown in a "QueryProcs" box and leaves the list empty. True when
+// rows (possibly none) were bound.
+bool ShowQueryInList(ObjectListView& list);
+
+// A name without owner or package in front and without "%TYPE", "%ROWTYPE" or ";" after it:
+// of "A.B.C" the third part, of "A.B" the second. Empty parts do not count.
+QString BareObjectName(const QString& text);
+// The text before "%TYPE", then before "%ROWTYPE", then before ";".
+QString CutTypeSuffix(const QString& text);
+
+// Opens an object as a list row names it: a table in the table window, anything else in a
+// source window. False when nothing was opened.
+bool OpenListedObject(const OraObjInfo& info);
+// Opens the current row of a list (when an identity can be read from it).
+bool OpenObjectFromRow(TolmaQuery& rows);
+// Of several rows, the one to open directly: the only row that is neither a package
+// specification nor a synonym. Nothing when there is no such row or more than one.
+std::optional<OraObjInfo> SingleOpenableRow(TolmaQuery& rows);
+
+// "Objects like": a text made only of "%" and "_" does nothing; no match says so, one match
+// opens, several open the one that counts or show the list.
+void ObjectsLike(const QString& text, const NewObjectList& newList);
+
+// Picks a row of a list (caption, kind "Item"): its 0-based index, or -1 when closed
+// without a pick.
+using ObjectChooser = std::function<int(const QString& caption, TolmaQuery& rows)>;
+// An object of the types (type codes joined by commas, "" for any) whose name is like the
+// pattern. A public synonym leads to its target, whose name is written back into name. True
+// and info when exactly one object is found or one is chosen; never raises.
+bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, const ObjectChooser& choose);
+// "TABLE or VIEW" for "2,4"; "Objects" when no code names a type.
+QString TypeCodesText(const QString& types);
+
+// The objects that reference a name (of a type, when one is given), and those that use it
+// through the first synonym among them.
+void ReferencedBy(const QString& name, const QString& type, const NewObjectList& newList);
