@@ -7,6 +7,7 @@
 #include "db/sql_one.h"
 #include "foundation/app_context.h"
 #include "tests/dictionary/dictionary_rows.h"
+#include "tests/dictionary/fake_object_list.h"
 #include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
@@ -19,24 +20,6 @@ const QRegularExpression kObjectsQuery(QStringLiteral("Select object_name,object
 const QRegularExpression kSynonymQuery(QStringLiteral("Select \\* from all_synonyms .*"));
 const QRegularExpression kObjQuery(QStringLiteral("Select o.obj#.*"), QRegularExpression::DotMatchesEverythingOption);
 const QRegularExpression kReferencesQuery(QStringLiteral("Select null as ObjID.*"), QRegularExpression::DotMatchesEverythingOption);
-
-// What the searches do to their list window.
-struct FakeList : ObjectListView {
-    QString caption, kind;
-    TolmaQuery query;
-    int binds = 0;
-    bool shown = false, closed = false;
-    QString listCaption() const override { return caption; }
-    void setListCaption(const QString& text) override { caption = text; }
-    void setListKind(const QString& k) override { kind = k; }
-    TolmaQuery& listQuery() override { return query; }
-    void bindRows(RecordsetRef rows) override {
-        query.bind(std::move(rows));
-        ++binds;
-    }
-    void showList() override { shown = true; }
-    void closeList() override { closed = true; }
-};
 
 db::Recordset ObjectRows(std::initializer_list<QVariantList> rows) {
     return Rows({{"OBJECT_NAME", db::Type::VarChar},
@@ -95,13 +78,12 @@ protected:
         server_ = server.get();
         CurrentConnection().connection = std::move(server);
     }
-    NewObjectList lists() {
-        return [this]() -> ObjectListView& { return made.emplace_back(); };
-    }
+    NewObjectList lists() { return lists_.factory(); }
     QString lastMessage() const { return dialogs.last().text; }
 
     FakeNavigator navigator;
-    std::deque<FakeList> made;
+    FakeObjectLists lists_;
+    std::deque<FakeObjectList>& made = lists_.made;
 
 private:
     ScriptedConnection* server_ = nullptr;
