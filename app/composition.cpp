@@ -29,8 +29,8 @@ public:
     std::optional<QString> tableCreateDDL(const QString&, const QString&) override {
         unavailable(QStringLiteral("The table window"));
     }
-    void referencedBy(const QString&) override { unavailable(QStringLiteral("The references list")); }
-    void listObjectsLike(const QString&) override { unavailable(QStringLiteral("The object search")); }
+    void referencedBy(const QString& name) override { sql_.referencedBy(name); }
+    void listObjectsLike(const QString& pattern) override { sql_.listObjectsLike(pattern); }
 
 private:
     [[noreturn]] static void unavailable(const QString& what) { RaiseFeatureUnavailable(what); }

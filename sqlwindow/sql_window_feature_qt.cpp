@@ -2,6 +2,7 @@
 #include "foundation/app_context.h"
 #include "sqlwindow/activity_mode_qt.h"
 #include "sqlwindow/macros_window.h"
+#include "sqlwindow/object_list_window.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_options_form.h"
@@ -11,6 +12,7 @@
 void SqlWindowFeature::install(AppContext& app) {
     RegisterSqlWindowKinds();
     RegisterMacrosWindowKind();
+    RegisterObjectListWindowKind();
     if (std::find(app.connectionObservers.begin(), app.connectionObservers.end(), this) == app.connectionObservers.end())
         app.connectionObservers.push_back(this);
 }
@@ -30,3 +32,13 @@ void SqlWindowFeature::viewTableData(const QString& name, const QString& owner) 
 void SqlWindowFeature::showActivity() { OpenActivityWindow(); }
 
 void SqlWindowFeature::showSqlOptions() { ShowSqlOptionsWindow(); }
+
+namespace {
+NewObjectList NewListWindow() {
+    return []() -> ObjectListView& { return NewObjectListWindow(); };
+}
+}  // namespace
+
+void SqlWindowFeature::listObjectsLike(const QString& pattern) { ObjectsLike(pattern, NewListWindow()); }
+
+void SqlWindowFeature::referencedBy(const QString& name) { ReferencedBy(name, QString(), NewListWindow()); }

@@ -18,4 +18,7 @@ public:
     void viewTableData(const QString& name, const QString& owner);
     void showActivity();
     void showSqlOptions();
+    // Object searches, listed in object list windows.
+    void listObjectsLike(const QString& pattern);
+    void referencedBy(const QString& name);
 };

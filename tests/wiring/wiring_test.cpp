@@ -35,19 +35,15 @@ namespace {
 // Commands whose feature is not built yet: the window or list they open is not part of this
 // build, so they answer "<what> is not available". Keyed by window and entry name.
 const std::map<QString, QString> kNotBuiltYet = {
-    {QStringLiteral("MDI/ToolMenu(2)"), QStringLiteral("The object search")},
     {QStringLiteral("MDI/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("MDI/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("MDI/SearchObjects"), QStringLiteral("The all-objects window")},
     {QStringLiteral("MDI/LocksTree"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("Notes/ToolMenu(2)"), QStringLiteral("The object search")},
     {QStringLiteral("Notes/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("Notes/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("Notes/SearchAllObjectsMnu"), QStringLiteral("The all-objects window")},
     {QStringLiteral("Notes/OpenMnu"), QStringLiteral("The table window")},
     {QStringLiteral("Notes/DescribeMnu"), QStringLiteral("The table window")},
-    {QStringLiteral("Notes/ReferencedByMnu"), QStringLiteral("The references list")},
-    {QStringLiteral("GenTextForm/ToolMenu(2)"), QStringLiteral("The object search")},
     {QStringLiteral("GenTextForm/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("GenTextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
@@ -56,8 +52,6 @@ const std::map<QString, QString> kNotBuiltYet = {
     {QStringLiteral("TextForm/CompileSyncMnu"), QStringLiteral("Execution on synchronized servers")},
     {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
-    {QStringLiteral("TextForm/ReferencedByMnu"), QStringLiteral("The references list")},
-    {QStringLiteral("TextForm/ToolMenu(2)"), QStringLiteral("The object search")},
     {QStringLiteral("TextForm/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("TextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("TextForm/ViewCodeMnu"), QStringLiteral("The identifier look-up")},
