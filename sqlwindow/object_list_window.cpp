@@ -206,6 +206,10 @@ ObjListForm& NewObjectListWindow() {
     return *window;
 }
 
+NewObjectList ObjectListWindows() {
+    return []() -> ObjectListView& { return NewObjectListWindow(); };
+}
+
 void RegisterObjectListWindowKind() {
     WindowKind kind;
     kind.tipo = kTipoObjListForm;

@@ -66,6 +66,8 @@ void ListActivate(ObjListForm& window);
 
 // A new, hidden object list window in the main window.
 ObjListForm& NewObjectListWindow();
+// The same as the factory the object searches take.
+NewObjectList ObjectListWindows();
 
 // The "ObjListForm" window kind (recreated with its task) and the Tools entry "Objects Like".
 void RegisterObjectListWindowKind();

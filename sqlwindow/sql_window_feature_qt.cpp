@@ -33,12 +33,6 @@ void SqlWindowFeature::showActivity() { OpenActivityWindow(); }
 
 void SqlWindowFeature::showSqlOptions() { ShowSqlOptionsWindow(); }
 
-namespace {
-NewObjectList NewListWindow() {
-    return []() -> ObjectListView& { return NewObjectListWindow(); };
-}
-}  // namespace
+void SqlWindowFeature::listObjectsLike(const QString& pattern) { ObjectsLike(pattern, ObjectListWindows()); }
 
-void SqlWindowFeature::listObjectsLike(const QString& pattern) { ObjectsLike(pattern, NewListWindow()); }
-
-void SqlWindowFeature::referencedBy(const QString& name) { ReferencedBy(name, QString(), NewListWindow()); }
+void SqlWindowFeature::referencedBy(const QString& name) { ReferencedBy(name, QString(), ObjectListWindows()); }

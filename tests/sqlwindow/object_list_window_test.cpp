@@ -7,6 +7,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/window_commands.h"
 #include "grid/result_grid_widget.h"
+#include "sqlwindow/generic_list_form.h"
 #include "sqlwindow/object_list_window.h"
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/mdi_window.h"
@@ -17,7 +18,10 @@
 #include "tests/task_window_fixture.h"
 #include "tests/test_doubles.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
+#include <QTableView>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
@@ -159,6 +163,26 @@ TEST_F(ObjectListWindowTest, NoMatchClosesTheListAndTheTaskBringsBackRowsButNotT
     restored->List->setCurrentCell(restored->List->rowOfRecord(0), 1);
     ListActivate(*restored);
     EXPECT_TRUE(navigator.calls.isEmpty()) << "the kind is not restored";
+}
+
+// The chooser: Enter answers with the current row and hides it; Esc leaves it without an answer.
+TEST_F(ObjectListWindowTest, TheChooserAnswersOnEnterAndNotOnEsc) {
+    const auto rows = std::make_shared<db::Recordset>(ReferenceRows());
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+        SCOPED_TRACE(key);
+        GenericListForm form;
+        form.setRst(rows);
+        form.show();
+        ASSERT_TRUE(form.List->setCurrentCell(form.List->rowOfRecord(2), 1));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(form.List->view(), &press);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.chosenIndex(), key == Qt::Key_Return ? 2 : -1);
+    }
+    GenericListForm empty;
+    empty.setRst(std::make_shared<db::Recordset>(Rows({{"OBJECT_NAME", db::Type::VarChar}}, {})));
+    empty.activate();
+    EXPECT_FALSE(empty.answered()) << "an empty list gives no answer";
 }
 
 }  // namespace
