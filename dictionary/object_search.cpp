@@ -167,10 +167,11 @@ void ObjectsLike(const QString& text, const NewObjectList& newList) {
     if (bare.trimmed().isEmpty()) return;
     const QString name = BareObjectName(text);
     const QString pattern = name.toUpper() + QLatin1Char('%');
+    // The window first: making it must not overwrite the statement built for it.
+    ObjectListView& list = newList();
     SqlStart(QStringLiteral("Select object_name,object_type,owner,status, OBJECT_ID ObjID from ") + DictionaryPrefix() +
              QStringLiteral("_objects"));
     SqlAppend(QStringLiteral("where object_name like '") + Quoted(pattern) + QLatin1Char('\''));
-    ObjectListView& list = newList();
     list.setListCaption(QStringLiteral("Objects like '") + pattern + QLatin1Char('\''));
     list.setListKind(QStringLiteral("O"));
     ShowQueryInList(list);
@@ -268,12 +269,12 @@ bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, cons
 
 void ReferencedBy(const QString& name, const QString& type, const NewObjectList& newList) {
     if (name.isEmpty()) return;
+    ObjectListView& list = newList();
     SqlStart(kReferencesSelect);
     SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_dependencies"));
     SqlAppend(QStringLiteral("where REFERENCED_NAME like '") + Quoted(name.toUpper()) + QLatin1Char('\''));
     SqlAppend(QStringLiteral("and referenced_type<>'NON-EXISTENT'"));
     if (!type.isEmpty()) SqlAppend(QStringLiteral("and type = '") + Quoted(type.toUpper()) + QLatin1Char('\''));
-    ObjectListView& list = newList();
     list.setListKind(QStringLiteral("O"));
     list.setListCaption(type.isEmpty() ? name + QStringLiteral(" is referenced by...")
                                        : type + QStringLiteral("s referencing ") + name);

@@ -137,12 +137,13 @@ void ColumnOf(const QString& identifier, const NewObjectList& newList) {
     SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_tab_columns"));
     SqlAppend(QStringLiteral("where column_name like '") + DoubleSingleQuotes(column.toUpper()) + QLatin1Char('\''));
     if (!SqlOpen()) return;
+    const QString statement = SqlOne().statement;
     RecordsetRef rows = SqlOne().rst;
+    SqlClose();
     ObjectListView& list = newList();
     list.setListCaption(column + QStringLiteral(" is column of..."));
     list.setListKind(QStringLiteral("C"));
-    list.listQuery().Init(SqlOne().statement);
-    SqlClose();
+    list.listQuery().Init(statement);
     if (rows) {
         const int type = rows->fieldIndex(QStringLiteral("Object_type"));
         const int name = rows->fieldIndex(QStringLiteral("Object_name"));
@@ -223,6 +224,7 @@ GotoCodeResult GotoCode(const GotoCodeRequest& request, const NewObjectList& new
                     target.name = synonym->second;
                 }
             }
+            ObjectListView& list = newList();
             SqlStart(QStringLiteral("Select OBJECT_ID ObjID,object_name,object_type,owner,status from ") + DictionaryPrefix() +
                      QStringLiteral("_objects"));
             SqlAppend(QStringLiteral("where object_name like '") + DoubleSingleQuotes(target.name.toUpper()) + QLatin1Char('\''));
@@ -230,7 +232,6 @@ GotoCodeResult GotoCode(const GotoCodeRequest& request, const NewObjectList& new
                 SqlAppend(QStringLiteral("and owner='") + DoubleSingleQuotes(target.owner.toUpper()) + QLatin1Char('\''));
             SqlAppend(QStringLiteral(
                 "and object_type in ('PROCEDURE','FUNCTION','PACKAGE','PACKAGE BODY','VIEW','TABLE','TRIGGER','SEQUENCE')"));
-            ObjectListView& list = newList();
             list.setListCaption(QStringLiteral("Program Units"));
             list.setListKind(QStringLiteral("CODE"));
             if (!ShowQueryInList(list)) {
