@@ -720,3 +720,38 @@ QString ExplainConstraint(const QString& typedName) {
         return notFound;
     }
 }
+
+// ---- a table's DDL without its window ----
+
+std::optional<QString> TableCreateDDL(const QString& name, const QString& owner) {
+    OraObjInfo table;
+    table.Tipo = QStringLiteral("TABLE");
+    table.Nom = name;
+    if (!SqliteLike()) {
+        table.Nom = name.toUpper();
+        table.owner = (owner.isEmpty() ? CurrentConnection().user : owner).toUpper();
+        SqlStart(QStringLiteral("Select object_id ObjID from ") + DictionaryPrefix() + QStringLiteral("_objects"));
+        SqlAppend(QStringLiteral("where object_name = ") + Literal(table.Nom));
+        SqlAppend(QStringLiteral("and object_type = 'TABLE'"));
+        // The USER_ views have no owner column: they hold the connected user's objects only.
+        if (DictionaryPrefix().compare(QLatin1String("USER"), Qt::CaseInsensitive) != 0)
+            SqlAppend(QStringLiteral("and owner = ") + Literal(table.owner));
+        try {
+            const RecordsetRef found = ReadStatement();
+            if (!found->eof() && found->fieldCount() > 0) table.ID = found->value(0).toInt();
+        } catch (const RaisedError& error) {
+            ReportError(QStringLiteral("Code CREATE"), error.info());
+            return std::nullopt;
+        }
+        if (table.ID == 0) {
+            PromptSet(QStringLiteral("Table not found:"));
+            PromptAddLine(QualifiedName(table.owner, table.Nom));
+            PromptShow(QStringLiteral("Code CREATE"));
+            return std::nullopt;
+        }
+    }
+    TableColumns columns;
+    columns.setCaption(ObjectTitle(table.Tipo, table.owner, table.Nom));
+    if (!columns.LoadColumns(table)) return std::nullopt;
+    return columns.getDDL();
+}

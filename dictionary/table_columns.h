@@ -22,6 +22,7 @@
 #include "dictionary/object_identity.h"
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // Field names of the column set.
@@ -75,6 +76,12 @@ struct IndexDescription {
 // one ID_* column is left out (the primary key says it). An error is reported under
 // "Describe Indexes" and what was built so far is returned.
 IndexDescription DescribeIndexes(const QString& owner, const QString& table, bool include);
+
+// The full DDL of a table of an owner (empty: the connected user) without a table window: the
+// table is looked up in the objects view of the chosen prefix (SQLite-like servers: by name
+// alone), its column set read and getDDL written. Nothing when it is not found (reported).
+// The navigator's tableCreateDDL can answer with it.
+std::optional<QString> TableCreateDDL(const QString& name, const QString& owner);
 
 // The number of the first constraint whose name is like the pattern (upper-cased); 0 if none.
 qint32 ConstraintNumber(const QString& pattern);

@@ -564,6 +564,30 @@ TEST_F(TableColumnsTest, ExplainConstraintByNamePattern) {
     EXPECT_EQ(sent(), QStringList{"Select con# from sys.con$\r\n where name like '%NOTHING''HERE%'"});
 }
 
+TEST_F(TableColumnsTest, TableDdlWithoutTheWindowFindsTheTableFirst) {
+    const QString dbaLookup = QStringLiteral(
+        "Select object_id ObjID from DBA_objects\r\n where object_name = 'ABC_DEFG_01'\r\n and object_type = "
+        "'TABLE'\r\n and owner = 'SCOTT'");
+    const QString userLookup = QStringLiteral(
+        "Select object_id ObjID from USER_objects\r\n where object_name = 'NONE'\r\n and object_type = 'TABLE'");
+    server().answerQuery(dbaLookup, Rows({{"OBJID", db::Type::Integer}}, {{4711}}));
+    server().answerQuery(kColumnQuery, ColumnRows({{"ID_ABCDEFG01", 2, 10, 0, 22, 1, 1, Null}}));
+    const std::optional<QString> ddl = TableCreateDDL(QStringLiteral("abc_defg_01"), QString());
+    ASSERT_TRUE(ddl.has_value());
+    EXPECT_TRUE(ddl->startsWith(QStringLiteral("CREATE TABLE SCOTT.ABC_DEFG_01\r\n(\r\n   id_abcdefg01 Number ( 10 )")));
+    ASSERT_GE(sent().size(), 2);
+    EXPECT_EQ(sent().mid(0, 2), (QStringList{dbaLookup, kColumnQuery}));
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    CurrentDictionaryOptions().prefix = QStringLiteral("USER");
+    server().clearCalls();
+    EXPECT_FALSE(TableCreateDDL(QStringLiteral("NONE"), QStringLiteral("HR")).has_value());
+    EXPECT_EQ(sent(), QStringList{userLookup});
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, "Code CREATE");
+    EXPECT_EQ(dialogs.last().text, "Table not found:\r\nHR.NONE");
+}
+
 // ---- end to end on SQLite ----
 
 class SqliteTableDdlTest : public DataFolderTest {
@@ -624,6 +648,11 @@ TEST_F(SqliteTableDdlTest, CreateScriptOfEachDemoTableRecreatesIt) {
         EXPECT_EQ(Shape(*copy, table), original) << ddl.toStdString();
     }
     EXPECT_TRUE(dialogs.shown.empty());
+    TableColumns again;
+    ASSERT_TRUE(again.LoadColumns(Table(QString(), QStringLiteral("VEN_PEDI_02"), 0)));
+    EXPECT_EQ(TableCreateDDL(QStringLiteral("VEN_PEDI_02"), QString()), std::optional<QString>(again.getDDL()));
+    EXPECT_FALSE(TableCreateDDL(QStringLiteral("NO_SUCH_TABLE"), QString()).has_value());
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "a missing table is reported";
 }
 
 TEST_F(SqliteTableDdlTest, SeveralNewColumnsAreAllAdded) {
