@@ -238,6 +238,7 @@ bool TableColumns::moveToColumn(const QVariant& colId) {
 QString TableColumns::LoadKeys() {
     BusyPointer busy;
     constraints_.clear();
+    if (SqliteLike()) return LoadFieldKeys();
     QString primaryLines;
     QString checkLines;
     QString dropLines;
@@ -315,6 +316,37 @@ QString TableColumns::LoadKeys() {
     }
     keysLoaded_ = true;
     return report;
+}
+
+// SQLite-like servers have no constraint dictionary: the primary key came with the column set,
+// and SQLite lists each table's foreign keys by column.
+QString TableColumns::LoadFieldKeys() {
+    try {
+        const RecordsetRef keys =
+            GetRecordset(QStringLiteral("PRAGMA foreign_key_list(") + Literal(table_.Nom) + QLatin1Char(')'), false);
+        const int from = keys->fieldIndex(QStringLiteral("from"));
+        db::Recordset& set = *columns_;
+        const int name = set.fieldIndex(ColumnField::Colname);
+        for (keys->moveFirst(); from >= 0 && !keys->eof(); keys->moveNext()) {
+            const QString column = keys->value(from).toString();
+            for (bool more = set.moveFirst(); more && !set.eof(); more = set.moveNext()) {
+                if (set.value(name).toString().compare(column, Qt::CaseInsensitive) != 0) continue;
+                set.setValue(ColumnField::FKCount, set.value(ColumnField::FKCount).toLongLong() + 1);
+                set.update();
+                break;
+            }
+        }
+        set.acceptChanges();
+        set.moveFirst();
+    } catch (const RaisedError&) {
+        // Servers without the pragma (MySQL) show no foreign keys.
+    }
+    tree_.clear();
+    tree_.push_back({QStringLiteral("root"), QString(), caption_});
+    dropCheckScript_.clear();
+    enableDisableTemplate_.clear();
+    keysLoaded_ = true;
+    return {};
 }
 
 void TableColumns::AddConstraintEntry(qint32 number, qint32 referenced, const QString& name, const QString& column,
@@ -416,14 +448,24 @@ QString TableColumns::ColumnsScript(const QString& mode) {
     const QString shortName = ShortName(table_.Nom);
     try {
         const db::Recordset& set = *columns_;
+        const auto taken = [&](qint64 row) {
+            if (create) return true;
+            return addNew ? set.valueAt(row, set.fieldIndex(ColumnField::ColID)).isNull()
+                          : Text(set, int(row), ColumnField::Selected) == QLatin1String("x");
+        };
+        const auto isKey = [&](qint64 row) {
+            return Text(set, int(row), ColumnField::PK) == QLatin1String("PK") ||
+                   Matches(Text(set, int(row), ColumnField::Colname), "ID_");
+        };
+        // A key of several columns cannot stand on each column's line in SQLite: it becomes
+        // one PRIMARY KEY line at the end of the column list.
+        QStringList sqliteKeys;
+        for (qint64 row = 0; sqlite && create && row < set.recordCount(); ++row)
+            if (taken(row) && isKey(row)) sqliteKeys << Text(set, int(row), ColumnField::Colname).toLower();
         bool first = true;
         for (qint64 row = 0; row < set.recordCount(); ++row) {
             const QString name = Text(set, int(row), ColumnField::Colname);
-            if (!create) {
-                if (addNew ? !set.valueAt(row, set.fieldIndex(ColumnField::ColID)).isNull()
-                           : Text(set, int(row), ColumnField::Selected) != QLatin1String("x"))
-                    continue;
-            }
+            if (!taken(row)) continue;
             const QString col = name.toLower();
             const QString dataType = Text(set, int(row), ColumnField::DataType);
             if (perColumn) {
@@ -438,10 +480,10 @@ QString TableColumns::ColumnsScript(const QString& mode) {
                 const QString constraint = (QStringLiteral("NL_") + (Matches(col, "RELA") ? shortName + QLatin1Char('_') : QString()) + col).left(30);
                 buffer += QStringLiteral(" constraint ") + constraint + QStringLiteral(" not NULL");
             }
-            if (Text(set, int(row), ColumnField::PK) == QLatin1String("PK") || Matches(col, "ID_")) {
+            if (isKey(row)) {
                 // SQLite cannot add a primary-key column to an existing table.
                 if (sqlite) {
-                    if (!perColumn) AddLine(buffer, QStringLiteral("PRIMARY KEY"));
+                    if (!perColumn && sqliteKeys.size() < 2) AddLine(buffer, QStringLiteral("PRIMARY KEY"));
                 } else {
                     keyColumns << col;
                 }
@@ -462,6 +504,7 @@ QString TableColumns::ColumnsScript(const QString& mode) {
             }
             if (perColumn) buffer += QLatin1Char(';');
         }
+        if (sqliteKeys.size() > 1) AddLine(buffer, QStringLiteral("  ,PRIMARY KEY (") + sqliteKeys.join(QStringLiteral(", ")) + QLatin1Char(')'));
         if (!perColumn) AddLine(buffer, QStringLiteral(")"));
         AddLine(buffer, kStatementSeparator);
         if (create && !keyColumns.isEmpty()) {
@@ -603,7 +646,8 @@ QString TableColumns::DescribeIndexes() {
 
 QString TableColumns::MoveAndRebuildScript() {
     if (!indexesDescribed_) DescribeIndexes();
-    QString text = QStringLiteral(" ALTER ") + ObjectTitle(table_.Tipo, table_.owner, table_.Nom) + QStringLiteral(" MOVE");
+    const QString type = table_.Tipo.isEmpty() ? QStringLiteral("TABLE") : table_.Tipo;
+    QString text = QStringLiteral(" ALTER ") + ObjectTitle(type, table_.owner, table_.Nom) + QStringLiteral(" MOVE");
     AddLine(text, kStatementSeparator);
     AddLine(text, rebuildScript_);
     return text;

@@ -106,7 +106,8 @@ public:
     bool LoadColumns(const OraObjInfo& table);
     // Marks PK and FKCount, fills the constraint list and tree and the check-drop script.
     // Returns the report for the window's text area (constraints, primary key, checks).
-    // Errors are reported under "Show FK & Constraints".
+    // Errors are reported under "Show FK & Constraints". SQLite-like servers: FKCount from
+    // the table's foreign-key list, no report.
     QString LoadKeys();
     bool keysLoaded() const { return keysLoaded_; }
 
@@ -122,7 +123,8 @@ public:
     QString getDDL();
 
     // The statement editing a cell of an existing column gives; empty for a column that is
-    // not edited in place or a row without ColID.
+    // not edited in place or a row without ColID. Outside add mode only: in add mode the
+    // window sets the type cell with AddModeDefaultType instead.
     QString CellEditStatement(int row, const QString& field, const QString& value) const;
     // Runs CellEditStatement on the current and synchronized servers (they ask first). False
     // when nothing ran; errors are reported under "ACU"; edits arriving while one runs are
@@ -157,6 +159,7 @@ private:
     QStringList MarkedColumns(int currentRow);
     bool LoadOracleColumns();
     bool LoadFieldColumns();
+    QString LoadFieldKeys();
     bool moveToColumn(const QVariant& colId);
 
     OraObjInfo table_;

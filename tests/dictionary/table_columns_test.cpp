@@ -678,3 +678,35 @@ TEST_F(SqliteTableDdlTest, SeveralNewColumnsAreAllAdded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqliteTableDdlTest, KeyOfSeveralColumnsAndForeignKeyCounts) {
+    const QString path = dataPath(QStringLiteral("work.db3"));
+    ConnectionRecord& cc = CurrentConnection();
+    cc.connection = Open(path);
+    cc.connected = true;
+    cc.explicitTransactions = true;
+    ASSERT_TRUE(cc.connection->execute(QStringLiteral(
+        "create table VEN_PEDI_03 (RELA_VENPEDI01 integer not null references VEN_PEDI_01(ID_VENPEDI01), "
+        "LINEA integer, NOTA text, primary key (RELA_VENPEDI01, LINEA))")));
+    TableColumns columns;
+    columns.setCaption(QStringLiteral("TABLE VEN_PEDI_03"));
+    ASSERT_TRUE(columns.LoadColumns(Table(QString(), QStringLiteral("VEN_PEDI_03"), 0)));
+    EXPECT_EQ(columns.LoadKeys(), "");
+    EXPECT_EQ(Cell(columns, 0, ColumnField::FKCount), "1");
+    EXPECT_EQ(Cell(columns, 1, ColumnField::FKCount), "");
+    EXPECT_EQ(Cell(columns, 0, ColumnField::PK), "PK");
+    EXPECT_EQ(Cell(columns, 1, ColumnField::PK), "PK");
+    ASSERT_EQ(columns.constraintTree().size(), 1u);
+    EXPECT_EQ(columns.constraintTree()[0].text, "TABLE VEN_PEDI_03");
+
+    const QString ddl = columns.getDDL();
+    EXPECT_TRUE(ddl.contains(QStringLiteral("\r\n  ,PRIMARY KEY (rela_venpedi01, linea)\r\n)"))) << ddl.toStdString();
+    auto copy = Open(dataPath(QStringLiteral("copy.db3")));
+    RunScript(*copy, ddl);
+    EXPECT_EQ(Shape(*copy, QStringLiteral("VEN_PEDI_03")), Shape(*cc.connection, QStringLiteral("VEN_PEDI_03")));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+}  // namespace
