@@ -41,11 +41,14 @@ QString Text(const db::Recordset& rs, int row, const QString& field) {
     return i < 0 ? QString() : rs.valueAt(row, i).toString();
 }
 
-bool Matches(const QString& name, const char* prefix) { return name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); }
+bool Matches(const QString& name, const char* prefix) {
+    return name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
 
 // "SYS_", anything, a digit, anything: system-generated hidden columns.
 bool HiddenColumn(const QString& name) {
-    static const QRegularExpression hidden(QStringLiteral("^SYS_.*[0-9].*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hidden(QStringLiteral("^SYS_.*[0-9].*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
     return hidden.match(name).hasMatch();
 }
 
@@ -65,37 +68,36 @@ QString TableCode(const QString& tableName) { return tableName.mid(0, 3) + table
 QString ShortName(const QString& tableName) { return tableName.left(11).remove(QLatin1Char('_')); }
 
 QString KeyColumnOf(const QString& tableCode) {
-    const QString site = App().optionsFile.isEmpty()
-                             ? QString()
-                             : IniRead(QStringLiteral("Key Columns"), tableCode, App().optionsFile);
+    const QString site =
+        App().optionsFile.isEmpty() ? QString() : IniRead(QStringLiteral("Key Columns"), tableCode, App().optionsFile);
     return site.isEmpty() ? QStringLiteral("ID_") + tableCode : site;
 }
 
 QString OracleTypeName(int typeCode) {
     switch (typeCode) {
-    case 1: return QStringLiteral("Varchar2");
-    case 2: return QStringLiteral("Number");
-    case 8: return QStringLiteral("Long");
-    case 9: return QStringLiteral("Varchar");
-    case 12: return QStringLiteral("Date");
-    case 23: return QStringLiteral("Raw");
-    case 24: return QStringLiteral("Long Raw");
-    case 69: return QStringLiteral("RowID");
-    case 96: return QStringLiteral("Char");
-    case 105: return QStringLiteral("MlsLabel");
-    default: return {};
+        case 1: return QStringLiteral("Varchar2");
+        case 2: return QStringLiteral("Number");
+        case 8: return QStringLiteral("Long");
+        case 9: return QStringLiteral("Varchar");
+        case 12: return QStringLiteral("Date");
+        case 23: return QStringLiteral("Raw");
+        case 24: return QStringLiteral("Long Raw");
+        case 69: return QStringLiteral("RowID");
+        case 96: return QStringLiteral("Char");
+        case 105: return QStringLiteral("MlsLabel");
+        default: return {};
     }
 }
 
 QString FieldTypeName(int fieldType) {
     switch (fieldType) {
-    case db::Type::Integer: return QStringLiteral("Integer");
-    case db::Type::Numeric: return QStringLiteral("Number");
-    case db::Type::VarChar:
-    case db::Type::VarWChar:
-    case db::Type::LongVarWChar: return QStringLiteral("Varchar");
-    case db::Type::DBDate: return QStringLiteral("Date");
-    default: return {};
+        case db::Type::Integer: return QStringLiteral("Integer");
+        case db::Type::Numeric: return QStringLiteral("Number");
+        case db::Type::VarChar:
+        case db::Type::VarWChar:
+        case db::Type::LongVarWChar: return QStringLiteral("Varchar");
+        case db::Type::DBDate: return QStringLiteral("Date");
+        default: return {};
     }
 }
 
@@ -110,7 +112,8 @@ QString OracleDataType(int typeCode, const QVariant& precision, const QVariant& 
 }
 
 QString AddModeDefaultType(const QString& colname, const QString& dataType) {
-    if ((dataType.isEmpty() && Matches(colname, "RELA")) || Matches(colname, "ID_")) return QStringLiteral("Number(10)");
+    if ((dataType.isEmpty() && Matches(colname, "RELA")) || Matches(colname, "ID_"))
+        return QStringLiteral("Number(10)");
     return {};
 }
 
@@ -177,11 +180,12 @@ bool TableColumns::LoadOracleColumns() {
             if (HiddenColumn(name)) continue;
             const QString nulls = Text(*rows, QStringLiteral("null$"));
             const bool notNull = !nulls.isEmpty() && nulls != QLatin1String("0");
-            AddColumnRow(set, QString(), name,
-                         OracleDataType(Text(*rows, QStringLiteral("type")).toInt(), rows->value(QStringLiteral("precision")),
-                                        rows->value(QStringLiteral("scale")), rows->value(QStringLiteral("length"))),
-                         notNull ? QStringLiteral("NOT NULL") : QString(), rows->value(QStringLiteral("ColID")),
-                         Text(*rows, QStringLiteral("comentario")));
+            AddColumnRow(
+                set, QString(), name,
+                OracleDataType(Text(*rows, QStringLiteral("type")).toInt(), rows->value(QStringLiteral("precision")),
+                               rows->value(QStringLiteral("scale")), rows->value(QStringLiteral("length"))),
+                notNull ? QStringLiteral("NOT NULL") : QString(), rows->value(QStringLiteral("ColID")),
+                Text(*rows, QStringLiteral("comentario")));
         }
     } catch (const RaisedError& error) {
         ReportError(QStringLiteral("Columns"), error.info());
@@ -198,7 +202,8 @@ bool TableColumns::LoadFieldColumns() {
         // recreates the table as it was declared. Servers without the pragma keep the field types.
         RecordsetRef declared;
         try {
-            declared = GetRecordset(QStringLiteral("PRAGMA table_info(") + Literal(table_.Nom) + QLatin1Char(')'), false);
+            declared =
+                GetRecordset(QStringLiteral("PRAGMA table_info(") + Literal(table_.Nom) + QLatin1Char(')'), false);
         } catch (const RaisedError&) {
         }
         db::Recordset& set = *columns_;
@@ -211,7 +216,8 @@ bool TableColumns::LoadFieldColumns() {
                 declared->find(QStringLiteral("name = ") + Literal(field.name))) {
                 const QString declaredType = Text(*declared, QStringLiteral("type"));
                 if (!declaredType.isEmpty()) type = declaredType;
-                if (Text(*declared, QStringLiteral("notnull")) == QLatin1String("1")) notNull = QStringLiteral("NOT NULL");
+                if (Text(*declared, QStringLiteral("notnull")) == QLatin1String("1"))
+                    notNull = QStringLiteral("NOT NULL");
                 if (Text(*declared, QStringLiteral("pk")).toInt() > 0) key = true;
             }
             AddColumnRow(set, key ? QStringLiteral("PK") : QString(), field.name, type, notNull, i + 1, QString());
@@ -244,8 +250,9 @@ QString TableColumns::LoadKeys() {
     QString dropLines;
     SqlStart(QStringLiteral("Select c.con#, c.") + Aliased(QStringLiteral("type")));
     SqlAppend(QStringLiteral(", cc.pos# ColID, cc.col# ColNum"));
-    SqlAppend(QStringLiteral(",cn.name, c.condition, c.rcon# r_con, c.robj# r_obj, c.enabled, "
-                             "decode(c.refact, 1, 'CASCADE', 2, 'SET NULL', '') as ondel"));
+    SqlAppend(
+        QStringLiteral(",cn.name, c.condition, c.rcon# r_con, c.robj# r_obj, c.enabled, "
+                       "decode(c.refact, 1, 'CASCADE', 2, 'SET NULL', '') as ondel"));
     SqlAppend(QStringLiteral("From"));
     SqlAppend(QStringLiteral("sys.ccol$ cc, sys.cdef$ c, sys.con$ cn"));
     SqlAppend(QStringLiteral("Where"));
@@ -300,8 +307,8 @@ QString TableColumns::LoadKeys() {
         ReportError(QStringLiteral("Show FK & Constraints"), error.info());
     }
     tree_.clear();
-    tree_.push_back({QStringLiteral("root"), QString(),
-                     comment.isEmpty() ? caption_ : caption_ + QStringLiteral("-- ") + comment});
+    tree_.push_back(
+        {QStringLiteral("root"), QString(), comment.isEmpty() ? caption_ : caption_ + QStringLiteral("-- ") + comment});
 
     QString report = DescribeConstraints();
     if (!primaryLines.isEmpty()) {
@@ -360,7 +367,8 @@ void TableColumns::AddConstraintEntry(qint32 number, qint32 referenced, const QS
     }
     const QString state = enabled ? QStringLiteral(" ") : QStringLiteral(" (Disabled) ");
     const QString rule = deleteRule.isEmpty() ? QString() : QStringLiteral(" * ON DELETE ") + deleteRule;
-    constraints_.push_back({referenced, prefix + name + state + QStringLiteral(": ") + column + QStringLiteral(", ") + rule});
+    constraints_.push_back(
+        {referenced, prefix + name + state + QStringLiteral(": ") + column + QStringLiteral(", ") + rule});
 }
 
 QString TableColumns::DescribeConstraints() {
@@ -423,7 +431,8 @@ QString TableColumns::EnableDisableScript(bool enable) const {
 QString TableColumns::RelationFkScript(const QString& relationColumn) const {
     QString text;
     AddLine(text, QStringLiteral("ALTER TABLE ") + OwnerYTab());
-    AddLine(text, QStringLiteral("add CONSTRAINT FK_") + TableCode(table_.Nom) + QLatin1Char('_') + relationColumn.mid(5));
+    AddLine(text,
+            QStringLiteral("add CONSTRAINT FK_") + TableCode(table_.Nom) + QLatin1Char('_') + relationColumn.mid(5));
     AddLine(text, QStringLiteral("\tForeign Key (") + relationColumn + QLatin1Char(')'));
     AddLine(text, QStringLiteral("\tReferences ") + RelationTarget(relationColumn));
     return text;
@@ -472,12 +481,15 @@ QString TableColumns::ColumnsScript(const QString& mode) {
                 if (!first) buffer += kCrLf + kStatementSeparator + kCrLf;
                 buffer += header + col + QLatin1Char('\t') + dataType + QLatin1Char('\t');
             } else {
-                AddLine(buffer, (first ? QStringLiteral("   ") : QStringLiteral("  ,")) + col + QLatin1Char(' ') + dataType);
+                AddLine(buffer,
+                        (first ? QStringLiteral("   ") : QStringLiteral("  ,")) + col + QLatin1Char(' ') + dataType);
             }
             first = false;
             const QString notNull = Text(set, int(row), ColumnField::NotNull);
             if (!notNull.isEmpty() && notNull.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0) {
-                const QString constraint = (QStringLiteral("NL_") + (Matches(col, "RELA") ? shortName + QLatin1Char('_') : QString()) + col).left(30);
+                const QString constraint =
+                    (QStringLiteral("NL_") + (Matches(col, "RELA") ? shortName + QLatin1Char('_') : QString()) + col)
+                        .left(30);
                 buffer += QStringLiteral(" constraint ") + constraint + QStringLiteral(" not NULL");
             }
             if (isKey(row)) {
@@ -504,19 +516,23 @@ QString TableColumns::ColumnsScript(const QString& mode) {
             }
             if (perColumn) buffer += QLatin1Char(';');
         }
-        if (sqliteKeys.size() > 1) AddLine(buffer, QStringLiteral("  ,PRIMARY KEY (") + sqliteKeys.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        if (sqliteKeys.size() > 1)
+            AddLine(buffer,
+                    QStringLiteral("  ,PRIMARY KEY (") + sqliteKeys.join(QStringLiteral(", ")) + QLatin1Char(')'));
         if (!perColumn) AddLine(buffer, QStringLiteral(")"));
         AddLine(buffer, kStatementSeparator);
         if (create && !keyColumns.isEmpty()) {
             AddLine(buffer, QStringLiteral("ALTER TABLE ") + OwnerYTab());
             AddLine(buffer, QStringLiteral(" ADD CONSTRAINT PK_") + shortName);
-            AddLine(buffer, QStringLiteral(" PRIMARY KEY ( ") + keyColumns.join(QStringLiteral(", ")) + QStringLiteral(" )"));
+            AddLine(buffer,
+                    QStringLiteral(" PRIMARY KEY ( ") + keyColumns.join(QStringLiteral(", ")) + QStringLiteral(" )"));
             AddLine(buffer, kStatementSeparator);
         }
         if (!comments.isEmpty()) AddLine(buffer, comments);
         buffer += relations;
         if (create && !sqlite) {
-            AddLine(buffer, QStringLiteral("CREATE PUBLIC SYNONYM ") + table_.Nom.left(11) + QStringLiteral(" for ") + OwnerYTab());
+            AddLine(buffer, QStringLiteral("CREATE PUBLIC SYNONYM ") + table_.Nom.left(11) + QStringLiteral(" for ") +
+                                OwnerYTab());
             AddLine(buffer, kStatementSeparator);
         }
     } catch (const RaisedError& error) {
@@ -536,7 +552,8 @@ QString TableColumns::getDDL() {
             QStringLiteral(" INCREMENT BY 1") + kCrLf + QStringLiteral(" START WITH  1") + kCrLf +
             QStringLiteral(" MINVALUE 1") + kCrLf + QStringLiteral(" MAXVALUE 9999999999") + kCrLf +
             QStringLiteral(" NOCYCLE NOORDER CACHE 20") + kCrLf + kCrLf + kStatementSeparator + kCrLf;
-    SqlStart(QStringLiteral("Select description,trigger_body from ") + DictionaryPrefix() + QStringLiteral("_Triggers"));
+    SqlStart(QStringLiteral("Select description,trigger_body from ") + DictionaryPrefix() +
+             QStringLiteral("_Triggers"));
     SqlAppend(QStringLiteral("where table_owner = ") + Literal(table_.owner) + QStringLiteral(" and table_name=") +
               Literal(table_.Nom));
     try {
@@ -609,23 +626,27 @@ IndexDescription DescribeIndexes(const QString& owner, const QString& table, boo
             const QString indexOwner = Text(*indexes, QStringLiteral("owner"));
             const QString name = Text(*indexes, QStringLiteral("Index_Name"));
             if (!result.rebuildScript.isEmpty()) result.rebuildScript += kCrLf + kStatementSeparator + kCrLf;
-            result.rebuildScript += QStringLiteral("ALTER INDEX ") + indexOwner + QLatin1Char('.') + name + QStringLiteral(" REBUILD ");
+            result.rebuildScript +=
+                QStringLiteral("ALTER INDEX ") + indexOwner + QLatin1Char('.') + name + QStringLiteral(" REBUILD ");
             QString uniqueness = Text(*indexes, QStringLiteral("UNIQUENESS"));
             if (uniqueness == QLatin1String("NONUNIQUE")) uniqueness.clear();
-            const RecordsetRef columns = GetRecordset(
-                QStringLiteral("Select column_name, descend from sys.all_ind_columns where index_owner=") + Literal(owner) +
-                    QStringLiteral(" and INDEX_name=") + Literal(name) + QStringLiteral(" order by column_position"),
-                false);
+            const RecordsetRef columns =
+                GetRecordset(QStringLiteral("Select column_name, descend from sys.all_ind_columns where index_owner=") +
+                                 Literal(owner) + QStringLiteral(" and INDEX_name=") + Literal(name) +
+                                 QStringLiteral(" order by column_position"),
+                             false);
             QStringList names;
             for (columns->moveFirst(); !columns->eof(); columns->moveNext())
                 names << Text(*columns, QStringLiteral("column_name"));
-            if (!include && uniqueness == QLatin1String("UNIQUE") && names.size() == 1 && Matches(names[0], "ID_")) continue;
+            if (!include && uniqueness == QLatin1String("UNIQUE") && names.size() == 1 && Matches(names[0], "ID_"))
+                continue;
             AddLine(result.text, QString());
-            AddLine(result.text, QStringLiteral("--") + name + QStringLiteral(", Status:") + Text(*indexes, QStringLiteral("Status")) +
-                                     QStringLiteral(", Type:") + Text(*indexes, QStringLiteral("INDEX_TYPE")));
+            AddLine(result.text, QStringLiteral("--") + name + QStringLiteral(", Status:") +
+                                     Text(*indexes, QStringLiteral("Status")) + QStringLiteral(", Type:") +
+                                     Text(*indexes, QStringLiteral("INDEX_TYPE")));
             AddLine(result.text, QStringLiteral("create ") + uniqueness + QStringLiteral(" index "));
-            AddLine(result.text, indexOwner + QLatin1Char('.') + name + QStringLiteral(" ON ") + owner + QLatin1Char('.') + table +
-                                     QLatin1Char('('));
+            AddLine(result.text, indexOwner + QLatin1Char('.') + name + QStringLiteral(" ON ") + owner +
+                                     QLatin1Char('.') + table + QLatin1Char('('));
             AddLine(result.text, QLatin1Char('\t') + names.join(QLatin1Char(',')));
             AddLine(result.text, QString(17, QLatin1Char(' ')) + QStringLiteral(") TABLESPACE ") +
                                      Text(*indexes, QStringLiteral("TABLESPACE_NAME")));
@@ -660,7 +681,8 @@ QStringList TableColumns::MarkedColumns(int currentRow) {
     const int selected = set.fieldIndex(ColumnField::Selected);
     QStringList names;
     for (qint64 row = 0; row < set.recordCount(); ++row)
-        if (set.valueAt(row, selected).toString() == QLatin1String("x")) names << Text(set, int(row), ColumnField::Colname);
+        if (set.valueAt(row, selected).toString() == QLatin1String("x"))
+            names << Text(set, int(row), ColumnField::Colname);
     if (names.isEmpty() && currentRow >= 0 && currentRow < set.recordCount()) {
         set.setAbsolutePosition(currentRow + 1);
         set.setValue(selected, QStringLiteral("x"));
@@ -729,7 +751,8 @@ qint32 ConstraintNumber(const QString& pattern) {
 
 QString ExplainConstraint(const QString& typedName) {
     const QString notFound = QStringLiteral("Constraint not found");
-    const QString pattern = QLatin1Char('%') + QString(typedName).replace(QLatin1Char('*'), QLatin1Char('%')) + QLatin1Char('%');
+    const QString pattern =
+        QLatin1Char('%') + QString(typedName).replace(QLatin1Char('*'), QLatin1Char('%')) + QLatin1Char('%');
     const qint32 number = ConstraintNumber(pattern);
     if (number == 0) return notFound;
     SqlStart(QStringLiteral("Select c.") + Aliased(QStringLiteral("Type")));
@@ -748,16 +771,16 @@ QString ExplainConstraint(const QString& typedName) {
         const QString condition = Text(*rows, QStringLiteral("CONDITION"));
         QStringList lines;
         switch (Text(*rows, QStringLiteral("Type")).toInt()) {
-        case 1:
-        case 7: lines = {QStringLiteral("Condicional:"), QStringLiteral("Tabla: ") + table, condition}; break;
-        case 2: lines = {QStringLiteral("Primary key:"), QStringLiteral("Tabla: ") + table}; break;
-        case 3: lines = {QStringLiteral("Tipo U:"), QStringLiteral("Tabla: ") + table, condition}; break;
-        case 4:
-            lines = {QStringLiteral("Tipo Relacional"), QStringLiteral("de ") + table,
-                     QStringLiteral("a ") + Text(*rows, QStringLiteral("r_name"))};
-            break;
-        case 5: lines = {QStringLiteral("Tipo V:"), QStringLiteral("Tabla: ") + table, condition}; break;
-        default: return notFound;
+            case 1:
+            case 7: lines = {QStringLiteral("Condicional:"), QStringLiteral("Tabla: ") + table, condition}; break;
+            case 2: lines = {QStringLiteral("Primary key:"), QStringLiteral("Tabla: ") + table}; break;
+            case 3: lines = {QStringLiteral("Tipo U:"), QStringLiteral("Tabla: ") + table, condition}; break;
+            case 4:
+                lines = {QStringLiteral("Tipo Relacional"), QStringLiteral("de ") + table,
+                         QStringLiteral("a ") + Text(*rows, QStringLiteral("r_name"))};
+                break;
+            case 5: lines = {QStringLiteral("Tipo V:"), QStringLiteral("Tabla: ") + table, condition}; break;
+            default: return notFound;
         }
         return lines.join(kCrLf);
     } catch (const RaisedError&) {

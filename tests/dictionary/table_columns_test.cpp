@@ -156,9 +156,12 @@ TEST_F(TableColumnsTest, ColumnSetFromTheDictionaryQuery) {
             const char* notNull;
             int colId;
         } expected[] = {
-            {"NAME", "Varchar2 ( 30 )", "NOT NULL", 1}, {"AMOUNT", "Number ( 10,2 )", "", 2},
-            {"ID_X", "Number ( 10 )", "NOT NULL", 3},   {"QTY", "Number ( 22 )", "", 5},
-            {"FECHA", "Date", "", 6},                   {"ODD", " ( 10 )", "", 7},
+            {"NAME", "Varchar2 ( 30 )", "NOT NULL", 1},
+            {"AMOUNT", "Number ( 10,2 )", "", 2},
+            {"ID_X", "Number ( 10 )", "NOT NULL", 3},
+            {"QTY", "Number ( 22 )", "", 5},
+            {"FECHA", "Date", "", 6},
+            {"ODD", " ( 10 )", "", 7},
         };
         for (int row = 0; row < 6; ++row) {
             SCOPED_TRACE(expected[row].name);
@@ -206,8 +209,8 @@ TEST_F(TableColumnsTest, KeysMarkColumnsAndDescribeTheConstraints) {
     server().answerQuery(kCommentQuery, Rows({{"COMMENT$", db::Type::VarChar}}, {{"Tabla de prueba"}}));
     const QString tablesQuery =
         QStringLiteral("Select obj#, name from sys.obj$\r\n where obj# in (555,556,0)\r\n order by name");
-    server().answerQuery(tablesQuery, Rows({{"OBJ#", db::Type::Integer}, {"NAME", db::Type::VarChar}},
-                                           {{555, "DEPT"}, {556, "EMP"}}));
+    server().answerQuery(
+        tablesQuery, Rows({{"OBJ#", db::Type::Integer}, {"NAME", db::Type::VarChar}}, {{555, "DEPT"}, {556, "EMP"}}));
     TableColumns table;
     table.setCaption(QStringLiteral("TABLE SCOTT.XYZ_ABCD_01"));
     ASSERT_TRUE(table.LoadColumns(Table("SCOTT", "XYZ_ABCD_01")));
@@ -230,11 +233,12 @@ TEST_F(TableColumnsTest, KeysMarkColumnsAndDescribeTheConstraints) {
     EXPECT_EQ(table.constraints()[2].text, "50/UK_NAME : NAME, ");
     EXPECT_EQ(table.constraints()[2].referenced, 0);
 
-    EXPECT_EQ(report, "\r\nFK FK_X_AB :\r\n\tRELA_A,  * ON DELETE CASCADE, RELA_B -> Table DEPT\r\n"
-                      "\r\nFK FK_X_D (Disabled) :\r\n\tRELA_A,  -> Table EMP\r\n"
-                      "\r\nUNIQUE KEY\r\n\tuk_name : name, \r\n"
-                      "\r\nPrimary Key:\r\n\tPK_X: ID_X\r\n"
-                      "\r\nCheck Constraints:\r\n\tCK_NAME: name <> id_x\r\n");
+    EXPECT_EQ(report,
+              "\r\nFK FK_X_AB :\r\n\tRELA_A,  * ON DELETE CASCADE, RELA_B -> Table DEPT\r\n"
+              "\r\nFK FK_X_D (Disabled) :\r\n\tRELA_A,  -> Table EMP\r\n"
+              "\r\nUNIQUE KEY\r\n\tuk_name : name, \r\n"
+              "\r\nPrimary Key:\r\n\tPK_X: ID_X\r\n"
+              "\r\nCheck Constraints:\r\n\tCK_NAME: name <> id_x\r\n");
     EXPECT_EQ(table.EnableDisableScript(true),
               "Alter table scott.xyz_abcd_01\r\nENABLE Constraint fk_x_ab\r\n--*--\r\n"
               "Alter table scott.xyz_abcd_01\r\nENABLE Constraint fk_x_d\r\n--*--\r\n");
@@ -284,17 +288,18 @@ TEST_F(TableColumnsTest, AKeyQueryErrorIsReportedUnderItsPosition) {
 TEST_F(TableColumnsTest, CreateScriptOfKeyNameAndRelation) {
     TableColumns table;
     loadOrderTable(table);
-    EXPECT_EQ(table.ColumnsScript(QStringLiteral("CREATE")),
-              "CREATE TABLE SCOTT.ABC_DEFG_01\r\n(\r\n"
-              "   id_abcdefg01 Number ( 10 ) constraint NL_id_abcdefg01 not NULL\r\n"
-              "  ,name Varchar2 ( 30 ) constraint NL_name not NULL\r\n"
-              "  ,rela_xyzwvut02 Number ( 10 ) constraint NL_ABCDEFG01_rela_xyzwvut02 not NULL\r\n"
-              ")\r\n--*--\r\n"
-              "ALTER TABLE SCOTT.ABC_DEFG_01\r\n ADD CONSTRAINT PK_ABCDEFG01\r\n PRIMARY KEY ( id_abcdefg01 )\r\n--*--\r\n"
-              "COMMENT ON COLUMN SCOTT.ABC_DEFG_01.name\r\n is 'it''s the name'\r\n--*--\r\n"
-              "\r\nALTER TABLE SCOTT.ABC_DEFG_01\r\nadd CONSTRAINT FK_ABCDEFG01_XYZWVUT02\r\n"
-              "\tForeign Key (RELA_XYZWVUT02)\r\n\tReferences XYZ_WVUT_02 (ID_XYZWVUT02)\r\n--*--\r\n"
-              "CREATE PUBLIC SYNONYM ABC_DEFG_01 for SCOTT.ABC_DEFG_01\r\n--*--");
+    EXPECT_EQ(
+        table.ColumnsScript(QStringLiteral("CREATE")),
+        "CREATE TABLE SCOTT.ABC_DEFG_01\r\n(\r\n"
+        "   id_abcdefg01 Number ( 10 ) constraint NL_id_abcdefg01 not NULL\r\n"
+        "  ,name Varchar2 ( 30 ) constraint NL_name not NULL\r\n"
+        "  ,rela_xyzwvut02 Number ( 10 ) constraint NL_ABCDEFG01_rela_xyzwvut02 not NULL\r\n"
+        ")\r\n--*--\r\n"
+        "ALTER TABLE SCOTT.ABC_DEFG_01\r\n ADD CONSTRAINT PK_ABCDEFG01\r\n PRIMARY KEY ( id_abcdefg01 )\r\n--*--\r\n"
+        "COMMENT ON COLUMN SCOTT.ABC_DEFG_01.name\r\n is 'it''s the name'\r\n--*--\r\n"
+        "\r\nALTER TABLE SCOTT.ABC_DEFG_01\r\nadd CONSTRAINT FK_ABCDEFG01_XYZWVUT02\r\n"
+        "\tForeign Key (RELA_XYZWVUT02)\r\n\tReferences XYZ_WVUT_02 (ID_XYZWVUT02)\r\n--*--\r\n"
+        "CREATE PUBLIC SYNONYM ABC_DEFG_01 for SCOTT.ABC_DEFG_01\r\n--*--");
 }
 
 TEST_F(TableColumnsTest, AddScriptsTakeMarkedOrNewRows) {
@@ -307,9 +312,10 @@ TEST_F(TableColumnsTest, AddScriptsTakeMarkedOrNewRows) {
     set.setValue(ColumnField::Colname, QStringLiteral("NOTA"));
     set.setValue(ColumnField::DataType, QStringLiteral("Varchar2(200)"));
     set.update();
-    EXPECT_EQ(table.ColumnsScript(QStringLiteral("ADD")),
-              "ALTER TABLE SCOTT.ABC_DEFG_01\r\n ADD \r\n(\r\n   name Varchar2 ( 30 ) constraint NL_name not NULL\r\n)\r\n"
-              "--*--\r\nCOMMENT ON COLUMN SCOTT.ABC_DEFG_01.name\r\n is 'it''s the name'\r\n--*--\r\n");
+    EXPECT_EQ(
+        table.ColumnsScript(QStringLiteral("ADD")),
+        "ALTER TABLE SCOTT.ABC_DEFG_01\r\n ADD \r\n(\r\n   name Varchar2 ( 30 ) constraint NL_name not NULL\r\n)\r\n"
+        "--*--\r\nCOMMENT ON COLUMN SCOTT.ABC_DEFG_01.name\r\n is 'it''s the name'\r\n--*--\r\n");
     EXPECT_EQ(table.ColumnsScript(QStringLiteral("ADDNEW")),
               "ALTER TABLE SCOTT.ABC_DEFG_01\r\n ADD \r\n(\r\n   nota Varchar2(200)\r\n)\r\n--*--");
 }
@@ -354,8 +360,9 @@ TEST_F(TableColumnsTest, FullDdlReadsKeysIndexesAndTriggersThroughTheChosenViews
         const QString sys = CurrentDictionaryOptions().useSysObj ? QStringLiteral("sys.") : QString();
         const QString triggerQuery = "Select description,trigger_body from " + prefix +
                                      "_Triggers\r\n where table_owner = 'SCOTT' and table_name='ABC_DEFG_01_HIST'";
-        server().answerQuery(triggerQuery, Rows({{"DESCRIPTION", db::Type::VarChar}, {"TRIGGER_BODY", db::Type::VarChar}},
-                                                {{"T1 before insert on x\n", QStringLiteral("begin\nnull;\nend;") + QChar(0)}}));
+        server().answerQuery(triggerQuery,
+                             Rows({{"DESCRIPTION", db::Type::VarChar}, {"TRIGGER_BODY", db::Type::VarChar}},
+                                  {{"T1 before insert on x\n", QStringLiteral("begin\nnull;\nend;") + QChar(0)}}));
         TableColumns table;
         loadOrderTable(table, QStringLiteral("ABC_DEFG_01_HIST"));
         server().clearCalls();
@@ -363,15 +370,17 @@ TEST_F(TableColumnsTest, FullDdlReadsKeysIndexesAndTriggersThroughTheChosenViews
         EXPECT_EQ(sent(), (QStringList{
                               kKeyQuery,
                               kCommentQuery,
-                              "Select * from " + sys + "all_indexes where table_owner='SCOTT' and Table_name='ABC_DEFG_01_HIST'",
+                              "Select * from " + sys +
+                                  "all_indexes where table_owner='SCOTT' and Table_name='ABC_DEFG_01_HIST'",
                               triggerQuery,
                           }));
         EXPECT_TRUE(ddl.startsWith(QStringLiteral("CREATE TABLE SCOTT.ABC_DEFG_01_HIST\r\n")));
-        EXPECT_TRUE(ddl.endsWith(QStringLiteral(
-            "CREATE PUBLIC SYNONYM ABC_DEFG_01 for SCOTT.ABC_DEFG_01_HIST\r\n--*--\r\n\r\n--Indexes:\r\n"
-            "--secuencia default\r\nCREATE SEQUENCE SCOTT.S_ABCDEFG01\r\n INCREMENT BY 1\r\n START WITH  1\r\n MINVALUE 1\r\n"
-            " MAXVALUE 9999999999\r\n NOCYCLE NOORDER CACHE 20\r\n\r\n--*--\r\n"
-            "\r\n\r\nCREATE TRIGGER T1 before insert on x\r\nbegin\r\nnull;\r\nend;\r\n--*--\r\n")))
+        EXPECT_TRUE(ddl.endsWith(
+            QStringLiteral("CREATE PUBLIC SYNONYM ABC_DEFG_01 for SCOTT.ABC_DEFG_01_HIST\r\n--*--\r\n\r\n--Indexes:\r\n"
+                           "--secuencia default\r\nCREATE SEQUENCE SCOTT.S_ABCDEFG01\r\n INCREMENT BY 1\r\n START WITH "
+                           " 1\r\n MINVALUE 1\r\n"
+                           " MAXVALUE 9999999999\r\n NOCYCLE NOORDER CACHE 20\r\n\r\n--*--\r\n"
+                           "\r\n\r\nCREATE TRIGGER T1 before insert on x\r\nbegin\r\nnull;\r\nend;\r\n--*--\r\n")))
             << ddl.toStdString();
     }
 }
@@ -397,7 +406,8 @@ TEST_F(TableColumnsTest, CellEditsGiveAlterStatements) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + "=" + c.value);
-        EXPECT_EQ(table.CellEditStatement(c.row, QString::fromLatin1(c.field), QString::fromUtf8(c.value)), c.statement);
+        EXPECT_EQ(table.CellEditStatement(c.row, QString::fromLatin1(c.field), QString::fromUtf8(c.value)),
+                  c.statement);
     }
     db::Recordset& set = *table.columns();
     set.addNew();
@@ -437,20 +447,21 @@ TEST_F(TableColumnsTest, CellEditsRunOnTheSynchronizedServersOnce) {
 
 void AnswerIndexes(ScriptedConnection& server) {
     server.answerQuery(QStringLiteral("Select * from all_indexes where table_owner='SCOTT' and Table_name='ABC'"),
-                         Rows({{"OWNER", db::Type::VarChar},
-                               {"INDEX_NAME", db::Type::VarChar},
-                               {"UNIQUENESS", db::Type::VarChar},
-                               {"STATUS", db::Type::VarChar},
-                               {"INDEX_TYPE", db::Type::VarChar},
-                               {"TABLESPACE_NAME", db::Type::VarChar}},
-                              {{"SCOTT", "PK_ABC", "UNIQUE", "VALID", "NORMAL", "USERS"},
-                               {"SCOTT", "UK_ABC", "UNIQUE", "VALID", "NORMAL", "INDX"},
-                               {"IDX", "IX_ABC_F", "NONUNIQUE", "UNUSABLE", "NORMAL", "INDX"}}));
+                       Rows({{"OWNER", db::Type::VarChar},
+                             {"INDEX_NAME", db::Type::VarChar},
+                             {"UNIQUENESS", db::Type::VarChar},
+                             {"STATUS", db::Type::VarChar},
+                             {"INDEX_TYPE", db::Type::VarChar},
+                             {"TABLESPACE_NAME", db::Type::VarChar}},
+                            {{"SCOTT", "PK_ABC", "UNIQUE", "VALID", "NORMAL", "USERS"},
+                             {"SCOTT", "UK_ABC", "UNIQUE", "VALID", "NORMAL", "INDX"},
+                             {"IDX", "IX_ABC_F", "NONUNIQUE", "UNUSABLE", "NORMAL", "INDX"}}));
 }
 
 QString ColumnsOfIndex(const char* index) {
-    return QStringLiteral("Select column_name, descend from sys.all_ind_columns where index_owner='SCOTT' and "
-                          "INDEX_name='%1' order by column_position")
+    return QStringLiteral(
+               "Select column_name, descend from sys.all_ind_columns where index_owner='SCOTT' and "
+               "INDEX_name='%1' order by column_position")
         .arg(QString::fromLatin1(index));
 }
 
@@ -464,18 +475,20 @@ TEST_F(TableColumnsTest, IndexDescriptionHidesTheSingleKeyIndexUnlessAsked) {
     server().answerQuery(columnsOf("UK_ABC"), names({{"ID_X", "ASC"}, {"NAME", "ASC"}}));
     server().answerQuery(columnsOf("IX_ABC_F"), names({{"FECHA", "ASC"}}));
 
-    const QString unique = QStringLiteral("\r\n\r\n--UK_ABC, Status:VALID, Type:NORMAL\r\ncreate UNIQUE index \r\n"
-                                          "SCOTT.UK_ABC ON SCOTT.ABC(\r\n\tID_X,NAME\r\n                 ) TABLESPACE INDX\r\n--*--");
-    const QString plain = QStringLiteral("\r\n\r\n--IX_ABC_F, Status:UNUSABLE, Type:NORMAL\r\ncreate  index \r\n"
-                                         "IDX.IX_ABC_F ON SCOTT.ABC(\r\n\tFECHA\r\n                 ) TABLESPACE INDX\r\n--*--");
+    const QString unique = QStringLiteral(
+        "\r\n\r\n--UK_ABC, Status:VALID, Type:NORMAL\r\ncreate UNIQUE index \r\n"
+        "SCOTT.UK_ABC ON SCOTT.ABC(\r\n\tID_X,NAME\r\n                 ) TABLESPACE INDX\r\n--*--");
+    const QString plain = QStringLiteral(
+        "\r\n\r\n--IX_ABC_F, Status:UNUSABLE, Type:NORMAL\r\ncreate  index \r\n"
+        "IDX.IX_ABC_F ON SCOTT.ABC(\r\n\tFECHA\r\n                 ) TABLESPACE INDX\r\n--*--");
     const IndexDescription without = DescribeIndexes(QStringLiteral("SCOTT"), QStringLiteral("ABC"), false);
     EXPECT_EQ(without.text, "--Indexes:" + unique + plain);
-    EXPECT_EQ(without.rebuildScript, "ALTER INDEX SCOTT.PK_ABC REBUILD \r\n--*--\r\nALTER INDEX SCOTT.UK_ABC REBUILD "
-                                     "\r\n--*--\r\nALTER INDEX IDX.IX_ABC_F REBUILD ");
+    EXPECT_EQ(without.rebuildScript,
+              "ALTER INDEX SCOTT.PK_ABC REBUILD \r\n--*--\r\nALTER INDEX SCOTT.UK_ABC REBUILD "
+              "\r\n--*--\r\nALTER INDEX IDX.IX_ABC_F REBUILD ");
     const IndexDescription with = DescribeIndexes(QStringLiteral("SCOTT"), QStringLiteral("ABC"), true);
     EXPECT_TRUE(with.text.startsWith(QStringLiteral("--Indexes:\r\n\r\n--PK_ABC, Status:VALID")));
     EXPECT_TRUE(with.text.endsWith(unique + plain));
-
 }
 
 TEST_F(TableColumnsTest, IndexDescriptionStopsAtAnError) {
@@ -489,8 +502,9 @@ TEST_F(TableColumnsTest, IndexDescriptionStopsAtAnError) {
 }
 
 TEST_F(TableColumnsTest, MoveAndRebuildDescribesTheIndexesFirst) {
-    server().answerQuery(QStringLiteral("Select * from all_indexes where table_owner='SCOTT' and Table_name='ABC_DEFG_01'"),
-                         Rows({{"OWNER", db::Type::VarChar}, {"INDEX_NAME", db::Type::VarChar}}, {{"SCOTT", "IX_1"}}));
+    server().answerQuery(
+        QStringLiteral("Select * from all_indexes where table_owner='SCOTT' and Table_name='ABC_DEFG_01'"),
+        Rows({{"OWNER", db::Type::VarChar}, {"INDEX_NAME", db::Type::VarChar}}, {{"SCOTT", "IX_1"}}));
     TableColumns table;
     loadOrderTable(table);
     EXPECT_EQ(table.MoveAndRebuildScript(),
@@ -507,12 +521,14 @@ TEST_F(TableColumnsTest, TemplatesOnMarkedColumns) {
     ASSERT_TRUE(table.LoadColumns(Table("SCOTT", "ABC")));
     Mark(table, 0);
     Mark(table, 2);
-    EXPECT_EQ(table.CreateIndexTemplate(1, QStringLiteral("INDX")),
-              "CREATE [UNIQUE] INDEX SCOTT.IX_ABC_ID_FECHA\r\n ON SCOTT.ABC(\r\n\tID_ABC,FECHA\r\n\t)\r\nTABLESPACE INDX");
+    EXPECT_EQ(
+        table.CreateIndexTemplate(1, QStringLiteral("INDX")),
+        "CREATE [UNIQUE] INDEX SCOTT.IX_ABC_ID_FECHA\r\n ON SCOTT.ABC(\r\n\tID_ABC,FECHA\r\n\t)\r\nTABLESPACE INDX");
     EXPECT_EQ(table.UniqueConstraintTemplate(1),
               "ALTER TABLE SCOTT.ABC\r\nADD CONSTRAINT UK_ABC_[xxxx]\r\nUNIQUE (\r\n\tid_abc\r\n\t,fecha\r\n\t)");
-    EXPECT_EQ(table.CheckConstraintTemplate(1), "ALTER TABLE SCOTT.ABC\r\nADD CONSTRAINT CN_ABC_[xxxx]\r\nCHECK (\r\n"
-                                                "\tid_abc = xxxx\r\n\tand fecha = xxxx\r\n\t)");
+    EXPECT_EQ(table.CheckConstraintTemplate(1),
+              "ALTER TABLE SCOTT.ABC\r\nADD CONSTRAINT CN_ABC_[xxxx]\r\nCHECK (\r\n"
+              "\tid_abc = xxxx\r\n\tand fecha = xxxx\r\n\t)");
 
     TableColumns unmarked;
     ASSERT_TRUE(unmarked.LoadColumns(Table("SCOTT", "ABC")));
@@ -526,8 +542,9 @@ TEST_F(TableColumnsTest, ForeignKeyTemplateForEachMarkedRelation) {
     TableColumns table;
     loadOrderTable(table);
     Mark(table, 2);
-    EXPECT_EQ(table.ForeignKeyTemplate(-1), "\r\nALTER TABLE SCOTT.ABC_DEFG_01\r\nadd CONSTRAINT FK_ABCDEFG01_XYZWVUT02\r\n"
-                                            "\tForeign Key (RELA_XYZWVUT02)\r\n\tReferences XYZ_WVUT_02 (ID_XYZWVUT02)");
+    EXPECT_EQ(table.ForeignKeyTemplate(-1),
+              "\r\nALTER TABLE SCOTT.ABC_DEFG_01\r\nadd CONSTRAINT FK_ABCDEFG01_XYZWVUT02\r\n"
+              "\tForeign Key (RELA_XYZWVUT02)\r\n\tReferences XYZ_WVUT_02 (ID_XYZWVUT02)");
 }
 
 TEST_F(TableColumnsTest, ExplainConstraintByNamePattern) {
@@ -542,9 +559,12 @@ TEST_F(TableColumnsTest, ExplainConstraintByNamePattern) {
         int type;
         const char* text;
     } cases[] = {
-        {1, "Condicional:\r\nTabla: EMP\r\nSAL > 0"}, {7, "Condicional:\r\nTabla: EMP\r\nSAL > 0"},
-        {2, "Primary key:\r\nTabla: EMP"},           {3, "Tipo U:\r\nTabla: EMP\r\nSAL > 0"},
-        {4, "Tipo Relacional\r\nde EMP\r\na DEPT"},  {5, "Tipo V:\r\nTabla: EMP\r\nSAL > 0"},
+        {1, "Condicional:\r\nTabla: EMP\r\nSAL > 0"},
+        {7, "Condicional:\r\nTabla: EMP\r\nSAL > 0"},
+        {2, "Primary key:\r\nTabla: EMP"},
+        {3, "Tipo U:\r\nTabla: EMP\r\nSAL > 0"},
+        {4, "Tipo Relacional\r\nde EMP\r\na DEPT"},
+        {5, "Tipo V:\r\nTabla: EMP\r\nSAL > 0"},
         {6, "Constraint not found"},
     };
     for (const auto& c : cases)
@@ -574,7 +594,8 @@ TEST_F(TableColumnsTest, TableDdlWithoutTheWindowFindsTheTableFirst) {
     server().answerQuery(kColumnQuery, ColumnRows({{"ID_ABCDEFG01", 2, 10, 0, 22, 1, 1, Null}}));
     const std::optional<QString> ddl = TableCreateDDL(QStringLiteral("abc_defg_01"), QString());
     ASSERT_TRUE(ddl.has_value());
-    EXPECT_TRUE(ddl->startsWith(QStringLiteral("CREATE TABLE SCOTT.ABC_DEFG_01\r\n(\r\n   id_abcdefg01 Number ( 10 )")));
+    EXPECT_TRUE(
+        ddl->startsWith(QStringLiteral("CREATE TABLE SCOTT.ABC_DEFG_01\r\n(\r\n   id_abcdefg01 Number ( 10 )")));
     ASSERT_GE(sent().size(), 2);
     EXPECT_EQ(sent().mid(0, 2), (QStringList{dbaLookup, kColumnQuery}));
     EXPECT_TRUE(dialogs.shown.empty());
@@ -608,7 +629,8 @@ protected:
         for (info->moveFirst(); info && !info->eof(); info->moveNext())
             shape << QStringLiteral("%1 %2 %3 %4")
                          .arg(info->value(QStringLiteral("name")).toString().toUpper(),
-                              info->value(QStringLiteral("type")).toString(), info->value(QStringLiteral("notnull")).toString(),
+                              info->value(QStringLiteral("type")).toString(),
+                              info->value(QStringLiteral("notnull")).toString(),
                               info->value(QStringLiteral("pk")).toString());
         auto keys = c.openRecordset(QStringLiteral("PRAGMA foreign_key_list('%1')").arg(table));
         for (keys->moveFirst(); keys && !keys->eof(); keys->moveNext())
