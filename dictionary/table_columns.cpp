@@ -54,6 +54,16 @@ bool HiddenColumn(const QString& name) {
 
 void AddLine(QString& buffer, const QString& line) { buffer += kCrLf + line; }
 
+// A table name as it goes into a query: as typed when it is a plain identifier, otherwise in
+// the server's identifier quotes, so that a name never adds text to the statement.
+QString TableIdentifier(const QString& name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
+    if (plain.match(name).hasMatch()) return name;
+    const db::Connection* connection = CurrentConnection().connection.get();
+    const QString quote = connection ? connection->identifierQuote() : QStringLiteral("\"");
+    return quote + QString(name).replace(quote, quote + quote) + quote;
+}
+
 // "RELA_" + a table code: that table and its key column, as "AAA_BBBB_NN (KEY)".
 QString RelationTarget(const QString& relationColumn) {
     const QString p = relationColumn.mid(5, 9);
@@ -197,7 +207,8 @@ bool TableColumns::LoadOracleColumns() {
 bool TableColumns::LoadFieldColumns() {
     try {
         const RecordsetRef result =
-            GetRecordset(QStringLiteral("select * from ") + table_.Nom + QStringLiteral(" where 1=0"), false);
+            GetRecordset(QStringLiteral("select * from ") + TableIdentifier(table_.Nom) + QStringLiteral(" where 1=0"),
+                         false);
         // SQLite keeps each column's declared type and NOT NULL: with them the CREATE script
         // recreates the table as it was declared. Servers without the pragma keep the field types.
         RecordsetRef declared;

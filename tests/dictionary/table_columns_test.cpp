@@ -732,3 +732,24 @@ TEST_F(SqliteTableDdlTest, KeyOfSeveralColumnsAndForeignKeyCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqliteTableDdlTest, NamesThatAreNotPlainIdentifiersAreQuoted) {
+    ConnectionRecord& cc = CurrentConnection();
+    cc.connection = Open(dataPath(QStringLiteral("work.db3")));
+    cc.connected = true;
+    cc.explicitTransactions = true;
+    ASSERT_TRUE(cc.connection->execute(QStringLiteral("create table \"MI \"\"TABLA\" (A integer, B text)")));
+    ASSERT_TRUE(cc.connection->execute(QStringLiteral("create table T (A integer)")));
+    TableColumns columns;
+    ASSERT_TRUE(columns.LoadColumns(Table(QString(), QStringLiteral("MI \"TABLA"), 0)));
+    EXPECT_EQ(columns.columns()->recordCount(), 2);
+    EXPECT_EQ(Cell(columns, 1, ColumnField::DataType).toLower(), "text");
+
+    TableColumns injected;
+    EXPECT_FALSE(injected.LoadColumns(Table(QString(), QStringLiteral("T where 1=0 union select 1 --"), 0)));
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "no such table";
+}
+
+}  // namespace
