@@ -622,14 +622,15 @@ protected:
         EXPECT_TRUE(c->open(SqliteConnectionString(path), QString(), QString())) << c->errorText().toStdString();
         return c;
     }
-    // name, declared type, not null and key position of each column, and the references.
+    // name, declared type (SQLite spells some in capitals), not null and key position of each
+    // column, and the references.
     static QStringList Shape(db::Connection& c, const QString& table) {
         QStringList shape;
         auto info = c.openRecordset(QStringLiteral("PRAGMA table_info('%1')").arg(table));
         for (info->moveFirst(); info && !info->eof(); info->moveNext())
             shape << QStringLiteral("%1 %2 %3 %4")
                          .arg(info->value(QStringLiteral("name")).toString().toUpper(),
-                              info->value(QStringLiteral("type")).toString(),
+                              info->value(QStringLiteral("type")).toString().toUpper(),
                               info->value(QStringLiteral("notnull")).toString(),
                               info->value(QStringLiteral("pk")).toString());
         auto keys = c.openRecordset(QStringLiteral("PRAGMA foreign_key_list('%1')").arg(table));
@@ -695,7 +696,7 @@ TEST_F(SqliteTableDdlTest, SeveralNewColumnsAreAllAdded) {
     }
     RunScript(*cc.connection, columns.ColumnsScript(QStringLiteral("ADDNEW")));
     EXPECT_EQ(Shape(*cc.connection, QStringLiteral("T")),
-              (QStringList{"ID_T INTEGER 0 1", "NOTA INTEGER 0 0", "RELA_GENPAIS01 INTEGER 0 0", "FECHA date 0 0",
+              (QStringList{"ID_T INTEGER 0 1", "NOTA INTEGER 0 0", "RELA_GENPAIS01 INTEGER 0 0", "FECHA DATE 0 0",
                            "RELA_GENPAIS01 -> GEN_PAIS_01(ID_GENPAIS01)"}));
 }
 
