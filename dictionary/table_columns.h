@@ -13,9 +13,10 @@
 //   GENPAIS01=COD_PAIS
 // The section is empty by default.
 //
-// The table window holds one TableColumns: it binds its grid to columns(), appends the texts
-// LoadKeys and DescribeIndexes return to its text area, and shows the script texts in the
-// utilities SQL window. Nothing here asks the user or opens a window; running a cell edit's
+// The table window holds one TableColumns: it binds its grid to columns(), appends CR LF +
+// the text LoadKeys or DescribeIndexes returns + CR LF to its text area, and shows the script
+// texts in the utilities SQL window. The constraint list lives here, one per table window, and
+// is emptied when its columns are loaded. Nothing here asks the user or opens a window; running a cell edit's
 // statement goes through the synchronized servers (which ask before running). All queries run
 // on the current connection; values put between quotes go through DoubleSingleQuotes.
 #include "db/query.h"
