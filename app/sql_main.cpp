@@ -3,6 +3,7 @@
 //   kelvora-sql expand  < statement
 //   kelvora-sql spec-from-body  < package body
 //   kelvora-sql colour [--abbreviations]  < text
+//   kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE
 #include "app/sql_login.h"
 #include "app/sql_query.h"
 #include "app/stderr_dialogs.h"
@@ -11,6 +12,7 @@
 #include "db/session.h"
 #include "db/session_settings.h"
 #include "dictionary/spec_from_body.h"
+#include "dictionary/table_columns.h"
 #include "editor/colouring.h"
 #include "editor/editor_buffer.h"
 #include "foundation/startup.h"
@@ -47,7 +49,11 @@ const char* const kUsage =
     "  kelvora-sql colour [--abbreviations]\n"
     "      Reads a text on standard input and prints its syntax colours, one line per run of one\n"
     "      colour: start, length (characters of the text with CR LF line ends) and colour index\n"
-    "      (0 keyword, 1 comment and operator, 2 statement, 3 plain).\n";
+    "      (0 keyword, 1 comment and operator, 2 statement, 3 plain).\n"
+    "  kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE\n"
+    "      Prints the DDL of a table: CREATE TABLE, keys, comments, indexes, the default\n"
+    "      sequence and the triggers (on SQLite the CREATE TABLE script of its columns).\n"
+    "      Exit status 1 when the table is not found.\n";
 
 // A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
 // without a write per statement.
@@ -190,6 +196,36 @@ int RunScript(const QStringList& args) {
     return outcome.failures > 0 && !ignoreErrors ? kExitFailed : 0;
 }
 
+int DdlCommand(const QStringList& args) {
+    QString table;
+    LoginArguments login;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (const std::optional<QString> problem = TakeLoginArgument(args, i, login)) {
+            if (!problem->isEmpty()) return Usage(*problem);
+        } else if (a.startsWith(QLatin1String("--")) || !table.isEmpty()) {
+            return Usage(QStringLiteral("unexpected argument ") + a);
+        } else {
+            table = a;
+        }
+    }
+    if (table.isEmpty() || login.server.isEmpty()) return Usage(QStringLiteral("ddl needs TABLE and --server"));
+    QString password, problem;
+    if (!LoginPassword(login, &password, &problem)) {
+        PrintErr(QStringLiteral("kelvora-sql: ") + problem);
+        return kExitUsage;
+    }
+    if (!OpenServer(login.server, login.user, password)) return kExitUsage;
+    // OWNER.TABLE, or TABLE alone.
+    const qsizetype dot = table.indexOf(QLatin1Char('.'));
+    const std::optional<QString> ddl =
+        dot < 0 ? TableCreateDDL(table, QString()) : TableCreateDDL(table.mid(dot + 1), table.left(dot));
+    Disconnect();
+    if (!ddl) return kExitFailed;
+    PrintOut(UnixLineEnds(*ddl) + QLatin1Char('\n'));
+    return 0;
+}
+
 int Expand(const QStringList& args) {
     if (!args.isEmpty()) return Usage(QStringLiteral("expand takes no arguments"));
     QFile in;
@@ -244,6 +280,14 @@ int main(int argc, char** argv) {
         StderrDialogs dialogs;
         SetDialogs(&dialogs);
         const int status = RunScript(args);
+        SetDialogs(nullptr);
+        return status;
+    }
+    if (command == QLatin1String("ddl")) {
+        // A table not found or a failed dictionary query is told on standard error.
+        StderrDialogs dialogs;
+        SetDialogs(&dialogs);
+        const int status = DdlCommand(args);
         SetDialogs(nullptr);
         return status;
     }
