@@ -1,5 +1,6 @@
 #include "app/composition.h"
 #include "connect/connect_feature_qt.h"
+#include "dictionary/table_columns.h"
 #include "foundation/app_context.h"
 #include "foundation/system_desktop.h"
 #include "sourcewindow/source_feature_qt.h"
@@ -26,11 +27,14 @@ public:
     void openAllObjects(const QString&) override { unavailable(QStringLiteral("The all-objects window")); }
     bool openFileWindow(const QString& path) override { return source_.openFileWindow(path); }
     void describeTable(const QString&, const QString&) override { unavailable(QStringLiteral("The table window")); }
-    std::optional<QString> tableCreateDDL(const QString&, const QString&) override {
-        unavailable(QStringLiteral("The table window"));
+    // The table's script comes from the dictionary: the table window is not needed for it.
+    std::optional<QString> tableCreateDDL(const QString& name, const QString& owner) override {
+        return TableCreateDDL(name, owner);
     }
     void referencedBy(const QString& name) override { sql_.referencedBy(name); }
     void listObjectsLike(const QString& pattern) override { sql_.listObjectsLike(pattern); }
+    void viewCode(const QString& identifier, const QString& statement) override { sql_.viewCode(identifier, statement); }
+    void columnOf(const QString& identifier) override { sql_.columnOf(identifier); }
 
 private:
     [[noreturn]] static void unavailable(const QString& what) { RaiseFeatureUnavailable(what); }

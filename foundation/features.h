@@ -63,6 +63,11 @@ public:
     virtual std::optional<QString> tableCreateDDL(const QString& name, const QString& owner) = 0;
     // The objects that reference a name.
     virtual void referencedBy(const QString& name) = 0;
+    // "View Code": the code of what an identifier names (a package member found in its body);
+    // from a SQL window, statement stands in for an empty identifier with its FROM table.
+    virtual void viewCode(const QString& identifier, const QString& statement) = 0;
+    // "Column of ?": the tables that have the identifier's column.
+    virtual void columnOf(const QString& identifier) = 0;
     // The objects whose names are like a pattern.
     virtual void listObjectsLike(const QString& pattern) = 0;
     // The SQL options window, modally.

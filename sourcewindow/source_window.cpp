@@ -57,7 +57,7 @@ TextForm::TextForm(QWidget* parent) : ChildWindow(parent) {
     // After the window's own key watch on the editor, so that the editor keys come first.
     EditorCommands::Hooks hooks;
     hooks.pasteSpecial = [this] { pasteSpecial(); };
-    hooks.openCode = [] { RaiseFeatureUnavailable(QStringLiteral("The identifier look-up")); };
+    hooks.openCode = [this] { viewCode(); };
     hooks.colour = [this] { colorate(); };
     editCommands_ = new EditorCommands(this, Texto, Find, std::move(hooks));
     buildMenus();

@@ -176,6 +176,7 @@ private:
     void bodySpecOrData();
     void fixWithTableSynonym();
     void showContext();
+    void viewCode();
     void setDebugLine(bool from);
     void compileCommand();
 

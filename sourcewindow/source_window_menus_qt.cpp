@@ -4,6 +4,7 @@
 #include "db/sql_one.h"
 #include "dictionary/source.h"
 #include "editor/editor_commands_qt.h"
+#include "editor/identifier_lookup.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/clipboard_qt.h"
@@ -40,18 +41,6 @@ struct MenuRow {
 
 void arrange(const TextForm& window, ChildArrangement arrangement) {
     if (window.Host()) ArrangeChildWindows(window.Host()->Area(), arrangement);
-}
-
-// The word at the caret: what the Item menu works on.
-QString identifierAtCaret(EditorBuffer& editor) {
-    const QString text = editor.text();
-    int start = editor.selStart();
-    if (editor.selLength() > 0) return editor.selectedText().trimmed();
-    int end = start;
-    const QString& separators = WordSeparators();
-    while (start > 0 && !separators.contains(text.at(start - 1))) --start;
-    while (end < text.size() && !separators.contains(text.at(end))) ++end;
-    return text.mid(start, end - start).trimmed();
 }
 
 // The owner and name of an identifier written as owner.name or name.
@@ -129,22 +118,22 @@ void TextForm::buildMenus() {
         {"FixSynonymMnu", "Fix by creating Table Synonym", Qt::SHIFT | Qt::Key_F6, [](W& w) { w.fixWithTableSynonym(); }},
 
         {"ItemMenu", "&Item", {}, nullptr, Menu},
-        {"ColumnOfMnu", "Co&lumn of ?", {}, [](W&) { RaiseFeatureUnavailable(QStringLiteral("The identifier look-up")); }},
+        {"ColumnOfMnu", "Co&lumn of ?", {},
+         [](W& w) { navigator(QStringLiteral("The object lists")).columnOf(IdentifierAt(w.Texto->buffer())); }},
         {"DescTableMnu", "&Desc Table", {},
          [](W& w) {
-             const auto [owner, name] = splitIdentifier(identifierAtCaret(w.Texto->buffer()));
+             const auto [owner, name] = splitIdentifier(IdentifierAt(w.Texto->buffer()));
              if (!name.isEmpty()) navigator(QStringLiteral("The table window")).describeTable(name, owner);
          }},
         {"ViewDataMnu", "View &Data", {},
          [](W& w) {
-             const auto [owner, name] = splitIdentifier(identifierAtCaret(w.Texto->buffer()));
+             const auto [owner, name] = splitIdentifier(IdentifierAt(w.Texto->buffer()));
              if (!name.isEmpty()) navigator(QStringLiteral("The SQL window")).viewTableData(name, owner);
          }},
-        {"ViewCodeMnu", "View &Code", Qt::Key_F12,
-         [](W&) { RaiseFeatureUnavailable(QStringLiteral("The identifier look-up")); }},
+        {"ViewCodeMnu", "View &Code", Qt::Key_F12, [](W& w) { w.viewCode(); }},
         {"ItemReferencedByMnu", "&Referenced by...", {},
          [](W& w) {
-             const QString name = splitIdentifier(identifierAtCaret(w.Texto->buffer())).second;
+             const QString name = splitIdentifier(IdentifierAt(w.Texto->buffer())).second;
              if (!name.isEmpty()) navigator(QStringLiteral("The references list")).referencedBy(name);
          }},
         {"ToSqlWindowMnu", "to &SQL Window", {},
@@ -267,7 +256,7 @@ void TextForm::bodySpecOrData() {
 }
 
 void TextForm::fixWithTableSynonym() {
-    const QString name = identifierAtCaret(Texto->buffer()).toUpper();
+    const QString name = IdentifierAt(Texto->buffer()).toUpper();
     if (name.isEmpty()) return;
     QString pattern = name;
     pattern.replace(QLatin1Char('_'), QStringLiteral("/_"));
@@ -307,4 +296,8 @@ void TextForm::CompileOnSynchronizedServers() {
     synchronizedServers().forEachOtherServer([this] {
         if (CurrentConnection().connected) Compile(false);
     });
+}
+
+void TextForm::viewCode() {
+    navigator(QStringLiteral("The object lists")).viewCode(IdentifierAt(Texto->buffer()), QString());
 }

@@ -4,6 +4,7 @@
 #include "db/session.h"
 #include "editor/colouring.h"
 #include "editor/editor_commands_qt.h"
+#include "editor/identifier_lookup.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/clipboard_qt.h"
 #include "foundation/control_persistence_qt.h"
@@ -76,7 +77,9 @@ DataForm::DataForm(QWidget* parent) : ChildWindow(parent) {
     // After the window's own key watch on the editor, so that the editor keys come first.
     EditorCommands::Hooks hooks;
     hooks.pasteSpecial = [this] { pasteSpecial(); };
-    hooks.openCode = [] { RaiseFeatureUnavailable(QStringLiteral("The identifier look-up")); };
+    hooks.openCode = [this] {
+        NavigatorFor(QStringLiteral("The object lists")).viewCode(IdentifierAt(Texto->buffer()), GetCurrentStatement());
+    };
     hooks.colour = [this] { colorate(); };
     editCommands_ = new EditorCommands(this, Texto, Find, std::move(hooks));
     buildMenus();

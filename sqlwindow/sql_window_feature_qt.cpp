@@ -1,5 +1,8 @@
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "foundation/app_context.h"
+#include "tasks/mdi_windows.h"
+#include "tasks/child_window.h"
+#include "editor/identifier_lookup.h"
 #include "sqlwindow/activity_mode_qt.h"
 #include "sqlwindow/macros_window.h"
 #include "sqlwindow/object_list_window.h"
@@ -36,3 +39,31 @@ void SqlWindowFeature::showSqlOptions() { ShowSqlOptionsWindow(); }
 void SqlWindowFeature::listObjectsLike(const QString& pattern) { ObjectsLike(pattern, ObjectListWindows()); }
 
 void SqlWindowFeature::referencedBy(const QString& name) { ReferencedBy(name, QString(), ObjectListWindows()); }
+
+namespace {
+const QString kFastBuscado = QStringLiteral("FastBuscado");
+}  // namespace
+
+void SqlWindowFeature::viewCode(const QString& identifier, const QString& statement) {
+    GotoCodeRequest request;
+    request.identifier = identifier;
+    request.sqlWindow = !statement.isEmpty();
+    request.statement = statement;
+    // The window of an earlier look-up of the same name comes back.
+    const auto bringUp = [](const QString& key) {
+        for (CommandWindow* window : LoadedCommandWindows()) {
+            auto* child = qobject_cast<ChildWindow*>(window->commandObject());
+            if (child && !child->IsUnloaded() && child->TagValue(kFastBuscado).compare(key, Qt::CaseInsensitive) == 0) {
+                ShowChild(*window);
+                return true;
+            }
+        }
+        return false;
+    };
+    const GotoCodeResult result = GotoCode(request, ObjectListWindows(), bringUp);
+    if (result.end == GotoCodeResult::Opened && !result.key.isEmpty())
+        if (CommandWindow* target = TargetWindow())
+            if (auto* child = qobject_cast<ChildWindow*>(target->commandObject())) child->SetTagValue(kFastBuscado, result.key);
+}
+
+void SqlWindowFeature::columnOf(const QString& identifier) { ColumnOf(identifier, ObjectListWindows()); }

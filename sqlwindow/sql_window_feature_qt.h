@@ -21,4 +21,6 @@ public:
     // Object searches, listed in object list windows.
     void listObjectsLike(const QString& pattern);
     void referencedBy(const QString& name);
+    void viewCode(const QString& identifier, const QString& statement);
+    void columnOf(const QString& identifier);
 };

@@ -83,6 +83,8 @@ struct FakeNavigator : Navigator {
     std::optional<QString> tableDDL;
     void referencedBy(const QString& name) override { calls << QStringLiteral("refs ") + name; }
     void listObjectsLike(const QString& pattern) override { calls << QStringLiteral("like ") + pattern; }
+    void viewCode(const QString& identifier, const QString&) override { calls << QStringLiteral("view code ") + identifier; }
+    void columnOf(const QString& identifier) override { calls << QStringLiteral("column of ") + identifier; }
     void showSqlOptions() override {
         calls << QStringLiteral("sqloptions");
         if (onShowSqlOptions) onShowSqlOptions();

@@ -449,3 +449,22 @@ TEST_F(SourceWindowTest, NewCodeFromAModelFileAndAFileWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SourceWindowTest, TheItemMenuAsksForTheIdentifierAtTheCursor) {
+    TextForm& window = NewSourceWindow();
+    window.SetTexto(QStringLiteral("PROCEDURE p IS BEGIN hr.emp_pkg.hire(1); END;"));
+    window.Editor()->buffer().setSelection(27, 0);  // inside "emp_pkg"
+    window.Entry(QStringLiteral("ViewCodeMnu"))->trigger();
+    window.Editor()->buffer().setSelection(27, 0);
+    window.Entry(QStringLiteral("ColumnOfMnu"))->trigger();
+    // F12 is the menu's; Shift+F2 reaches the same look-up through the editor.
+    window.Editor()->buffer().setSelection(27, 0);
+    QKeyEvent shiftF2(QEvent::KeyPress, Qt::Key_F2, Qt::ShiftModifier);
+    QApplication::sendEvent(window.Texto, &shiftF2);
+    EXPECT_EQ(navigator.calls, QStringList({QStringLiteral("view code hr.emp_pkg.hire"), QStringLiteral("column of hr.emp_pkg.hire"),
+                                            QStringLiteral("view code hr.emp_pkg.hire")}));
+}
+
+}  // namespace

@@ -47,14 +47,12 @@ const std::map<QString, QString> kNotBuiltYet = {
     {QStringLiteral("GenTextForm/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("GenTextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
-    {QStringLiteral("TextForm/ColumnOfMnu"), QStringLiteral("The identifier look-up")},
     {QStringLiteral("TextForm/CompareMnu"), QStringLiteral("Comparing sources")},
     {QStringLiteral("TextForm/CompileSyncMnu"), QStringLiteral("Execution on synchronized servers")},
     {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("TextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("TextForm/ViewCodeMnu"), QStringLiteral("The identifier look-up")},
 };
 
 // An entry nobody listens to does nothing when chosen.
