@@ -35,6 +35,10 @@ class Splitter;
 class SqlEditorWidget;
 struct GridHit;
 
+// The Item menu's commands on the identifier at the cursor (the editor's word or the grid row's
+// object).
+enum class ItemCommand { ColumnOf, DescTable, ViewData, ViewCode, ReferencedBy };
+
 // The kind name of SQL windows in the task state.
 inline const QString kTipoDataForm = QStringLiteral("DataForm");
 
@@ -210,6 +214,7 @@ private:
     void columnsList();
     void pasteSpecial();
     void openObject();
+    void itemCommand(ItemCommand command);
     // Opens the object a row of the grid names; false when it names none.
     bool openObjectOfRecord(const ResultGrid& grid, qint64 record);
     void killSession();

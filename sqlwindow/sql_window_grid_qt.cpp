@@ -9,6 +9,8 @@
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "sqlwindow/sql_window.h"
+#include "editor/identifier_lookup.h"
+#include "sqlwindow/identifier_at_qt.h"
 #include "tasks/task_store.h"
 #include <QApplication>
 #include <QClipboard>
@@ -234,5 +236,40 @@ void DataForm::auxTabSelected(int index) {
         GridEXAux->raise();
     } catch (const std::exception& e) {
         CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
+    }
+}
+
+void DataForm::itemCommand(ItemCommand command) {
+    try {
+        // The control the user was in: the editor's word, or the grid row's object.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !isAncestorOf(focus)) focus = Texto;
+        const ControlIdentifier at = IdentifierAt(focus);
+        Navigator& navigator = NavigatorFor(QStringLiteral("The object lists"));
+        const qsizetype dot = at.text.lastIndexOf(QLatin1Char('.'));
+        const QString owner = dot < 0 ? QString() : at.text.left(dot);
+        const QString name = dot < 0 ? at.text : at.text.mid(dot + 1);
+        switch (command) {
+        case ItemCommand::ColumnOf:
+            navigator.columnOf(at.text);
+            break;
+        case ItemCommand::DescTable:
+            if (!name.isEmpty()) navigator.describeTable(name, owner);
+            break;
+        case ItemCommand::ViewData:
+            if (!name.isEmpty()) navigator.viewTableData(name, owner);
+            break;
+        case ItemCommand::ViewCode:
+            if (!at.object.Nom.isEmpty())
+                navigator.showObjectCode(at.object.Tipo, at.object.owner, at.object.Nom, at.object.line);
+            else
+                navigator.viewCode(at.text, GetCurrentStatement());
+            break;
+        case ItemCommand::ReferencedBy:
+            if (!name.isEmpty()) navigator.referencedBy(LastNamePart(at.text));
+            break;
+        }
+    } catch (const std::exception& e) {
+        errorBox(e);
     }
 }

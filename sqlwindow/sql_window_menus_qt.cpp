@@ -74,6 +74,12 @@ void DataForm::buildMenus() {
         {"RollbackMnu", "&RollBack", {}, [](W& w) { w.Rollback(); }},
 
         {"ItemMenu", "&Item", {}, nullptr, Menu},
+        {"ColumnOfMnu", "Co&lumn of ?", {}, [](W& w) { w.itemCommand(ItemCommand::ColumnOf); }},
+        {"DescTableMnu", "&Desc Table", {}, [](W& w) { w.itemCommand(ItemCommand::DescTable); }},
+        {"ViewDataMnu", "View &Data", {}, [](W& w) { w.itemCommand(ItemCommand::ViewData); }},
+        {"ViewCodeMnu", "View &Code", Qt::SHIFT | Qt::Key_F2, [](W& w) { w.itemCommand(ItemCommand::ViewCode); }},
+        {"ReferencedByMnu", "&Referenced by...", {}, [](W& w) { w.itemCommand(ItemCommand::ReferencedBy); }},
+        {nullptr, nullptr, {}, nullptr},
         {"ToSqlWindowMnu", "&To SQL Window", {}, [](W& w) { w.toSqlWindow(); }},
         {"ColumnsListMnu", "Columns List", {}, [](W& w) { w.columnsList(); }},
         {nullptr, nullptr, {}, nullptr},
