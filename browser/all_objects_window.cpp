@@ -217,7 +217,7 @@ void AllObjects::buildControls() {
     connect(List, &ResultGrid::clicked, this, [this](const GridHit& hit, Qt::MouseButton button) { gridClicked(hit, button); });
     connect(List, &ResultGrid::doubleClicked, this, [this](const GridHit& hit) { gridDoubleClicked(hit); });
     List->view()->installEventFilter(this);
-    List->view()->viewport()->installEventFilter(this);
+    WatchControlKeys(List->view());
 
     FocusGetter = new QLineEdit(this);
     FocusGetter->setObjectName(QStringLiteral("FocusGetter"));
@@ -781,6 +781,12 @@ void AllObjects::DropMarked() {
 
 // ---- keys and focus ----
 
+bool AllObjects::firstRecordRow() const {
+    for (int row = List->currentRow() - 1; row >= 0; --row)
+        if (List->rowKind(row) == GridRowKind::Record) return false;
+    return true;
+}
+
 bool AllObjects::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == FocusGetter && type == QEvent::FocusIn) {
@@ -818,13 +824,13 @@ bool AllObjects::eventFilter(QObject* watched, QEvent* event) {
             ProcName->lineEdit()->insert(key->text());
             return true;
         }
-        if (key->key() == Qt::Key_Up && mods == Qt::NoModifier && List->currentRow() <= 0) {
+        if (key->key() == Qt::Key_Up && mods == Qt::NoModifier && firstRecordRow()) {
             ProcName->setFocus();
             return true;
         }
         return ChildWindow::eventFilter(watched, event);
     }
-    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && watched != List->view()->viewport()) {
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && watched != List->view()) {
         List->setFocus();
         return true;
     }

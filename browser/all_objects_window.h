@@ -124,6 +124,8 @@ private:
     // The list was read from another server: the row's object looked up again here; false
     // when not found (reported).
     bool relocateRow();
+    // No record above the grid's current row (group rows do not count).
+    bool firstRecordRow() const;
 
     TolmaQuery query_;
     QString fileName_;

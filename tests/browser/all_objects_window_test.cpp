@@ -22,7 +22,10 @@
 #include "tasks/window_state.h"
 #include "tests/task_window_fixture.h"
 #include "tests/test_support.h"
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -429,6 +432,33 @@ TEST_F(AllObjectsTest, TaskKeepsTheListAndTheFilters) {
     EXPECT_TRUE(again->SeqsCheck->isChecked());
     EXPECT_TRUE(again->Valid[0]->isChecked());
     EXPECT_EQ(again->ProcName->currentText(), QStringLiteral("VEN_"));
+}
+
+TEST_F(AllObjectsTest, GridKeysRouteToTheNameFilterOrOpenTheRow) {
+    connectDemo();
+    AllObjects& w = window();
+    w.ProcName->setCurrentText(QStringLiteral("VEN_PEDI"));
+    w.RunQuery();
+    const auto press = [&w](int key, const QString& text = QString()) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w.List->view(), &event);
+    };
+    // A letter goes on in the name filter.
+    w.ProcName->setCurrentText(QString());
+    press(Qt::Key_K, QStringLiteral("k"));
+    EXPECT_EQ(w.ProcName->currentText(), QStringLiteral("k"));
+    // Enter opens the current row: a view shows its code.
+    select(w, QStringLiteral("VEN_PEDI_V1"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(navigator.calls.value(0), QStringLiteral("code view .VEN_PEDI_V1"));
+    // Up on the first row leaves the grid for the name filter.
+    mdi->activateWindow();
+    window();  // back in front of the source window
+    settle();
+    select(w, names(w).first());
+    w.List->setFocus();
+    press(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), w.ProcName);
 }
 
 TEST_F(AllObjectsTest, GroupBoxesFollowTheirBoxes) {
