@@ -598,8 +598,17 @@ void AllObjects::gridClicked(const GridHit& hit, Qt::MouseButton button) {
         return;
     }
     if (button != Qt::LeftButton || hit.area != GridArea::Cell) return;
+    if (inMarkArea(hit)) ToggleMark(hit.row);
+}
+
+bool AllObjects::inMarkArea(const GridHit& hit) const {
     const int mark = List->columnIndex(QStringLiteral("Selected"));
-    if (mark >= 0 && hit.column == mark) ToggleMark(hit.row);
+    if (mark < 0 || !List->isColumnVisible(mark)) return false;
+    if (hit.column == mark) return true;
+    // A click just past the narrow mark column counts as on it.
+    const QTableView* view = List->view();
+    const int left = view->viewport()->mapTo(List, QPoint(view->columnViewportPosition(mark), 0)).x();
+    return hit.pos.x() >= left && hit.pos.x() < left + List->columnWidth(mark) + TwipsToPixels(200);
 }
 
 void AllObjects::gridDoubleClicked(const GridHit& hit) {

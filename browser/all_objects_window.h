@@ -126,6 +126,8 @@ private:
     bool relocateRow();
     // No record above the grid's current row (group rows do not count).
     bool firstRecordRow() const;
+    // A left click in the mark column, or within 200 twips past it.
+    bool inMarkArea(const GridHit& hit) const;
 
     TolmaQuery query_;
     QString fileName_;

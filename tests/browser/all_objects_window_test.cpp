@@ -252,9 +252,19 @@ TEST_F(AllObjectsTest, SetRstMarksGroupsAndShowsTriggerTypes) {
     const int trigger = rowOf(w, QStringLiteral("T1"));
     EXPECT_EQ(w.List->cellText(trigger, mark), QStringLiteral(" "));
     EXPECT_EQ(w.List->cellText(trigger, w.List->columnIndex(QStringLiteral("Comments"))), QStringLiteral("INSERT BEFORE EACH ROW"));
-    w.ToggleMark(trigger);
+    // A left click on the mark, or just past it, toggles it; one further right does not.
+    const QTableView* view = w.List->view();
+    const auto click = [&](int x) {
+        const QPoint inViewport(x, view->rowViewportPosition(trigger) + 2);
+        const QPoint pos = view->viewport()->mapTo(w.List, inViewport);
+        emit w.List->clicked(w.List->HitTest(pos), Qt::LeftButton);
+    };
+    const int markLeft = view->columnViewportPosition(mark);
+    click(markLeft + 2);
     EXPECT_EQ(w.List->cellText(trigger, mark), QStringLiteral("x"));
-    w.ToggleMark(trigger);
+    click(markLeft + w.List->columnWidth(mark) + 5);
+    EXPECT_EQ(w.List->cellText(trigger, mark), QStringLiteral(" "));
+    click(markLeft + w.List->columnWidth(mark) + 40);
     EXPECT_EQ(w.List->cellText(trigger, mark), QStringLiteral(" "));
 }
 
