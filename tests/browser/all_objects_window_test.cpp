@@ -395,6 +395,32 @@ TEST_F(AllObjectsTest, RowCommandsOnTheScriptedServer) {
     EXPECT_TRUE(data->Editor()->buffer().text().contains(QStringLiteral("Select  A.object_name")));
 }
 
+TEST_F(AllObjectsTest, CodeCreateForAllAsksPastTenRows) {
+    db::ScriptedConnection* server = connectScripted();
+    server->answerQuery(QRegularExpression(QStringLiteral("(?s).*DBA_objects.*")),
+                        ObjectRows({{QString(), QStringLiteral("S0"), QStringLiteral("SEQUENCE"), QStringLiteral("HR")}}));
+    AllObjects& w = window();
+    w.ProcName->setCurrentText(QStringLiteral("s"));
+    w.RunQuery();
+    QList<QVariantList> many;
+    for (int i = 0; i < 11; ++i) many.append({QString(), QStringLiteral("P%1").arg(i), QStringLiteral("PROCEDURE"), QStringLiteral("HR")});
+    w.SetRst(std::make_shared<db::Recordset>(ObjectRows(many)));
+    dialogs.answers.push_back(MsgAnswer::Cancel);
+    w.CodeCreateForAll();
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Export All"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Get DML for 11 objects?"));
+    EXPECT_FALSE(navigator.calls.contains(QStringLiteral("show Extract All")));
+    dialogs.answers.push_back(MsgAnswer::Ok);
+    server->clearCalls();
+    w.CodeCreateForAll();
+    EXPECT_EQ(navigator.calls.last(), QStringLiteral("show Extract All"));
+    // Every row's source was asked for.
+    QStringList asked;
+    for (const QString& sql : server->statements())
+        if (sql.contains(QStringLiteral("_source"), Qt::CaseInsensitive)) asked << sql;
+    EXPECT_EQ(asked.size(), 11) << qPrintable(server->statements().join(QStringLiteral("\n---\n")));
+}
+
 TEST_F(AllObjectsTest, ListFromAnotherServerIsLookedUpAgain) {
     db::ScriptedConnection* first = connectScripted(QStringLiteral("PROD"));
     first->answerQuery(QRegularExpression(QStringLiteral(".*DBA_objects.*"), QRegularExpression::DotMatchesEverythingOption),
