@@ -333,7 +333,9 @@ TEST_F(AllObjectsTest, DropAsksForEachMarkedRowAndRunsAgain) {
     EXPECT_EQ(names(w).size(), before.size() - 1);
     const int mark = w.List->columnIndex(QStringLiteral("Selected"));
     for (int row = 0; row < w.List->rowCount(); ++row)
-        if (w.List->rowKind(row) == GridRowKind::Record) EXPECT_EQ(w.List->cellText(row, mark), QStringLiteral(" "));
+        if (w.List->rowKind(row) == GridRowKind::Record) {
+            EXPECT_EQ(w.List->cellText(row, mark), QStringLiteral(" "));
+        }
 
     // No mark: the current row is the one.
     select(w, names(w).first());
