@@ -1,4 +1,6 @@
 #include "browser/object_list_query.h"
+#include "db/column_store.h"
+#include "db/field_types.h"
 #include "db/recordset.h"
 #include "foundation/text_helpers.h"
 #include <QStringList>
@@ -249,11 +251,65 @@ GroupState stateOf(const ObjectListFilters& filters, int first, int last) {
 GroupState ProceduresState(const ObjectListFilters& filters) { return stateOf(filters, 0, kTriggerFilter); }
 GroupState TablesState(const ObjectListFilters& filters) { return stateOf(filters, kFirstTableFilter, kTypeFilterCount - 1); }
 
+namespace {
+void appendText(db::ColumnStore& column, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        column.appendNull();
+    } else if (column.kind() == db::StorageKind::Variant) {
+        column.appendVariant(value);
+    } else {
+        const QByteArray bytes = value.toString().toUtf8();
+        column.appendBytes(bytes.constData(), size_t(bytes.size()));
+    }
+}
+
+bool holdsText(const db::ColumnStore& column) {
+    return column.kind() == db::StorageKind::Text || column.kind() == db::StorageKind::Variant;
+}
+
+// The rows copied into fresh columns with the marks blanked and the trigger types in
+// Comments. Editing row by row would keep every changed row's original values until they are
+// accepted, which for a long list costs more than the copy. False when a column does not
+// copy as it is stored.
+bool rebuildRows(db::Recordset& rows, int selected, int type, int comments, int triggerType) {
+    db::Recordset fresh;
+    for (const db::Field& field : rows.fields()) fresh.appendField(field);
+    for (int f = 0; f < rows.fieldCount(); ++f)
+        if (fresh.column(f).kind() != rows.column(f).kind()) return false;
+    if (selected >= 0 && !holdsText(fresh.column(selected))) return false;
+    if (comments >= 0 && !holdsText(fresh.column(comments))) return false;
+    const qint64 count = rows.recordCount();
+    for (int f = 0; f < rows.fieldCount(); ++f) fresh.column(f).reserve(size_t(count));
+    for (qint64 i = 0; i < count; ++i) {
+        const size_t row = size_t(rows.bookmarkAt(i));
+        const bool trigger = type >= 0 && triggerType >= 0 && comments >= 0 &&
+                             rows.valueAt(i, type).toString().compare(QLatin1String("TRIGGER"), Qt::CaseInsensitive) == 0;
+        for (int f = 0; f < rows.fieldCount(); ++f) {
+            db::ColumnStore& column = fresh.column(f);
+            if (f == selected)
+                appendText(column, QStringLiteral(" "));
+            else if (f == comments && trigger)
+                appendText(column, rows.valueAt(i, triggerType));
+            else
+                column.appendFrom(rows.column(f), row);
+        }
+    }
+    fresh.commitAppendedRows();
+    fresh.setLockType(rows.lockType());
+    rows = std::move(fresh);
+    return true;
+}
+}  // namespace
+
 void PrepareObjectRows(db::Recordset& rows) {
     const int selected = rows.fieldIndex(QStringLiteral("Selected"));
     const int type = rows.fieldIndex(QStringLiteral("object_type"));
     const int comments = rows.fieldIndex(QStringLiteral("Comments"));
     const int triggerType = rows.fieldIndex(QStringLiteral("TriggerType"));
+    if (!rows.isConnected() && !rows.hasPendingChanges() && rebuildRows(rows, selected, type, comments, triggerType)) {
+        rows.moveFirst();
+        return;
+    }
     if (!rows.moveFirst()) return;
     while (!rows.eof()) {
         if (selected >= 0) rows.setValue(selected, QStringLiteral(" "));

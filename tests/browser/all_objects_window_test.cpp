@@ -298,6 +298,7 @@ TEST_F(AllObjectsTest, DemoDatabaseListedAndOpened) {
     auto* data = qobject_cast<DataForm*>(WindowAnsweringId(QStringLiteral("Queries-1.txt"))->commandObject());
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->Editor()->buffer().text().contains(QStringLiteral("LIMIT 50"), Qt::CaseInsensitive));
+    data->WaitForFetch();  // the connection serves one statement at a time
 
     // A table describes in the table window, which this build lacks.
     w.ProcName->setCurrentText(QStringLiteral("GEN_PAIS"));

@@ -213,26 +213,38 @@ TEST(ObjectRows, RowCommandTexts) {
 }
 
 TEST(ObjectRows, PrepareMarksRowsAndShowsTriggerTypes) {
-    db::Recordset rows;
-    for (const char* name : {"Selected", "object_name", "object_type", "Comments", "TriggerType"})
-        rows.appendField(QString::fromLatin1(name), QMetaType::QString);
-    const auto add = [&rows](const char* name, const char* type, const char* comments, const char* triggerType) {
-        rows.addNew();
-        rows.setValue(0, QStringLiteral("HR"));
-        rows.setValue(1, QString::fromLatin1(name));
-        rows.setValue(2, QString::fromLatin1(type));
-        rows.setValue(3, QString::fromLatin1(comments));
-        rows.setValue(4, QString::fromLatin1(triggerType));
-        rows.update();
-    };
-    add("EMP", "TABLE", "staff", "");
-    add("EMP_T", "TRIGGER", "", "INSERT BEFORE EACH ROW");
-    PrepareObjectRows(rows);
-    EXPECT_EQ(rows.valueAt(0, 0).toString(), QStringLiteral(" "));
-    EXPECT_EQ(rows.valueAt(1, 0).toString(), QStringLiteral(" "));
-    EXPECT_EQ(rows.valueAt(0, 3).toString(), QStringLiteral("staff"));
-    EXPECT_EQ(rows.valueAt(1, 3).toString(), QStringLiteral("INSERT BEFORE EACH ROW"));
-    EXPECT_FALSE(rows.hasPendingChanges());
+    // A list as read (copied into fresh columns) and one with edits not yet accepted (edited
+    // in place) come out the same.
+    for (const bool pending : {false, true}) {
+        db::Recordset rows;
+        for (const char* name : {"Selected", "object_name", "object_type", "Comments", "TriggerType"})
+            rows.appendField(QString::fromLatin1(name), db::Type::VarChar, 100);
+        rows.appendField(QStringLiteral("ObjID"), db::Type::Integer);
+        const auto add = [&rows](const char* name, const char* type, const char* comments, const char* triggerType, int id) {
+            rows.addNew();
+            rows.setValue(0, QStringLiteral("HR"));
+            rows.setValue(1, QString::fromLatin1(name));
+            rows.setValue(2, QString::fromLatin1(type));
+            rows.setValue(3, QString::fromLatin1(comments));
+            rows.setValue(4, triggerType ? QVariant(QString::fromLatin1(triggerType)) : QVariant());
+            rows.setValue(5, id);
+            rows.update();
+        };
+        add("EMP", "TABLE", "staff", nullptr, 7);
+        add("EMP_T", "TRIGGER", "", "INSERT BEFORE EACH ROW", 8);
+        add("EMP_U", "trigger", "old", nullptr, 9);
+        if (!pending) rows.acceptChanges();
+        PrepareObjectRows(rows);
+        ASSERT_EQ(rows.recordCount(), 3) << pending;
+        for (qint64 i = 0; i < 3; ++i) EXPECT_EQ(rows.valueAt(i, 0).toString(), QStringLiteral(" ")) << pending;
+        EXPECT_EQ(rows.valueAt(0, 3).toString(), QStringLiteral("staff"));
+        EXPECT_EQ(rows.valueAt(1, 3).toString(), QStringLiteral("INSERT BEFORE EACH ROW"));
+        EXPECT_TRUE(rows.valueAt(2, 3).isNull()) << pending;
+        EXPECT_EQ(rows.valueAt(2, 5).toInt(), 9);
+        EXPECT_EQ(rows.valueAt(1, 1).toString(), QStringLiteral("EMP_T"));
+        EXPECT_FALSE(rows.hasPendingChanges());
+        EXPECT_FALSE(rows.eof());
+    }
 }
 
 }  // namespace
