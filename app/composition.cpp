@@ -1,4 +1,5 @@
 #include "app/composition.h"
+#include "browser/browser_feature_qt.h"
 #include "connect/connect_feature_qt.h"
 #include "dictionary/table_columns.h"
 #include "foundation/app_context.h"
@@ -12,7 +13,8 @@ namespace {
 // callers report.
 class ProgramNavigator : public Navigator {
 public:
-    ProgramNavigator(SqlWindowFeature& sql, SourceWindowFeature& source) : sql_(sql), source_(source) {}
+    ProgramNavigator(SqlWindowFeature& sql, SourceWindowFeature& source, BrowserFeature& browser)
+        : sql_(sql), source_(source), browser_(browser) {}
     void openSqlWindow(const QString& fileName) override { sql_.openSqlWindow(fileName); }
     void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) override {
         sql_.showInSqlWindow(fileName, text, run, colour);
@@ -24,7 +26,7 @@ public:
         return source_.showObjectCode(type, owner, name, line);
     }
     void newStoredCode(const QString& kind) override { source_.newStoredCode(kind); }
-    void openAllObjects(const QString&) override { unavailable(QStringLiteral("The all-objects window")); }
+    void openAllObjects(const QString& fileName) override { browser_.openAllObjects(fileName); }
     bool openFileWindow(const QString& path) override { return source_.openFileWindow(path); }
     void describeTable(const QString&, const QString&) override { unavailable(QStringLiteral("The table window")); }
     // The table's script comes from the dictionary: the table window is not needed for it.
@@ -40,6 +42,7 @@ private:
     [[noreturn]] static void unavailable(const QString& what) { RaiseFeatureUnavailable(what); }
     SqlWindowFeature& sql_;
     SourceWindowFeature& source_;
+    BrowserFeature& browser_;
 };
 }  // namespace
 
@@ -48,8 +51,9 @@ struct Composition::Parts {
     TasksFeature tasks;
     SqlWindowFeature sql;
     SourceWindowFeature source;
+    BrowserFeature browser;
     SystemDesktop desktop;
-    ProgramNavigator navigator{sql, source};
+    ProgramNavigator navigator{sql, source, browser};
 };
 
 Composition::Composition() : parts_(std::make_unique<Parts>()) {}
@@ -62,6 +66,7 @@ void Composition::install(AppContext& app) {
     parts_->tasks.install(app);
     parts_->sql.install(app);
     parts_->source.install(app);
+    parts_->browser.install(app);
 }
 
 void Composition::uninstall(AppContext& app) {
@@ -71,4 +76,5 @@ void Composition::uninstall(AppContext& app) {
     parts_->tasks.uninstall(app);
     parts_->sql.uninstall(app);
     parts_->source.uninstall(app);
+    parts_->browser.uninstall(app);
 }

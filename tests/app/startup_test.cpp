@@ -196,12 +196,6 @@ TEST_F(StartupTest, TaskOnTheCommandLineOpensWithoutTheSelector) {
         }
         App().openedFromCommandLine = false;
         Application app;
-        // What a new task opens with, as the all-objects feature would contribute it.
-        QStringList allObjects;
-        Kinds().addCommand(kNewTaskCommand, [&](const QString& file) {
-            EXPECT_NE(app.mainWindow(), nullptr) << "the task's frame is up";
-            allObjects << file;
-        });
         ASSERT_EQ(startIn(data, app, c.arguments), 0) << c.name;
         EXPECT_TRUE(QFileInfo(data + QStringLiteral("/Tasks/") + TaskFolderName(c.id)).isDir()) << c.name;
         EXPECT_EQ(taskName(data, c.id), QString::fromUtf8(c.name));
@@ -211,7 +205,10 @@ TEST_F(StartupTest, TaskOnTheCommandLineOpensWithoutTheSelector) {
         EXPECT_EQ(app.firstWindow(), app.mainWindow());
         EXPECT_TRUE(app.mainWindow()->isVisible());
         EXPECT_FALSE(app.selector()->isVisible()) << c.name;
-        EXPECT_EQ(allObjects, c.allObjects ? QStringList{QStringLiteral("AllObj-0.txt")} : QStringList{}) << c.name;
+        // A new task opens with its all-objects window, in the task's frame.
+        CommandWindow* allObjects = WindowAnsweringId(QStringLiteral("AllObj-0.txt"));
+        EXPECT_EQ(allObjects != nullptr, c.allObjects) << c.name;
+        if (allObjects) EXPECT_EQ(qobject_cast<QWidget*>(allObjects->commandObject())->window(), app.mainWindow()) << c.name;
         // A new task is listed at once.
         EXPECT_EQ(app.selector()->CurrentTaskRowId(), c.id) << c.name;
     }

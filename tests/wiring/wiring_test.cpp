@@ -2,10 +2,12 @@
 // toolbar and Tools command of every window reaching a handler, and the calls between features
 // working end to end on SQLite.
 #include "app/application.h"
+#include "browser/all_objects_window.h"
 #include "connect/demo_database.h"
 #include "connect/saved_passwords.h"
 #include "connect/server_registry.h"
 #include "db/current_connection.h"
+#include "db/recordset.h"
 #include "db/scramble.h"
 #include "db/session.h"
 #include "editor/sql_editor_widget.h"
@@ -35,13 +37,16 @@ namespace {
 // Commands whose feature is not built yet: the window or list they open is not part of this
 // build, so they answer "<what> is not available". Keyed by window and entry name.
 const std::map<QString, QString> kNotBuiltYet = {
+    {QStringLiteral("AllObjects/DescribeMnu"), QStringLiteral("The table window")},
+    {QStringLiteral("AllObjects/PublicSynonymMnu"), QStringLiteral("Execution on synchronized servers")},
+    {QStringLiteral("AllObjects/ShowCodeMnu"), QStringLiteral("The table window")},
+    {QStringLiteral("AllObjects/ToolMenu(3)"), QStringLiteral("The constraint window")},
+    {QStringLiteral("AllObjects/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("MDI/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("MDI/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("MDI/SearchObjects"), QStringLiteral("The all-objects window")},
     {QStringLiteral("MDI/LocksTree"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("Notes/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("Notes/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("Notes/SearchAllObjectsMnu"), QStringLiteral("The all-objects window")},
     {QStringLiteral("Notes/OpenMnu"), QStringLiteral("The table window")},
     {QStringLiteral("Notes/DescribeMnu"), QStringLiteral("The table window")},
     {QStringLiteral("GenTextForm/ToolMenu(3)"), QStringLiteral("The constraint window")},
@@ -177,6 +182,23 @@ TEST_F(WiringTest, EveryCommandOfEveryWindowReachesAHandler) {
     notes->SelectItem(notes->Board().FindCaption(QStringLiteral("GEN_PAIS_01 (Table, main)")));
     unavailable.merge(triggerAll(notes, QStringLiteral("Notes")));
     unavailable.merge(triggerAll(&sqlWindow(QStringLiteral("Queries-1.txt")), QStringLiteral("DataForm")));
+    // The frame's "Search DB" button has opened the all-objects window.
+    CommandWindow* allObjects = WindowAnsweringId(QStringLiteral("AllObj-0.txt"));
+    ASSERT_NE(allObjects, nullptr);
+    // Its row commands act on a table row.
+    auto* objects = qobject_cast<AllObjects*>(allObjects->commandObject());
+    ASSERT_NE(objects, nullptr);
+    auto rows = std::make_shared<db::Recordset>();
+    for (const char* field : {"Selected", "object_name", "object_type", "owner", "status", "Comments", "TriggerType"})
+        rows->appendField(QString::fromLatin1(field), db::Type::VarChar, 100);
+    rows->addNew();
+    rows->setValue(1, QStringLiteral("GEN_PAIS_01"));
+    rows->setValue(2, QStringLiteral("TABLE"));
+    rows->setValue(3, QStringLiteral("main"));
+    rows->update();
+    objects->SetRst(rows);
+    objects->List->setCurrentCell(objects->List->rowOfRecord(0), 1);
+    unavailable.merge(triggerAll(objects, QStringLiteral("AllObjects")));
     // A source window on a word the Item menu can work on.
     TextForm& source = NewSourceWindow();
     source.SetTexto(QStringLiteral("PROCEDURE p IS BEGIN NULL; END;"));
