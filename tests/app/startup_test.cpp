@@ -208,7 +208,9 @@ TEST_F(StartupTest, TaskOnTheCommandLineOpensWithoutTheSelector) {
         // A new task opens with its all-objects window, in the task's frame.
         CommandWindow* allObjects = WindowAnsweringId(QStringLiteral("AllObj-0.txt"));
         EXPECT_EQ(allObjects != nullptr, c.allObjects) << c.name;
-        if (allObjects) EXPECT_EQ(qobject_cast<QWidget*>(allObjects->commandObject())->window(), app.mainWindow()) << c.name;
+        if (allObjects) {
+            EXPECT_EQ(qobject_cast<QWidget*>(allObjects->commandObject())->window(), app.mainWindow()) << c.name;
+        }
         // A new task is listed at once.
         EXPECT_EQ(app.selector()->CurrentTaskRowId(), c.id) << c.name;
     }

@@ -91,6 +91,8 @@ public:
         RaiseFeatureUnavailable(QStringLiteral("The references list"));
     }
     void listObjectsLike(const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object search")); }
+    void viewCode(const QString&, const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object lists")); }
+    void columnOf(const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object lists")); }
     void showSqlOptions() override {}
 
 private:
