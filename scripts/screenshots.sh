@@ -3,8 +3,8 @@
 # start.png (the task selector over a few sample tasks), options.png (the options window) and
 # task.png (a task opened from the command line), then sql-window.png, sql-script.png,
 # sql-fetching.png (a big query's rows arriving), source-window.png (a view compiled), the
-# Connect window's two forms, and package-dark.png / package-light.png (a package from the
-# model file, coloured in each scheme), with the program driven by keys and clicks.
+# Connect window's two forms, package-dark.png / package-light.png (a package from the model
+# file, coloured in each scheme) and all-objects.png, with the program driven by keys and clicks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=${KELVORA_BUILD_DIR:-$here/build}/app/kelvora
@@ -147,6 +147,24 @@ package() {  # picture name
   sleep 0.5
   import -window root -crop 1100x720+0+0 +repage "$out/$1.png"
 }
+# The all-objects window of the demo database: Ctrl+O in the task notes, "ven" in the name
+# filter, Enter.
+objects() {
+  KELVORA_DATA=$work/data KELVORA_CONFIG=$work/config KELVORA_NO_KEYCHAIN=1 "$program" 17 &
+  local pid=$!
+  trap 'kill $pid 2>/dev/null && wait $pid || true' RETURN
+  sleep 3
+  xdotool search --sync --name '^Facturas' windowsize 1100 720
+  sleep 1
+  xdotool mousemove 44 73 click 1  # the Task Notes tab
+  sleep 0.5
+  xdotool mousemove 300 300 click 1 key ctrl+o
+  sleep 1.5
+  xdotool type --delay 20 ven
+  xdotool key Return
+  sleep 1.5
+  import -window root -crop 1100x720+0+0 +repage "$out/all-objects.png"
+}
 mkdir -p "$work/data/Tasks/00000017"
 printf '[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=%s;demo;B605060000104060F0000A060D0000000\r\n' \
   "$work/data/demo.db3" >"$work/data/Tasks/00000017/_contents.ini"
@@ -159,5 +177,9 @@ printf '[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQ
   printf 'printf %q >"$work/data/Tasks/00000017/_contents.ini"\n' \
     "[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=$work/data/demo.db3;demo;B605060000104060F0000A060D0000000\r\n"
   echo 'package package-light'
+  printf 'printf %q >"$work/data/Tasks/00000017/_contents.ini"\n' \
+    "[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=$work/data/demo.db3;demo;B605060000104060F0000A060D0000000\r\n"
+  declare -f objects
+  echo objects
 } >"$work/package.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/package.sh"
