@@ -358,7 +358,7 @@ void ColumnsForm::cellEdited(int row, int column) {
         const int type = List->columnIndex(ColumnField::DataType);
         const int name = List->columnIndex(ColumnField::Colname);
         const QString fill = AddModeDefaultType(List->cellText(row, name), List->cellText(row, type));
-        if (!fill.isEmpty()) List->setCellValue(row, type, fill);
+        if (!fill.isEmpty() && fill != List->cellText(row, type)) List->setCellValue(row, type, fill);
         return;
     }
     if (editing_ || List->rowKind(row) != GridRowKind::Record) return;
@@ -384,16 +384,14 @@ QString ColumnsForm::FieldsList() {
 QString ColumnsForm::SelectText() {
     QString fields = FieldsList();
     fields.replace(QStringLiteral(", "), kCrLf + QLatin1Char('\t') + QLatin1Char(','));
-    return QStringLiteral("Select") + kCrLf + QLatin1Char('\t') + fields + kCrLf + QStringLiteral("From ") +
-           TableOwner->text() + QLatin1Char('.') + TableNom->text() + kCrLf + QStringLiteral("Where rownum<50") + kCrLf;
+    return QStringLiteral("Select") + kCrLf + QLatin1Char('\t') + fields + kCrLf + QStringLiteral("From ") + OwnerYTab() + kCrLf + QStringLiteral("Where rownum<50") + kCrLf;
 }
 
 QString ColumnsForm::TypeDeclarations() {
     defaultMarks(true);
     QString text;
     for (const QString& name : markedNames())
-        text += TableOwner->text() + QLatin1Char('.') + TableNom->text() + QLatin1Char('.') + name + QStringLiteral("%TYPE;") +
-                kCrLf;
+        text += OwnerYTab() + QLatin1Char('.') + name + QStringLiteral("%TYPE;") + kCrLf;
     return text;
 }
 
@@ -458,7 +456,7 @@ QString ColumnsForm::JoinedSelect() {
         select += kCrLf + kCrLf + QStringLiteral("--") + referenced + kCrLf + QLatin1Char(',') +
                   list.replace(QLatin1Char(','), kCrLf + QLatin1Char(','));
         // A window the user had open stays open.
-        if (other != already) other->UnloadByProgram();
+        if (other != already) other->close();
     }
     return select + kCrLf + kCrLf + from + kCrLf;
 }
@@ -622,13 +620,14 @@ bool DescTable(const OraObjInfo& table) {
     try {
         window = &newWindow();
         if (!window->ShowTable(table)) {
-            window->UnloadByProgram();
+            // Closed as the user closes it: a window that never showed a table keeps no state.
+            window->close();
             BusyOff();
             return false;
         }
     } catch (...) {
         BusyOff();
-        if (window) window->UnloadByProgram();
+        if (window) window->close();
         throw;
     }
     ShowChild(*window);
