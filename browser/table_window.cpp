@@ -546,11 +546,35 @@ void ColumnsForm::GenerateAddColumns() {
 
 // ---- keys and clicks ----
 
+AskingSqlWindow& ColumnInsertTarget() {
+    static AskingSqlWindow target;
+    return target;
+}
+
+void RememberAskingSqlWindow(CommandWindow& window, std::function<bool()> hasSelection,
+                             std::function<void(const QString& text)> insert) {
+    ColumnInsertTarget() = {&window, QDateTime::currentDateTime().addSecs(15), std::move(hasSelection), std::move(insert)};
+}
+
+bool ColumnsForm::insertIntoAskingWindow() {
+    AskingSqlWindow& target = ColumnInsertTarget();
+    if (!target.window || !IsCommandWindowRegistered(target.window) || QDateTime::currentDateTime() > target.until) return false;
+    if (!target.insert || (target.hasSelection && target.hasSelection())) return false;
+    const int record = CurrentRecord();
+    if (record < 0) return false;
+    target.insert(QLatin1Char(' ') + cell(record, ColumnField::Colname).toLower());
+    ShowChild(*target.window);
+    return true;
+}
+
 bool ColumnsForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == List->view() && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F6) {
-        Texto->setFocus();
-        return true;
+    if (watched == List->view() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_F6) {
+            Texto->setFocus();
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !addMode_ && insertIntoAskingWindow()) return true;
     }
     if (watched == Texto && event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F6) {
         List->view()->setFocus();

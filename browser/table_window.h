@@ -128,7 +128,8 @@ private:
     QString cell(int record, const QString& field) const;
     void gridClicked(int row, int column);
     void cellEdited(int row, int column);
-    void itemMenu(const QPoint& globalPos);
+    // Enter in the grid: the current column into the asking SQL window. False when none asks.
+    bool insertIntoAskingWindow();
 
     TableColumns columns_;
     std::unique_ptr<Splitter> splitter_;
@@ -139,6 +140,20 @@ private:
     bool editing_ = false;
     bool initialised_ = false;
 };
+
+// The SQL window that started an identifier look-up: for 15 seconds, Enter on a column of a
+// table window inserts the column's name there. The SQL window side sets it (through the
+// composition: neither window includes the other).
+struct AskingSqlWindow {
+    CommandWindow* window = nullptr;
+    QDateTime until;
+    std::function<bool()> hasSelection;
+    std::function<void(const QString& text)> insert;
+};
+AskingSqlWindow& ColumnInsertTarget();
+// Remembers the window that asks, from now for 15 seconds.
+void RememberAskingSqlWindow(CommandWindow& window, std::function<bool()> hasSelection,
+                             std::function<void(const QString& text)> insert);
 
 // The "ColumnsForm" window kind.
 void RegisterTableWindowKind();

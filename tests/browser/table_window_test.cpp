@@ -26,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -311,6 +312,30 @@ TEST_F(TableWindowTest, AddModeTypesNewKeyColumnsAndScriptsThem) {
     ASSERT_EQ(navigator.calls.size(), 1);
     EXPECT_TRUE(navigator.calls[0].startsWith(QStringLiteral("show SQL-Utils.txt ")));
     EXPECT_TRUE(navigator.calls[0].contains(QStringLiteral("RELA_QWERTYU03"), Qt::CaseInsensitive)) << navigator.calls[0].toStdString();
+}
+
+TEST_F(TableWindowTest, EnterSendsTheColumnToTheAskingSqlWindowForFifteenSeconds) {
+    serveOrderTable();
+    ASSERT_TRUE(DescribeTable(QStringLiteral("ABC_DEFG_01"), QString()));
+    ColumnsForm& w = *target();
+    ColumnsForm& asking = w;  // any registered window stands in for the SQL window
+    QStringList inserted;
+    bool selection = false;
+    const auto enter = [&] {
+        ASSERT_TRUE(w.List->setCurrentCell(w.List->rowOfRecord(1), w.List->columnIndex(ColumnField::Colname)));
+        type(w.List->view(), QStringLiteral("\n"));
+    };
+    RememberAskingSqlWindow(asking, [&] { return selection; }, [&](const QString& text) { inserted << text; });
+    enter();
+    EXPECT_EQ(inserted, QStringList{" name"});
+    selection = true;
+    enter();
+    EXPECT_EQ(inserted.size(), 1) << "a selection in the SQL window is not replaced";
+    selection = false;
+    ColumnInsertTarget().until = QDateTime::currentDateTime().addSecs(-1);
+    enter();
+    EXPECT_EQ(inserted.size(), 1) << "too late";
+    ColumnInsertTarget() = {};
 }
 
 // ---- the constraint window ----
