@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -160,8 +161,6 @@ void ColumnsForm::Unload() {
         }
     });
 }
-
-bool ColumnsForm::QueryUnload(CloseReason reason) { return ChildWindow::QueryUnload(reason); }
 
 void ColumnsForm::RunCommand(const QString& caption, const std::function<void()>& step) {
     try {
@@ -436,13 +435,8 @@ QString ColumnsForm::JoinedSelect() {
         if (!detail.startsWith(QLatin1Char('\t')) || arrow < 0) continue;
         const QString foreignColumn = detail.mid(1, arrow - 1).section(QLatin1Char(','), 0, 0).trimmed();
         const QString referenced = detail.mid(arrow + 10).trimmed();
-        const QString owner = TableOwner->text();
-        OraObjInfo probe;
-        probe.Tipo = QStringLiteral("TABLE");
-        probe.owner = owner;
-        probe.Nom = referenced;
-        ColumnsForm* already = TableWindowShowing(DatabaseObjectId(probe));
-        if (!DescribeTable(referenced, owner)) continue;
+        std::vector<CommandWindow*> open = LoadedCommandWindows();
+        if (!DescribeTable(referenced, TableOwner->text())) continue;
         auto* other = qobject_cast<ColumnsForm*>(TargetWindow() ? TargetWindow()->commandObject() : nullptr);
         if (!other) continue;
         SendToWindow(*other, kVerbIdField);
@@ -456,7 +450,7 @@ QString ColumnsForm::JoinedSelect() {
         select += kCrLf + kCrLf + QStringLiteral("--") + referenced + kCrLf + QLatin1Char(',') +
                   list.replace(QLatin1Char(','), kCrLf + QLatin1Char(','));
         // A window the user had open stays open.
-        if (other != already) other->close();
+        if (std::find(open.begin(), open.end(), static_cast<CommandWindow*>(other)) == open.end()) other->close();
     }
     return select + kCrLf + kCrLf + from + kCrLf;
 }

@@ -109,7 +109,6 @@ public:
     QLabel* TableOwner = nullptr;
 
 protected:
-    bool QueryUnload(CloseReason reason) override;
     void Unload() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -118,6 +118,9 @@ TEST_F(TableWindowTest, ADemoTableOpensWithItsColumnsAndWritesItsCreateScript) {
     EXPECT_EQ(colnames(*window), (QStringList{"ID_VENCLIE01", "NOMBRE", "EMAIL", "FECHA_ALTA", "RELA_GENPAIS01"}));
     EXPECT_TRUE(window->List->isColumnVisible(window->List->columnIndex(ColumnField::PK))) << "keys come with the columns here";
     EXPECT_FALSE(window->List->isColumnVisible(window->List->columnIndex(ColumnField::ColID)));
+    auto opened = local_->openRecordset(QStringLiteral("select object from activity where action='Open'"));
+    ASSERT_TRUE(opened && !opened->eof());
+    EXPECT_EQ(opened->value(0).toString(), QStringLiteral("Table VEN_CLIE_01"));
     EXPECT_EQ(window->ReportText(), window->windowTitle() + QStringLiteral("\r\n\r\n\r\n(press Ctrl-K to view FK & Constraints)\r\n"
                                                                             "(press Ctrl-I to view Indexes)\r\n"));
 
@@ -266,11 +269,17 @@ TEST_F(TableWindowTest, JoinedSelectJoinsTheTablesOfTheForeignKeysListed) {
     w.AppendReport(QStringLiteral("FK FK_PAIS:\r\n\tRELA_GENPAIS01, CASCADE -> Table GEN_PAIS_01\r\n"));
     w.SetMark(1, true);
     w.SetMark(4, true);
-    EXPECT_EQ(w.JoinedSelect(), QStringLiteral("Select \r\n--VEN_CLIE_01\r\nnombre\r\n, rela_genpais01"
-                                               "\r\n\r\n--GEN_PAIS_01\r\n, nombre\r\n, codigo_iso"
-                                               "\r\n\r\nFrom VEN_CLIE_01\r\n join GEN_PAIS_01 on ID_GENPAIS01=RELA_GENPAIS01\r\n"));
+    const QString joined = QStringLiteral("Select \r\n--VEN_CLIE_01\r\nnombre\r\n, rela_genpais01"
+                                          "\r\n\r\n--GEN_PAIS_01\r\n, nombre\r\n, codigo_iso"
+                                          "\r\n\r\nFrom VEN_CLIE_01\r\n join GEN_PAIS_01 on ID_GENPAIS01=RELA_GENPAIS01\r\n");
+    EXPECT_EQ(w.JoinedSelect(), joined);
     settle();
     EXPECT_EQ(tableWindows().size(), 1) << "the referenced table's window opened for the join is closed";
+
+    ASSERT_TRUE(DescribeTable(QStringLiteral("GEN_PAIS_01"), QString()));
+    EXPECT_EQ(w.JoinedSelect(), joined);
+    settle();
+    EXPECT_EQ(tableWindows().size(), 2) << "a window the user opened stays";
 }
 
 // ---- editing ----
