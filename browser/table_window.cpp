@@ -112,6 +112,23 @@ void ColumnsForm::buildControls() {
     Tree->setHeaderHidden(true);
     Tree->hide();
 
+    Command1_0 = new QPushButton(QStringLiteral("Tx"), this);
+    Command1_0->setObjectName(QStringLiteral("Command1(0)"));
+    Command1_0->hide();
+    connect(Command1_0, &QPushButton::clicked, this, [this] {
+        Tree->hide();
+        Texto->show();
+        Texto->raise();
+    });
+    Command1_1 = new QPushButton(QStringLiteral("Tr"), this);
+    Command1_1->setObjectName(QStringLiteral("Command1(1)"));
+    Command1_1->hide();
+    connect(Command1_1, &QPushButton::clicked, this, [this] {
+        Tree->setGeometry(Texto->geometry());
+        Tree->show();
+        Tree->raise();
+    });
+
     TableID = hiddenLabel(this, "TableID");
     TableTipo = hiddenLabel(this, "TableTipo");
     TableNom = hiddenLabel(this, "TableNom");

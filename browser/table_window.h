@@ -103,6 +103,9 @@ public:
     QFrame* Split = nullptr;
     QPushButton* ExecuteAddCmd = nullptr;
     QTreeWidget* Tree = nullptr;
+    // Hidden: bring the text area ("Tx") or the constraint tree ("Tr") to the front.
+    QPushButton* Command1_0 = nullptr;
+    QPushButton* Command1_1 = nullptr;
     QLabel* TableID = nullptr;
     QLabel* TableTipo = nullptr;
     QLabel* TableNom = nullptr;

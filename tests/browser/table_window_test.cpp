@@ -188,6 +188,12 @@ TEST_F(TableWindowTest, TheColumnsComeBackWithTheTaskWithoutAConnection) {
     SetCommandArgument(caption);
     EXPECT_TRUE(FindWindowAnswering(kVerbDataBaseId, nullptr));
     EXPECT_EQ(TargetWindow(), restored);
+
+    // A command that needs the server reads the table again and keeps the marks.
+    connectDemo();
+    EXPECT_TRUE(restored->getDDL().startsWith(QStringLiteral("CREATE TABLE GEN_PAIS_01\r\n")));
+    EXPECT_TRUE(restored->IsMarked(1));
+    EXPECT_EQ(restored->List->recordset(), restored->Columns().columns());
 }
 
 // ---- texts of marked columns ----
