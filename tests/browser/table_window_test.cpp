@@ -27,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -194,6 +195,49 @@ TEST_F(TableWindowTest, TheColumnsComeBackWithTheTaskWithoutAConnection) {
     EXPECT_TRUE(restored->getDDL().startsWith(QStringLiteral("CREATE TABLE GEN_PAIS_01\r\n")));
     EXPECT_TRUE(restored->IsMarked(1));
     EXPECT_EQ(restored->List->recordset(), restored->Columns().columns());
+}
+
+TEST_F(TableWindowTest, KeysShowTheirColumnsAndReportAndFeedTheConstraintScripts) {
+    db::ScriptedConnection* orcl = serveOrderTable();
+    orcl->answerQuery(Whole(QStringLiteral("Select c.con#, c.type# type .*cc.obj# = 4711.*")),
+                      Rows({{"CON#", db::Type::Integer},
+                            {"TYPE", db::Type::Integer},
+                            {"COLID", db::Type::Integer},
+                            {"COLNUM", db::Type::Integer},
+                            {"NAME", db::Type::VarChar},
+                            {"CONDITION", db::Type::VarChar},
+                            {"R_OBJ", db::Type::Integer},
+                            {"ENABLED", db::Type::Integer},
+                            {"ONDEL", db::Type::VarChar}},
+                           {{10, 2, 1, 1, "PK_ABC", Null, Null, 1, Null}, {20, 4, 1, 3, "FK_ABC_XYZ", Null, 555, 1, Null}}));
+    orcl->answerQuery(Whole(QStringLiteral("Select obj#, name from sys.obj\\$.*")),
+                      Rows({{"OBJ#", db::Type::Integer}, {"NAME", db::Type::VarChar}}, {{555, "XYZ_WVUT_02"}}));
+    ASSERT_TRUE(DescribeTable(QStringLiteral("ABC_DEFG_01"), QString()));
+    ColumnsForm& w = *target();
+    const int pk = w.List->columnIndex(ColumnField::PK);
+    const int fk = w.List->columnIndex(ColumnField::FKCount);
+    EXPECT_FALSE(w.List->isColumnVisible(pk));
+    EXPECT_FALSE(w.List->isColumnVisible(fk));
+
+    trigger(w, "KeysMnu");
+    EXPECT_TRUE(w.List->isColumnVisible(pk));
+    EXPECT_TRUE(w.List->isColumnVisible(fk));
+    EXPECT_EQ(w.List->cellText(w.List->rowOfRecord(0), pk), QStringLiteral("PK"));
+    EXPECT_EQ(w.List->cellText(w.List->rowOfRecord(2), fk), QStringLiteral("1"));
+    EXPECT_TRUE(w.ReportText().contains(QStringLiteral("FK FK_ABC_XYZ :\r\n\tRELA_XYZWVUT02,  -> Table XYZ_WVUT_02\r\n")))
+        << w.ReportText().toStdString();
+    EXPECT_TRUE(w.ReportText().startsWith(w.windowTitle() + QStringLiteral("\r\n"))) << "the report is added below the hints";
+    EXPECT_GT(w.Tree->topLevelItemCount(), 0);
+
+    // The handle of the other window answers the key column of this one.
+    SetCommandArgument(QString());
+    w.handleVerb(kVerbIdField);
+    EXPECT_EQ(CommandArgument(), QStringLiteral("ID_ABCDEFG01"));
+
+    trigger(w, "DisableFkMnu");
+    ASSERT_FALSE(navigator.calls.isEmpty());
+    EXPECT_EQ(navigator.calls.back(),
+              QStringLiteral("show SQL-Utils.txt Alter table scott.abc_defg_01\r\nDISABLE Constraint fk_abc_xyz\r\n--*--\r\n"));
 }
 
 // ---- texts of marked columns ----
