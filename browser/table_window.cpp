@@ -592,7 +592,9 @@ bool ColumnsForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == Texto->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        const QString line = ReportText().split(kCrLf).value(Texto->caretLine());
+        // The line under the pointer: the caret moves only after this filter.
+        const int at = Texto->lineAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        const QString line = ReportText().split(kCrLf).value(at < 0 ? Texto->caretLine() : at);
         if (line.contains(QStringLiteral("Ctrl-K"))) {
             RunCommand(QStringLiteral("F&K && Constraints"), [this] { LoadKeys(); });
             return true;

@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMouseEvent>
+#include <Qsci/qsciscintilla.h>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -219,7 +221,14 @@ TEST_F(TableWindowTest, KeysShowTheirColumnsAndReportAndFeedTheConstraintScripts
     EXPECT_FALSE(w.List->isColumnVisible(pk));
     EXPECT_FALSE(w.List->isColumnVisible(fk));
 
-    trigger(w, "KeysMnu");
+    // A double-click on the hint's line reads the keys.
+    settle();
+    const int hint = int(w.Texto->positionFromLineIndex(3, 2));
+    const QPoint at(int(w.Texto->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, long(hint))),
+                    int(w.Texto->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, long(hint))) + 2);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(at), w.Texto->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Texto->viewport(), &click);
     EXPECT_TRUE(w.List->isColumnVisible(pk));
     EXPECT_TRUE(w.List->isColumnVisible(fk));
     EXPECT_EQ(w.List->cellText(w.List->rowOfRecord(0), pk), QStringLiteral("PK"));
