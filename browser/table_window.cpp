@@ -708,13 +708,24 @@ bool DescribeTable(const QString& name, const QString& owner) {
     return DescTable(table);
 }
 
+namespace {
+ObjectChooser& tableChooser() {
+    static ObjectChooser chooser;
+    return chooser;
+}
+}  // namespace
+
+void SetTableChooser(std::function<int(const QString& caption, TolmaQuery& rows)> chooser) {
+    tableChooser() = std::move(chooser);
+}
+
 void DescByName(const QString& name) {
     if (name.trimmed().isEmpty()) return;
     try {
         QString pattern = name.trimmed();
         OraObjInfo info;
-        // Several candidates are not chosen among here: the object lists do that.
-        if (!FindObjectNamed(pattern, QStringLiteral("4,2"), info, [](const QString&, TolmaQuery&) { return -1; })) return;
+        const ObjectChooser choose = tableChooser() ? tableChooser() : [](const QString&, TolmaQuery&) { return -1; };
+        if (!FindObjectNamed(pattern, QStringLiteral("4,2"), info, choose)) return;
         DescTable(info);
     } catch (const std::exception& e) {
         CurrentDialogs().message(QStringLiteral("Desc Table"), ExceptionText(e), MsgIcon::Critical);

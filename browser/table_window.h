@@ -165,6 +165,9 @@ void RegisterTableWindowKind();
 bool DescribeTable(const QString& name, const QString& owner);
 // The table window of an object already identified.
 bool DescTable(const OraObjInfo& table);
+// How "&Desc Table" picks among several tables of a name (the composition binds the list
+// chooser of the SQL window feature); unset, none is picked.
+void SetTableChooser(std::function<int(const QString& caption, TolmaQuery& rows)> chooser);
 // "&Desc Table" of an identifier: a table or view by name; nothing for an empty name.
 void DescByName(const QString& name);
 // The table window that shows an identity on the current server, or nullptr.

@@ -138,6 +138,14 @@ TEST_F(TableWindowTest, ADemoTableOpensWithItsColumnsAndWritesItsCreateScript) {
     EXPECT_EQ(navigator.calls, QStringList{"show Queries-1.txt Select * from\r\nVEN_CLIE_01\r\nLIMIT 50"});
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
 
+    // By name, as "&Desc Table" asks for the identifier at the cursor.
+    DescByName(QStringLiteral("GEN_PAIS_01"));
+    ASSERT_NE(target(), nullptr);
+    EXPECT_EQ(target()->TableNom->text(), QStringLiteral("GEN_PAIS_01"));
+    EXPECT_EQ(tableWindows().size(), 2);
+    target()->close();
+    settle();
+
     EXPECT_FALSE(DescribeTable(QStringLiteral("NO_SUCH_TABLE"), QString()));
     EXPECT_FALSE(dialogs.shown.empty()) << "the reason is shown";
     EXPECT_EQ(tableWindows().size(), 1);
