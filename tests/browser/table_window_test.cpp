@@ -382,12 +382,23 @@ TEST_F(TableWindowTest, AddModeTypesNewKeyColumnsAndScriptsThem) {
     ASSERT_EQ(w.List->rowKind(newRow), GridRowKind::NewRow);
     ASSERT_TRUE(w.List->setCellValue(newRow, w.List->columnIndex(ColumnField::Colname), QStringLiteral("RELA_QWERTYU03")));
     EXPECT_EQ(w.List->cellText(newRow, w.List->columnIndex(ColumnField::DataType)), QStringLiteral("Number(10)"));
+    ASSERT_TRUE(w.List->updateRow());
+
+    // A new column without a type is not saved; the cursor waits on its type.
+    const int untyped = w.List->rowCount() - 1;
+    ASSERT_TRUE(w.List->setCellValue(untyped, w.List->columnIndex(ColumnField::Colname), QStringLiteral("NOTA")));
+    EXPECT_FALSE(w.List->updateRow());
+    EXPECT_EQ(w.List->currentColumn(), w.List->columnIndex(ColumnField::DataType));
+    ASSERT_TRUE(w.List->setCellValue(untyped, w.List->columnIndex(ColumnField::DataType), QStringLiteral("Varchar2(200)")));
+
     w.ExecuteAddCmd->click();
     EXPECT_FALSE(w.AddMode());
     EXPECT_TRUE(w.ExecuteAddCmd->isHidden());
     ASSERT_EQ(navigator.calls.size(), 1);
     EXPECT_TRUE(navigator.calls[0].startsWith(QStringLiteral("show SQL-Utils.txt ")));
     EXPECT_TRUE(navigator.calls[0].contains(QStringLiteral("RELA_QWERTYU03"), Qt::CaseInsensitive)) << navigator.calls[0].toStdString();
+    EXPECT_TRUE(navigator.calls[0].contains(QStringLiteral("Varchar2(200)"), Qt::CaseInsensitive)) << navigator.calls[0].toStdString();
+    EXPECT_FALSE(navigator.calls[0].contains(QStringLiteral(" name "), Qt::CaseInsensitive)) << "existing columns are not added";
 }
 
 TEST_F(TableWindowTest, EnterSendsTheColumnToTheAskingSqlWindowForFifteenSeconds) {
