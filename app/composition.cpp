@@ -1,10 +1,12 @@
 #include "app/composition.h"
 #include "browser/browser_feature_qt.h"
+#include "browser/table_window.h"
 #include "connect/connect_feature_qt.h"
 #include "dictionary/table_columns.h"
 #include "foundation/app_context.h"
 #include "foundation/system_desktop.h"
 #include "sourcewindow/source_feature_qt.h"
+#include "sqlwindow/generic_list_form.h"
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/tasks_feature_qt.h"
 
@@ -28,7 +30,7 @@ public:
     void newStoredCode(const QString& kind) override { source_.newStoredCode(kind); }
     void openAllObjects(const QString& fileName) override { browser_.openAllObjects(fileName); }
     bool openFileWindow(const QString& path) override { return source_.openFileWindow(path); }
-    void describeTable(const QString&, const QString&) override { unavailable(QStringLiteral("The table window")); }
+    void describeTable(const QString& name, const QString& owner) override { browser_.describeTable(name, owner); }
     // The table's script comes from the dictionary: the table window is not needed for it.
     std::optional<QString> tableCreateDDL(const QString& name, const QString& owner) override {
         return TableCreateDDL(name, owner);
@@ -67,6 +69,8 @@ void Composition::install(AppContext& app) {
     parts_->sql.install(app);
     parts_->source.install(app);
     parts_->browser.install(app);
+    // "Desc Table" on a name several tables match asks which through the object lists' chooser.
+    SetTableChooser(ListChooser());
 }
 
 void Composition::uninstall(AppContext& app) {

@@ -1,6 +1,6 @@
 #pragma once
-// The object browser's side of the composition: the all-objects window kind, and what other
-// features ask of it.
+// The object browser's side of the composition: the all-objects and table window kinds, the
+// Tools entry "Explain Constraint", and what other features ask of them.
 #include <QString>
 
 struct AppContext;
@@ -12,4 +12,5 @@ public:
 
     // For the navigator.
     void openAllObjects(const QString& fileName);
+    void describeTable(const QString& name, const QString& owner);
 };

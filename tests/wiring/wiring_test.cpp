@@ -37,26 +37,17 @@ namespace {
 // Commands whose feature is not built yet: the window or list they open is not part of this
 // build, so they answer "<what> is not available". Keyed by window and entry name.
 const std::map<QString, QString> kNotBuiltYet = {
-    {QStringLiteral("AllObjects/DescribeMnu"), QStringLiteral("The table window")},
     {QStringLiteral("AllObjects/PublicSynonymMnu"), QStringLiteral("Execution on synchronized servers")},
-    {QStringLiteral("AllObjects/ShowCodeMnu"), QStringLiteral("The table window")},
-    {QStringLiteral("AllObjects/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("AllObjects/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("MDI/ToolMenu(3)"), QStringLiteral("The constraint window")},
-    {QStringLiteral("MDI/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("MDI/LocksTree"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("Notes/ToolMenu(3)"), QStringLiteral("The constraint window")},
-    {QStringLiteral("Notes/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("Notes/OpenMnu"), QStringLiteral("The table window")},
-    {QStringLiteral("Notes/DescribeMnu"), QStringLiteral("The table window")},
-    {QStringLiteral("GenTextForm/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("GenTextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
+    {QStringLiteral("MDI/LocksTree"), QStringLiteral("The sessions-and-locks window")},
+    {QStringLiteral("MDI/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
+    {QStringLiteral("Notes/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
     {QStringLiteral("TextForm/CompareMnu"), QStringLiteral("Comparing sources")},
     {QStringLiteral("TextForm/CompileSyncMnu"), QStringLiteral("Execution on synchronized servers")},
     {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
-    {QStringLiteral("TextForm/ToolMenu(3)"), QStringLiteral("The constraint window")},
     {QStringLiteral("TextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
 };
 
