@@ -4,7 +4,8 @@
 # task.png (a task opened from the command line), then sql-window.png, sql-script.png,
 # sql-fetching.png (a big query's rows arriving), source-window.png (a view compiled), the
 # Connect window's two forms, package-dark.png / package-light.png (a package from the model
-# file, coloured in each scheme) and all-objects.png, with the program driven by keys and clicks.
+# file, coloured in each scheme), all-objects.png and table-window.png, with the program driven by
+# keys and clicks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=${KELVORA_BUILD_DIR:-$here/build}/app/kelvora
@@ -148,7 +149,7 @@ package() {  # picture name
   import -window root -crop 1100x720+0+0 +repage "$out/$1.png"
 }
 # The all-objects window of the demo database: Ctrl+O in the task notes, "ven" in the name
-# filter, Enter.
+# filter, Enter; then a table of the list in the table window.
 objects() {
   KELVORA_DATA=$work/data KELVORA_CONFIG=$work/config KELVORA_NO_KEYCHAIN=1 "$program" 17 &
   local pid=$!
@@ -164,6 +165,12 @@ objects() {
   xdotool key Return
   sleep 1.5
   import -window root -crop 1100x720+0+0 +repage "$out/all-objects.png"
+  # A table of the list in the table window, with its keys (Ctrl+K).
+  xdotool mousemove 110 331 click --repeat 2 --delay 80 1
+  sleep 1.5
+  xdotool mousemove 300 200 click 1 key ctrl+k
+  sleep 1
+  import -window root -crop 1100x720+0+0 +repage "$out/table-window.png"
 }
 mkdir -p "$work/data/Tasks/00000017"
 printf '[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=%s;demo;B605060000104060F0000A060D0000000\r\n' \
