@@ -31,6 +31,11 @@ public:
     void openAllObjects(const QString& fileName) override { browser_.openAllObjects(fileName); }
     bool openFileWindow(const QString& path) override { return source_.openFileWindow(path); }
     void describeTable(const QString& name, const QString& owner) override { browser_.describeTable(name, owner); }
+    void describeTableAskedBy(const QString& name, CommandWindow& asking, std::function<bool()> hasSelection,
+                              std::function<void(const QString& text)> insert) override {
+        RememberAskingSqlWindow(asking, std::move(hasSelection), std::move(insert));
+        browser_.describeTable(name, QString());
+    }
     // The table's script comes from the dictionary: the table window is not needed for it.
     std::optional<QString> tableCreateDDL(const QString& name, const QString& owner) override {
         return TableCreateDDL(name, owner);

@@ -58,6 +58,11 @@ public:
     virtual void newStoredCode(const QString& kind) = 0;
     // The table window of a table of an owner (empty: the current user).
     virtual void describeTable(const QString& name, const QString& owner) = 0;
+    // The same for the FROM table of a SQL window's statement: for 15 seconds, Enter on a column
+    // of that table window inserts the column's name into the asking window through insert
+    // (hasSelection tells whether the asking editor has a selection).
+    virtual void describeTableAskedBy(const QString& name, CommandWindow& asking, std::function<bool()> hasSelection,
+                                      std::function<void(const QString& text)> insert) = 0;
     // The script the table window writes for a table (CREATE TABLE, keys, indexes, comments,
     // triggers); nothing when the table is not found (reported).
     virtual std::optional<QString> tableCreateDDL(const QString& name, const QString& owner) = 0;

@@ -254,7 +254,14 @@ void DataForm::itemCommand(ItemCommand command) {
             navigator.columnOf(at.text);
             break;
         case ItemCommand::DescTable:
-            if (!name.isEmpty()) navigator.describeTable(name, owner);
+            if (!name.isEmpty()) {
+                navigator.describeTable(name, owner);
+            } else if (const QString table = TableAfterFrom(GetCurrentStatement()); !table.isEmpty()) {
+                // The statement's table: its columns can come back here with Enter for a while.
+                navigator.describeTableAskedBy(
+                    table, *this, [this] { return Texto->buffer().selLength() > 0; },
+                    [this](const QString& text) { insertIntoEditor(text); });
+            }
             break;
         case ItemCommand::ViewData:
             if (!name.isEmpty()) navigator.viewTableData(name, owner);

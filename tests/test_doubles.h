@@ -76,6 +76,9 @@ struct FakeNavigator : Navigator {
     void describeTable(const QString& name, const QString& owner) override {
         calls << QStringLiteral("desc ") + owner + QLatin1Char('.') + name;
     }
+    void describeTableAskedBy(const QString& name, CommandWindow&, std::function<bool()>, std::function<void(const QString&)>) override {
+        calls << QStringLiteral("desc from statement ") + name;
+    }
     std::optional<QString> tableCreateDDL(const QString& name, const QString& owner) override {
         calls << QStringLiteral("ddl ") + owner + QLatin1Char('.') + name;
         return tableDDL;

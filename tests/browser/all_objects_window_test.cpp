@@ -93,6 +93,9 @@ public:
     void listObjectsLike(const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object search")); }
     void viewCode(const QString&, const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object lists")); }
     void columnOf(const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object lists")); }
+    void describeTableAskedBy(const QString& name, CommandWindow&, std::function<bool()>, std::function<void(const QString&)>) override {
+        describeTable(name, QString());
+    }
     void showSqlOptions() override {}
 
 private:

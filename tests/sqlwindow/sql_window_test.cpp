@@ -1018,3 +1018,19 @@ TEST_F(BackgroundFetchTest, TheMemoryLimitStopsTheFetchAndKeepsItsRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqlWindowTest, DescTableWithoutAWordDescribesTheStatementsTable) {
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("select * from GEN_PAIS_01 where 1=1"));
+    window.Texto->setFocus();
+    window.editor().setSelection(7, 0);  // between the blank and "*": no word there
+    window.Entry(QStringLiteral("DescTableMnu"))->trigger();
+    window.editor().setSelection(16, 0);  // on the table's name
+    window.Entry(QStringLiteral("DescTableMnu"))->trigger();
+    EXPECT_EQ(navigator.calls.mid(navigator.calls.size() - 2),
+              QStringList({QStringLiteral("desc from statement GEN_PAIS_01"), QStringLiteral("desc .GEN_PAIS_01")}));
+}
+
+}  // namespace
