@@ -1,4 +1,5 @@
 #include "browser/all_objects_window.h"
+#include "dictionary/object_search.h"
 #include "db/current_connection.h"
 #include "db/query.h"
 #include "db/recordset.h"
@@ -68,29 +69,6 @@ bool isType(const QString& type, const char* name) { return type.compare(QLatin1
 
 [[noreturn]] void fail(const QString& text) { throw RaisedError(-1, kSource, text); }
 
-// The object opened as an object list opens its rows: tables to the table window, views and
-// stored code to their code, data of tables and views in a SQL window.
-bool openObject(const OraObjInfo& info, int mode) {
-    const bool table = isType(info.Tipo, "Table");
-    const bool view = isType(info.Tipo, "View");
-    if (mode == 0) mode = table ? 2 : 1;
-    switch (mode) {
-    case 1:
-        if (!table) return navigator(QStringLiteral("The source window")).showObjectCode(info.Tipo, info.owner, info.Nom, 0);
-        navigator(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
-        return true;
-    case 2:
-        if (!table && !view) return false;
-        navigator(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
-        return true;
-    case 3:
-        if (!table && !view) return false;
-        navigator(QStringLiteral("The SQL window")).viewTableData(info.Nom, info.owner);
-        return true;
-    default:
-        return false;
-    }
-}
 }  // namespace
 
 AllObjects::AllObjects(QWidget* parent) : ChildWindow(parent) {
@@ -285,15 +263,7 @@ void AllObjects::buildMenus() {
 
     AddToolsMenu(MenuBar, MenuShortcuts::TextOnly);
     AddOptionsMenu(MenuBar, *this, MenuShortcuts::TextOnly);
-    QMenu* windows = MenuBar->addMenu(QStringLiteral("&Windows"));
-    windows->setObjectName(QStringLiteral("WindowsMenu"));
-    const auto arrange = [this](ChildArrangement how) {
-        if (Host()) ArrangeChildWindows(Host()->Area(), how);
-    };
-    entry(windows, "CascadeMnu", QStringLiteral("Cas&cade"), {}, [arrange] { arrange(ChildArrangement::Cascade); });
-    entry(windows, "TileVMnu", QStringLiteral("Tile &Vertical"), {}, [arrange] { arrange(ChildArrangement::TileVertical); });
-    entry(windows, "TileHMnu", QStringLiteral("Tile &Horizontal"), {}, [arrange] { arrange(ChildArrangement::TileHorizontal); });
-    entry(windows, "ArrangeMnu", QStringLiteral("Arrange &Icons"), {}, [arrange] { arrange(ChildArrangement::ArrangeIcons); });
+    AddWindowsMenu(MenuBar, *this);
 }
 
 QAction* AllObjects::Entry(const QString& name) const { return MenuBar->findChild<QAction*>(name); }
@@ -629,7 +599,7 @@ void AllObjects::OpenRow() {
         if (!relocateRow()) return;
         toCurrentRow();
         OraObjInfo fresh;
-        if (fresh.ExtractObjectData(query_)) openObject(fresh, 0);
+        if (fresh.ExtractObjectData(query_)) OpenObject(fresh, 0);
     });
     mouseColumn_ = -1;
 }
@@ -654,7 +624,7 @@ bool AllObjects::relocateRow() {
 void AllObjects::OpenRowMode(int mode) {
     guarded(QStringLiteral("Open"), [this, mode] {
         OraObjInfo info;
-        if (currentObject(info)) openObject(info, mode);
+        if (currentObject(info)) OpenObject(info, mode);
     });
 }
 

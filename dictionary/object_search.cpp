@@ -132,20 +132,34 @@ QString BareObjectName(const QString& text) {
     return CutTypeSuffix(name);
 }
 
-bool OpenListedObject(const OraObjInfo& info) {
+bool OpenObject(const OraObjInfo& info, int mode) {
     if (info.Nom.isEmpty()) return false;
-    if (SameText(info.Tipo, "Table")) {
+    const bool table = SameText(info.Tipo, "Table");
+    const bool view = SameText(info.Tipo, "View");
+    if (mode == 0) mode = table ? 2 : 1;
+    switch (mode) {
+    case 1:
+        if (!table) return navigator(QStringLiteral("The source window")).showObjectCode(info.Tipo, info.owner, info.Nom, 0);
         navigator(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
         return true;
+    case 2:
+        if (!table && !view) return false;
+        navigator(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
+        return true;
+    case 3:
+        if (!table && !view) return false;
+        navigator(QStringLiteral("The SQL window")).viewTableData(info.Nom, info.owner);
+        return true;
+    default:
+        return false;
     }
-    return navigator(QStringLiteral("The source window")).showObjectCode(info.Tipo, info.owner, info.Nom, 0);
 }
 
 bool OpenObjectFromRow(TolmaQuery& rows) {
     OraObjInfo info;
     BusyPointer busy;
     if (!info.ExtractObjectData(rows)) return false;
-    return OpenListedObject(info);
+    return OpenObject(info, 0);
 }
 
 std::optional<OraObjInfo> SingleOpenableRow(TolmaQuery& rows) {
@@ -191,7 +205,7 @@ void ObjectsLike(const QString& text, const NewObjectList& newList) {
         return;
     }
     if (const std::optional<OraObjInfo> single = SingleOpenableRow(rows)) {
-        OpenListedObject(*single);
+        OpenObject(*single, 0);
         list.closeList();
         return;
     }

@@ -38,13 +38,14 @@ QString BareObjectName(const QString& text);
 // The text before "%TYPE", then before "%ROWTYPE", then before ";".
 QString CutTypeSuffix(const QString& text);
 
-// Opens an object as a list row names it: a table in the table window, anything else in a
-// source window. False when nothing was opened.
-bool OpenListedObject(const OraObjInfo& info);
+// Opens an object a list names. Mode 0: 2 for tables, 1 for anything else; 1: its code (a
+// table: the table window); 2: the table window (tables and views); 3: its data (tables and
+// views). False when nothing was opened.
+bool OpenObject(const OraObjInfo& info, int mode);
 // Opens the current row of a list (when an identity can be read from it).
 bool OpenObjectFromRow(TolmaQuery& rows);
 // Of several rows, the one to open directly: the only row that is neither a package
-// specification nor a synonym. Nothing when there is no such row or more than one.
+// package spec nor a synonym. Nothing when there is no such row or more than one.
 std::optional<OraObjInfo> SingleOpenableRow(TolmaQuery& rows);
 
 // "Objects like": a text made only of "%" and "_" does nothing; no match says so, one match

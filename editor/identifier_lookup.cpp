@@ -276,7 +276,7 @@ GotoCodeResult GotoCode(const GotoCodeRequest& request, const NewObjectList& new
                 return result;
             }
             if (const std::optional<OraObjInfo> single = SingleOpenableRow(rows)) {
-                const bool opened = OpenListedObject(*single);
+                const bool opened = OpenObject(*single, 0);
                 list.closeList();
                 if (opened) result.end = GotoCodeResult::Opened;
                 return result;

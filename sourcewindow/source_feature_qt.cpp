@@ -118,60 +118,6 @@ bool ShowObjectCode(const OraObjInfo& info) {
     return true;
 }
 
-bool OpenObject(const OraObjInfo& info, int mode) {
-    const bool table = isType(info.Tipo, "Table");
-    const bool view = isType(info.Tipo, "View");
-    if (mode == 0) mode = table ? 2 : 1;
-    switch (mode) {
-    case 1:
-        if (!table) return ShowObjectCode(info);
-        navigator(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
-        return true;
-    case 2:
-        if (!table && !view) return false;
-        navigator(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
-        return true;
-    case 3:
-        if (!table && !view) return false;
-        navigator(QStringLiteral("The SQL window")).viewTableData(info.Nom, info.owner);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool OpenObjectFromRow(TolmaQuery& rows, int mode) {
-    OraObjInfo info;
-    BusyOn();
-    bool opened = false;
-    try {
-        if (info.ExtractObjectData(rows)) opened = OpenObject(info, mode);
-    } catch (...) {
-        BusyOff();
-        throw;
-    }
-    BusyOff();
-    return opened;
-}
-
-void OpenObjectFromList(TolmaQuery& rows, CommandWindow& listWindow) {
-    OraObjInfo single;
-    int counted = 0;
-    rows.MovePreStart();
-    while (rows.NextRecord()) {
-        OraObjInfo info;
-        if (!info.ExtractObjectData(rows)) continue;
-        if (isType(info.Tipo, "PACKAGE") || isType(info.Tipo, "SYNONYM")) continue;
-        if (++counted == 1) single = info;
-    }
-    if (counted == 1) {
-        OpenObject(single, 0);
-        if (Mdi().host) Mdi().host->CloseChild(listWindow);
-    } else {
-        ShowChild(listWindow);
-    }
-}
-
 bool OpenSourceFile(const QString& path) {
     if (CommandWindow* open = WindowAnsweringId(path)) {
         ShowChild(*open);

@@ -4,8 +4,6 @@
 #include "foundation/features.h"
 
 struct AppContext;
-class CommandWindow;
-class TolmaQuery;
 
 class SourceWindowFeature : public StoredCode {
 public:
@@ -21,9 +19,3 @@ public:
     void newStoredCode(const QString& kind);
     bool openFileWindow(const QString& path);
 };
-
-// An object list's current row opened (OpenObject mode); false when no name was read.
-bool OpenObjectFromRow(TolmaQuery& rows, int mode);
-// After a search gave several rows: the one row that counts (packages and synonyms do not) is
-// opened and the list window closed; otherwise the list window is shown.
-void OpenObjectFromList(TolmaQuery& rows, CommandWindow& listWindow);

@@ -204,12 +204,9 @@ TextForm& NewSourceWindow();
 // New stored code from the model file of a kind ("Package", "View", "Trigger").
 void NewSourceFromModel(const QString& kind);
 // The code of an object: a DROP/CREATE script in the SQL window for sequences and synonyms;
-// the window already showing it; else a new window with the stored text (or a specification
+// the window already showing it; else a new window with the stored text (or a package spec
 // written from an open body). False when nothing was shown (the reasons were).
 bool ShowObjectCode(const OraObjInfo& info);
-// Mode 0: 1 for everything but tables, 2 for tables. 1: code (or the table window), 2: the table
-// window (tables and views), 3: view data (tables and views).
-bool OpenObject(const OraObjInfo& info, int mode);
 // A text file in a source window: the one showing it, else a new one. False when nothing shown.
 bool OpenSourceFile(const QString& path);
 // COMPILE of a script: the file compiled in a hidden window, closed on success and shown with
