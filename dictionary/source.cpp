@@ -1,4 +1,5 @@
 #include "dictionary/source.h"
+#include "dictionary/table_columns.h"
 #include "db/current_connection.h"
 #include "db/sql_one.h"
 #include "foundation/app_context.h"
@@ -267,7 +268,10 @@ StoredText GetSource(const OraObjInfo& info, bool quiet) {
     QString ddl;
     QString drop;
     if (sequence) {
-        ddl = SequenceDDL(info.ID, info.owner, info.Nom);
+        // Opened by name alone (a notes item, a look-up): the number comes from the dictionary.
+        qint32 number = info.ID;
+        if (number == 0 && !SqliteLike()) IgnoringFailure([&] { number = ObjectNumber(info.Tipo, info.owner, info.Nom); });
+        ddl = SequenceDDL(number, info.owner, info.Nom);
         drop = QStringLiteral("DROP ") + ObjectLabel(info);
     } else {
         ddl = SynonymDDL(info.owner, info.Nom);

@@ -801,6 +801,17 @@ QString ExplainConstraint(const QString& typedName) {
 
 // ---- a table's DDL without its window ----
 
+qint32 ObjectNumber(const QString& type, const QString& owner, const QString& name) {
+    SqlStart(QStringLiteral("Select object_id ObjID from ") + DictionaryPrefix() + QStringLiteral("_objects"));
+    SqlAppend(QStringLiteral("where object_name = ") + Literal(name.toUpper()));
+    SqlAppend(QStringLiteral("and object_type = ") + Literal(type.toUpper()));
+    // The USER_ views have no owner column: they hold the connected user's objects only.
+    if (DictionaryPrefix().compare(QLatin1String("USER"), Qt::CaseInsensitive) != 0)
+        SqlAppend(QStringLiteral("and owner = ") + Literal((owner.isEmpty() ? CurrentConnection().user : owner).toUpper()));
+    const RecordsetRef found = ReadStatement();
+    return !found->eof() && found->fieldCount() > 0 ? found->value(0).toInt() : 0;
+}
+
 std::optional<QString> TableCreateDDL(const QString& name, const QString& owner) {
     OraObjInfo table;
     table.Tipo = QStringLiteral("TABLE");
@@ -808,15 +819,8 @@ std::optional<QString> TableCreateDDL(const QString& name, const QString& owner)
     if (!SqliteLike()) {
         table.Nom = name.toUpper();
         table.owner = (owner.isEmpty() ? CurrentConnection().user : owner).toUpper();
-        SqlStart(QStringLiteral("Select object_id ObjID from ") + DictionaryPrefix() + QStringLiteral("_objects"));
-        SqlAppend(QStringLiteral("where object_name = ") + Literal(table.Nom));
-        SqlAppend(QStringLiteral("and object_type = 'TABLE'"));
-        // The USER_ views have no owner column: they hold the connected user's objects only.
-        if (DictionaryPrefix().compare(QLatin1String("USER"), Qt::CaseInsensitive) != 0)
-            SqlAppend(QStringLiteral("and owner = ") + Literal(table.owner));
         try {
-            const RecordsetRef found = ReadStatement();
-            if (!found->eof() && found->fieldCount() > 0) table.ID = found->value(0).toInt();
+            table.ID = ObjectNumber(table.Tipo, table.owner, table.Nom);
         } catch (const RaisedError& error) {
             ReportError(QStringLiteral("Code CREATE"), error.info());
             return std::nullopt;

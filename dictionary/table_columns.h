@@ -82,6 +82,9 @@ IndexDescription DescribeIndexes(const QString& owner, const QString& table, boo
 // table is looked up in the objects view of the chosen prefix (SQLite-like servers: by name
 // alone), its column set read and getDDL written. Nothing when it is not found (reported).
 // The navigator's tableCreateDDL can answer with it.
+// The object number of a dictionary object (owner empty: the connected user); 0 when there is
+// none. Raises when the query fails.
+qint32 ObjectNumber(const QString& type, const QString& owner, const QString& name);
 std::optional<QString> TableCreateDDL(const QString& name, const QString& owner);
 
 // The number of the first constraint whose name is like the pattern (upper-cased); 0 if none.

@@ -403,6 +403,12 @@ TEST_F(SourceTest, GetSourceOfSequencesAndSynonymsIsADropThenTheCreate) {
         << source.text.toStdString();
     EXPECT_TRUE(source.text.endsWith(" CACHE 20\r\n\r\n"));
 
+    // Asked by name alone (a notes item, a look-up): the number comes from the dictionary.
+    server().answerQuery("Select object_id ObjID from DBA_objects\r\n where object_name = 'SEQ1'\r\n and object_type = 'SEQUENCE'\r\n"
+                         " and owner = 'HR'",
+                         Rows({{"ObjID", db::Type::Integer}}, {{4711}}));
+    EXPECT_TRUE(GetSource(Info("SEQUENCE", "HR", "seq1"), false).text.endsWith(" CACHE 20\r\n\r\n"));
+
     source = GetSource(Info("synonym", "PUBLIC", "SYN1"), false);
     EXPECT_EQ(source.text, "DROP PUBLIC SYNONYM SYN1\r\n--*--\r\nCREATE PUBLIC SYNONYM SYN1\r\n FOR HR.EMP\r\n\r\n");
     source = GetSource(Info("SYNONYM", "APP", "emp"), false);
