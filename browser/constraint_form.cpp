@@ -88,18 +88,7 @@ void ConstraintForm::buildMenus() {
     });
     AddToolsMenu(MenuBar, MenuShortcuts::TextOnly);
     AddOptionsMenu(MenuBar, *this, MenuShortcuts::TextOnly);
-    QMenu* windows = MenuBar->addMenu(QStringLiteral("&Windows"));
-    windows->setObjectName(QStringLiteral("WindowsMenu"));
-    const auto arrange = [this](ChildArrangement arrangement) {
-        if (Host()) ArrangeChildWindows(Host()->Area(), arrangement);
-    };
-    AddWindowMenuEntry(this, windows, "CascadeMnu", QStringLiteral("Cas&cade"), {}, [arrange] { arrange(ChildArrangement::Cascade); });
-    AddWindowMenuEntry(this, windows, "TileVMnu", QStringLiteral("Tile &Vertical"), {},
-                       [arrange] { arrange(ChildArrangement::TileVertical); });
-    AddWindowMenuEntry(this, windows, "TileHMnu", QStringLiteral("Tile &Horizontal"), {},
-                       [arrange] { arrange(ChildArrangement::TileHorizontal); });
-    AddWindowMenuEntry(this, windows, "ArrangeMnu", QStringLiteral("Arrange &Icons"), {},
-                       [arrange] { arrange(ChildArrangement::ArrangeIcons); });
+    AddWindowsMenu(MenuBar, *this);
 }
 
 void ExplainConstraintWindow(const QString& name) {

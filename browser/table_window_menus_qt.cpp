@@ -68,10 +68,6 @@ void viewTableData(W& w) {
     navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), PromptText(), true, true);
 }
 
-void arrange(const W& w, ChildArrangement arrangement) {
-    if (w.Host()) ArrangeChildWindows(w.Host()->Area(), arrangement);
-}
-
 void attachToTask(W& w) {
     CommandWindow* notes = WindowCommands().taskNotesWindow;
     if (!notes) RaiseFeatureUnavailable(QStringLiteral("The task notes"));
@@ -230,14 +226,5 @@ void ColumnsForm::buildMenus() {
     AddToolsMenu(MenuBar, MenuShortcuts::TextOnly);
     AddOptionsMenu(MenuBar, *this, MenuShortcuts::TextOnly);
 
-    QMenu* windows = MenuBar->addMenu(QStringLiteral("&Windows"));
-    windows->setObjectName(QStringLiteral("WindowsMenu"));
-    AddWindowMenuEntry(this, windows, "CascadeMnu", QStringLiteral("Cas&cade"), {},
-                       [this] { arrange(*this, ChildArrangement::Cascade); });
-    AddWindowMenuEntry(this, windows, "TileVMnu", QStringLiteral("Tile &Vertical"), {},
-                       [this] { arrange(*this, ChildArrangement::TileVertical); });
-    AddWindowMenuEntry(this, windows, "TileHMnu", QStringLiteral("Tile &Horizontal"), {},
-                       [this] { arrange(*this, ChildArrangement::TileHorizontal); });
-    AddWindowMenuEntry(this, windows, "ArrangeMnu", QStringLiteral("Arrange &Icons"), {},
-                       [this] { arrange(*this, ChildArrangement::ArrangeIcons); });
+    AddWindowsMenu(MenuBar, *this);
 }

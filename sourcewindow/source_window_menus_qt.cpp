@@ -39,9 +39,6 @@ struct MenuRow {
     unsigned flags = 0;
 };
 
-void arrange(const TextForm& window, ChildArrangement arrangement) {
-    if (window.Host()) ArrangeChildWindows(window.Host()->Area(), arrangement);
-}
 
 // The owner and name of an identifier written as owner.name or name.
 std::pair<QString, QString> splitIdentifier(const QString& identifier) {
@@ -189,13 +186,7 @@ void TextForm::buildMenus() {
         }
     });
 
-    QMenu* windows = MenuBar->addMenu(QStringLiteral("&Windows"));
-    windows->setObjectName(QStringLiteral("WindowsMenu"));
-    addEntry(windows, "CascadeMnu", QStringLiteral("Cas&cade"), {}, [this] { arrange(*this, ChildArrangement::Cascade); });
-    addEntry(windows, "TileVMnu", QStringLiteral("Tile &Vertical"), {}, [this] { arrange(*this, ChildArrangement::TileVertical); });
-    addEntry(windows, "TileHMnu", QStringLiteral("Tile &Horizontal"), {},
-             [this] { arrange(*this, ChildArrangement::TileHorizontal); });
-    addEntry(windows, "ArrangeMnu", QStringLiteral("Arrange &Icons"), {}, [this] { arrange(*this, ChildArrangement::ArrangeIcons); });
+    AddWindowsMenu(MenuBar, *this);
 }
 
 // ---- Procedure menu ----

@@ -75,18 +75,7 @@ void GenTextForm::buildMenus() {
     // The frame's own entries answer the shared keys: here they are only shown.
     AddOptionsMenu(MenuBar, *this, MenuShortcuts::TextOnly);
     AddToolsMenu(MenuBar, MenuShortcuts::TextOnly);
-    QMenu* windows = MenuBar->addMenu(QStringLiteral("&Windows"));
-    windows->setObjectName(QStringLiteral("WindowsMenu"));
-    const auto arrange = [this](ChildArrangement arrangement) {
-        return [this, arrangement] {
-            if (Host()) ArrangeChildWindows(Host()->Area(), arrangement);
-        };
-    };
-    AddWindowMenuEntry(this, windows, "CascadeMnu", QStringLiteral("Cas&cade"), {}, arrange(ChildArrangement::Cascade));
-    AddWindowMenuEntry(this, windows, "TileVMnu", QStringLiteral("Tile &Vertical"), {}, arrange(ChildArrangement::TileVertical));
-    AddWindowMenuEntry(this, windows, "TileHMnu", QStringLiteral("Tile &Horizontal"), {},
-                       arrange(ChildArrangement::TileHorizontal));
-    AddWindowMenuEntry(this, windows, "ArrangeMnu", QStringLiteral("Arrange &Icons"), {}, arrange(ChildArrangement::ArrangeIcons));
+    AddWindowsMenu(MenuBar, *this);
 }
 
 void GenTextForm::layoutControls() {

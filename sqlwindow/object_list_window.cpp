@@ -92,18 +92,7 @@ void ObjListForm::buildMenus() {
     AddWindowMenuEntry(this, item, "ShowMnu", QStringLiteral("&Show"), {}, [this] { ListActivate(*this); });
     AddToolsMenu(MenuBar, MenuShortcuts::TextOnly);
     AddOptionsMenu(MenuBar, *this, MenuShortcuts::TextOnly);
-    QMenu* windows = MenuBar->addMenu(QStringLiteral("&Windows"));
-    windows->setObjectName(QStringLiteral("WindowsMenu"));
-    const auto arrange = [this](ChildArrangement arrangement) {
-        return [this, arrangement] {
-            if (Host()) ArrangeChildWindows(Host()->Area(), arrangement);
-        };
-    };
-    AddWindowMenuEntry(this, windows, "CascadeMnu", QStringLiteral("Cas&cade"), {}, arrange(ChildArrangement::Cascade));
-    AddWindowMenuEntry(this, windows, "TileVMnu", QStringLiteral("Tile &Vertical"), {}, arrange(ChildArrangement::TileVertical));
-    AddWindowMenuEntry(this, windows, "TileHMnu", QStringLiteral("Tile &Horizontal"), {},
-                       arrange(ChildArrangement::TileHorizontal));
-    AddWindowMenuEntry(this, windows, "ArrangeMnu", QStringLiteral("Arrange &Icons"), {}, arrange(ChildArrangement::ArrangeIcons));
+    AddWindowsMenu(MenuBar, *this);
 }
 
 void ObjListForm::Init() {

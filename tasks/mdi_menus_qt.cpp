@@ -1,4 +1,7 @@
 #include "tasks/mdi_menus_qt.h"
+#include "tasks/child_window.h"
+#include "tasks/mdi_helpers_qt.h"
+#include "tasks/mdi_window.h"
 #include "tasks/options_form.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/tools_commands.h"
@@ -104,4 +107,19 @@ QAction* AddWindowMenuEntry(QWidget* window, QMenu* menu, const char* name, cons
     }
     if (action) QObject::connect(entry, &QAction::triggered, window, [action = std::move(action)] { action(); });
     return entry;
+}
+
+QMenu* AddWindowsMenu(QMenuBar* bar, ChildWindow& window) {
+    QMenu* menu = bar->addMenu(QStringLiteral("&Windows"));
+    menu->setObjectName(QStringLiteral("WindowsMenu"));
+    const auto arrange = [&window](ChildArrangement arrangement) {
+        return [&window, arrangement] {
+            if (window.Host()) ArrangeChildWindows(window.Host()->Area(), arrangement);
+        };
+    };
+    AddWindowMenuEntry(&window, menu, "CascadeMnu", QStringLiteral("Cas&cade"), {}, arrange(ChildArrangement::Cascade));
+    AddWindowMenuEntry(&window, menu, "TileVMnu", QStringLiteral("Tile &Vertical"), {}, arrange(ChildArrangement::TileVertical));
+    AddWindowMenuEntry(&window, menu, "TileHMnu", QStringLiteral("Tile &Horizontal"), {}, arrange(ChildArrangement::TileHorizontal));
+    AddWindowMenuEntry(&window, menu, "ArrangeMnu", QStringLiteral("Arrange &Icons"), {}, arrange(ChildArrangement::ArrangeIcons));
+    return menu;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class ChildWindow;
 class CommandWindow;
 class QAction;
 class QWidget;
@@ -25,3 +26,7 @@ QMenu* AddOptionsMenu(QMenuBar* bar, CommandWindow& window, MenuShortcuts shortc
 // kind live in one frame: a key reaches the one that has the focus).
 QAction* AddWindowMenuEntry(QWidget* window, QMenu* menu, const char* name, const QString& caption,
                             const QKeySequence& shortcut, std::function<void()> action);
+
+// "&Windows" of a child window: cascade, tile vertical, tile horizontal, arrange icons over the
+// frame's children.
+QMenu* AddWindowsMenu(QMenuBar* bar, ChildWindow& window);
