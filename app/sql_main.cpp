@@ -44,7 +44,7 @@ const char* const kUsage =
     "  kelvora-sql query --server TEXT [--user NAME] [--password-env VAR] [--format csv|tsv|json] FILE|-\n"
     "      Streams the rows of the query in FILE (- reads standard input) to standard output.\n"
     "  kelvora-sql spec-from-body\n"
-    "      Reads a package body on standard input and prints a package specification written\n"
+    "      Reads a package body on standard input and prints a package spec written\n"
     "      from it: the header and the procedure and function headers, then END;.\n"
     "  kelvora-sql colour [--abbreviations]\n"
     "      Reads a text on standard input and prints its syntax colours, one line per run of one\n"

@@ -28,7 +28,7 @@ QString SpecFromBody(const QString& body) {
             keep = subprogram || inHeader ||
                    (beforeSubprograms && line.trimmed().startsWith(QLatin1String("--")));
         if (keep) {
-            // The "is" that starts a subprogram's body ends its header in the specification.
+            // The "is" that starts a subprogram's body ends its header in the package spec.
             if (line.endsWith(QLatin1String(" is"), Qt::CaseInsensitive)) {
                 if (!beforeSubprograms) line = line.left(line.size() - 3) + QLatin1Char(';');
                 inHeader = false;

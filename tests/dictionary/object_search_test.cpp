@@ -141,7 +141,7 @@ TEST_F(ObjectSearchTest, ObjectsLikeOpensListsOrReportsByTheRowsFound) {
     const Case cases[] = {
         {"one row opens", ObjectRows({{"EMP_PKG", "PACKAGE", "HR", v, 7}}), {"code PACKAGE HR.EMP_PKG"}, false},
         {"one table opens in the table window", ObjectRows({{"EMP", "TABLE", "HR", v, 8}}), {"desc HR.EMP"}, false},
-        {"specification and body: the body opens",
+        {"package spec and body: the body opens",
          ObjectRows({{"EMP_PKG", "PACKAGE", "HR", v, 7}, {"EMP_PKG", "PACKAGE BODY", "HR", v, 9}}),
          {"code PACKAGE BODY HR.EMP_PKG"},
          false},
@@ -150,7 +150,7 @@ TEST_F(ObjectSearchTest, ObjectsLikeOpensListsOrReportsByTheRowsFound) {
          {"code VIEW HR.EMP"},
          false},
         {"a table and a view: the list", ObjectRows({{"EMP", "TABLE", "HR", v, 8}, {"EMP_V", "VIEW", "HR", v, 4}}), {}, true},
-        {"only specifications: the list",
+        {"only package specs: the list",
          ObjectRows({{"A", "PACKAGE", "HR", v, 1}, {"B", "PACKAGE", "HR", v, 2}}),
          {},
          true},

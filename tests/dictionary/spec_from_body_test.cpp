@@ -1,4 +1,4 @@
-// A package specification written from its body: which lines stay, how headers end.
+// A package spec written from its body: which lines stay, how headers end.
 #include "dictionary/spec_from_body.h"
 
 #include "foundation/app_context.h"
@@ -9,7 +9,7 @@ namespace {
 
 QString CrLfLines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")); }
 
-// The specification of those lines: each line, then the two empty lines and END;.
+// The package spec of those lines: each line, then the two empty lines and END;.
 QString Spec(const QStringList& lines) { return CrLfLines(lines) + QStringLiteral("\r\n\r\n\r\nEND;"); }
 
 class SpecFromBodyTest : public ::testing::Test {
@@ -78,7 +78,7 @@ TEST_F(SpecFromBodyTest, AHeaderRunsUntilItsIs) {
 }
 
 // Only a line ending exactly in " is" closes a header: blanks after IS, or AS, keep it open and
-// the body lines go into the specification until the next such line.
+// the body lines go into the package spec until the next such line.
 TEST_F(SpecFromBodyTest, IsWithBlanksOrAsDoesNotCloseTheHeader) {
     const QString body = CrLfLines({
         "PACKAGE BODY p AS",

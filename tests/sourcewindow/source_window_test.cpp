@@ -1,5 +1,5 @@
 // The source window offscreen, in the main window of an open task: stored code read from the
-// scripted server (one window per object and server, the specification written from an open
+// scripted server (one window per object and server, the package spec written from an open
 // body, compiling with the error list, closing, the task cache) and a view of the demo SQLite
 // database opened, edited, compiled and broken end to end.
 #include "connect/connection_open.h"
@@ -158,7 +158,7 @@ TEST_F(SourceWindowTest, APackageWithoutSpecificationGetsOneWrittenFromItsOpenBo
     ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
     TextForm* body = target();
 
-    // The specification's query gives no row.
+    // The package spec's query gives no row.
     ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
     TextForm* spec = target();
     ASSERT_NE(spec, body);

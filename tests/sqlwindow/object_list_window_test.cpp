@@ -121,7 +121,7 @@ TEST_F(ObjectListWindowTest, ExtractAllCodeJoinsTheCreateTextsWithOneSeparatorLi
     sql.listObjectsLike(QStringLiteral("EMP_PKG"));
     settle();
     ObjListForm* list = activeList();
-    ASSERT_NE(list, nullptr) << "two specifications: the list is shown";
+    ASSERT_NE(list, nullptr) << "two package specs: the list is shown";
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Objects like 'EMP_PKG%'"));
     navigator.calls.clear();
     list->extractAllCode();
