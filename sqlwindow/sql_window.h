@@ -6,6 +6,7 @@
 // The decisions live in sql_window_logic, sql_window_commands and statement_runner; this
 // file binds them to widgets.
 #include "db/tolma_query.h"
+#include "sqlwindow/dml_code.h"
 #include "sqlwindow/sql_window_commands.h"
 #include "sqlwindow/sql_window_logic.h"
 #include "sqlwindow/statement_runner.h"
@@ -110,6 +111,24 @@ public:
     void Commit();
     void Rollback();
 
+    // Grid editing and the DML text of its rows (sql_window_dml_qt.cpp).
+    void allowAddNew();
+    void pasteOverData();
+    void pasteInsertingData();
+    void codeDml(DmlKind kind);
+    void codeUpdateAllRows();
+    void setCurrent(bool entireRow);
+    // Relation navigation (sql_window_navigation_qt.cpp).
+    void navigateRela();
+    void navigateBack();
+    void whereCurr();
+    // Export and compare (sql_window_export_qt.cpp).
+    void saveToCsv();
+    void compareResults();
+    void saveForCompare();
+    void compareToSaved();
+    void copyForVb();
+
     // Controls, named as the window's design names them.
     QMenuBar* MenuBar = nullptr;
     QWidget* Toolbar1 = nullptr;
@@ -165,6 +184,7 @@ public:
     void rowsAppended() override;
     void fetchProgress(qint64 rows, double seconds) override;
     void fetchFinished() override;
+    bool rewriteDetail(QString& text, const db::Recordset* gridRows) override;
 
     // A query's rows are still arriving.
     bool Fetching() const { return runner_.Fetching(); }

@@ -293,3 +293,16 @@ QString ViewTableDataText(const QString& table, const QString& owner, bool sqlit
     return QStringLiteral("Select * from") + kCrLf + (owner.isEmpty() ? table : owner + QLatin1Char('.') + table) + kCrLf +
            (sqliteLike ? QStringLiteral("LIMIT 50") : QStringLiteral("Where rownum<50"));
 }
+
+namespace {
+QString& pendingWhere() {
+    static QString text;
+    return text;
+}
+}  // namespace
+
+QString PendingWhereText() { return pendingWhere(); }
+void SetPendingWhereText(const QString& text) { pendingWhere() = text; }
+QString PendingWhereFor(const QString& column) {
+    return column + QStringLiteral(" in ( [Curr_") + column + QStringLiteral("] )");
+}

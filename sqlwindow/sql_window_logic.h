@@ -124,3 +124,9 @@ bool StateSaveDue(const QDateTime& lastStateTime, const QDateTime& now);
 QString ActivityQueriesText(int taskId);
 // ViewTableData: the first rows of a table, "LIMIT 50" on SQLite-like engines.
 QString ViewTableDataText(const QString& table, const QString& owner, bool sqliteLike);
+
+// The where text of the last Set Current, for "Where [Curr_..." (one for all SQL windows).
+QString PendingWhereText();
+void SetPendingWhereText(const QString& text);
+// column + " in ( [Curr_" + column + "] )".
+QString PendingWhereFor(const QString& column);
