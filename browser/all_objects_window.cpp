@@ -822,10 +822,7 @@ void RegisterAllObjectsKind() {
     WindowKind kind;
     kind.tipo = kTipoAllObjects;
     kind.open = [](const QString& fileName) -> CommandWindow* {
-        auto* host = dynamic_cast<MdiWindow*>(Mdi().host);
-        if (!host) RaiseWindowUnavailable(QStringLiteral("The main window"));
-        auto* window = new AllObjects;
-        host->AddChild(window);
+        auto* window = &NewFrameChild<AllObjects>();
         window->Init(fileName);
         return window;
     };

@@ -92,10 +92,7 @@ void ConstraintForm::buildMenus() {
 }
 
 void ExplainConstraintWindow(const QString& name) {
-    auto* host = dynamic_cast<MdiWindow*>(Mdi().host);
-    if (!host) RaiseWindowUnavailable(QStringLiteral("The main window"));
-    auto* window = new ConstraintForm;
-    host->AddChild(window);
+    auto* window = &NewFrameChild<ConstraintForm>();
     window->CName->setText(name);
     if (!name.trimmed().isEmpty()) window->Explain();
     ShowChild(*window);

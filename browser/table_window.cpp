@@ -627,10 +627,7 @@ void RegisterTableWindowKind() {
     WindowKind kind;
     kind.tipo = kTipoColumnsForm;
     kind.open = [](const QString&) -> CommandWindow* {
-        auto* host = dynamic_cast<MdiWindow*>(Mdi().host);
-        if (!host) RaiseWindowUnavailable(QStringLiteral("The main window"));
-        auto* window = new ColumnsForm;
-        host->AddChild(window);
+        auto* window = &NewFrameChild<ColumnsForm>();
         window->Init();
         return window;
     };

@@ -27,20 +27,7 @@
 #include <QTableView>
 
 namespace {
-enum MenuRowFlag : unsigned {
-    Menu = 1,  // a menu of the bar; the rows after it are its entries
-    Hidden = 1 << 1,
-    Checkable = 1 << 2,
-};
-
-struct MenuRow {
-    const char* name;          // object name
-    const char* caption;       // nullptr: a separator
-    QKeyCombination shortcut;  // Qt::Key_unknown: none
-    void (*handler)(ColumnsForm& window);
-    unsigned flags = 0;
-};
-
+using Row = WindowMenuRow<ColumnsForm>;
 using W = ColumnsForm;
 
 Navigator& navigator(const QString& what) { return NavigatorFor(what); }
@@ -84,8 +71,8 @@ void toNewSourceWindow(const QString& table, const QString& text) {
     navigator(QStringLiteral("The source window")).openFileWindow(path);
 }
 
-const MenuRow kRows[] = {
-    {"TableMenu", "&Table", {}, nullptr, Menu},
+const Row kRows[] = {
+    {"TableMenu", "&Table", {}, nullptr, MenuOfBar},
     {"ViewDataMnu", "View &Data", {}, [](W& w) { viewTableData(w); }},
     {"ViewJoinedMnu", "View Joined Data", {},
      [](W& w) {
@@ -122,8 +109,8 @@ const MenuRow kRows[] = {
     {nullptr, nullptr, {}, nullptr},
     {"DropMnu", "&Drop", {}, [](W& w) { DropObject(ObjectTitle(w.TableTipo->text(), w.TableOwner->text(), w.TableNom->text())); }},
 
-    {"ColumnsMenu", "&Columns", {}, nullptr, Menu},
-    {"AddMnu", "&Add", {}, [](W& w) { w.SetAddMode(!w.AddMode()); }, Checkable},
+    {"ColumnsMenu", "&Columns", {}, nullptr, MenuOfBar},
+    {"AddMnu", "&Add", {}, [](W& w) { w.SetAddMode(!w.AddMode()); }, EntryCheckable},
     {"InvertMnu", "Invert Selection", {}, [](W& w) { w.InvertSelection(); }},
     {nullptr, nullptr, {}, nullptr},
     {"ColViewDataMnu", "&View Data", {},
@@ -158,7 +145,7 @@ const MenuRow kRows[] = {
          if (!text.isEmpty()) toClipboard(text, QStringLiteral("Code Join"));
      }},
 
-    {"ItemMenu", "&Item", {}, nullptr, Menu},
+    {"ItemMenu", "&Item", {}, nullptr, MenuOfBar},
     {"ColumnOfMnu", "&Column of ?", {}, [](W& w) { navigator(QStringLiteral("The object lists")).columnOf(identifier(w)); }},
     {"DescTableMnu", "&Desc Table", Qt::SHIFT | Qt::Key_F2, [](W& w) { DescByName(identifier(w)); }},
     {"ItemViewDataMnu", "View &Data", {},
@@ -178,30 +165,8 @@ const MenuRow kRows[] = {
 QAction* ColumnsForm::Entry(const QString& name) const { return MenuBar->findChild<QAction*>(name); }
 
 void ColumnsForm::buildMenus() {
-    MenuBar = new QMenuBar(this);
-    MenuBar->setObjectName(QStringLiteral("MenuBar"));
-    MenuBar->setNativeMenuBar(false);
-    QMenu* menu = nullptr;
-    for (const MenuRow& row : kRows) {
-        const QString name = row.name ? QString::fromLatin1(row.name) : QString();
-        if (row.flags & Menu) {
-            menu = MenuBar->addMenu(QString::fromUtf8(row.caption));
-            menu->setObjectName(name);
-            continue;
-        }
-        if (!row.caption) {
-            menu->addSeparator();
-            continue;
-        }
-        const QKeySequence shortcut = row.shortcut.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(row.shortcut);
-        const QString position = QString::fromUtf8(row.caption).remove(QLatin1Char('&'));
-        std::function<void()> action;
-        if (const auto handler = row.handler)
-            action = [this, handler, position] { RunCommand(position, [this, handler] { handler(*this); }); };
-        QAction* entry = AddWindowMenuEntry(this, menu, row.name, QString::fromUtf8(row.caption), shortcut, std::move(action));
-        if (row.flags & Hidden) entry->setVisible(false);
-        if (row.flags & Checkable) entry->setCheckable(true);
-    }
+    MenuBar = NewWindowMenuBar(this);
+    AddWindowMenuRows(MenuBar, *this, kRows, [this](const QString& position, const std::function<void()>& call) { RunCommand(position, call); });
     // Entries that open other windows with this window's texts.
     connect(Entry(QStringLiteral("JoinedViewMnu")), &QAction::triggered, this, [this] {
         RunCommand(QStringLiteral("Create a Joined View"), [this] {

@@ -46,10 +46,7 @@ void RegisterSourceWindowKinds() {
     WindowKind kind;
     kind.tipo = kTipoTextForm;
     kind.open = [](const QString&) -> CommandWindow* {
-        auto* host = dynamic_cast<MdiWindow*>(Mdi().host);
-        if (!host) RaiseWindowUnavailable(QStringLiteral("The main window"));
-        auto* window = new TextForm;
-        host->AddChild(window);
+        auto* window = &NewFrameChild<TextForm>();
         window->Init();
         return window;
     };

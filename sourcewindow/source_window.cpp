@@ -488,7 +488,7 @@ void TextForm::SetTextMode(bool textMode) {
     textMode_ = textMode;
     ShowGroup(this, QStringLiteral("Proc"), !textMode);
     for (QAction* entry : MenuBar->findChildren<QAction*>())
-        if (entry->property("procGroup").toBool()) entry->setVisible(!textMode);
+        if (entry->property("menuGroup").toBool()) entry->setVisible(!textMode);
     if (QAction* entry = Entry(QStringLiteral("EditModeMnu")))
         entry->setText(textMode ? QStringLiteral("Edit Mode Procedure") : QStringLiteral("Edit Mode Text"));
     if (QWidget* main = window()) {

@@ -25,19 +25,9 @@
 #include <QMenuBar>
 
 namespace {
-enum MenuRowFlag : unsigned {
-    Menu = 1,       // a menu of the bar; the rows after it are its entries
-    Proc = 1 << 1,  // one of the procedure commands, hidden in text mode
-    Hidden = 1 << 2,
-};
-
-struct MenuRow {
-    const char* name;          // object name
-    const char* caption;       // nullptr: a separator
-    QKeyCombination shortcut;  // Qt::Key_unknown: none
-    void (*handler)(TextForm& window);
-    unsigned flags = 0;
-};
+using Row = WindowMenuRow<TextForm>;
+// The procedure commands, hidden in text mode.
+constexpr unsigned Proc = EntryGrouped;
 
 
 // The owner and name of an identifier written as owner.name or name.
@@ -67,8 +57,8 @@ QAction* TextForm::Entry(const QString& name) const { return MenuBar->findChild<
 
 void TextForm::buildMenus() {
     using W = TextForm;
-    static const MenuRow rows[] = {
-        {"FileMenu", "&File", {}, nullptr, Menu},
+    static const Row rows[] = {
+        {"FileMenu", "&File", {}, nullptr, MenuOfBar},
         {"FileMenu(0)", "&New", {}, [](W& w) { w.fileCommand(QStringLiteral("&New")); }},
         {"FileMenu(1)", "&Open", {}, [](W& w) { w.fileCommand(QStringLiteral("&Open")); }},
         {"FileMenu(2)", "&Save", {}, [](W& w) { w.fileCommand(QStringLiteral("&Save")); }},
@@ -80,7 +70,7 @@ void TextForm::buildMenus() {
         {"PrintMenu(0)", "Printer &Setup", {}, [](W&) { RaiseFeatureUnavailable(QStringLiteral("Printing")); }},
         {"PrintMenu(1)", "Print &Text", {}, [](W&) { RaiseFeatureUnavailable(QStringLiteral("Printing")); }},
 
-        {"ProcMenu", "&Procedure", {}, nullptr, Menu | Proc},
+        {"ProcMenu", "&Procedure", {}, nullptr, MenuOfBar | Proc},
         {"ColorMnu", "&Color", {}, [](W& w) { w.colorate(); }},
         // The formatter comes with the editor's colouring; the entry colours meanwhile.
         {"ReformatMnu", "&Reformat SQL", Qt::CTRL | Qt::Key_Q, [](W& w) { w.colorate(); }},
@@ -109,12 +99,12 @@ void TextForm::buildMenus() {
         {"ReferencedByMnu", "&Referenced by...", {},
          [](W& w) { navigator(QStringLiteral("The references list")).referencedBy(w.ProcName); }},
 
-        {"DebugMenu", "Debug", {}, nullptr, Menu},
+        {"DebugMenu", "Debug", {}, nullptr, MenuOfBar},
         {"DebugFromMnu", "Debug Line, &From", {}, [](W& w) { w.setDebugLine(true); }, Proc},
         {"DebugToMnu", "Debug Line, &To", {}, [](W& w) { w.setDebugLine(false); }, Proc},
         {"FixSynonymMnu", "Fix by creating Table Synonym", Qt::SHIFT | Qt::Key_F6, [](W& w) { w.fixWithTableSynonym(); }},
 
-        {"ItemMenu", "&Item", {}, nullptr, Menu},
+        {"ItemMenu", "&Item", {}, nullptr, MenuOfBar},
         {"ColumnOfMnu", "Co&lumn of ?", {},
          [](W& w) { navigator(QStringLiteral("The object lists")).columnOf(IdentifierAt(w.Texto->buffer())); }},
         {"DescTableMnu", "&Desc Table", {},
@@ -139,35 +129,11 @@ void TextForm::buildMenus() {
              if (!text.isEmpty()) navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), text, true, true);
          }},
 
-        {"EditMenu", "&Edit", {}, nullptr, Menu},
+        {"EditMenu", "&Edit", {}, nullptr, MenuOfBar},
     };
 
-    MenuBar = new QMenuBar(this);
-    MenuBar->setObjectName(QStringLiteral("MenuBar"));
-    MenuBar->setNativeMenuBar(false);
-    QMenu* menu = nullptr;
-    for (const MenuRow& row : rows) {
-        const QString name = row.name ? QString::fromLatin1(row.name) : QString();
-        if (row.flags & Menu) {
-            menu = MenuBar->addMenu(QString::fromUtf8(row.caption));
-            menu->setObjectName(name);
-            if (row.flags & Proc) menu->menuAction()->setProperty("procGroup", true);
-            continue;
-        }
-        if (!row.caption) {
-            menu->addSeparator();
-            continue;
-        }
-        const QKeySequence shortcut = row.shortcut.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(row.shortcut);
-        std::function<void()> action;
-        if (const auto handler = row.handler) {
-            const QString position = QString::fromUtf8(row.caption).remove(QLatin1Char('&'));
-            action = [this, handler, position] { guarded(position, [this, handler] { handler(*this); }); };
-        }
-        QAction* entry = addEntry(menu, row.name, QString::fromUtf8(row.caption), shortcut, std::move(action));
-        if (row.flags & Proc) entry->setProperty("procGroup", true);
-        if (row.flags & Hidden) entry->setVisible(false);
-    }
+    MenuBar = NewWindowMenuBar(this);
+    AddWindowMenuRows(MenuBar, *this, rows, [this](const QString& position, const std::function<void()>& call) { guarded(position, call); });
 
     editCommands_->fillEditMenu(MenuBar->findChild<QMenu*>(QStringLiteral("EditMenu")));
     // Pasting a column of values as a list is as handy here as in a SQL window.

@@ -140,10 +140,7 @@ void RegisterMacrosWindowKind() {
     WindowKind kind;
     kind.tipo = kTipoGenTextForm;
     kind.open = [](const QString&) -> CommandWindow* {
-        auto* host = dynamic_cast<MdiWindow*>(Mdi().host);
-        if (!host) RaiseWindowUnavailable(QStringLiteral("The main window"));
-        auto* window = new GenTextForm;
-        host->AddChild(window);
+        auto* window = &NewFrameChild<GenTextForm>();
         window->Init();
         return window;
     };

@@ -203,10 +203,7 @@ void RegisterObjectListWindowKind() {
     WindowKind kind;
     kind.tipo = kTipoObjListForm;
     kind.open = [](const QString&) -> CommandWindow* {
-        auto* host = dynamic_cast<MdiWindow*>(Mdi().host);
-        if (!host) RaiseWindowUnavailable(QStringLiteral("The main window"));
-        auto* window = new ObjListForm;
-        host->AddChild(window);
+        auto* window = &NewFrameChild<ObjListForm>();
         window->Init();
         return window;
     };

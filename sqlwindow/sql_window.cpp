@@ -725,10 +725,7 @@ void RegisterSqlWindowKinds() {
     WindowKind kind;
     kind.tipo = kTipoDataForm;
     kind.open = [](const QString& fileName) -> CommandWindow* {
-        auto* host = dynamic_cast<MdiWindow*>(Mdi().host);
-        if (!host) RaiseWindowUnavailable(QStringLiteral("The main window"));
-        auto* window = new DataForm;
-        host->AddChild(window);
+        auto* window = &NewFrameChild<DataForm>();
         window->Init(fileName);
         return window;
     };

@@ -11,25 +11,7 @@
 #include <QMenuBar>
 
 namespace {
-enum MenuRowFlag : unsigned {
-    Menu = 1,                      // a menu of the bar; the rows after it are its entries
-    Checkable = 1 << 2,
-    Checked = 1 << 3,
-    Hidden = 1 << 4,
-    IniTag = 1 << 5,               // the tick is kept in the ini file
-};
-
-struct MenuRow {
-    const char* name;         // object name
-    const char* caption;      // nullptr: a separator
-    QKeyCombination shortcut; // Qt::Key_unknown: none
-    void (*handler)(DataForm& window);  // nullptr: a tick that the code reads
-    unsigned flags = 0;
-};
-
-void ArrangeChildren(const DataForm& window, ChildArrangement arrangement) {
-    if (window.Host()) ArrangeChildWindows(window.Host()->Area(), arrangement);
-}
+using Row = WindowMenuRow<DataForm>;
 }  // namespace
 
 QAction* DataForm::addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
@@ -41,8 +23,8 @@ QAction* DataForm::Entry(const QString& name) const { return MenuBar->findChild<
 
 void DataForm::buildMenus() {
     using W = DataForm;
-    static const MenuRow rows[] = {
-        {"FileMenu", "&File", {}, nullptr, Menu},
+    static const Row rows[] = {
+        {"FileMenu", "&File", {}, nullptr, MenuOfBar},
         {"FileMenu(1)", "&Load", {}, [](W& w) { w.fileCommand(QStringLiteral("&Load")); }},
         {"FileMenu(2)", "&Save", Qt::CTRL | Qt::Key_S, [](W& w) { w.fileCommand(QStringLiteral("&Save")); }},
         {"FileMenu(3)", "Save &As...", {}, [](W& w) { w.fileCommand(QStringLiteral("Save &As...")); }},
@@ -52,9 +34,9 @@ void DataForm::buildMenus() {
         {nullptr, nullptr, {}, nullptr},
         {"FileMenu(5)", "&Clear", {}, [](W& w) { w.fileCommand(QStringLiteral("&Clear")); }},
 
-        {"EditMenu", "&Edit", {}, nullptr, Menu},
+        {"EditMenu", "&Edit", {}, nullptr, MenuOfBar},
 
-        {"CommandMenu", "&Command", {}, nullptr, Menu},
+        {"CommandMenu", "&Command", {}, nullptr, MenuOfBar},
         {"ExecuteQ", "&Execute Query", Qt::Key_F9, [](W& w) { w.run(); }},
         {"ReformatMnu", "&Reformat", Qt::CTRL | Qt::Key_Q, [](W& w) { w.ReFormatSQL(); }},
         {"ExplainPlanMnu", "Explain &Plan", Qt::Key_F11, [](W& w) { w.ExplainPlan(); }},
@@ -63,7 +45,7 @@ void DataForm::buildMenus() {
         {"ExecuteMoveMnu", "Execute and move", Qt::SHIFT | Qt::Key_F12, [](W& w) { w.ExecuteAndMove(); }},
         {"ExecuteScriptMnu", "Execute as &Script", Qt::CTRL | Qt::Key_F12, [](W& w) { w.ExecuteAsScript(); }},
         {"ClearRunMnu", "Clear Run comments", {}, [](W& w) { w.runner_.ClearRunComments(); }},
-        {"IgnoreErrorsMnu", "Ignore Errors", {}, nullptr, Checkable},
+        {"IgnoreErrorsMnu", "Ignore Errors", {}, nullptr, EntryCheckable},
         {"CopyVBMnu", "Copy for &VB", {}, [](W& w) { w.copyForVb(); }},
         {nullptr, nullptr, {}, nullptr},
         {"AddSemicolonMnu", "Add ; to every line", {}, [](W& w) { w.runner_.AddSemicolonToEveryLine(); }},
@@ -71,9 +53,9 @@ void DataForm::buildMenus() {
         {"ColorateMnu", "Colorate", {}, [](W& w) { w.colorate(); }},
         {"MacrosMnu", "&Macros", Qt::CTRL | Qt::Key_K, [](W& w) { w.guarded(QStringLiteral("Macros"), [] { ShowMacrosWindow(); }); }},
 
-        {"DataMenu", "&Data", {}, nullptr, Menu},
-        {"AllowAddNewMnu", "Allow Add &New", {}, [](W& w) { w.allowAddNew(); }, Checkable},
-        {"MultilineMnu", "&Multiline Edit Box", {}, nullptr, Checkable},
+        {"DataMenu", "&Data", {}, nullptr, MenuOfBar},
+        {"AllowAddNewMnu", "Allow Add &New", {}, [](W& w) { w.allowAddNew(); }, EntryCheckable},
+        {"MultilineMnu", "&Multiline Edit Box", {}, nullptr, EntryCheckable},
         {"PasteOverMnu", "Paste Over Data", {}, [](W& w) { w.pasteOverData(); }},
         {"PasteInsertMnu", "Paste Inserting Data", {}, [](W& w) { w.pasteInsertingData(); }},
         {nullptr, nullptr, {}, nullptr},
@@ -83,7 +65,7 @@ void DataForm::buildMenus() {
         {"CompareResultsMnu", "Co&mpare Results", {}, [](W& w) { w.compareResults(); }},
         {"SaveCsvMnu", "Save to File (.csv)", {}, [](W& w) { w.saveToCsv(); }},
 
-        {"ItemMenu", "&Item", {}, nullptr, Menu},
+        {"ItemMenu", "&Item", {}, nullptr, MenuOfBar},
         {"ColumnOfMnu", "Co&lumn of ?", {}, [](W& w) { w.itemCommand(ItemCommand::ColumnOf); }},
         {"DescTableMnu", "&Desc Table", {}, [](W& w) { w.itemCommand(ItemCommand::DescTable); }},
         {"ViewDataMnu", "View &Data", {}, [](W& w) { w.itemCommand(ItemCommand::ViewData); }},
@@ -106,54 +88,27 @@ void DataForm::buildMenus() {
         {"WhereCurrMnu", "Where [Curr_...", Qt::CTRL | Qt::Key_W, [](W& w) { w.whereCurr(); }},
 
         // F8 and Ctrl+Shift+F3 are the frame's keys too: this window takes them in eventFilter.
-        {"ToolsMenu", "&Tools", {}, nullptr, Menu},
+        {"ToolsMenu", "&Tools", {}, nullptr, MenuOfBar},
         {"ToolMenu(0)", "&SQL Window\tF8", {}, [](W& w) { ToolsCommand(kToolSqlWindow, w.SQLWindowIndex); }},
         {"ToolMenu(1)", "Search All Source\tCtrl+Shift+F3", {}, [](W&) { ToolsCommand(kToolSearchSource); }},
         {nullptr, nullptr, {}, nullptr},
         {"ToolMenu(6)", "DB Sessio&ns", {}, [](W&) { ToolsCommand(kToolSessions); }},
         {"ToolMenu(7)", "DB Loc&ks", {}, [](W&) { ToolsCommand(kToolLocks); }},
 
-        {"OptionsMenu", "&Options", {}, nullptr, Menu},
+        {"OptionsMenu", "&Options", {}, nullptr, MenuOfBar},
         {"Opt(1)", "&General", {}, [](W& w) { w.optionCommand(1); }},
         {"Opt(2)", "&Connection", {}, [](W& w) { w.optionCommand(2); }},
         {"Opt(3)", "&SQL Window", {}, [](W& w) { w.optionCommand(3); }},
         {"Opt(4)", nullptr, {}, nullptr},
         {"Opt(5)", "&Font", {}, [](W& w) { w.optionCommand(5); }},
-        {"Opt(6)", "Show &Line&&Col", {}, [](W& w) { w.optionCommand(6); }, Checkable | Checked | Hidden | IniTag},
-        {"Opt(7)", "Show Elapsed &Time", {}, [](W& w) { w.optionCommand(7); }, Checkable | Checked | Hidden | IniTag},
+        {"Opt(6)", "Show &Line&&Col", {}, [](W& w) { w.optionCommand(6); }, EntryCheckable | EntryChecked | EntryHidden | EntryIniTag},
+        {"Opt(7)", "Show Elapsed &Time", {}, [](W& w) { w.optionCommand(7); }, EntryCheckable | EntryChecked | EntryHidden | EntryIniTag},
         {"Opt(8)", nullptr, {}, nullptr},
-        {"Opt(9)", "Log Session", {}, [](W& w) { w.optionCommand(9); }, Checkable | Checked},
-
-        {"WindowsMenu", "&Windows", {}, nullptr, Menu},
-        {"CascadeMnu", "Cas&cade", {}, [](W& w) { ArrangeChildren(w, ChildArrangement::Cascade); }},
-        {"TileVMnu", "Tile &Vertical", {}, [](W& w) { ArrangeChildren(w, ChildArrangement::TileVertical); }},
-        {"TileHMnu", "Tile &Horizontal", {}, [](W& w) { ArrangeChildren(w, ChildArrangement::TileHorizontal); }},
-        {"ArrangeMnu", "Arrange &Icons", {}, [](W& w) { ArrangeChildren(w, ChildArrangement::ArrangeIcons); }},
+        {"Opt(9)", "Log Session", {}, [](W& w) { w.optionCommand(9); }, EntryCheckable | EntryChecked},
     };
 
-    MenuBar = new QMenuBar(this);
-    MenuBar->setObjectName(QStringLiteral("MenuBar"));
-    MenuBar->setNativeMenuBar(false);
-    QMenu* menu = nullptr;
-    for (const MenuRow& row : rows) {
-        const QString name = row.name ? QString::fromLatin1(row.name) : QString();
-        if (row.flags & Menu) {
-            menu = MenuBar->addMenu(QString::fromUtf8(row.caption));
-            menu->setObjectName(name);
-            continue;
-        }
-        if (!row.caption) {
-            menu->addSeparator()->setObjectName(name);
-            continue;
-        }
-        const QKeySequence shortcut = row.shortcut.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(row.shortcut);
-        std::function<void()> action;
-        if (const auto handler = row.handler) action = [this, handler] { handler(*this); };
-        QAction* entry = addEntry(menu, row.name, QString::fromUtf8(row.caption), shortcut, std::move(action));
-        if (row.flags & Checkable) entry->setCheckable(true);
-        if (row.flags & Checked) entry->setChecked(true);
-        if (row.flags & IniTag) entry->setProperty("tag", QStringLiteral("Auto=ini"));
-        if (row.flags & Hidden) entry->setVisible(false);
-    }
+    MenuBar = NewWindowMenuBar(this);
+    AddWindowMenuRows(MenuBar, *this, rows);
+    AddWindowsMenu(MenuBar, *this);
     editCommands_->fillEditMenu(MenuBar->findChild<QMenu*>(QStringLiteral("EditMenu")));
 }

@@ -123,3 +123,32 @@ QMenu* AddWindowsMenu(QMenuBar* bar, ChildWindow& window) {
     AddWindowMenuEntry(&window, menu, "ArrangeMnu", QStringLiteral("Arrange &Icons"), {}, arrange(ChildArrangement::ArrangeIcons));
     return menu;
 }
+
+QMenuBar* NewWindowMenuBar(QWidget* window) {
+    auto* bar = new QMenuBar(window);
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    bar->setNativeMenuBar(false);
+    return bar;
+}
+
+void AddWindowMenuRow(QMenuBar* bar, QWidget* window, QMenu*& current, const char* name, const char* caption,
+                      QKeyCombination shortcut, std::function<void()> action, unsigned flags) {
+    const QString objectName = name ? QString::fromLatin1(name) : QString();
+    if (flags & MenuOfBar) {
+        current = bar->addMenu(QString::fromUtf8(caption));
+        current->setObjectName(objectName);
+        if (flags & EntryGrouped) current->menuAction()->setProperty("menuGroup", true);
+        return;
+    }
+    if (!caption) {
+        current->addSeparator()->setObjectName(objectName);
+        return;
+    }
+    const QKeySequence keys = shortcut.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(shortcut);
+    QAction* entry = AddWindowMenuEntry(window, current, name, QString::fromUtf8(caption), keys, std::move(action));
+    if (flags & EntryCheckable) entry->setCheckable(true);
+    if (flags & EntryChecked) entry->setChecked(true);
+    if (flags & EntryIniTag) entry->setProperty("tag", QStringLiteral("Auto=ini"));
+    if (flags & EntryHidden) entry->setVisible(false);
+    if (flags & EntryGrouped) entry->setProperty("menuGroup", true);
+}

@@ -440,3 +440,9 @@ void MdiWindow::changeEvent(QEvent* event) {
     }
     QMainWindow::changeEvent(event);
 }
+
+MdiWindow& MainFrame() {
+    auto* host = dynamic_cast<MdiWindow*>(Mdi().host);
+    if (!host) RaiseWindowUnavailable(QStringLiteral("The main window"));
+    return *host;
+}

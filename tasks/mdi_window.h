@@ -125,3 +125,14 @@ private:
     std::function<void()> endProgram_;
     std::unique_ptr<TerminationSignals> termination_;
 };
+
+// The main window that holds the task's windows; raises when there is none.
+MdiWindow& MainFrame();
+
+// A new window of type T put into the main window (hidden until shown).
+template <class T>
+T& NewFrameChild() {
+    auto* window = new T;
+    MainFrame().AddChild(window);
+    return *window;
+}
