@@ -5,7 +5,10 @@
 #include "grid/result_grid_widget.h"
 #include "sqlwindow/relation_navigation.h"
 #include "sqlwindow/sql_window.h"
+#include <QAction>
 #include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
 
 namespace {
 // Poss is the window's stack of positions: an item's text is the first visible line, its
@@ -62,3 +65,14 @@ bool DataForm::rewriteDetail(QString& text, const db::Recordset* gridRows) {
     return RewriteDetailMarker(text, gridRows);
 }
 
+// The toolkit's sub-window menu closes on Ctrl+W as well, and a key bound twice fires neither.
+// Other windows keep closing on Ctrl+W through the global control keys.
+void DataForm::keepCtrlWForWhere() {
+    QMdiSubWindow* sub = SubWindow();
+    if (!sub || !sub->systemMenu()) return;
+    const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+    for (QAction* action : sub->systemMenu()->actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (keys.removeAll(ctrlW) > 0) action->setShortcuts(keys);
+    }
+}

@@ -7,6 +7,8 @@
 #include "foundation/app_context.h"
 #include "foundation/ini_store.h"
 #include "grid/result_grid_widget.h"
+#include "sqlwindow/abbreviations.h"
+#include "sqlwindow/macros_window.h"
 #include "sqlwindow/relation_navigation.h"
 #include "sqlwindow/sql_window.h"
 #include "sqlwindow/sql_window_feature_qt.h"
@@ -19,6 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -241,6 +246,45 @@ TEST_F(NavigationWindowTest, ADetailQueryTakesTheMasterRowShownAndShowsTheCondit
     EXPECT_TRUE(window.editor().text().startsWith(master + QStringLiteral("* VEN_PEDI_01\r\nw RELA_VENCLIE01=1\r\n")))
         << qPrintable(window.editor().text());
     EXPECT_EQ(column(*window.Grid(), QStringLiteral("ID_VENPEDI01")), QStringList({QStringLiteral("1"), QStringLiteral("3")}));
+}
+
+// Ctrl+W is the window's "Where [Curr_..." here, not the frame's close: pressed as a user does,
+// through the shortcuts.
+TEST_F(NavigationWindowTest, CtrlWWritesThePendingWhereAndItsMacroGivesTheRows) {
+    connectDemo();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    const QString query = QStringLiteral("select NOMBRE from GEN_PAIS_01");
+    window.SetTexto(query + QStringLiteral("\r\n--*--\r\n"));
+    SetPendingWhereText(PendingWhereFor(QStringLiteral("ID_GENPAIS01")));
+    SetMacroValue(QStringLiteral("Curr_ID_GENPAIS01"), QStringLiteral("2, 3"));
+
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    window.Texto->setFocus();
+    window.editor().setSelection(int(query.size()), 0);
+    QTest::keyClick(window.Texto, Qt::Key_W, Qt::ControlModifier);
+    settle();
+
+    const QString where = query + QStringLiteral(" Where ID_GENPAIS01 in ( [Curr_ID_GENPAIS01] )\r\n");
+    EXPECT_EQ(window.editor().text(), where + QStringLiteral("\r\n--*--\r\n"));
+    EXPECT_FALSE(window.IsUnloaded());
+    EXPECT_EQ(mdi->TabCount(), 1);
+    EXPECT_TRUE(window.Texto->hasFocus());
+
+    runAt(window, 3);
+    EXPECT_EQ(column(*window.Grid(), QStringLiteral("NOMBRE")), QStringList({QStringLiteral("España"), QStringLiteral("Chile")}));
+    EXPECT_EQ(window.editor().text(), where + QStringLiteral("\r\n--*--\r\n")) << "the macro name stays in the text";
+
+    // In another window Ctrl+W still closes the active window.
+    QPointer<GenTextForm> macros = &ShowMacrosWindow();
+    settle();
+    macros->Tb->setFocus();
+    QTest::keyClick(macros->Tb, Qt::Key_W, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(!macros || macros->IsUnloaded());
+    EXPECT_EQ(mdi->TabCount(), 1);
+    EXPECT_FALSE(window.IsUnloaded());
+    EXPECT_EQ(window.editor().text(), where + QStringLiteral("\r\n--*--\r\n"));
 }
 
 }  // namespace
