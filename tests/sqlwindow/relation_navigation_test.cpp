@@ -238,13 +238,14 @@ TEST_F(NavigationWindowTest, ADetailQueryTakesTheMasterRowShownAndShowsTheCondit
     connectDemo();
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     const QString master = QStringLiteral("select * from VEN_CLIE_01 where ID_VENCLIE01 = 1\r\n--*--\r\n");
-    window.SetTexto(master + QStringLiteral("* VEN_PEDI_01\r\nwdet\r\n--*--\r\n"));
+    // SQLite is sent no "--" lines: the editor keeps them all the same.
+    window.SetTexto(master + QStringLiteral("* VEN_PEDI_01\r\n-- the orders of the client shown\r\nwdet\r\n--*--\r\n"));
     runAt(window, 5);
     ASSERT_EQ(window.Grid()->rowCount(), 1);
 
     runAt(window, int(master.size()) + 3);
-    EXPECT_TRUE(window.editor().text().startsWith(master + QStringLiteral("* VEN_PEDI_01\r\nw RELA_VENCLIE01=1\r\n")))
-        << qPrintable(window.editor().text());
+    EXPECT_EQ(window.editor().text(),
+              master + QStringLiteral("* VEN_PEDI_01\r\n-- the orders of the client shown\r\nw RELA_VENCLIE01=1\r\n--*--\r\n"));
     EXPECT_EQ(column(*window.Grid(), QStringLiteral("ID_VENPEDI01")), QStringList({QStringLiteral("1"), QStringLiteral("3")}));
 }
 
