@@ -232,6 +232,7 @@ void DataForm::Init(const QString& fileName) {
         layoutTop();
         splitter_->setup(fileName, 50, TaskContentsFile());
     });
+    keepCtrlWForWhere();
     {
         const QSignalBlocker blocker(DBMSOutputChk);
         DBMSOutputChk->setChecked(SqlOptions().serverOutputOn);

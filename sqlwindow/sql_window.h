@@ -243,6 +243,9 @@ private:
     bool requireRows();
     // While a fetch runs: says so and gives true (the command waits for the whole result).
     bool refuseWhileFetching();
+    // Relation navigation (sql_window_navigation_qt.cpp): Ctrl+W is "Where [Curr_..." here,
+    // so the sub-window's own menu gives the key up.
+    void keepCtrlWForWhere();
 
     TolmaQuery query_;
     StatementRunner runner_{*this};

@@ -205,7 +205,11 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
     }
 
     if (context.detailRewrite && context.detailRewrite(work, context.gridRows.get())) {
-        ReplaceStatementText(editor, range, work);
+        // The editor gets the statement as typed with the condition in it: the lines the sent
+        // text leaves out (comments, headers) stay where the user wrote them.
+        QString shown = mid(range.start, range.length);
+        context.detailRewrite(shown, context.gridRows.get());
+        ReplaceStatementText(editor, range, shown);
         out.resume = range.resume;
     }
     // After the rewrite, which writes into the editor: the text there keeps the macro names.
