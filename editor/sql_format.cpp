@@ -13,21 +13,24 @@ struct Token {
     QString delimiter;
 };
 
+bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
 bool IsDelimiter(QChar c) {
     switch (c.unicode()) {
-    case ' ': case ',': case ';': case '=': case '(': case ')': case '\n': return true;
+    case ' ': case '\t': case ',': case ';': case '=': case '(': case ')': case '\n': return true;
     default: return false;
     }
 }
 
-// Reads the statement token by token. Blanks before a token are dropped. A literal is never
-// cut: a doubled quote stays inside it, and a delimiter inside it does not end the token.
+// Reads the statement token by token. A TAB counts as a blank, and blanks before a token are
+// dropped. A literal is never cut: a doubled quote stays inside it, a delimiter inside it does
+// not end the token, and its TABs stay TABs.
 class Tokens {
 public:
-    explicit Tokens(const QString& text) : text_(text) { text_.replace(QLatin1Char('\t'), QLatin1Char(' ')); }
+    explicit Tokens(const QString& text) : text_(text) {}
 
     bool atEnd() {
-        while (pos_ < text_.size() && text_[pos_] == QLatin1Char(' ')) ++pos_;
+        while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
         return pos_ >= text_.size();
     }
 
@@ -66,7 +69,7 @@ public:
             end = d - 1;
             token.delimiter = kColonEquals;
         } else {
-            token.delimiter = c;
+            token.delimiter = c == QLatin1Char('\t') ? QChar(QLatin1Char(' ')) : c;
         }
         token.text = text_.mid(pos_, end - pos_);
         pos_ = d + 1;
@@ -79,9 +82,9 @@ public:
         const qsizetype stop = lf < 0 ? text_.size() : lf;
         qsizetype end = stop;
         if (end > pos_ && text_[end - 1] == QLatin1Char('\r')) --end;
-        const QString rest = text_.mid(pos_, end - pos_);
+        QString rest = text_.mid(pos_, end - pos_);
         pos_ = lf < 0 ? text_.size() : lf + 1;
-        return rest;
+        return rest.replace(QLatin1Char('\t'), QLatin1Char(' '));
     }
 
 private:

@@ -31,7 +31,7 @@ TEST(PrettySql, LayoutRules) {
         {"the and of a between stays, the next and breaks", "select * from t where a between 1 and 2 and b = 3",
          "select\n\t* \nfrom\n\tt \nwhere\n\ta between 1 and 2 \n\tand b = 3"},
         {"or breaks like and", "select * from t where a = 1 or b = 2", "select\n\t* \nfrom\n\tt \nwhere\n\ta = 1 \n\tor b = 2"},
-        {"-- keeps the rest of its line", "select a -- the, key (where)\nfrom t",
+        {"-- keeps the rest of its line, tabs made blanks", "select a --\tthe, key (where)\nfrom t",
          "select\n\ta -- the, key (where)\n\nfrom\n\tt"},
         {"--x is an ordinary token", "select a --note, b\nfrom t", "select\n\ta --note\n\t,b \nfrom\n\tt"},
         // Its line end is kept, and the line after it is the comment's rest.
@@ -66,6 +66,7 @@ TEST(PrettySql, LiteralsComeThroughUnchanged) {
         {"select * from t where c = 'it''s, (ok)  where'", "select\n\t* \nfrom\n\tt \nwhere\n\tc = 'it''s, (ok)  where'"},
         {"select 'a\nb' x from t", "select\n\t'a\nb' x \nfrom\n\tt"},
         {"select x from t where c = 'not closed, from", "select\n\tx \nfrom\n\tt \nwhere\n\tc = 'not closed, from"},
+        {"select replace(x, '\t', ' ') from t", "select\n\treplace( x,'\t' ,' ' ) \nfrom\n\tt"},
     };
     for (const auto& c : cases) EXPECT_EQ(PrettySQL(Crlf(c.in)), Crlf(c.out)) << c.in;
 }
