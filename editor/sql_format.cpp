@@ -225,7 +225,7 @@ QString PrettySQL(const QString& statement) {
                 o.append(d);
                 o.newLine(n);
             } else if (Is(t, "when") || Is(t, "else")) {
-                // The blank after the word is not kept; a "(" glued to it is.
+                // Its blank delimiter goes; a "(" glued to it stays.
                 o.newLine(n);
                 word(t, d);
             } else {
