@@ -8,6 +8,8 @@ const QString kColonEquals = QStringLiteral(":=");
 
 struct Token {
     QString text;
+    // A comment glued to its "--" (or to the token before it): the rest of its line, as typed.
+    bool comment = false;
     // Blank, ",", ";", "=", ":=", "(", ")" or CR LF (a bare LF counts as one); empty at the
     // end of the text and after a token that starts with a literal.
     QString delimiter;
@@ -24,7 +26,9 @@ bool IsDelimiter(QChar c) {
 
 // Reads the statement token by token. A TAB counts as a blank, and blanks before a token are
 // dropped. A literal is never cut: a doubled quote stays inside it, a delimiter inside it does
-// not end the token, and its TABs stay TABs.
+// not end the token, and its TABs stay TABs. A comment is never cut either: "--" followed by a
+// blank is a token of its own, to be followed by the rest of its line; "--" followed by
+// anything else starts a comment token that holds the rest of the line.
 class Tokens {
 public:
     explicit Tokens(const QString& text) : text_(text) {}
@@ -44,6 +48,11 @@ public:
             pos_ = end;
             return token;
         }
+        if (dashesAt(pos_) && pos_ + 2 < size && !IsDelimiter(text_[pos_ + 2]) && text_[pos_ + 2] != QLatin1Char('\r')) {
+            token.text = restOfLine();
+            token.comment = true;
+            return token;
+        }
         qsizetype d = pos_;
         while (d < size) {
             const QChar c = text_[d];
@@ -51,6 +60,11 @@ public:
                 d = literalEnd(d);
             } else if (IsDelimiter(c)) {
                 break;
+            } else if (d > pos_ && dashesAt(d)) {
+                // The comment is the next token.
+                token.text = text_.mid(pos_, d - pos_);
+                pos_ = d;
+                return token;
             } else {
                 ++d;
             }
@@ -88,6 +102,10 @@ public:
     }
 
 private:
+    bool dashesAt(qsizetype at) const {
+        return at + 1 < text_.size() && text_[at] == QLatin1Char('-') && text_[at + 1] == QLatin1Char('-');
+    }
+
     // Just after the literal whose opening quote is at from; the end of the text when it is
     // not closed.
     qsizetype literalEnd(qsizetype from) const {
@@ -165,6 +183,12 @@ QString PrettySQL(const QString& statement) {
     while (!tokens.atEnd()) {
         const Token token = tokens.next();
         const QString& t = token.text;
+        if (token.comment) {
+            o.append(t);
+            o.append(kCrLf);
+            previous = t;
+            continue;
+        }
         const bool comment = t == QLatin1String("--");
         QString d = token.delimiter;
         if ((d == kCrLf && !comment) || d == QLatin1String(" ")) d.clear();

@@ -33,7 +33,10 @@ TEST(PrettySql, LayoutRules) {
         {"or breaks like and", "select * from t where a = 1 or b = 2", "select\n\t* \nfrom\n\tt \nwhere\n\ta = 1 \n\tor b = 2"},
         {"-- keeps the rest of its line, tabs made blanks", "select a --\tthe, key (where)\nfrom t",
          "select\n\ta -- the, key (where)\n\nfrom\n\tt"},
-        {"--x is an ordinary token", "select a --note, b\nfrom t", "select\n\ta --note\n\t,b \nfrom\n\tt"},
+        // Formatted as ordinary tokens, its words and commas would break the line and leave part
+        // of it outside the comment, or join the next line to it.
+        {"--x keeps the rest of its line as typed", "select a, --total, net\nb from t where c = 1--one, where\nand d = 2",
+         "select\n\t a\n\t,--total, net\nb \nfrom\n\tt \nwhere\n\tc = 1 --one, where\n\n\tand d = 2"},
         // Its line end is kept, and the line after it is the comment's rest.
         {"-- at a line end", "select a --\nfrom t", "select\n\ta -- \nfrom t\n"},
         {"nested case, two tabs a level",
@@ -63,7 +66,7 @@ TEST(PrettySql, LiteralsComeThroughUnchanged) {
         const char* out;
     } cases[] = {
         {"select a||', '||b from t", "select\n\ta||', '||b \nfrom\n\tt"},
-        {"select * from t where c = 'it''s, (ok)  where'", "select\n\t* \nfrom\n\tt \nwhere\n\tc = 'it''s, (ok)  where'"},
+        {"select * from t where c = 'it''s, (ok)  --where'", "select\n\t* \nfrom\n\tt \nwhere\n\tc = 'it''s, (ok)  --where'"},
         {"select 'a\nb' x from t", "select\n\t'a\nb' x \nfrom\n\tt"},
         {"select x from t where c = 'not closed, from", "select\n\tx \nfrom\n\tt \nwhere\n\tc = 'not closed, from"},
         {"select replace(x, '\t', ' ') from t", "select\n\treplace( x,'\t' ,' ' ) \nfrom\n\tt"},
