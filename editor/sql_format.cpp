@@ -1,6 +1,5 @@
 #include "editor/sql_format.h"
 #include "foundation/text_helpers.h"
-#include <algorithm>
 
 namespace {
 
@@ -11,7 +10,7 @@ struct Token {
     // A comment glued to its "--" (or to the token before it): the rest of its line, as typed.
     bool comment = false;
     // Blank, ",", ";", "=", ":=", "(", ")" or CR LF (a bare LF counts as one); empty at the
-    // end of the text and after a token that starts with a literal.
+    // end of the text, after a token that starts with a literal and before a comment.
     QString delimiter;
 };
 
