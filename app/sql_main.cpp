@@ -2,6 +2,7 @@
 //   kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors]
 //   kelvora-sql expand  < statement
 //   kelvora-sql spec-from-body  < package body
+//   kelvora-sql format  < statement
 //   kelvora-sql colour [--abbreviations]  < text
 //   kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE
 #include "app/sql_login.h"
@@ -15,6 +16,7 @@
 #include "dictionary/table_columns.h"
 #include "editor/colouring.h"
 #include "editor/editor_buffer.h"
+#include "editor/sql_format.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
 #include "sqlwindow/statement_runner.h"
@@ -46,6 +48,9 @@ const char* const kUsage =
     "  kelvora-sql spec-from-body\n"
     "      Reads a package body on standard input and prints a package spec written\n"
     "      from it: the header and the procedure and function headers, then END;.\n"
+    "  kelvora-sql format\n"
+    "      Reads a statement on standard input and prints it in the house layout: clause\n"
+    "      keywords on their own lines, bodies indented by tabs, lists with leading commas.\n"
     "  kelvora-sql colour [--abbreviations]\n"
     "      Reads a text on standard input and prints its syntax colours, one line per run of one\n"
     "      colour: start, length (characters of the text with CR LF line ends) and colour index\n"
@@ -250,6 +255,16 @@ int SpecFromBodyCommand(const QStringList& args) {
     PrintOut(UnixLineEnds(SpecFromBody(body)) + QLatin1Char('\n'));
     return 0;
 }
+
+int FormatCommand(const QStringList& args) {
+    if (!args.isEmpty()) return Usage(QStringLiteral("format takes no arguments"));
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return Usage(QStringLiteral("cannot read standard input"));
+    const QString statement = ToCrLf(QString::fromUtf8(in.readAll()));
+    PrintOut(UnixLineEnds(PrettySQL(statement)) + QLatin1Char('\n'));
+    return 0;
+}
+
 int ColourCommand(const QStringList& args) {
     bool abbreviations = false;
     for (const QString& a : args) {
@@ -295,6 +310,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("expand")) return Expand(args);
     if (command == QLatin1String("query")) return RunQuery(args);
     if (command == QLatin1String("spec-from-body")) return SpecFromBodyCommand(args);
+    if (command == QLatin1String("format")) return FormatCommand(args);
     if (command == QLatin1String("colour")) return ColourCommand(args);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         std::fputs(kUsage, stdout);

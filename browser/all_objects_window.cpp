@@ -6,6 +6,7 @@
 #include "db/sql_one.h"
 #include "dictionary/object_identity.h"
 #include "dictionary/source.h"
+#include "editor/sql_format.h"
 #include "foundation/app_context.h"
 #include "foundation/clipboard_qt.h"
 #include "foundation/control_persistence_qt.h"
@@ -486,7 +487,9 @@ void AllObjects::ShowQuery() {
         f.names = NameFilterAsRun(f.names);
         const QString sql = ObjectListQuery(f, CurrentObjectListForm(CurrentConnection().explicitTransactions, UseSysObj()),
                                             DictionaryPrefix(), false);
-        navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), sql, false, true);
+        // Formatted before it is handed over, not in the SQL window afterwards: the same text,
+        // and asking twice finds it there instead of appending it again.
+        navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), PrettySQL(sql), false, true);
     });
 }
 

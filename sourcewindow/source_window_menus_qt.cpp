@@ -3,9 +3,11 @@
 #include "db/current_connection.h"
 #include "db/sql_one.h"
 #include "dictionary/source.h"
+#include "editor/editor_buffer.h"
 #include "editor/editor_commands_qt.h"
 #include "editor/identifier_lookup.h"
 #include "editor/sql_editor_widget.h"
+#include "editor/sql_format.h"
 #include "foundation/app_context.h"
 #include "foundation/clipboard_qt.h"
 #include "foundation/dialogs.h"
@@ -72,8 +74,14 @@ void TextForm::buildMenus() {
 
         {"ProcMenu", "&Procedure", {}, nullptr, MenuOfBar | Proc},
         {"ColorMnu", "&Color", {}, [](W& w) { w.colorate(); }},
-        // The formatter comes with the editor's colouring; the entry colours meanwhile.
-        {"ReformatMnu", "&Reformat SQL", Qt::CTRL | Qt::Key_Q, [](W& w) { w.colorate(); }},
+        // The whole text: the formatter keeps a view's "VIEW name as" header on its line.
+        {"ReformatMnu", "&Reformat SQL", Qt::CTRL | Qt::Key_Q,
+         [](W& w) {
+             EditorBuffer& text = w.Texto->buffer();
+             text.replaceRange(0, text.length(), PrettySQL(text.text()));
+             text.setSelection(0, 0);
+             w.colorate();
+         }},
         {"CompileMnu", "Com&pile", Qt::Key_F9, [](W& w) { w.compileCommand(); }},
         {"CompileSyncMnu", "Compile on sincronized servers", Qt::CTRL | Qt::SHIFT | Qt::Key_F9,
          [](W& w) { w.CompileOnSynchronizedServers(); }},

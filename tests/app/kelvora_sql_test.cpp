@@ -246,6 +246,25 @@ TEST_F(KelvoraSqlTest, SpecFromBodyPrintsTheSpecification) {
     EXPECT_EQ(execute({QStringLiteral("spec-from-body"), QStringLiteral("extra")}).status, 2);
 }
 
+TEST_F(KelvoraSqlTest, FormatPrintsTheStatementInTheHouseLayout) {
+    const struct {
+        QByteArray input;
+        const char* out;
+    } cases[] = {
+        {"select a, b from t where x = 1 and y = 2\n", "select\n\t a\n\t,b \nfrom\n\tt \nwhere\n\tx = 1 \n\tand y = 2\n"},
+        // A comment keeps its line whichever line ends come in.
+        {"-- a\xC3\xB1o, mes\nselect a from t", "-- a\xC3\xB1o, mes\n\nselect\n\ta \nfrom\n\tt\n"},
+        {"-- a\xC3\xB1o, mes\r\nselect a from t", "-- a\xC3\xB1o, mes\n\nselect\n\ta \nfrom\n\tt\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        const ProgramRun r = execute({QStringLiteral("format")}, c.input);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(c.out));
+    }
+    EXPECT_EQ(execute({QStringLiteral("format"), QStringLiteral("--tabs")}).status, 2);
+}
+
 // One line per run of one colour: start, length, colour, in characters of the CR LF text.
 TEST_F(KelvoraSqlTest, ColourPrintsTheColourRuns) {
     const struct {

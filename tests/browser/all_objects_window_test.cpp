@@ -394,13 +394,19 @@ TEST_F(AllObjectsTest, RowCommandsOnTheScriptedServer) {
     w.ReferencedBy();
     EXPECT_EQ(navigator.calls.last(), QStringLiteral("references EMP"));
 
-    // Query... hands the list query, without the mark column, to a SQL window.
+    // Query... hands the list query, without the mark column and formatted, to a SQL window;
+    // asked again, it is found there and not appended twice.
     w.ProcName->setCurrentText(QStringLiteral("emp"));
     w.ShowQuery();
     EXPECT_EQ(navigator.calls.last(), QStringLiteral("show Queries-1.txt"));
     auto* data = qobject_cast<DataForm*>(WindowAnsweringId(QStringLiteral("Queries-1.txt"))->commandObject());
     ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(data->Editor()->buffer().text().contains(QStringLiteral("Select  A.object_name")));
+    const QString shown = data->Editor()->buffer().text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Select\r\n\t A.object_name\r\n\t, A.object_type\r\n"))) << qPrintable(shown);
+    EXPECT_TRUE(shown.contains(QStringLiteral("\r\nfrom\r\n\tDBA_objects A\r\n\t,DBA_TAB_comments C")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("object_name like '%EMP%'")));
+    w.ShowQuery();
+    EXPECT_EQ(data->Editor()->buffer().text(), shown);
 }
 
 TEST_F(AllObjectsTest, CodeCreateForAllAsksPastTenRows) {
