@@ -518,7 +518,6 @@ void DataForm::ExplainPlan() {
     runner_.ExplainPlan();
 }
 
-// The statement formatter comes with the SQL tools; until then the text stays as typed.
 void DataForm::colorate() { ColourEditor(*Texto, true, CurrentOptions().darkBackground); }
 
 bool DataForm::IsLogEnabled() const { return Entry(QStringLiteral("Opt(9)"))->isChecked(); }
