@@ -237,16 +237,28 @@ TEST_F(ResultExportWindowTest, GroupValuesThatLookLikePathsStayFileNamesInTheExp
     EXPECT_TRUE(fileText(exported(QStringLiteral("..-escape.csv"))).startsWith(QStringLiteral("../escape\r\n\"G\";\"NOMBRE\"\r\n")));
 }
 
-TEST_F(ResultExportWindowTest, AnUngroupedGridGoesToOneFileAndAnEmptyGridToNone) {
+TEST_F(ResultExportWindowTest, AnUngroupedGridGoesToOneFileFailuresAreReportedAndAnEmptyGridGoesNowhere) {
     connectDemo();
     DataForm& window = run(QStringLiteral("Queries-1.txt"),
-                           QStringLiteral("select ID_GENPAIS01, NOMBRE || ';' || CODIGO_ISO as N from GEN_PAIS_01 order by 1"));
+                           QStringLiteral("select ID_VENCLIE01, NOMBRE || ';' || coalesce(EMAIL, '') as N, FECHA_ALTA "
+                                          "from VEN_CLIE_01 where ID_VENCLIE01 <= 3 order by 1"));
     window.Entry(QStringLiteral("SaveCsvMnu"))->trigger();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("Saved to ") + exported(kUngroupedCsvFile));
-    EXPECT_EQ(fileText(exported(kUngroupedCsvFile)), QStringLiteral("\"ID_GENPAIS01\";\"N\"\r\n1;Argentina;AR\r\n2;España;ES\r\n"
-                                                                     "3;Chile;CL\r\n4;Uruguay;UY\r\n"));
+    EXPECT_EQ(fileText(exported(kUngroupedCsvFile)),
+              QStringLiteral("\"ID_VENCLIE01\";\"N\";\"FECHA_ALTA\"\r\n") +
+                  QStringLiteral("1;Distribuidora Norte;compras@norte.example;'") + shortDate(2023, 2, 14) + QStringLiteral("'\r\n") +
+                  QStringLiteral("2;Ferretería El Tornillo;pedidos@tornillo.example;'") + shortDate(2023, 5, 3) + QStringLiteral("'\r\n") +
+                  QStringLiteral("3;Mercado Central;;'") + shortDate(2023, 9, 21) + QStringLiteral("'\r\n"));
 
+    // A file that cannot be written is reported under the name of the ungrouped export.
     QFile::remove(exported(kUngroupedCsvFile));
+    ASSERT_TRUE(QDir().mkpath(exported(kUngroupedCsvFile)));
+    window.Entry(QStringLiteral("SaveCsvMnu"))->trigger();
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Error"));
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Pos: Save to File ") + dataPath(kUngroupedCsvFile) + QLatin1Char('\n')))
+        << qPrintable(dialogs.last().text);
+    ASSERT_TRUE(QDir().rmdir(exported(kUngroupedCsvFile)));
+
     window.SetTexto(QStringLiteral("select * from GEN_PAIS_01 where 1 = 0"));
     window.ExecuteActual();
     WaitForFetches();
