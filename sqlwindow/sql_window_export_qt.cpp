@@ -91,7 +91,7 @@ void DataForm::saveToCsv() {
         // Records of a group lie together in the current order: counting them covers collapsed
         // groups too, whose records have no grid rows.
         std::vector<CsvGroup> groups;
-        for (int row = 0; row < List->rowCount(); ++row) {
+        for (int row = 0; !List->groupBy().empty() && row < List->rowCount(); ++row) {
             if (List->rowKind(row) != GridRowKind::Group || model.groupLevel(row) != 0) continue;
             const int column = model.groupColumn(row);
             groups.push_back({ResultGridModel::DisplayText(rs->field(column), model.groupValue(row)), model.groupRecordCount(row)});
