@@ -40,6 +40,7 @@ struct MessageState;
 struct DictionaryOptions;
 struct MacroWindowContext;
 struct SearchState;
+struct ResultExportState;
 
 struct AppContext {
     QString applicationFolder;
@@ -89,6 +90,7 @@ struct AppContext {
     std::shared_ptr<DictionaryOptions> dictionary;
     std::shared_ptr<MacroWindowContext> macroWindow;
     std::shared_ptr<SearchState> search;
+    std::shared_ptr<ResultExportState> resultExport;
 };
 
 AppContext& App();

@@ -1,0 +1,117 @@
+#include "sqlwindow/result_export.h"
+#include "editor/source_header.h"
+#include "foundation/app_context.h"
+#include "foundation/text_helpers.h"
+#include "grid/result_grid_model.h"
+#include <QLocale>
+
+namespace {
+const QString kNullForCompare = QStringLiteral("#nulo#");
+const QString kNullShown = QStringLiteral("(null)");
+
+bool isNull(const QVariant& value) { return !value.isValid() || value.isNull(); }
+
+QString compareText(const db::Field& field, const QVariant& value) {
+    return isNull(value) ? kNullForCompare : ResultGridModel::DisplayText(field, value);
+}
+
+QString shownText(const db::Field& field, const QVariant& value) {
+    return isNull(value) ? kNullShown : ResultGridModel::DisplayText(field, value);
+}
+}  // namespace
+
+QString CsvHeaderLine(const QStringList& captions) {
+    QStringList quoted;
+    quoted.reserve(captions.size());
+    for (const QString& caption : captions) quoted << QLatin1Char('"') + caption + QLatin1Char('"');
+    return quoted.join(QLatin1Char(';'));
+}
+
+QString CsvValueText(const db::Field& field, const QVariant& value) {
+    const QString text = ResultGridModel::DisplayText(field, value);
+    const int type = value.typeId();
+    if (isNull(value) || field.type == db::Type::DBTime || (type != QMetaType::QDateTime && type != QMetaType::QDate))
+        return text;
+    const QString date = QLocale::system().toString(value.toDate(), QLocale::ShortFormat);
+    return text.contains(QLatin1Char(':')) ? date : QLatin1Char('\'') + date + QLatin1Char('\'');
+}
+
+QString CsvDataLine(const db::Recordset& rs, qint64 record, const std::vector<int>& fields) {
+    QStringList values;
+    values.reserve(qsizetype(fields.size()));
+    for (const int f : fields) values << CsvValueText(rs.field(f), rs.valueAt(record, f));
+    return values.join(QLatin1Char(';'));
+}
+
+QString GroupCsvFileName(const QString& groupValue) { return SafeFileName(groupValue) + QStringLiteral(".csv"); }
+
+QString CountDifferenceText(const QString& heading, qint64 thisCount, qint64 otherCount) {
+    return heading + kCrLf + QStringLiteral("This:  ") + QString::number(thisCount) + kCrLf + QStringLiteral("Other: ") +
+           QString::number(otherCount);
+}
+
+QString CompareServerName(const QString& sourceServer) {
+    if (!sourceServer.contains(QLatin1Char('='))) return sourceServer;
+    const qsizetype data = sourceServer.indexOf(QStringLiteral("Data"));
+    if (data < 0) return sourceServer;
+    const qsizetype equals = sourceServer.indexOf(QLatin1Char('='), data);
+    if (equals < 0) return sourceServer;
+    const qsizetype end = sourceServer.indexOf(QLatin1Char(';'), equals);
+    return sourceServer.mid(equals + 1, end < 0 ? -1 : end - equals - 1);
+}
+
+QString CompareHeadLine(const QString& fromTable, const QString& user, const QString& sourceServer) {
+    return kCrLf + QStringLiteral("Start Compare, this is ") + fromTable + QStringLiteral(" - ") + user + QLatin1Char('@') +
+           CompareServerName(sourceServer) + QLatin1Char(' ');
+}
+
+ResultComparison CompareResults(const db::Recordset& self, const db::Recordset& other) {
+    ResultComparison result;
+    result.records = self.recordCount();
+    const qint64 otherRecords = other.recordCount();
+    // Fields beyond the other result's last one were reported by the column count.
+    const int fields = std::min(self.fieldCount(), other.fieldCount());
+    QString& out = result.lines;
+    const auto line = [&out](const QString& text) { out += kCrLf + text; };
+    for (qint64 r = 0; r < result.records; ++r) {
+        const QString position = QString::number(r + 1);
+        line(QStringLiteral("Row ") + position);
+        if (r >= otherRecords) {
+            line(QStringLiteral("   EXTRA - Row ") + position);
+            continue;
+        }
+        bool same = true;
+        for (int f = 0; f < fields; ++f) {
+            const QVariant mine = self.valueAt(r, f);
+            const QVariant theirs = other.valueAt(r, f);
+            if (compareText(self.field(f), mine) == compareText(other.field(f), theirs)) continue;
+            same = false;
+            line(QStringLiteral("   Difference in data, Col ") + self.field(f).name);
+            line(QStringLiteral("   This:  ") + shownText(self.field(f), mine));
+            line(QStringLiteral("   Other: ") + shownText(other.field(f), theirs));
+            line(QStringLiteral("   --"));
+        }
+        result.fields = fields;
+        if (same) line(QStringLiteral("   OK - Row ") + position + QStringLiteral(" identical."));
+    }
+    return result;
+}
+
+QString CompareOkText(const ResultComparison& comparison) {
+    return QStringLiteral("Compare OK, ") + QString::number(comparison.fields - 1) + QStringLiteral(" cols ") +
+           QString::number(comparison.records) + QStringLiteral(" rows.");
+}
+
+QString CompareFileName(int number, const QString& server) {
+    QString name = server;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return QString::number(number) + QLatin1Char('.') + name + QStringLiteral(".txt");
+}
+
+ResultExportState& ResultExport() { return ContextPart(App().resultExport); }
+
+QString CopyForVbText(const QString& statement) {
+    QString text = statement;
+    text.replace(kCrLf, QStringLiteral(" \" & _") + kCrLf + QStringLiteral("\" "));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
