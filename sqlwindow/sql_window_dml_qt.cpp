@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QLabel>
 
 namespace {
 const QString kSource = QStringLiteral("Kelvora");
@@ -121,7 +120,6 @@ void DataForm::pasteInsertingData() {
             break;
     }
     List->refresh();
-    CantRows->setText(QString::number(rs->recordCount()) + QStringLiteral(" Rows"));
     if (errors > 0) CurrentDialogs().message(QString(), PasteInsertErrorsText(errors), MsgIcon::Warning);
 }
 
