@@ -130,6 +130,31 @@ TEST_F(GridEditingTest, EditedAndAddedRowsAreWrittenInTheTransactionCodedAndRoll
     EXPECT_EQ(fresh.Grid()->cellText(0, 0), QStringLiteral("Martillo de goma"));
 }
 
+TEST_F(GridEditingTest, RowsDeletedInTheGridComeBackOnRollbackAndGoOnCommit) {
+    connectDemo();
+    DataForm& window = query(kProducts);
+    ResultGrid& grid = *window.Grid();
+    grid.setAllowDelete(true);
+    ASSERT_TRUE(grid.setCurrentCell(4, 0));
+    ASSERT_TRUE(grid.deleteSelectedRows());
+    EXPECT_EQ(grid.rowCount(), 5);
+    EXPECT_EQ(seen(QStringLiteral("select count(*) from INV_PROD_01")), QStringList({QStringLiteral("5")}));
+
+    dialogs.answers = {MsgAnswer::Ok};
+    window.Entry(QStringLiteral("RollbackMnu"))->trigger();
+    EXPECT_EQ(seen(QStringLiteral("select count(*) from INV_PROD_01")), QStringList({QStringLiteral("6")}));
+    ASSERT_EQ(grid.rowCount(), 6);
+    EXPECT_EQ(grid.cellText(4, 1), QStringLiteral("Taladro percutor")) << "the row is back as it was read";
+
+    ASSERT_TRUE(grid.setCurrentCell(4, 0));
+    ASSERT_TRUE(grid.deleteSelectedRows());
+    dialogs.answers = {MsgAnswer::Ok};
+    window.Entry(QStringLiteral("CommitMnu"))->trigger();
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from INV_PROD_01")), QStringList({QStringLiteral("5")}));
+    EXPECT_EQ(grid.rowCount(), 5);
+    EXPECT_FALSE(window.Result()->hasPendingChanges());
+}
+
 TEST_F(GridEditingTest, CodeCommandsWithoutRowsWarnAndTheModelCoversEveryRow) {
     connectDemo();
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
