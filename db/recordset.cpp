@@ -417,6 +417,7 @@ void Recordset::restoreRows(std::vector<RecordStatus> statuses, std::vector<Colu
     columns_ = std::move(columns);
     originals_ = std::move(originals);
     originalIndex_ = std::move(originalIndex);
+    written_.clear();
     editMode_ = EditMode::None;
     editBuffer_.clear();
     deletedCurrent_ = -1;
@@ -578,6 +579,15 @@ RecordStatus Recordset::statusAt(qint64 index) const {
     return physicalStatus(viewAt(index));
 }
 
+QVariant Recordset::originalValueAt(qint64 index, int field) const {
+    if (index < 0 || index >= viewSize() || field < 0 || field >= fieldCount()) return {};
+    const size_t row = viewAt(index);
+    if (statuses_[row] == uint8_t(RecordStatus::New)) return {};
+    const qint64 o = originalIndex(row);
+    if (o >= 0) return cellValue(fields_[size_t(field)], originals_[size_t(field)], size_t(o));
+    return cellValue(fields_[size_t(field)], columns_[size_t(field)], row);
+}
+
 Bookmark Recordset::bookmarkAt(qint64 index) const {
     if (index < 0 || index >= viewSize()) return -1;
     return Bookmark(viewAt(index));
@@ -663,7 +673,8 @@ bool Recordset::writeRow(size_t row, RecordStatus change, const std::vector<std:
     if (!connection) return fail(Error::NotConnected, QStringLiteral("The recordset is not connected"));
     if (updateTable_.isEmpty())
         return fail(Error::NoUpdateTable, QStringLiteral("The rows do not come from a single table that can be updated"));
-    const qint64 o = originalIndex(row);
+    // A row already written in this transaction is found by what was written.
+    const qint64 o = written_.count(row) ? -1 : originalIndex(row);
     std::vector<QVariant> oldValues(fields_.size()), newValues(fields_.size());
     for (size_t f = 0; f < fields_.size(); ++f) {
         const QVariant current = cellValue(fields_[f], columns_[f], row);
@@ -706,10 +717,12 @@ bool Recordset::update() {
     }
     const bool immediate = isConnected() && (lockType_ == LockType::Optimistic || lockType_ == LockType::Pessimistic);
     if (immediate && changed) {
-        const RecordStatus change = adding || statuses_[row] == uint8_t(RecordStatus::New) ? RecordStatus::New : RecordStatus::Modified;
-        if (!writeRow(row, change, &editBuffer_)) return false;  // still editing: fix or cancel
+        // A new row inserted earlier in this transaction is updated from then on.
+        const bool insert = (adding || statuses_[row] == uint8_t(RecordStatus::New)) && !written_.count(row);
+        if (!writeRow(row, insert ? RecordStatus::New : RecordStatus::Modified, &editBuffer_))
+            return false;  // still editing: fix or cancel
     }
-    if (changed && !immediate && !adding && statuses_[row] == uint8_t(RecordStatus::Unchanged)) snapshotOriginal(row);
+    if (changed && !adding && statuses_[row] == uint8_t(RecordStatus::Unchanged)) snapshotOriginal(row);
     for (size_t f = 0; f < fields_.size(); ++f) {
         if (!editBuffer_[f]) continue;
         DbError error;
@@ -718,12 +731,8 @@ bool Recordset::update() {
             return false;
         }
     }
-    if (immediate && changed) {
-        dropOriginal(row);
-        statuses_[row] = uint8_t(RecordStatus::Unchanged);
-    } else if (changed && statuses_[row] == uint8_t(RecordStatus::Unchanged)) {
-        statuses_[row] = uint8_t(RecordStatus::Modified);
-    }
+    if (changed && statuses_[row] == uint8_t(RecordStatus::Unchanged)) statuses_[row] = uint8_t(RecordStatus::Modified);
+    if (immediate && changed) written_.insert(row);
     editMode_ = EditMode::None;
     editBuffer_.clear();
     succeed();
@@ -758,9 +767,17 @@ bool Recordset::deleteRecord() {
     if (s == uint8_t(RecordStatus::New) && !immediate) {
         statuses_[row] = Removed;  // it never reached the source
     } else if (immediate) {
-        if (s != uint8_t(RecordStatus::New) && !writeRow(row, RecordStatus::Deleted, nullptr)) return false;
-        statuses_[row] = Removed;
-        dropOriginal(row);
+        const bool onSource = s != uint8_t(RecordStatus::New) || written_.count(row);
+        if (onSource && !writeRow(row, RecordStatus::Deleted, nullptr)) return false;
+        if (s == uint8_t(RecordStatus::New)) {
+            statuses_[row] = Removed;  // inserted and deleted in the same transaction
+            dropOriginal(row);
+            written_.erase(row);
+        } else {
+            snapshotOriginal(row);
+            statuses_[row] = uint8_t(RecordStatus::Deleted);
+            written_.insert(row);
+        }
     } else {
         snapshotOriginal(row);
         statuses_[row] = uint8_t(RecordStatus::Deleted);
@@ -788,7 +805,7 @@ bool Recordset::updateBatch() {
     bool allWritten = true;
     for (size_t row = 0; row < statuses_.size(); ++row) {
         const uint8_t s = statuses_[row];
-        if (s == uint8_t(RecordStatus::Unchanged) || s == Removed) continue;
+        if (s == uint8_t(RecordStatus::Unchanged) || s == Removed || written_.count(row)) continue;
         if (!writeRow(row, RecordStatus(s), nullptr)) {
             if (allWritten) firstError = lastError_;
             allWritten = false;
@@ -821,6 +838,7 @@ void Recordset::cancelBatch() {
         }
     }
     originalIndex_.clear();
+    written_.clear();
     for (size_t f = 0; f < originals_.size(); ++f) originals_[f] = ColumnStore(originals_[f].kind());
     deletedCurrent_ = -1;
     rebuildView();
@@ -838,11 +856,29 @@ void Recordset::acceptChanges() {
             s = uint8_t(RecordStatus::Unchanged);
     }
     originalIndex_.clear();
+    written_.clear();
     for (size_t f = 0; f < originals_.size(); ++f) originals_[f] = ColumnStore(originals_[f].kind());
     deletedCurrent_ = -1;
     rebuildView();
     if (keep < 0 || !setBookmark(keep)) pos_ = viewSize() > 0 ? 0 : -1;
     succeed();
+}
+
+void Recordset::acceptWrittenRows() {
+    if (written_.empty()) return;
+    const Bookmark keep = deletedCurrent_ >= 0 ? -1 : bookmark();
+    for (size_t row : written_) {
+        uint8_t& s = statuses_[row];
+        if (s == uint8_t(RecordStatus::Deleted))
+            s = Removed;
+        else if (s != Removed)
+            s = uint8_t(RecordStatus::Unchanged);
+        dropOriginal(row);
+    }
+    written_.clear();
+    deletedCurrent_ = -1;
+    rebuildView();
+    if (keep < 0 || !setBookmark(keep)) pos_ = viewSize() > 0 ? 0 : -1;
 }
 
 // ---- find, filter, sort ----

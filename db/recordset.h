@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace db {
@@ -93,10 +94,15 @@ public:
     // Rows by 0-based index in the current order, without moving the cursor (for grids).
     QVariant valueAt(qint64 index, int field) const;
     RecordStatus statusAt(qint64 index) const;
+    // originalValue of a row by index.
+    QVariant originalValueAt(qint64 index, int field) const;
     Bookmark bookmarkAt(qint64 index) const;
 
     // Editing. setValue starts an edit of the current row; update ends it (and, on an
-    // optimistic connected recordset, writes the row to the source table).
+    // optimistic connected recordset, writes the row to the source table). A row written that
+    // way keeps its status and its values before editing: the write sits in the connection's
+    // open transaction, so they stay pending until acceptWrittenRows (commit) or cancelBatch
+    // (rollback).
     bool setValue(int field, const QVariant& value);
     bool setValue(const QString& name, const QVariant& value);
     bool addNew();
@@ -111,6 +117,9 @@ public:
     void cancelBatch();
     // Makes the pending changes the new original values, without writing anything.
     void acceptChanges();
+    // The transaction that holds the rows written in place was committed: their values become
+    // the originals. Pending changes not yet written stay pending.
+    void acceptWrittenRows();
     bool hasPendingChanges() const;
 
     // Searching, filtering and sorting.
@@ -199,6 +208,9 @@ private:
     std::vector<uint8_t> statuses_;  // RecordStatus or Removed, per physical row
     std::vector<ColumnStore> originals_;
     std::unordered_map<size_t, size_t> originalIndex_;  // physical row -> row in originals_
+    // Rows written in place whose transaction has not ended: the source holds their current
+    // values (a deleted one is gone from it).
+    std::unordered_set<size_t> written_;
 
     // The visible order. When identity_ is set the view is every physical row in order.
     bool identity_ = true;

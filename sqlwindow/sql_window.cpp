@@ -656,10 +656,16 @@ void DataForm::transaction(TransactionCommand command) {
         if (!plan.question.isEmpty() && CurrentDialogs().message(kTransactionQuestionTitle, plan.question, plan.icon,
                                                                  MsgButtons::OkCancel) != MsgAnswer::Ok)
             return;
-        if (command == TransactionCommand::Commit)
+        if (command == TransactionCommand::Commit) {
             CommitWork();
-        else
-            RollbackWork();
+            // The rows written in place are the table's now: no longer pending.
+            if (RecordsetRef rows = Result()) {
+                rows->acceptWrittenRows();
+                List->refresh();
+            }
+            return;
+        }
+        RollbackWork();
         if (!plan.discardGridChanges) return;
         if (RecordsetRef rows = Result()) {
             rows->cancelBatch();

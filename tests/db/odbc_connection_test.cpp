@@ -229,7 +229,10 @@ TEST_F(SqliteTest, UpdatableRecordsetWritesInsideTheTransaction) {
         rs->setValue(QStringLiteral("name"), QStringLiteral("roberto"));
         rs->setValue(QStringLiteral("sal"), 222.5);
         ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
-        EXPECT_EQ(rs->status(), RecordStatus::Unchanged);  // written: nothing pending
+        // Written, but pending until the transaction ends: the values before editing stay.
+        EXPECT_EQ(rs->status(), RecordStatus::Modified);
+        const QString readName = rs->originalValue(1).toString();
+        EXPECT_NE(readName, QStringLiteral("roberto"));
 
         ASSERT_TRUE(rs->addNew());
         rs->setValue(QStringLiteral("id"), 4);
@@ -239,7 +242,7 @@ TEST_F(SqliteTest, UpdatableRecordsetWritesInsideTheTransaction) {
         ASSERT_TRUE(rs->setAbsolutePosition(3));
         ASSERT_EQ(rs->value(0).toInt(), 3);
         ASSERT_TRUE(rs->deleteRecord()) << rs->lastError().description.toStdString();
-        EXPECT_FALSE(rs->hasPendingChanges());
+        EXPECT_TRUE(rs->hasPendingChanges());
 
         // The open transaction sees the changes; another connection does not yet.
         auto mine = query(*conn_, QStringLiteral("select id, name, sal from emp order by id"));
@@ -248,13 +251,69 @@ TEST_F(SqliteTest, UpdatableRecordsetWritesInsideTheTransaction) {
         EXPECT_EQ(onDisk(QStringLiteral("select id, name, sal from emp order by id")), before);
 
         ASSERT_TRUE(commit ? conn_->commit() : conn_->rollback());
+        if (commit)
+            rs->acceptWrittenRows();
+        else
+            rs->cancelBatch();
+        EXPECT_FALSE(rs->hasPendingChanges());
         const QStringList after = onDisk(QStringLiteral("select id, name, sal from emp order by id"));
+        QStringList shown;
+        for (qint64 r = 0; r < rs->recordCount(); ++r)
+            shown << rs->valueAt(r, 0).toString() + u'|' + rs->valueAt(r, 1).toString();
         if (commit) {
             EXPECT_EQ(after, QStringList({QStringLiteral("1|ana|100.5"), QStringLiteral("2|roberto|222.5"), QStringLiteral("4|dora|NULL")}));
+            EXPECT_EQ(shown, QStringList({QStringLiteral("1|ana"), QStringLiteral("2|roberto"), QStringLiteral("4|dora")}));
         } else {
             EXPECT_EQ(after, before);
+            EXPECT_EQ(shown, QStringList({QStringLiteral("1|ana"), QStringLiteral("2|") + readName, QStringLiteral("3|carla")}));
         }
     }
+}
+
+TEST_F(SqliteTest, RowsWrittenInPlaceAreFoundByWhatWasWrittenUntilTheTransactionEnds) {
+    ASSERT_TRUE(conn_->beginTransaction());
+    auto rs = query(*conn_, QStringLiteral("select a, b from nokey"), Updatable());
+    ASSERT_TRUE(rs);
+    // Without a key the row is found by its values: the second write must look for the first's.
+    ASSERT_TRUE(rs->find(QStringLiteral("b=2")));
+    rs->setValue(1, 20);
+    ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+    rs->setValue(1, 21);
+    ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+    EXPECT_EQ(rs->originalValue(1).toInt(), 2);
+
+    // A new row is inserted once, then updated and deleted as a row of the table.
+    ASSERT_TRUE(rs->addNew());
+    rs->setValue(0, QStringLiteral("n"));
+    rs->setValue(1, 7);
+    ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+    rs->setValue(1, 8);
+    ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+    EXPECT_EQ(rs->status(), RecordStatus::New);
+    EXPECT_EQ(onDisk(QStringLiteral("select count(*) from nokey")), QStringList({QStringLiteral("3")}));
+    auto mine = query(*conn_, QStringLiteral("select a || '|' || b from nokey where a is not null order by b"));
+    ASSERT_TRUE(mine);
+    QStringList seen;
+    for (qint64 r = 0; r < mine->recordCount(); ++r) seen << mine->valueAt(r, 0).toString();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("x|1"), QStringLiteral("n|8"), QStringLiteral("y|21")}));
+    ASSERT_TRUE(rs->deleteRecord()) << rs->lastError().description.toStdString();
+
+    // A deleted row keeps its values before editing for the pending-records filter.
+    ASSERT_TRUE(rs->moveFirst());
+    ASSERT_TRUE(rs->find(QStringLiteral("b=21")));
+    ASSERT_TRUE(rs->deleteRecord()) << rs->lastError().description.toStdString();
+    ASSERT_TRUE(rs->setFilter(db::Filter::pending()));
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->statusAt(0), RecordStatus::Deleted);
+    EXPECT_EQ(rs->originalValueAt(0, 1).toInt(), 2);
+
+    ASSERT_TRUE(conn_->commit());
+    rs->acceptWrittenRows();
+    EXPECT_EQ(rs->recordCount(), 0);
+    ASSERT_TRUE(rs->setFilter(db::Filter{}));
+    EXPECT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(onDisk(QStringLiteral("select a, b from nokey order by b")),
+              QStringList({QStringLiteral("x|1"), QStringLiteral("NULL|3")}));
 }
 
 TEST_F(SqliteTest, TableWithoutKeyIsUpdatedByAllOriginalValues) {
