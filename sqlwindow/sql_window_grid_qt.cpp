@@ -60,6 +60,10 @@ void DataForm::connectGrid(ResultGrid* grid) {
             [](const QString& reason) { CurrentDialogs().message(QString(), reason, MsgIcon::Information); });
     connect(grid, &ResultGrid::beforeEdit, this,
             [this, grid](int row, int column, bool* cancel) { beforeCellEdit(grid, row, column, cancel); });
+    // A row the table refused (a constraint, a lost row): the grid stays on it for a correction.
+    connect(grid, &ResultGrid::editFailed, this, [](const db::DbError& error) {
+        ReportError(QStringLiteral("update grid"), ErrorInfo{int(error.number), error.source, error.description});
+    });
 }
 
 void DataForm::setUpGrid(ResultGrid* grid, const RecordsetRef& rst) {

@@ -130,6 +130,20 @@ TEST_F(GridEditingTest, EditedAndAddedRowsAreWrittenInTheTransactionCodedAndRoll
     EXPECT_EQ(fresh.Grid()->cellText(0, 0), QStringLiteral("Martillo de goma"));
 }
 
+TEST_F(GridEditingTest, ARowTheTableRefusesIsReportedAndKeptForCorrection) {
+    connectDemo();
+    DataForm& window = query(kProducts);
+    ResultGrid& grid = *window.Grid();
+    ASSERT_TRUE(grid.setCurrentCell(1, 0));
+    ASSERT_TRUE(grid.setCellValue(1, 0, QStringLiteral("1"))) << "a key another row has";
+    dialogs.shown.clear();
+    EXPECT_FALSE(grid.setCurrentCell(3, 0));
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Pos: update grid"))) << qPrintable(dialogs.last().text);
+    EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_TRUE(grid.isEditing()) << "the typed value stays to be corrected";
+}
+
 TEST_F(GridEditingTest, RowsDeletedInTheGridComeBackOnRollbackAndGoOnCommit) {
     connectDemo();
     DataForm& window = query(kProducts);
