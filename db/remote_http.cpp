@@ -1,3 +1,346 @@
 #include "db/remote_http.h"
+#include "foundation/error.h"
+#include <QCoreApplication>
+#include <QStringDecoder>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
-std::shared_ptr<db::Recordset> HttpQuery(const QString&, const QString&) { return std::make_shared<db::Recordset>(); }
+namespace {
+
+constexpr char16_t kRecordSeparator = 27;  // ESC
+constexpr char16_t kFieldSeparator = 1;    // SOH
+constexpr int kHostNotFound = 11001;
+const char kUserAgent[] = "Kelvora/1.0";
+
+// The socket layer's last error, in the numbers of the error table.
+thread_local int lastSocketError = 0;
+
+int TableNumberOfErrno(int e) {
+    switch (e) {
+    case EINTR: return 10004;
+    case EACCES: return 10013;
+    case EFAULT: return 10014;
+    case EINVAL: return 10022;
+    case EMFILE: return 10024;
+    case EWOULDBLOCK: return 10035;
+    case EINPROGRESS: return 10036;
+    case EALREADY: return 10037;
+    case ENOTSOCK: return 10038;
+    case EDESTADDRREQ: return 10039;
+    case EMSGSIZE: return 10040;
+    case EPROTOTYPE: return 10041;
+    case ENOPROTOOPT: return 10042;
+    case EPROTONOSUPPORT: return 10043;
+    case ESOCKTNOSUPPORT: return 10044;
+    case EOPNOTSUPP: return 10045;
+    case EPFNOSUPPORT: return 10046;
+    case EAFNOSUPPORT: return 10047;
+    case EADDRINUSE: return 10048;
+    case EADDRNOTAVAIL: return 10049;
+    case ENETDOWN: return 10050;
+    case ENETUNREACH: return 10051;
+    case ENETRESET: return 10052;
+    case ECONNABORTED: return 10053;
+    case ECONNRESET: return 10054;
+    case ENOBUFS: return 10055;
+    case EISCONN: return 10056;
+    case ENOTCONN: return 10057;
+    case EPIPE:
+    case ESHUTDOWN: return 10058;
+    case ETOOMANYREFS: return 10059;
+    case ETIMEDOUT: return 10060;
+    case ECONNREFUSED: return 10061;
+    case ENAMETOOLONG: return 10063;
+    case EHOSTDOWN: return 10064;
+    case EHOSTUNREACH: return 10065;
+    case EUSERS: return 10067;
+    default: return e;
+    }
+}
+
+void NoteErrno() { lastSocketError = TableNumberOfErrno(errno); }
+
+class Socket {
+public:
+    Socket() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {}
+    ~Socket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool SendAll(int fd, const QByteArray& data) {
+    qsizetype sent = 0;
+    while (sent < data.size()) {
+        // No SIGPIPE: a peer that went away is a send error, not the end of the program.
+        const ssize_t n = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString HostOf(const QString& url) {
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    const qsizetype slash = url.indexOf(QLatin1Char('/'), start);
+    return url.mid(start, slash < 0 ? -1 : slash - start);
+}
+
+QString ResolveHost(const QString& host) {
+    const QByteArray name = host.toUtf8();
+    in_addr address{};
+    if (inet_pton(AF_INET, name.constData(), &address) == 1) return host;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (name.isEmpty() || getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found) {
+        lastSocketError = kHostNotFound;
+        return {};
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+    freeaddrinfo(found);
+    return QString::fromLatin1(text);
+}
+
+QString SocketErrorText(int number) {
+    if (number == 0) number = lastSocketError;
+    switch (number) {
+    case 10004: return QStringLiteral("interrupted function call");
+    case 10013: return QStringLiteral("permission denied");
+    case 10014: return QStringLiteral("invalid address");
+    case 10022: return QStringLiteral("invalid argument");
+    case 10024: return QStringLiteral("too many files open");
+    case 10035: return QStringLiteral("function call would block");
+    case 10036: return QStringLiteral("blocking call already in progress");
+    case 10037: return QStringLiteral("operation already in progress");
+    case 10038: return QStringLiteral("not a valid socket descriptor");
+    case 10039: return QStringLiteral("destination address required");
+    case 10040: return QStringLiteral("message is too long");
+    case 10041: return QStringLiteral("protocol wrong type for socket");
+    case 10042: return QStringLiteral("bad protocol option");
+    case 10043: return QStringLiteral("protocol not supported");
+    case 10044: return QStringLiteral("socket type not supported");
+    case 10045: return QStringLiteral("operation not supported");
+    case 10046: return QStringLiteral("protocol family not supported");
+    case 10047: return QStringLiteral("address family not supported by protocol");
+    case 10048: return QStringLiteral("address in use");
+    case 10049: return QStringLiteral("address is not available");
+    case 10050: return QStringLiteral("network is down");
+    case 10051: return QStringLiteral("network is unreachable");
+    case 10052: return QStringLiteral("network dropped connection on reset");
+    case 10053: return QStringLiteral("software caused connection abort");
+    case 10054: return QStringLiteral("connection reset by peer");
+    case 10055: return QStringLiteral("no buffer space available");
+    case 10056: return QStringLiteral("socket is already connected");
+    case 10057: return QStringLiteral("socket is not connected");
+    case 10058: return QStringLiteral("cannot send after shutdown");
+    case 10059: return QStringLiteral("too many socket references");
+    case 10060: return QStringLiteral("request timed out");
+    case 10061: return QStringLiteral("connection refused");
+    case 10063: return QStringLiteral("name is too long");
+    case 10064: return QStringLiteral("host is down");
+    case 10065: return QStringLiteral("host is unreachable");
+    case 10067: return QStringLiteral("too many processes");
+    case 10091: return QStringLiteral("network sub-system is unavailable");
+    case 10092: return QStringLiteral("requested version not supported");
+    case 10093: return QStringLiteral("winsock is not loaded - call WSAStartup");
+    case 11001: return QStringLiteral("host not found");
+    default: return QStringLiteral("unknown error");
+    }
+}
+
+namespace {
+
+QString Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders, qsizetype maxChars,
+                 bool* cut) {
+    *cut = false;
+    const QString host = HostOf(url);
+    QString request = (method == HttpMethod::Head ? QStringLiteral("HEAD ") : QStringLiteral("GET ")) + url +
+                      QStringLiteral(" HTTP/1.1\r\n");
+    request += to != 0 ? QStringLiteral("Range: bytes=%1-%2\r\n").arg(from).arg(to)
+                       : QStringLiteral("Range: bytes=%1-\r\n").arg(from);
+    request += QStringLiteral("Host: ") + host + QStringLiteral("\r\n");
+    request += QStringLiteral("Accept: */*\r\n");
+    request += QStringLiteral("User-Agent: ") + QLatin1String(kUserAgent) + QStringLiteral("\r\n");
+    request += QStringLiteral("Connection: close\r\n\r\n");
+
+    // The address may carry its port, as a server started on any free port needs.
+    QString name = host;
+    quint16 port = 80;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        bool ok = false;
+        const uint p = host.mid(colon + 1).toUInt(&ok);
+        if (ok && p > 0 && p <= 65535) {
+            port = quint16(p);
+            name = host.left(colon);
+        }
+    }
+
+    Socket socket;
+    if (socket.fd() < 0) {
+        NoteErrno();
+        throw RaisedError(int(db::Error::Generic), QStringLiteral("HttpRequest"),
+                          QStringLiteral("OpenSocket Error: Invalid Socket"));
+    }
+    const QString address = ResolveHost(name);
+    if (address.isEmpty()) return SocketErrorText(0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    inet_pton(AF_INET, address.toLatin1().constData(), &peer.sin_addr);
+    int rc;
+    do {
+        rc = ::connect(socket.fd(), reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0 || !SendAll(socket.fd(), request.toUtf8())) {
+        NoteErrno();
+        return SocketErrorText(0);
+    }
+
+    QString text;
+    QStringDecoder decode(QStringDecoder::Utf8);
+    std::vector<char> chunk(static_cast<size_t>(kHttpChunkBytes));
+    while (text.size() < maxChars) {
+        const ssize_t n = ::recv(socket.fd(), chunk.data(), chunk.size(), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const void* nul = std::memchr(chunk.data(), 0, size_t(n));
+        const qsizetype length = nul ? static_cast<const char*>(nul) - chunk.data() : qsizetype(n);
+        text += decode(QByteArrayView(chunk.data(), length));
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    }
+    if (text.size() >= maxChars) {
+        *cut = true;
+        text.truncate(maxChars);
+    }
+    if (!keepHeaders) {
+        const qsizetype end = text.indexOf(QLatin1String("\r\n\r\n"));
+        if (end >= 0) text.remove(0, end + 4);
+    }
+    return text;
+}
+
+}  // namespace
+
+QString HttpRequest(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders,
+                    qsizetype maxChars) {
+    bool cut = false;
+    return Exchange(method, url, from, to, keepHeaders, maxChars, &cut);
+}
+
+QString EscapeHttpStatement(const QString& statement) {
+    QString s = statement;
+    // A bare "%" would make "like '%ABC%'" read as an escape, and a bare "#" starts a fragment
+    // that servers drop: both are escaped as well, which any server decodes to the same text.
+    s.replace(QLatin1String("%"), QLatin1String("%25"));
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1String(" "), QLatin1String("%20"));
+    s.replace(QLatin1String("+"), QLatin1String("%2B"));
+    s.replace(QLatin1String("#"), QLatin1String("%23"));
+    return s;
+}
+
+std::shared_ptr<db::Recordset> ParseHttpAnswer(QStringView body, bool cut) {
+    auto rs = std::make_shared<db::Recordset>();
+    if (body.isEmpty()) return rs;
+    const qsizetype lineEnd = body.indexOf(u'\n');
+    QStringView columnLine = lineEnd < 0 ? body : body.left(lineEnd);
+    if (columnLine.endsWith(u'\r')) columnLine.chop(1);
+    if (!columnLine.isEmpty()) {
+        for (QStringView definition : columnLine.tokenize(u',')) {
+            const qsizetype colon = definition.lastIndexOf(u':');
+            const QStringView name = colon < 0 ? definition : definition.left(colon);
+            const QStringView type = colon < 0 ? QStringView() : definition.mid(colon + 1).trimmed();
+            int fieldType = db::Type::Integer;
+            if (type.compare(u"str", Qt::CaseInsensitive) == 0) fieldType = db::Type::Variant;
+            else if (type.compare(u"date", Qt::CaseInsensitive) == 0) fieldType = db::Type::Date;
+            rs->appendField(name.toString(), fieldType);
+        }
+    }
+    QStringView records = lineEnd < 0 ? QStringView() : body.mid(lineEnd + 1);
+    if (cut) {
+        // Whatever follows the last complete record is a part of one.
+        const qsizetype last = records.lastIndexOf(kRecordSeparator);
+        records = last < 0 ? QStringView() : records.left(last + 1);
+    }
+    const int columns = rs->fieldCount();
+    if (records.isEmpty() || columns == 0) {
+        rs->moveFirst();
+        return rs;
+    }
+    // Records end with ESC; a last one without it (a server that only separates) still counts.
+    if (records.endsWith(kRecordSeparator)) records.chop(1);
+    std::vector<db::ColumnStore*> stores;
+    for (int c = 0; c < columns; ++c) stores.push_back(&rs->column(c));
+    const qsizetype estimate = records.count(kRecordSeparator) + 1;
+    for (db::ColumnStore* store : stores) store->reserve(size_t(estimate));
+
+    db::DbError ignored;
+    for (QStringView record : records.tokenize(kRecordSeparator)) {
+        int c = 0;
+        for (QStringView value : record.tokenize(kFieldSeparator)) {
+            if (c == columns) break;
+            db::ColumnStore& store = *stores[size_t(c)];
+            const db::Field& field = rs->field(c);
+            ++c;
+            if (store.kind() == db::StorageKind::Variant) {
+                store.appendVariant(value.toString());
+                continue;
+            }
+            const QStringView trimmed = value.trimmed();
+            if (trimmed.isEmpty()) {
+                store.appendNull();
+                continue;
+            }
+            if (store.kind() == db::StorageKind::Int) {
+                bool ok = false;
+                const qlonglong number = trimmed.toLongLong(&ok);
+                if (ok) {
+                    store.appendInt(number);
+                    continue;
+                }
+            }
+            // Dates, and integers written some other way ("2.0"): the recordset's own rules.
+            const std::optional<QVariant> converted = db::Recordset::convertValue(field, value.toString(), &ignored);
+            if (!converted || !converted->isValid()) {
+                store.appendNull();
+            } else if (store.kind() == db::StorageKind::Int) {
+                store.appendInt(converted->toLongLong());
+            } else {
+                const QDateTime at = converted->typeId() == QMetaType::QDate ? converted->toDate().startOfDay()
+                                                                            : converted->toDateTime();
+                store.appendInt(db::EncodeDateTime(at.date(), at.time()));
+            }
+        }
+        for (; c < columns; ++c) stores[size_t(c)]->appendNull();
+    }
+    rs->commitAppendedRows();
+    rs->moveFirst();
+    return rs;
+}
+
+std::shared_ptr<db::Recordset> HttpQuery(const QString& httpUrl, const QString& statement, qsizetype maxChars) {
+    const QString url = httpUrl + QStringLiteral("?q=") + EscapeHttpStatement(statement);
+    bool cut = false;
+    const QString body = Exchange(HttpMethod::Get, url, 0, 0, false, maxChars, &cut);
+    return ParseHttpAnswer(body, cut);
+}

@@ -1,0 +1,253 @@
+// The web-script client: the statement's escaping, the answer format, and whole exchanges with
+// a raw TCP peer started here, so that the bytes on the wire are the ones checked.
+#include "db/remote_http.h"
+#include "foundation/error.h"
+#include "tests/test_support.h"
+#include <arpa/inet.h>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace db;
+
+namespace {
+
+// A peer on a free loopback port that takes one connection, keeps what it was sent up to the
+// end of the headers, answers with fixed bytes and closes.
+class RawPeer {
+public:
+    explicit RawPeer(std::string answer) : answer_(std::move(answer)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback port";
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawPeer() {
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path)); }
+    // Waits for the exchange to end.
+    std::string request() {
+        if (thread_.joinable()) thread_.join();
+        return request_;
+    }
+
+private:
+    void serve() {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        char buffer[4096];
+        while (request_.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            request_.append(buffer, size_t(n));
+        }
+        // The client may hang up before the whole answer went: that is the point of a long one.
+        size_t sent = 0;
+        while (sent < answer_.size()) {
+            const ssize_t n = ::send(client, answer_.data() + sent, answer_.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += size_t(n);
+        }
+        ::close(client);
+    }
+
+    std::string answer_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::string request_;
+    std::thread thread_;
+};
+
+// A loopback port nobody listens on.
+int ClosedPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+QString Text(const Recordset& rs, qint64 row, int field) { return rs.valueAt(row, field).toString(); }
+
+}  // namespace
+
+TEST(HttpStatementEscape, EscapesWhatServersWouldMisread) {
+    const struct {
+        const char* statement;
+        const char* sent;
+    } cases[] = {
+        {"select a + b from t", "select%20a%20%2B%20b%20from%20t"},
+        {"select 1\r\nfrom dual", "select%201%20from%20dual"},
+        {"select 1\nfrom dual", "select%201%20from%20dual"},
+        {"x like '%ABC%' and y='&?'", "x%20like%20'%25ABC%25'%20and%20y='&?'"},
+        {"select name from sys.user$ where user#=5", "select%20name%20from%20sys.user$%20where%20user%23=5"},
+        {"1++2", "1%2B%2B2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeHttpStatement(QString::fromUtf8(c.statement)), QString::fromUtf8(c.sent)) << c.statement;
+}
+
+TEST(HttpAnswer, ColumnLineGivesIntegerVariantAndDateFieldsAndRecordsFillThem) {
+    const QString body = QStringLiteral("ID:int,NAME:str,BORN:date\n"
+                                        "1\x01" "Ana\x01" "2024-01-31 10:20:30\x1b"
+                                        "2\x01\x01\x1b"
+                                        "-3\x01" "a,b:c\x01" "1999-12-31\x1b");
+    const auto rs = ParseHttpAnswer(body);
+    ASSERT_EQ(rs->fieldCount(), 3);
+    EXPECT_EQ(rs->field(0).name, QStringLiteral("ID"));
+    EXPECT_EQ(rs->field(0).type, Type::Integer);
+    EXPECT_EQ(rs->field(1).type, Type::Variant);
+    EXPECT_EQ(rs->field(2).type, Type::Date);
+    ASSERT_EQ(rs->recordCount(), 3);
+    EXPECT_EQ(rs->absolutePosition(), 1);  // on the first row
+    EXPECT_EQ(rs->valueAt(0, 0), QVariant(qlonglong(1)));
+    EXPECT_EQ(rs->valueAt(0, 1), QVariant(QStringLiteral("Ana")));
+    EXPECT_EQ(rs->valueAt(0, 2).toDateTime(), QDateTime(QDate(2024, 1, 31), QTime(10, 20, 30)));
+    // Missing and empty values: text stays empty text, a number or a date has none.
+    EXPECT_EQ(rs->valueAt(1, 1), QVariant(QString()));
+    EXPECT_FALSE(rs->valueAt(1, 2).isValid());
+    EXPECT_EQ(rs->valueAt(2, 0), QVariant(qlonglong(-3)));
+    EXPECT_EQ(Text(*rs, 2, 1), QStringLiteral("a,b:c"));
+    EXPECT_EQ(rs->valueAt(2, 2).toDate(), QDate(1999, 12, 31));
+}
+
+TEST(HttpAnswer, EdgeBodies) {
+    // Empty: an open recordset with nothing in it.
+    auto rs = ParseHttpAnswer(QString());
+    EXPECT_EQ(rs->fieldCount(), 0);
+    EXPECT_EQ(rs->recordCount(), 0);
+    EXPECT_TRUE(rs->eof());
+
+    // A socket error text: its only line is the column line.
+    rs = ParseHttpAnswer(QStringLiteral("connection refused"));
+    ASSERT_EQ(rs->fieldCount(), 1);
+    EXPECT_EQ(rs->field(0).name, QStringLiteral("connection refused"));
+    EXPECT_EQ(rs->field(0).type, Type::Integer);
+    EXPECT_EQ(rs->recordCount(), 0);
+
+    // Records only separated (no ESC after the last) are all kept; empty one-column records count.
+    rs = ParseHttpAnswer(QStringLiteral("N:int\n1\x1b" "2"));
+    EXPECT_EQ(rs->recordCount(), 2);
+    rs = ParseHttpAnswer(QStringLiteral("S:str\n\x1b\x1b"));
+    EXPECT_EQ(rs->recordCount(), 2);
+
+    // A cut answer loses the record it cut into, never shows half of it.
+    rs = ParseHttpAnswer(QStringLiteral("N:int,S:str\n1\x01one\x1b" "2\x01tw"), true);
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(Text(*rs, 0, 1), QStringLiteral("one"));
+}
+
+TEST(HttpAddress, HostOfAndResolve) {
+    const struct {
+        const char* url;
+        const char* host;
+    } cases[] = {
+        {"http://dbhost/app/demo.php", "dbhost"},
+        {"http://127.0.0.1:8080/demo.php?q=x", "127.0.0.1:8080"},
+        {"dbhost/demo.php", "dbhost"},
+        {"http://dbhost", "dbhost"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HostOf(QLatin1String(c.url)), QLatin1String(c.host)) << c.url;
+
+    EXPECT_EQ(ResolveHost(QStringLiteral("10.1.2.3")), QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(ResolveHost(QStringLiteral("localhost")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ResolveHost(QStringLiteral("no-such-host.invalid")), QString());
+    EXPECT_EQ(SocketErrorText(0), QStringLiteral("host not found"));
+}
+
+TEST(HttpAddress, SocketErrorTexts) {
+    const struct {
+        int number;
+        const char* text;
+    } cases[] = {
+        {10004, "interrupted function call"}, {10060, "request timed out"},   {10061, "connection refused"},
+        {10065, "host is unreachable"},       {10093, "winsock is not loaded - call WSAStartup"},
+        {11001, "host not found"},            {10062, "unknown error"},       {-1, "unknown error"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SocketErrorText(c.number), QLatin1String(c.text)) << c.number;
+}
+
+TEST(HttpExchange, SendsTheRequestLinesAndDropsTheHeaders) {
+    RawPeer peer("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nN:int\n7\x1b");
+    const QString url = peer.url("/demo.php?q=select%201");
+    EXPECT_EQ(HttpRequest(HttpMethod::Get, url, 0, 0, false), QStringLiteral("N:int\n7\x1b"));
+    const std::string expected = "GET " + url.toStdString() + " HTTP/1.1\r\n" + "Range: bytes=0-\r\n" +
+                                 "Host: 127.0.0.1:" + std::to_string(peer.port()) + "\r\n" + "Accept: */*\r\n" +
+                                 "User-Agent: Kelvora/1.0\r\n" + "Connection: close\r\n\r\n";
+    EXPECT_EQ(peer.request(), expected);
+}
+
+TEST(HttpExchange, RangeHeadAndKeptHeaders) {
+    RawPeer peer("HTTP/1.1 206 Partial\r\n\r\nbody");
+    EXPECT_EQ(HttpRequest(HttpMethod::Head, peer.url("/f"), 5, 10, true), QStringLiteral("HTTP/1.1 206 Partial\r\n\r\nbody"));
+    const std::string request = peer.request();
+    EXPECT_EQ(request.rfind("HEAD http://127.0.0.1:", 0), 0u) << request;
+    EXPECT_NE(request.find("\r\nRange: bytes=5-10\r\n"), std::string::npos) << request;
+}
+
+TEST(HttpExchange, AnswerWithoutBlankLineKeptWholeAndCutAtNul) {
+    {
+        RawPeer peer("HTTP/1.1 200 OK\r\nN:int\n1");
+        EXPECT_EQ(HttpRequest(HttpMethod::Get, peer.url("/x.php"), 0, 0, false), QStringLiteral("HTTP/1.1 200 OK\r\nN:int\n1"));
+    }
+    {
+        RawPeer peer(std::string("HTTP/1.1 200 OK\r\n\r\nabc\0def", 26));
+        EXPECT_EQ(HttpRequest(HttpMethod::Get, peer.url("/x.php"), 0, 0, false), QStringLiteral("abc"));
+    }
+}
+
+TEST(HttpExchange, LongAnswerIsCutAtTheBound) {
+    std::string answer = "HTTP/1.1 200 OK\r\n\r\nN:int\n";
+    while (answer.size() < 10u << 20) answer += "123456789\x1b";
+    RawPeer peer(answer);
+    const QString text = HttpRequest(HttpMethod::Get, peer.url("/x.php"), 0, 0, true);
+    EXPECT_EQ(text.size(), kHttpAnswerMaxChars);
+    EXPECT_EQ(text, QString::fromLatin1(answer.data(), kHttpAnswerMaxChars));
+    peer.request();
+
+    // Through the query, only whole records come back.
+    RawPeer again(answer);
+    const auto rs = HttpQuery(again.url("/x.php"), QStringLiteral("select n from t"));
+    const qint64 whole = (kHttpAnswerMaxChars - 19 - 6) / 10;
+    EXPECT_EQ(rs->recordCount(), whole);
+    EXPECT_EQ(rs->valueAt(whole - 1, 0), QVariant(qlonglong(123456789)));
+}
+
+TEST(HttpExchange, RefusedConnectionAnswersTheSocketErrorText) {
+    const QString url = QStringLiteral("http://127.0.0.1:%1/demo.php").arg(ClosedPort());
+    EXPECT_EQ(HttpRequest(HttpMethod::Get, url, 0, 0, false), QStringLiteral("connection refused"));
+    const auto rs = HttpQuery(url, QStringLiteral("select 1"));
+    ASSERT_EQ(rs->fieldCount(), 1);
+    EXPECT_EQ(rs->field(0).name, QStringLiteral("connection refused"));
+    EXPECT_EQ(rs->recordCount(), 0);
+
+    EXPECT_EQ(HttpRequest(HttpMethod::Get, QStringLiteral("http://no-such-host.invalid/demo.php"), 0, 0, false),
+              QStringLiteral("host not found"));
+}
+
+TEST(HttpExchange, QuerySendsTheEscapedStatement) {
+    RawPeer peer("HTTP/1.1 200 OK\r\n\r\nA:int,B:str\n1\x01x y\x1b");
+    const auto rs = HttpQuery(peer.url("/demo.php"), QStringLiteral("select 1+1 as a,\r\n'x y' as b"));
+    EXPECT_EQ(peer.request().substr(0, peer.request().find(" HTTP/1.1")),
+              "GET " + peer.url("/demo.php").toStdString() + "?q=select%201%2B1%20as%20a,%20'x%20y'%20as%20b");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(Text(*rs, 0, 1), QStringLiteral("x y"));
+}
