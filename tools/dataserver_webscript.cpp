@@ -161,6 +161,14 @@ std::string InstanceAnswer(db::Connection& connection, const QString& name) {
 }  // namespace
 
 void RegisterWebScript(httplib::Server& server, const DataServerOptions& options) {
+    // Refusals made before any handler runs (the library's own URI bound, 8192 bytes) carry no
+    // text: the client, which never sees the status, would show an empty result.
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        res.set_content(ErrorAnswer(res.status == 414 ? QStringLiteral("The statement is too long for the web script")
+                                                      : QStringLiteral("The request was refused (HTTP %1)").arg(res.status)),
+                        kContentType);
+    });
     // The client sends the whole URL as the target, so the path may start with "http://host".
     server.Get(R"(.*/([^/?]+)\.php)", [options](const httplib::Request& req, httplib::Response& res) {
         if (req.target.size() > options.maxRequestBytes) {

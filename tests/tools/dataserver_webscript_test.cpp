@@ -130,6 +130,10 @@ TEST_F(WebScriptTest, RequestOverTheBoundIsRefusedAndServingGoesOn) {
     EXPECT_TRUE(ErrorOf(*rs).startsWith(QStringLiteral("The request is larger than the server takes")))
         << rs->field(0).name.toStdString();
 
+    // Past the HTTP library's own bound on the request line.
+    rs = HttpQuery(url(), QStringLiteral("select '%1' as t").arg(QString(9000, QLatin1Char('x'))));
+    EXPECT_EQ(ErrorOf(*rs), QStringLiteral("The statement is too long for the web script"));
+
     rs = HttpQuery(url(), QStringLiteral("select count(*) as n from people"));
     ASSERT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->valueAt(0, 0), QVariant(qlonglong(3)));
