@@ -64,6 +64,32 @@ int TableNumberOfErrno(int e) {
     }
 }
 
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", the forms data servers send, without the general
+// parser's cost per cell; false for anything else.
+bool ParseIsoDateTime(QStringView text, int64_t* value) {
+    if (text.size() != 10 && text.size() != 19) return false;
+    auto number = [&](qsizetype at, qsizetype length, int* out) {
+        int n = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') return false;
+            n = n * 10 + (c - u'0');
+        }
+        *out = n;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    if (text[4] != u'-' || text[7] != u'-' || !number(0, 4, &y) || !number(5, 2, &mo) || !number(8, 2, &d)) return false;
+    if (text.size() == 19 && (text[10] != u' ' || text[13] != u':' || text[16] != u':' || !number(11, 2, &h) ||
+                              !number(14, 2, &mi) || !number(17, 2, &s)))
+        return false;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s);
+    if (!date.isValid() || !time.isValid()) return false;
+    *value = db::EncodeDateTime(date, time);
+    return true;
+}
+
 void NoteErrno() { lastSocketError = TableNumberOfErrno(errno); }
 
 class Socket {
@@ -318,6 +344,9 @@ std::shared_ptr<db::Recordset> ParseHttpAnswer(QStringView body, bool cut) {
                     store.appendInt(number);
                     continue;
                 }
+            } else if (int64_t at; ParseIsoDateTime(trimmed, &at)) {
+                store.appendInt(at);
+                continue;
             }
             // Dates, and integers written some other way ("2.0"): the recordset's own rules.
             const std::optional<QVariant> converted = db::Recordset::convertValue(field, value.toString(), &ignored);

@@ -8,6 +8,7 @@
 #include "tools/dataserver.h"
 #include <QSysInfo>
 #include <charconv>
+#include <cstdio>
 #include <httplib.h>
 #include <string>
 
@@ -101,14 +102,18 @@ void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
     }
     case db::StorageKind::DateTime: {
         const int64_t v = column.intAt(row);
-        QString text;
+        const QDate date = db::DecodeDate(v);
+        const int seconds = int((v % db::kMicrosPerDay) / 1000000);
+        const int h = seconds / 3600, m = seconds / 60 % 60, sec = seconds % 60;
+        int n;
         if (field.type == db::Type::DBTime)
-            text = db::DecodeTime(v).toString(QStringLiteral("HH:mm:ss"));
+            n = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", h, m, sec);
         else if (field.type == db::Type::DBDate)
-            text = db::DecodeDate(v).toString(QStringLiteral("yyyy-MM-dd"));
+            n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year(), date.month(), date.day());
         else
-            text = db::DecodeDateTime(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        out += text.toStdString();
+            n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                              date.day(), h, m, sec);
+        out.append(buffer, size_t(n));
         return;
     }
     case db::StorageKind::Text: {

@@ -109,14 +109,16 @@ TEST(HttpAnswer, ColumnLineGivesIntegerVariantAndDateFieldsAndRecordsFillThem) {
     const QString body = QStringLiteral("ID:int,NAME:str,BORN:date\n"
                                         "1\x01" "Ana\x01" "2024-01-31 10:20:30\x1b"
                                         "2\x01\x01\x1b"
-                                        "-3\x01" "a,b:c\x01" "1999-12-31\x1b");
+                                        "-3\x01" "a,b:c\x01" "1999-12-31\x1b"
+                                        "x\x01\x01" "2020-01-02T03:04:05\x1b"
+                                        "4\x01\x01" "2021-02-30\x1b");
     const auto rs = ParseHttpAnswer(body);
     ASSERT_EQ(rs->fieldCount(), 3);
     EXPECT_EQ(rs->field(0).name, QStringLiteral("ID"));
     EXPECT_EQ(rs->field(0).type, Type::Integer);
     EXPECT_EQ(rs->field(1).type, Type::Variant);
     EXPECT_EQ(rs->field(2).type, Type::Date);
-    ASSERT_EQ(rs->recordCount(), 3);
+    ASSERT_EQ(rs->recordCount(), 5);
     EXPECT_EQ(rs->absolutePosition(), 1);  // on the first row
     EXPECT_EQ(rs->valueAt(0, 0), QVariant(qlonglong(1)));
     EXPECT_EQ(rs->valueAt(0, 1), QVariant(QStringLiteral("Ana")));
@@ -127,6 +129,10 @@ TEST(HttpAnswer, ColumnLineGivesIntegerVariantAndDateFieldsAndRecordsFillThem) {
     EXPECT_EQ(rs->valueAt(2, 0), QVariant(qlonglong(-3)));
     EXPECT_EQ(Text(*rs, 2, 1), QStringLiteral("a,b:c"));
     EXPECT_EQ(rs->valueAt(2, 2).toDate(), QDate(1999, 12, 31));
+    // Other forms go through the recordset's own conversions; what does not convert is null.
+    EXPECT_FALSE(rs->valueAt(3, 0).isValid());
+    EXPECT_EQ(rs->valueAt(3, 2).toDateTime(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    EXPECT_FALSE(rs->valueAt(4, 2).isValid());
 }
 
 TEST(HttpAnswer, EdgeBodies) {

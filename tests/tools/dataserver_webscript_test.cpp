@@ -21,10 +21,10 @@ protected:
         const QString file = dir_.filePath(QStringLiteral("demo.db3"));
         auto connection = NewConnection(SqliteConnectionString(file), true);
         ASSERT_TRUE(connection->open(SqliteConnectionString(file), {}, {}));
-        for (const char* sql : {"create table people(id integer primary key, name text, height real, born date)",
-                                "insert into people values(1, 'Ana', 1.75, '1990-05-17')",
-                                "insert into people values(2, 'Luis & Co + 100%', 2, null)",
-                                "insert into people values(3, null, -0.125, '2001-01-02')"})
+        for (const char* sql : {"create table people(id integer primary key, name text, height real, born date, seen datetime)",
+                                "insert into people values(1, 'Ana', 1.75, '1990-05-17', '2024-02-29 23:59:58')",
+                                "insert into people values(2, 'Luis & Co + 100%', 2, null, null)",
+                                "insert into people values(3, null, -0.125, '2001-01-02', '2001-01-02 00:00:01')"})
             ASSERT_TRUE(connection->execute(QString::fromUtf8(sql))) << sql;
         connection->close();
         start({QStringLiteral("--database"), QStringLiteral("demo=") + file, QStringLiteral("--max-request"),
@@ -69,17 +69,20 @@ QString ErrorOf(const Recordset& rs) {
 }  // namespace
 
 TEST_F(WebScriptTest, RowsAndTypesComeBack) {
-    const auto rs = HttpQuery(url(), QStringLiteral("select id, name, height, born\r\nfrom people\r\norder by id"));
-    ASSERT_EQ(rs->fieldCount(), 4) << rs->field(0).name.toStdString();
+    const auto rs = HttpQuery(url(), QStringLiteral("select id, name, height, born, seen\r\nfrom people\r\norder by id"));
+    ASSERT_EQ(rs->fieldCount(), 5) << rs->field(0).name.toStdString();
     EXPECT_EQ(rs->field(0).type, Type::Integer);
     EXPECT_EQ(rs->field(1).type, Type::Variant);
     EXPECT_EQ(rs->field(2).type, Type::Variant);  // real numbers travel as text, decimals kept
     EXPECT_EQ(rs->field(3).type, Type::Date);
+    EXPECT_EQ(rs->field(4).type, Type::Date);
     ASSERT_EQ(rs->recordCount(), 3);
     EXPECT_EQ(rs->valueAt(0, 0), QVariant(qlonglong(1)));
     EXPECT_EQ(rs->valueAt(0, 1).toString(), QStringLiteral("Ana"));
     EXPECT_EQ(rs->valueAt(0, 2).toString(), QStringLiteral("1.75"));
     EXPECT_EQ(rs->valueAt(0, 3).toDate(), QDate(1990, 5, 17));
+    EXPECT_EQ(rs->valueAt(0, 4).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
+    EXPECT_EQ(rs->valueAt(2, 4).toDateTime(), QDateTime(QDate(2001, 1, 2), QTime(0, 0, 1)));
     EXPECT_EQ(rs->valueAt(1, 1).toString(), QStringLiteral("Luis & Co + 100%"));
     EXPECT_EQ(rs->valueAt(1, 2).toString(), QStringLiteral("2"));
     EXPECT_FALSE(rs->valueAt(1, 3).isValid());
