@@ -8,7 +8,6 @@
 #include "tools/dataserver.h"
 #include <QSysInfo>
 #include <charconv>
-#include <cstdio>
 #include <httplib.h>
 #include <string>
 
@@ -102,18 +101,31 @@ void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
     }
     case db::StorageKind::DateTime: {
         const int64_t v = column.intAt(row);
-        const QDate date = db::DecodeDate(v);
+        int y = 0, mo = 0, d = 0;
+        db::DecodeDate(v).getDate(&y, &mo, &d);
         const int seconds = int((v % db::kMicrosPerDay) / 1000000);
-        const int h = seconds / 3600, m = seconds / 60 % 60, sec = seconds % 60;
-        int n;
-        if (field.type == db::Type::DBTime)
-            n = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", h, m, sec);
-        else if (field.type == db::Type::DBDate)
-            n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year(), date.month(), date.day());
-        else
-            n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
-                              date.day(), h, m, sec);
-        out.append(buffer, size_t(n));
+        char* p = buffer;
+        auto two = [&p](int n) {
+            *p++ = char('0' + n / 10 % 10);
+            *p++ = char('0' + n % 10);
+        };
+        if (field.type != db::Type::DBTime) {
+            two(y / 100);
+            two(y);
+            *p++ = '-';
+            two(mo);
+            *p++ = '-';
+            two(d);
+        }
+        if (field.type != db::Type::DBDate) {
+            if (p != buffer) *p++ = ' ';
+            two(seconds / 3600);
+            *p++ = ':';
+            two(seconds / 60 % 60);
+            *p++ = ':';
+            two(seconds % 60);
+        }
+        out.append(buffer, p);
         return;
     }
     case db::StorageKind::Text: {
@@ -142,8 +154,10 @@ std::string Answer(const db::Recordset& rs) {
     }
     out += '\n';
     const size_t rows = rs.physicalRowCount();
-    out.reserve(out.size() + rows * size_t(columns) * 8);
+    const size_t head = out.size();
+    constexpr size_t kSample = 256;
     for (size_t r = 0; r < rows; ++r) {
+        if (r == kSample) out.reserve(out.size() + (out.size() - head) / kSample * (rows - r) * 11 / 10);
         for (int c = 0; c < columns; ++c) {
             if (c) out += '\x01';
             AppendCell(out, rs.field(c), rs.column(c), r);
@@ -214,6 +228,8 @@ void RegisterWebScript(httplib::Server& server, const DataServerOptions& options
                             kContentType);
             return;
         }
-        res.set_content(Answer(*rs), kContentType);
+        // Moved in: a big answer is not copied once more.
+        res.body = Answer(*rs);
+        res.set_header("Content-Type", kContentType);
     });
 }
