@@ -234,7 +234,10 @@ TEST(HttpExchange, LongAnswerIsCutAtTheBound) {
     const auto rs = HttpQuery(again.url("/x.php"), QStringLiteral("select n from t"));
     const qint64 whole = (kHttpAnswerMaxChars - 19 - 6) / 10;
     EXPECT_EQ(rs->recordCount(), whole);
-    EXPECT_EQ(rs->valueAt(whole - 1, 0), QVariant(qlonglong(123456789)));
+    // Records split between two reads come back whole.
+    qint64 wrong = 0;
+    for (qint64 r = 0; r < rs->recordCount(); ++r) wrong += rs->valueAt(r, 0) != QVariant(qlonglong(123456789));
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(HttpExchange, RefusedConnectionAnswersTheSocketErrorText) {
