@@ -49,7 +49,7 @@ void BM_RemoteFetch(benchmark::State& state) {
         if (rs->recordCount() != kRows) return state.SkipWithError("fetch failed");
     }
 }
-BENCHMARK(BM_RemoteFetch)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_RemoteFetch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // Where the time goes: the exchange alone (server and transfer), and the parse alone.
 void BM_RemoteExchangeOnly(benchmark::State& state) {
@@ -61,7 +61,7 @@ void BM_RemoteExchangeOnly(benchmark::State& state) {
         if (body.size() < kRows) return state.SkipWithError("fetch failed");
     }
 }
-BENCHMARK(BM_RemoteExchangeOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_RemoteExchangeOnly)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_RemoteParseOnly(benchmark::State& state) {
     const QString url = TheServer().url;
@@ -73,7 +73,7 @@ void BM_RemoteParseOnly(benchmark::State& state) {
         if (rs->recordCount() != kRows) return state.SkipWithError("parse failed");
     }
 }
-BENCHMARK(BM_RemoteParseOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_RemoteParseOnly)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_DirectFetch(benchmark::State& state) {
     if (BigDatabase().isEmpty()) return state.SkipWithError("no data");
@@ -83,11 +83,11 @@ void BM_DirectFetch(benchmark::State& state) {
         if (!rs || rs->recordCount() != kRows) return state.SkipWithError("fetch failed");
     }
 }
-BENCHMARK(BM_DirectFetch)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DirectFetch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    BenchFigure("remote.fetch.100k", "BM_RemoteFetch/iterations:5/real_time", "BM_DirectFetch/iterations:5/real_time", "ms");
+    BenchFigure("remote.fetch.100k", "BM_RemoteFetch/iterations:10/real_time", "BM_DirectFetch/iterations:10/real_time", "ms");
     return BenchMain(argc, argv);
 }

@@ -142,17 +142,18 @@ void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
     }
 }
 
-std::string Answer(const db::Recordset& rs) {
-    std::string out;
-    const int columns = rs.fieldCount();
-    if (columns == 0) return out;  // not a query: nothing to show
-    for (int c = 0; c < columns; ++c) {
+void AppendColumnLine(std::string& out, const db::Recordset& rs) {
+    for (int c = 0; c < rs.fieldCount(); ++c) {
         if (c) out += ',';
         AppendName(out, rs.field(c).name);
         out += ':';
         out += TypeWord(rs.field(c), rs.column(c).kind());
     }
     out += '\n';
+}
+
+void AppendRecords(std::string& out, const db::Recordset& rs) {
+    const int columns = rs.fieldCount();
     const size_t rows = rs.physicalRowCount();
     const size_t head = out.size();
     constexpr size_t kSample = 256;
@@ -164,7 +165,34 @@ std::string Answer(const db::Recordset& rs) {
         }
         out += '\x1b';
     }
-    return out;
+}
+
+// Runs the statement and writes the answer as the rows come, block by block, so that the
+// client reads the first rows while the rest are fetched. Not a query: nothing is written.
+void StreamAnswer(db::Connection& connection, const QString& statement, httplib::DataSink& sink) {
+    std::string out;
+    bool started = false;
+    db::RecordsetOptions options;
+    options.sink = [&](db::Recordset&& block) {
+        out.clear();
+        if (!started) AppendColumnLine(out, block);
+        started = true;
+        AppendRecords(out, block);
+        return sink.write(out.data(), out.size());  // false: the client has gone
+    };
+    const std::unique_ptr<db::Recordset> rs = connection.openRecordset(statement, options);
+    out.clear();
+    if (!rs) {
+        // Rows already sent cannot be taken back; a failure before any is the answer.
+        if (!started) {
+            const auto& errors = connection.errors();
+            out = ErrorAnswer(errors.empty() ? QStringLiteral("The statement failed") : errors.front().description);
+        }
+    } else if (!started && rs->fieldCount() > 0) {
+        AppendColumnLine(out, *rs);
+    }
+    if (!out.empty()) sink.write(out.data(), out.size());
+    sink.done();
 }
 
 std::string InstanceAnswer(db::Connection& connection, const QString& name) {
@@ -220,16 +248,11 @@ void RegisterWebScript(httplib::Server& server, const DataServerOptions& options
             res.set_content(InstanceAnswer(*connection, name), kContentType);
             return;
         }
-        const std::unique_ptr<db::Recordset> rs = connection->openRecordset(statement);
-        if (!rs) {
-            const auto& errors = connection->errors();
-            res.set_content(ErrorAnswer(errors.empty() ? QStringLiteral("The statement failed")
-                                                       : errors.front().description),
-                            kContentType);
-            return;
-        }
-        // Moved in: a big answer is not copied once more.
-        res.body = Answer(*rs);
-        res.set_header("Content-Type", kContentType);
+        // Sent without a length, ended by closing: the client reads to the end anyway.
+        std::shared_ptr<db::Connection> shared = std::move(connection);
+        res.set_content_provider(kContentType, [shared, statement](size_t, httplib::DataSink& sink) {
+            StreamAnswer(*shared, statement, sink);
+            return true;
+        });
     });
 }

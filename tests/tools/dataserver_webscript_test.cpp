@@ -90,6 +90,18 @@ TEST_F(WebScriptTest, RowsAndTypesComeBack) {
     EXPECT_EQ(rs->valueAt(2, 2).toString(), QStringLiteral("-0.125"));
 }
 
+TEST_F(WebScriptTest, LongResultArrivesWhole) {
+    // Sent in growing blocks as they are fetched, read in chunks that cut records apart.
+    const auto rs = HttpQuery(url(), QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000)"
+                                                    " select x, 'row ' || x as s from c"));
+    ASSERT_EQ(rs->recordCount(), 20000) << ErrorOf(*rs).toStdString();
+    qint64 wrong = 0;
+    for (qint64 r = 0; r < rs->recordCount(); ++r)
+        wrong += rs->valueAt(r, 0) != QVariant(qlonglong(r + 1)) ||
+                 rs->valueAt(r, 1).toString() != QStringLiteral("row %1").arg(r + 1);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(WebScriptTest, StatementCharactersArriveAsWritten) {
     // "&", "%" before hex digits, "#", "=", "+", a tab and non-ASCII text reach the database unchanged.
     const QString text = QStringLiteral("año #1=2 & %41 + %ZZ\t100%");
