@@ -301,6 +301,18 @@ TEST_F(DataServerBatchTest, TheServerGetsNamedCommandsWithoutTheirFinalSemicolon
     EXPECT_EQ(sent[2][3].text, QString::fromLatin1(kServerOutputQuery));
 }
 
+TEST_F(DataServerBatchTest, AScriptDatabasePartOpensInHttpModeWithoutADataServerObject) {
+    ASSERT_TRUE(connect(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("scott:ventas.php"), QStringLiteral("tiger")))
+        << qPrintable(shownTexts());
+    const ConnectionRecord& cc = CurrentConnection();
+    EXPECT_TRUE(cc.remote);
+    EXPECT_TRUE(cc.httpMode);
+    EXPECT_EQ(cc.httpUrl, QStringLiteral("http://127.0.0.1:1/ventas.php"));
+    EXPECT_EQ(cc.dataServer, nullptr);
+    EXPECT_TRUE(cc.remoteConnectString.isEmpty());
+    EXPECT_EQ(cc.server, QStringLiteral("http://127.0.0.1:1/ventas.php"));
+}
+
 TEST_F(DataServerBatchTest, ASqlWindowOnTheRemoteConnectionQueriesAndCommitWritesTheUpdates) {
     ASSERT_NO_FATAL_FAILURE(startServer());
     ASSERT_TRUE(connect(server.address(), QStringLiteral("demo:demo"), kPassword)) << qPrintable(shownTexts());
@@ -319,7 +331,7 @@ TEST_F(DataServerBatchTest, ASqlWindowOnTheRemoteConnectionQueriesAndCommitWrite
     const QString code = qobject_cast<DataForm*>(OpenSqlWindow(kSqlUtilsFile, true).commandObject())->editor().text();
     EXPECT_TRUE(code.contains(QStringLiteral("Update INV_PROD_01\r\nSet  DESCRIPCION = 'Martillo de goma'\r\n")))
         << qPrintable(code);
-    EXPECT_EQ(code.count(QStringLiteral("Update INV_PROD_01")), 1) << "only the pending row: " << qPrintable(code);
+    EXPECT_EQ(code.count(QStringLiteral("Update INV_PROD_01")), 1) << "only the changed row: " << qPrintable(code);
     EXPECT_EQ(window.Result()->filter(), db::Filter{}) << "the filter is removed";
     EXPECT_EQ(grid.rowCount(), 6);
     EXPECT_EQ(count(QStringLiteral("select count(*) from INV_PROD_01 where DESCRIPCION = 'Martillo de goma'")), 0)
