@@ -2,11 +2,13 @@
 #include "browser/browser_feature_qt.h"
 #include "browser/table_window.h"
 #include "connect/connect_feature_qt.h"
+#include "db/data_server.h"
 #include "dictionary/table_columns.h"
 #include "foundation/app_context.h"
 #include "foundation/system_desktop.h"
 #include "sourcewindow/source_feature_qt.h"
 #include "sqlwindow/generic_list_form.h"
+#include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/tasks_feature_qt.h"
 
@@ -61,6 +63,7 @@ struct Composition::Parts {
     BrowserFeature browser;
     SystemDesktop desktop;
     ProgramNavigator navigator{sql, source, browser};
+    DataServerBatches remoteBatches;
 };
 
 Composition::Composition() : parts_(std::make_unique<Parts>()) {}
@@ -70,6 +73,8 @@ void Composition::install(AppContext& app) {
     app.connector = &parts_->connect;
     app.navigator = &parts_->navigator;
     app.desktop = &parts_->desktop;
+    parts_->remoteBatches.serverOutputOn = [] { return SqlOptions().serverOutputOn; };
+    ContextPart(app.session).remote = &parts_->remoteBatches;
     parts_->tasks.install(app);
     parts_->sql.install(app);
     parts_->source.install(app);
@@ -82,6 +87,7 @@ void Composition::uninstall(AppContext& app) {
     if (app.connector == &parts_->connect) app.connector = nullptr;
     if (app.navigator == &parts_->navigator) app.navigator = nullptr;
     if (app.desktop == &parts_->desktop) app.desktop = nullptr;
+    if (app.session && app.session->remote == &parts_->remoteBatches) app.session->remote = nullptr;
     parts_->tasks.uninstall(app);
     parts_->sql.uninstall(app);
     parts_->source.uninstall(app);

@@ -1,6 +1,8 @@
 #include "connect/connection_open.h"
 #include "db/current_connection.h"
+#include "db/data_server.h"
 #include "db/query.h"
+#include "db/remote_http.h"
 #include "connect/saved_passwords.h"
 #include "db/scramble.h"
 #include "connect/server_registry.h"
@@ -91,6 +93,42 @@ void setVersionLabel(const QString& text) {
 }
 
 void announce(const QString& verb, const QString& argument) { SendToAllWindows(verb, argument, nullptr); }
+
+// A remote data server: a web script (a database part ending in ".php") or kelvora-dataserver.
+// server keeps the address alone.
+void openRemote(ConnectionRecord& cc, QString& server, const QString& user, const QString& password) {
+    cc.remote = true;
+    // The "/" of "http://" comes before the tenth character.
+    const qsizetype slash = server.indexOf(QLatin1Char('/'), 9);
+    if (slash >= 0) {
+        cc.databaseName = server.mid(slash + 1);
+        server = server.left(slash);
+        cc.httpMode = cc.databaseName.endsWith(QLatin1String(".php"), Qt::CaseInsensitive);
+    }
+    const QString host = server.contains(QLatin1String("(local server)"), Qt::CaseInsensitive) ? QString() : server;
+    QString engine;
+    if (cc.httpMode) {
+        cc.httpUrl = server + QLatin1Char('/') + cc.databaseName;
+        HttpQuery(cc.httpUrl, QStringLiteral("select * from v$instance"));
+    } else {
+        cc.dataServer = std::make_shared<DataServer>(host);
+        QString connectString = QStringLiteral("(Direct)") + user;
+        if (!cc.databaseName.isEmpty()) connectString += QLatin1Char(':') + cc.databaseName;
+        cc.remoteConnectString = connectString + QLatin1Char(';') + password;
+        UserSettingsSave(QStringLiteral("Apl"), QStringLiteral("ConexionInestable"), QStringLiteral("0"));
+        engine = cc.dataServer->ConnectionSetting(QStringLiteral("DBENGINE"),
+                                                  QStringLiteral("x:") + cc.databaseName + QStringLiteral(";z"));
+        // The engine call names no user, and SQLite-like engines skip the test query: an empty
+        // batch checks the login now rather than at the first statement.
+        const dataserver::BatchAnswer login = cc.dataServer->run(cc.remoteConnectString, {});
+        if (!login.description.isEmpty()) throw RaisedError(int(db::Error::Generic), QStringLiteral("DataServer"), login.description);
+    }
+    cc.connected = true;
+    if (is(engine, "MYSQL") || is(engine, "SQLITE"))
+        cc.explicitTransactions = true;
+    else
+        ExecuteSql(QStringLiteral("Select 1 from dual"));
+}
 
 bool truthy(const QVariant& value) {
     if (value.isNull() || !value.isValid()) return false;
@@ -230,27 +268,29 @@ bool OpenConnection(const QString& descriptor) {
         cc.explicitTransactions = false;
         cc.httpMode = false;
         QString server = fields.server;
-        if (is(fields.provider, "TOLMA"))
-            throw RaisedError(5, kSource,
-                              QStringLiteral("Remote data servers (provider TOLMA) cannot be opened by this version: ") +
-                                  HidePasswords(server));
         cc.databaseName.clear();
         cc.remote = false;
         cc.httpUrl.clear();
         cc.remoteConnectString.clear();
-        if (is(fields.provider, "SQLITE")) {
-            cc.explicitTransactions = true;
-            server = server.mid(server.indexOf(QLatin1Char(':')) + 1);
+        if (is(fields.provider, "TOLMA")) {
+            openRemote(cc, server, fields.user, clearPassword);
+        } else {
+            if (is(fields.provider, "SQLITE")) {
+                cc.explicitTransactions = true;
+                server = server.mid(server.indexOf(QLatin1Char(':')) + 1);
+            }
+            const QString connectionString = BuildConnectionString(fields.provider, fields.server);
+            std::unique_ptr<db::Connection> connection = NewConnection(connectionString, cc.explicitTransactions);
+            if (!connection->open(connectionString, fields.user, clearPassword))
+                raiseOpenError(*connection, connectionString);
+            connection->setAttributes(db::Xact::CommitRetaining | db::Xact::AbortRetaining);
+            cc.connection = std::move(connection);
+            cc.connected = true;
+            StartTransaction();
+            cc.connectionString = connectionString;
         }
-        const QString connectionString = BuildConnectionString(fields.provider, fields.server);
-        std::unique_ptr<db::Connection> connection = NewConnection(connectionString, cc.explicitTransactions);
-        if (!connection->open(connectionString, fields.user, clearPassword)) raiseOpenError(*connection, connectionString);
-        connection->setAttributes(db::Xact::CommitRetaining | db::Xact::AbortRetaining);
-        cc.connection = std::move(connection);
-        cc.connected = true;
-        StartTransaction();
-        cc.connectionString = connectionString;
 
+        if (cc.remote && !cc.databaseName.isEmpty()) server += QLatin1Char('/') + cc.databaseName;
         // A password inside a connection string never reaches captions or the activity log.
         cc.server = cc.explicitTransactions ? QStringLiteral("SQLITE:") + cc.databaseName : HidePasswords(server);
         cc.user = withoutSoc(fields.user);

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+class DataServer;
+
 struct ConnectionRecord {
     QString descriptor;        // provider;server;user;scrambled password of the last good open
     QString label = QStringLiteral("(not connected)");
@@ -28,6 +30,7 @@ struct ConnectionRecord {
     QString versionControlServer;       // named by the version-control configuration
     QDateTime lastActivity;             // last open or query, for the inactivity alert
     std::unique_ptr<db::Connection> connection;
+    std::shared_ptr<DataServer> dataServer;  // remote data server (not a web script)
     // Work using the connection from another thread (a background fetch), by id: how to stop
     // it. Disconnect stops them all before the connection goes.
     std::map<int, std::function<void()>> users;

@@ -152,6 +152,11 @@ QString ServerOutputDrainBlock() {
     return block;
 }
 
+QString ServerOutputEnableBlock() {
+    return QStringLiteral("Begin  DBMS_OUTPUT.ENABLE (") + QString::number(kServerOutputBufferBytes) +
+           QStringLiteral("); end;");
+}
+
 bool OpenQuery(const QString& query, RecordsetRef& target) {
     try {
         target = GetRecordset(query, false);

@@ -32,6 +32,12 @@ long long ExecuteAsUser(const QString& statement, const QString& user, const QSt
 
 // The PL/SQL block that moves the server output lines into TEMP_VURD$.
 QString ServerOutputDrainBlock();
+// Server output buffer asked of the server: 10 MB.
+inline constexpr long long kServerOutputBufferBytes = 10LL * 1024 * 1024;
+// The block that enables the session's output buffer.
+QString ServerOutputEnableBlock();
+// The output lines as the grid shows them.
+inline constexpr const char* kServerOutputQuery = "select orden as LINE, linea as DBMS_OUTPUT from TEMP_VURD$";
 
 // GetRecordset (not updatable) into target; on a closed connection offers the Connect window
 // and tries once more. False, with the error shown, when nothing came back.

@@ -131,6 +131,11 @@ bool Disconnect() {
     IgnoringFailure([] { RollbackWork(); });
     if (cc.connection && cc.connection->isOpen()) cc.connection->close();
     cc.connection.reset();
+    // A remote connection ends here too, and its clear password with it.
+    cc.remote = false;
+    cc.httpMode = false;
+    cc.dataServer.reset();
+    cc.remoteConnectString.clear();
     cc.connected = false;
     return true;
 }

@@ -33,8 +33,7 @@ bool EnsureOutputTable() {
 
 void EnableServerOutput() {
     try {
-        ExecuteSql(QStringLiteral("Begin  DBMS_OUTPUT.ENABLE (") + QString::number(kServerOutputBufferBytes) +
-                   QStringLiteral("); end;"));
+        ExecuteSql(ServerOutputEnableBlock());
     } catch (const RaisedError& e) {
         ReportError(QStringLiteral("enabling DBMS_OUTPUT"), e.info());
     }

@@ -4,9 +4,6 @@
 #include "db/query.h"
 #include <QString>
 
-// The output lines as the grid shows them.
-inline constexpr const char* kServerOutputQuery = "select orden as LINE, linea as DBMS_OUTPUT from TEMP_VURD$";
-
 // Makes sure TEMP_VURD$ exists on the current connection, creating it when missing. False,
 // after a warning box, when it cannot be created.
 bool EnsureOutputTable();

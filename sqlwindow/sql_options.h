@@ -23,9 +23,6 @@ struct SqlOptionsState {
 
 SqlOptionsState& SqlOptions();
 
-// Server output buffer asked of the server: 10 MB.
-inline constexpr long long kServerOutputBufferBytes = 10LL * 1024 * 1024;
-
 // The bytes a SQL window's result may take while it is fetched: key FetchMemoryLimitMB of
 // section "SQL Options" in Options.ini, in megabytes (0: no limit); when the key is missing
 // or not a number, half the machine's physical memory.

@@ -1,4 +1,5 @@
 #include "sqlwindow/sql_options_form.h"
+#include "db/query.h"
 #include "foundation/app_context.h"
 #include "foundation/control_persistence_qt.h"
 #include "foundation/dialogs.h"

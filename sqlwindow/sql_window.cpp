@@ -651,6 +651,7 @@ void DataForm::transaction(TransactionCommand command) {
         CurrentDialogs().message(QString(), kGridEditFailed, MsgIcon::Critical);
         return;
     }
+    if (plan.codePendingUpdates) return codePendingUpdates();
     guarded(plan.position, [this, &plan, command] {
         if (!plan.refusal.isEmpty()) throw RaisedError(-1, QStringLiteral("Kelvora"), plan.refusal);
         if (!plan.question.isEmpty() && CurrentDialogs().message(kTransactionQuestionTitle, plan.question, plan.icon,

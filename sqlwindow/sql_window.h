@@ -220,6 +220,8 @@ private:
     void layoutTop();
     void runKeyAction(SqlWindowKeyAction action);
     void transaction(TransactionCommand command);
+    // Commit on a remote connection: "Code Update (modified values)" over the pending rows only.
+    void codePendingUpdates();
 
     // Grid side (sql_window_grid_qt.cpp).
     void connectGrid(ResultGrid* grid);

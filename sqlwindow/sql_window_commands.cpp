@@ -23,8 +23,9 @@ TransactionPlan PlanTransaction(TransactionCommand command, bool remote, const S
     TransactionPlan plan;
     if (command == TransactionCommand::Commit) {
         plan.position = QStringLiteral("Commit");
+        // Remote connections commit each statement: the grid's changes become statements to run.
         if (remote) {
-            plan.refusal = QStringLiteral("Remote connections commit each statement by themselves.");
+            plan.codePendingUpdates = true;
             return plan;
         }
         if (!options.skipConfirmCommit) {

@@ -33,9 +33,11 @@ struct TransactionPlan {
     MsgIcon icon = MsgIcon::None;
     // Rollback: the grid's unsaved rows go too.
     bool discardGridChanges = false;
+    // Commit on a remote connection: the UPDATE text of the grid's pending rows, nothing run.
+    bool codePendingUpdates = false;
 };
-// Remote connections commit each statement by themselves: Commit is refused and Rollback
-// does nothing. The options can drop the questions.
+// Remote connections commit each statement by themselves: Commit writes the grid's pending
+// changes as statements and Rollback does nothing. The options can drop the questions.
 TransactionPlan PlanTransaction(TransactionCommand command, bool remote, const SqlOptionsState& options);
 inline const QString kTransactionQuestionTitle = QStringLiteral("Norvane");
 // Commands that need the whole result, asked for while its rows are still arriving.

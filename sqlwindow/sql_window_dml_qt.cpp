@@ -144,6 +144,20 @@ void DataForm::codeDml(DmlKind kind) {
     }
 }
 
+void DataForm::codePendingUpdates() {
+    // Without a result codeDml says there are no rows.
+    const RecordsetRef rs = query_.rst ? query_.rst : List->recordset();
+    if (rs) {
+        rs->setFilter(db::Filter::pending());
+        List->refresh();
+    }
+    codeDml(DmlKind::Update);
+    if (rs) {
+        rs->setFilter(db::Filter{});
+        List->refresh();
+    }
+}
+
 void DataForm::codeUpdateAllRows() {
     if (refuseWhileFetching()) return;
     try {

@@ -14,6 +14,7 @@ struct DataServerOptions {
     QString host = QStringLiteral("127.0.0.1");  // loopback unless asked otherwise
     int port = 8080;                             // 0: any free port (printed at start)
     std::map<QString, QString> databases;        // name -> SQLite file; nothing else is served
+    std::map<QString, QString> passwords;        // name -> the only password its batches take
     std::size_t maxRequestBytes = 1 << 20;
     int timeoutSeconds = 10;                     // a client slower than this is dropped
 };

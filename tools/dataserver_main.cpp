@@ -1,6 +1,7 @@
 // kelvora-dataserver: see dataserver.h and --help.
 #include "tools/dataserver.h"
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
@@ -9,10 +10,12 @@
 namespace {
 const char kUsage[] =
     "usage: kelvora-dataserver --database NAME=FILE [--database ...] [--host ADDRESS] [--port N]\n"
-    "                          [--max-request BYTES] [--timeout SECONDS]\n"
+    "                          [--password NAME=FILE ...] [--max-request BYTES] [--timeout SECONDS]\n"
     "\n"
     "Serves SQLite databases to Kelvora's remote connections over HTTP.\n"
     "  --database NAME=FILE  a database the clients may use, by NAME (repeatable; nothing else is served)\n"
+    "  --password NAME=FILE  batches on database NAME must give the password held in FILE (first line);\n"
+    "                        a database without one takes any password\n"
     "  --host ADDRESS        the address to listen on (127.0.0.1: this machine only)\n"
     "  --port N              the port (8080; 0 takes a free one); the chosen one is printed\n"
     "  --max-request BYTES   larger requests are refused (1048576)\n"
@@ -44,6 +47,16 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.databases[value.left(eq)] = QFileInfo(value.mid(eq + 1)).absoluteFilePath();
+        } else if (arg == QLatin1String("--password")) {
+            // From a file: a password on the command line would show in the process list.
+            const qsizetype eq = value.indexOf(QLatin1Char('='));
+            QFile file(value.mid(eq + 1));
+            if (eq <= 0 || !file.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "kelvora-dataserver: cannot read the password file of: %s\n", qPrintable(value.left(eq)));
+                return 2;
+            }
+            const QString password = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            options.passwords[value.left(eq)] = password;
         } else if (arg == QLatin1String("--host")) {
             options.host = value;
         } else if (arg == QLatin1String("--port")) {

@@ -401,7 +401,7 @@ TEST_F(ConnectFormTest, OpeningATaskConnects) {
     EXPECT_EQ(CurrentConnection().user, QStringLiteral("hr"));
 
     // A stored connection that cannot be opened (reported) falls back to the initial one.
-    WriteTaskKey(QStringLiteral("State"), QStringLiteral("Connection"), QStringLiteral("TOLMA;http://gone;hr;"));
+    WriteTaskKey(QStringLiteral("State"), QStringLiteral("Connection"), QStringLiteral("TOLMA;http://127.0.0.1:1;hr;"));
     Disconnect();
     SetDisconnected();
     ConnectWhenTaskOpens();

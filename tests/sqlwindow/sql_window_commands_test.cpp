@@ -56,7 +56,8 @@ TEST(SqlWindowTransactions, CommitAndRollbackAskUnlessTheOptionsSayNot) {
         {"commit without its question", C::Commit, false, true, false, true, false, "", MsgIcon::None, false},
         {"the rollback option leaves commit's question", C::Commit, false, false, true, true, false, "OK to Commit?",
          MsgIcon::Question, false},
-        {"commit on a remote connection is refused", C::Commit, true, false, false, true, true, "", MsgIcon::None, false},
+        {"commit on a remote connection codes the pending rows, without a question", C::Commit, true, false, false, true,
+         false, "", MsgIcon::None, false},
         {"rollback asks and drops the grid's changes", C::Rollback, false, false, false, true, false, "OK to Rollback?",
          MsgIcon::Warning, true},
         {"rollback without its question", C::Rollback, false, false, true, true, false, "", MsgIcon::None, true},
@@ -76,6 +77,7 @@ TEST(SqlWindowTransactions, CommitAndRollbackAskUnlessTheOptionsSayNot) {
         EXPECT_EQ(plan.question, QString::fromLatin1(c.question));
         EXPECT_EQ(plan.icon, c.icon);
         EXPECT_EQ(plan.discardGridChanges, c.discardGridChanges);
+        EXPECT_EQ(plan.codePendingUpdates, c.command == C::Commit && c.remote);
         if (c.acts) {
             EXPECT_EQ(plan.position, c.command == C::Commit ? QStringLiteral("Commit") : QStringLiteral("Rollback"));
         }

@@ -535,7 +535,8 @@ TEST_F(SqlWindowTest, CommitAndRollbackEntriesAskThenEndTheTransaction) {
         {"CommitMnu", false, MsgAnswer::Cancel, "", "OK to Commit?"},
         {"RollbackMnu", false, MsgAnswer::Ok, "<rollback>", "OK to Rollback?"},
         {"RollbackMnu", false, MsgAnswer::Cancel, "", "OK to Rollback?"},
-        {"CommitMnu", true, MsgAnswer::Ok, "", "Remote connections commit each statement by themselves."},
+        // Remote: the pending rows' UPDATE text instead, and this window has no result.
+        {"CommitMnu", true, MsgAnswer::Ok, "", "No rows"},
         {"RollbackMnu", true, MsgAnswer::Ok, "", ""},
     };
     for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include "db/recordset.h"
 #include "db/scramble.h"
 #include "db/session.h"
+#include "db/session_settings.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/features.h"
@@ -162,6 +163,7 @@ TEST_F(WiringTest, EveryInterfaceIsBound) {
     EXPECT_NE(app.desktop, nullptr);
     EXPECT_FALSE(app.connectionObservers.empty()) << "server output prepares each new connection";
     EXPECT_NE(app.storedCode, nullptr);
+    EXPECT_NE(app.session ? app.session->remote : nullptr, nullptr) << "remote data servers";
 }
 
 TEST_F(WiringTest, EveryCommandOfEveryWindowReachesAHandler) {
