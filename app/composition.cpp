@@ -2,6 +2,7 @@
 #include "browser/browser_feature_qt.h"
 #include "browser/table_window.h"
 #include "connect/connect_feature_qt.h"
+#include "connect/synchronized_servers.h"
 #include "dictionary/table_columns.h"
 #include "foundation/app_context.h"
 #include "foundation/system_desktop.h"
@@ -20,6 +21,9 @@ public:
     void openSqlWindow(const QString& fileName) override { sql_.openSqlWindow(fileName); }
     void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) override {
         sql_.showInSqlWindow(fileName, text, run, colour);
+    }
+    void appendToSqlWindow(const QString& fileName, const QString& text) override {
+        sql_.appendToSqlWindow(fileName, text);
     }
     void viewTableData(const QString& name, const QString& owner) override { sql_.viewTableData(name, owner); }
     void showActivity() override { sql_.showActivity(); }
@@ -55,6 +59,7 @@ private:
 
 struct Composition::Parts {
     ConnectFeature connect;
+    SynchronizedServersFeature synchronized;
     TasksFeature tasks;
     SqlWindowFeature sql;
     SourceWindowFeature source;
@@ -70,6 +75,7 @@ void Composition::install(AppContext& app) {
     app.connector = &parts_->connect;
     app.navigator = &parts_->navigator;
     app.desktop = &parts_->desktop;
+    parts_->synchronized.install(app);
     parts_->tasks.install(app);
     parts_->sql.install(app);
     parts_->source.install(app);
@@ -82,6 +88,7 @@ void Composition::uninstall(AppContext& app) {
     if (app.connector == &parts_->connect) app.connector = nullptr;
     if (app.navigator == &parts_->navigator) app.navigator = nullptr;
     if (app.desktop == &parts_->desktop) app.desktop = nullptr;
+    parts_->synchronized.uninstall(app);
     parts_->tasks.uninstall(app);
     parts_->sql.uninstall(app);
     parts_->source.uninstall(app);

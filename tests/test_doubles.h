@@ -56,6 +56,9 @@ struct FakeNavigator : Navigator {
     void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) override {
         calls << QStringLiteral("show ") + fileName + QLatin1Char(' ') + text;
     }
+    void appendToSqlWindow(const QString& fileName, const QString& text) override {
+        calls << QStringLiteral("append ") + fileName + QLatin1Char(' ') + text;
+    }
     void viewTableData(const QString& name, const QString& owner) override {
         calls << QStringLiteral("data ") + owner + QLatin1Char('.') + name;
     }

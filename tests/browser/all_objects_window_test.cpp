@@ -67,6 +67,10 @@ public:
         calls << QStringLiteral("show ") + f;
         sql_.showInSqlWindow(f, text, run, colour);
     }
+    void appendToSqlWindow(const QString& f, const QString& text) override {
+        calls << QStringLiteral("append ") + f + QLatin1Char(' ') + text;
+        sql_.appendToSqlWindow(f, text);
+    }
     void viewTableData(const QString& name, const QString& owner) override {
         calls << QStringLiteral("data ") + owner + QLatin1Char('.') + name;
         sql_.viewTableData(name, owner);
