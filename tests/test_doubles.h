@@ -112,6 +112,22 @@ struct FakeDesktop : Desktop {
     }
 };
 
+// Records each statement with whether it asked ("ask ..." / "run ..."); answers with result
+// (nothing: the question was declined). forEachOtherServer runs its step otherServers times.
+struct FakeSynchronizedServers : SynchronizedServers {
+    QStringList calls;
+    std::shared_ptr<db::Recordset> result;
+    int otherServers = 0;
+    std::shared_ptr<db::Recordset> executeOnAll(const QString& statement, bool ask) override {
+        calls << (ask ? QStringLiteral("ask ") : QStringLiteral("run ")) + statement;
+        return result;
+    }
+    void forEachOtherServer(const std::function<void()>& step) override {
+        calls << QStringLiteral("each");
+        for (int i = 0; i < otherServers; ++i) step();
+    }
+};
+
 struct FakeStoredCode : StoredCode {
     std::function<bool(const QString&)> onCompile;
     std::function<std::optional<QString>(const QString&, const QString&, const QString&)> onRead;
