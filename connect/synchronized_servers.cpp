@@ -64,6 +64,15 @@ void visitOtherServers(const std::function<void()>& step) {
     DescriptorFields start;
     SplitDescriptor(startDescriptor, start);
     bool switched = false;
+    const auto goBack = [&] {
+        if (!switched) return;
+        if (!startDescriptor.isEmpty()) {
+            ConnectByDescriptor(startDescriptor);
+        } else {  // started without a connection: it must not end on some other server
+            Disconnect();
+            SetDisconnected();
+        }
+    };
     try {
         for (const QString& server : SynchronizedServerTexts()) {
             if (sameServer(server, startServer) || (!start.server.isEmpty() && sameServer(server, start.server))) continue;
@@ -71,16 +80,10 @@ void visitOtherServers(const std::function<void()>& step) {
             if (ConnectServer(server)) step();
         }
     } catch (...) {
-        if (switched) ConnectByDescriptor(startDescriptor);
+        goBack();
         throw;
     }
-    if (!switched) return;
-    if (!startDescriptor.isEmpty()) {
-        ConnectByDescriptor(startDescriptor);
-    } else {  // started without a connection: it must not end on some other server
-        Disconnect();
-        SetDisconnected();
-    }
+    goBack();
 }
 }  // namespace
 
