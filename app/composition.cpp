@@ -3,6 +3,7 @@
 #include "browser/table_window.h"
 #include "connect/connect_feature_qt.h"
 #include "db/data_server.h"
+#include "connect/synchronized_servers.h"
 #include "dictionary/table_columns.h"
 #include "foundation/app_context.h"
 #include "foundation/system_desktop.h"
@@ -22,6 +23,9 @@ public:
     void openSqlWindow(const QString& fileName) override { sql_.openSqlWindow(fileName); }
     void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) override {
         sql_.showInSqlWindow(fileName, text, run, colour);
+    }
+    void appendToSqlWindow(const QString& fileName, const QString& text) override {
+        sql_.appendToSqlWindow(fileName, text);
     }
     void viewTableData(const QString& name, const QString& owner) override { sql_.viewTableData(name, owner); }
     void showActivity() override { sql_.showActivity(); }
@@ -57,6 +61,7 @@ private:
 
 struct Composition::Parts {
     ConnectFeature connect;
+    SynchronizedServersFeature synchronized;
     TasksFeature tasks;
     SqlWindowFeature sql;
     SourceWindowFeature source;
@@ -75,6 +80,7 @@ void Composition::install(AppContext& app) {
     app.desktop = &parts_->desktop;
     parts_->remoteBatches.serverOutputOn = [] { return SqlOptions().serverOutputOn; };
     ContextPart(app.session).remote = &parts_->remoteBatches;
+    parts_->synchronized.install(app);
     parts_->tasks.install(app);
     parts_->sql.install(app);
     parts_->source.install(app);
@@ -88,6 +94,7 @@ void Composition::uninstall(AppContext& app) {
     if (app.navigator == &parts_->navigator) app.navigator = nullptr;
     if (app.desktop == &parts_->desktop) app.desktop = nullptr;
     if (app.session && app.session->remote == &parts_->remoteBatches) app.session->remote = nullptr;
+    parts_->synchronized.uninstall(app);
     parts_->tasks.uninstall(app);
     parts_->sql.uninstall(app);
     parts_->source.uninstall(app);

@@ -613,7 +613,7 @@ bool TableColumns::EditCell(int row, const QString& field, const QString& value)
         SqlStart(statement);
         SynchronizedServers* servers = App().synchronizedServers;
         if (!servers) RaiseFeatureUnavailable(QStringLiteral("Execution on synchronized servers"));
-        ran = servers->executeOnAll(statement, true);
+        ran = servers->executeOnAll(statement, true) != nullptr;
     } catch (const RaisedError& error) {
         ReportError(QStringLiteral("ACU"), error.info());
     }

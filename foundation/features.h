@@ -5,9 +5,11 @@
 #include <QString>
 #include <QtCore/qnamespace.h>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CommandWindow;
+namespace db { class Recordset; }
 
 // Connecting and the Connect window.
 class Connector {
@@ -42,6 +44,9 @@ public:
     // text appended as a new statement to the SQL window of a task file, coloured and run when
     // asked.
     virtual void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) = 0;
+    // The same, left where it is: the window is found or opened without being shown, and the
+    // text is neither coloured nor run (a record of what ran elsewhere).
+    virtual void appendToSqlWindow(const QString& fileName, const QString& text) = 0;
     // The first rows of a table or view of an owner (empty: the current user), run at once.
     virtual void viewTableData(const QString& name, const QString& owner) = 0;
     // The activity window with the task's activity queries.
@@ -95,8 +100,9 @@ class SynchronizedServers {
 public:
     virtual ~SynchronizedServers() = default;
     // The statement on the current server, then on every synchronized one, after a question when
-    // asked; false when it was not run.
-    virtual bool executeOnAll(const QString& statement, bool ask) = 0;
+    // asked; the current connection is put back at the end. The result table ("Date", "Server",
+    // "Result": one row per server reached), or nothing when the question was declined.
+    virtual std::shared_ptr<db::Recordset> executeOnAll(const QString& statement, bool ask) = 0;
     // step run while connected to each synchronized server other than the current one; the
     // current connection is put back at the end.
     virtual void forEachOtherServer(const std::function<void()>& step) = 0;

@@ -110,6 +110,9 @@ public:
     // Commit and rollback of the connection's transaction, a pending grid edit written first.
     void Commit();
     void Rollback();
+    // The statement under the cursor on the current and every synchronized server; the table of
+    // outcomes per server becomes the result (sql_window_sync_qt.cpp).
+    void ExecuteOnAllSyncServers();
 
     // Grid editing and the DML text of its rows (sql_window_dml_qt.cpp).
     void allowAddNew();

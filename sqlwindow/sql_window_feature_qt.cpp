@@ -30,6 +30,12 @@ void SqlWindowFeature::showInSqlWindow(const QString& fileName, const QString& t
     ShowInSqlWindow(fileName, text, run, colour);
 }
 
+void SqlWindowFeature::appendToSqlWindow(const QString& fileName, const QString& text) {
+    auto* sql = qobject_cast<DataForm*>(OpenSqlWindow(fileName, false).commandObject());
+    if (!sql) RaiseWindowUnavailable(QStringLiteral("The SQL window"));
+    sql->AddMsgText(text);
+}
+
 void SqlWindowFeature::viewTableData(const QString& name, const QString& owner) { ViewTableData(name, owner); }
 
 void SqlWindowFeature::showActivity() { OpenActivityWindow(); }

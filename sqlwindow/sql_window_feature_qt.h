@@ -15,6 +15,7 @@ public:
 
     void openSqlWindow(const QString& fileName);
     void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour);
+    void appendToSqlWindow(const QString& fileName, const QString& text);
     void viewTableData(const QString& name, const QString& owner);
     void showActivity();
     void showSqlOptions();

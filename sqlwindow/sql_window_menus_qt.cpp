@@ -40,6 +40,8 @@ void DataForm::buildMenus() {
         {"ExecuteQ", "&Execute Query", Qt::Key_F9, [](W& w) { w.run(); }},
         {"ReformatMnu", "&Reformat", Qt::CTRL | Qt::Key_Q, [](W& w) { w.ReFormatSQL(); }},
         {"ExplainPlanMnu", "Explain &Plan", Qt::Key_F11, [](W& w) { w.ExplainPlan(); }},
+        {"ExecuteSyncMnu", "Execute on All Sync Servers", Qt::CTRL | Qt::SHIFT | Qt::Key_F9,
+         [](W& w) { w.ExecuteOnAllSyncServers(); }},
         {nullptr, nullptr, {}, nullptr},
         {"ConvertMnu", "Convert ; to --*--", {}, [](W& w) { w.runner_.ConvertToSeparators(); }},
         {"ExecuteMoveMnu", "Execute and move", Qt::SHIFT | Qt::Key_F12, [](W& w) { w.ExecuteAndMove(); }},

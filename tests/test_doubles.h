@@ -56,6 +56,9 @@ struct FakeNavigator : Navigator {
     void showInSqlWindow(const QString& fileName, const QString& text, bool run, bool colour) override {
         calls << QStringLiteral("show ") + fileName + QLatin1Char(' ') + text;
     }
+    void appendToSqlWindow(const QString& fileName, const QString& text) override {
+        calls << QStringLiteral("append ") + fileName + QLatin1Char(' ') + text;
+    }
     void viewTableData(const QString& name, const QString& owner) override {
         calls << QStringLiteral("data ") + owner + QLatin1Char('.') + name;
     }
@@ -106,6 +109,22 @@ struct FakeDesktop : Desktop {
     }
     void compareFiles(const QString& left, const QString& right) override {
         calls << QStringLiteral("compare ") + left + QLatin1Char(' ') + right;
+    }
+};
+
+// Records each statement with whether it asked ("ask ..." / "run ..."); answers with result
+// (nothing: the question was declined). forEachOtherServer runs its step otherServers times.
+struct FakeSynchronizedServers : SynchronizedServers {
+    QStringList calls;
+    std::shared_ptr<db::Recordset> result;
+    int otherServers = 0;
+    std::shared_ptr<db::Recordset> executeOnAll(const QString& statement, bool ask) override {
+        calls << (ask ? QStringLiteral("ask ") : QStringLiteral("run ")) + statement;
+        return result;
+    }
+    void forEachOtherServer(const std::function<void()>& step) override {
+        calls << QStringLiteral("each");
+        for (int i = 0; i < otherServers; ++i) step();
     }
 };
 

@@ -21,6 +21,7 @@
 #include "tasks/tasks_feature_qt.h"
 #include "tasks/window_state.h"
 #include "tests/task_window_fixture.h"
+#include "tests/test_doubles.h"
 #include "tests/test_support.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -66,6 +67,10 @@ public:
     void showInSqlWindow(const QString& f, const QString& text, bool run, bool colour) override {
         calls << QStringLiteral("show ") + f;
         sql_.showInSqlWindow(f, text, run, colour);
+    }
+    void appendToSqlWindow(const QString& f, const QString& text) override {
+        calls << QStringLiteral("append ") + f + QLatin1Char(' ') + text;
+        sql_.appendToSqlWindow(f, text);
     }
     void viewTableData(const QString& name, const QString& owner) override {
         calls << QStringLiteral("data ") + owner + QLatin1Char('.') + name;
@@ -379,16 +384,22 @@ TEST_F(AllObjectsTest, RowCommandsOnTheScriptedServer) {
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Can't Enable a TABLE")));
     EXPECT_TRUE(server->statements().isEmpty());
 
-    // Synchronized servers are not part of this build.
+    // The synonym (a table's named by its first 11 characters) and the comment go to every
+    // synchronized server; only the synonym asks first.
+    FakeSynchronizedServers servers;
+    App().synchronizedServers = &servers;
     w.CreatePublicSynonym();
-    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("Execution on synchronized servers is not available")));
-    dialogs.texts.push_back(QStringLiteral("the staff"));
+    dialogs.texts.push_back(QStringLiteral(" the staff "));
     dialogs.shown.clear();
     w.EditComment();
-    ASSERT_EQ(dialogs.shown.size(), 2u);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("All Sincronized Servers"));
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("COMMENT ON TABLE HR.EMP"));
-    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("Execution on synchronized servers is not available")));
+    EXPECT_EQ(servers.calls, (QStringList{QStringLiteral("ask CREATE PUBLIC SYNONYM EMP for HR.EMP"),
+                                          QStringLiteral("run COMMENT ON TABLE HR.EMP is 'the staff'")}));
+    EXPECT_EQ(w.List->cellText(rowOf(w, QStringLiteral("EMP")), w.List->columnIndex(QStringLiteral("Comments"))),
+              QStringLiteral("the staff"));
+    App().synchronizedServers = nullptr;
 
     // The references list answers "not available" too.
     w.ReferencedBy();

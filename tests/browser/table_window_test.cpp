@@ -50,9 +50,9 @@ QRegularExpression Whole(const QString& pattern) {
 class RecordingServers : public SynchronizedServers {
 public:
     QStringList ran;
-    bool executeOnAll(const QString& statement, bool) override {
+    std::shared_ptr<db::Recordset> executeOnAll(const QString& statement, bool) override {
         ran << statement;
-        return true;
+        return std::make_shared<db::Recordset>();
     }
     void forEachOtherServer(const std::function<void()>&) override {}
 };

@@ -86,11 +86,11 @@ public:
     std::function<void()> during;
     QStringList ran;
     std::vector<bool> asked;
-    bool executeOnAll(const QString& statement, bool ask) override {
+    std::shared_ptr<db::Recordset> executeOnAll(const QString& statement, bool ask) override {
         ran << statement;
         asked.push_back(ask);
         if (during) during();
-        return true;
+        return std::make_shared<db::Recordset>();
     }
     void forEachOtherServer(const std::function<void()>&) override {}
 };

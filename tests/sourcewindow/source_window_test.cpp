@@ -467,4 +467,35 @@ TEST_F(SourceWindowTest, TheItemMenuAsksForTheIdentifierAtTheCursor) {
                                             QStringLiteral("view code hr.emp_pkg.hire")}));
 }
 
+// Create Public Synonym (Shift+F9), Fix by creating Table Synonym (Shift+F6) and the compile on
+// the synchronized servers (Ctrl+Shift+F9) reach the synchronized servers.
+TEST_F(SourceWindowTest, SynonymsAndTheSynchronizedCompileGoToTheSynchronizedServers) {
+    db::ScriptedConnection* orcl = connectScripted();
+    FakeSynchronizedServers servers;
+    servers.otherServers = 2;
+    App().synchronizedServers = &servers;
+    TextForm& window = NewSourceWindow();
+    const QString text = QStringLiteral("PROCEDURE HR.add_emp IS BEGIN INSERT INTO emp_hist VALUES (1); END;\r\n");
+    window.SetTexto(text);
+    window.Entry(QStringLiteral("PublicSynonymMnu"))->trigger();
+
+    orcl->answerQuery(QStringLiteral("Select OWNER ,OWNER ,TABLE_NAME from dba_tables where table_name like "
+                                     "'EMP/_HIST/____/_%' escape '/'"),
+                      Rows({QStringLiteral("OWNER"), QStringLiteral("OWNER_"), QStringLiteral("TABLE_NAME")},
+                           {{QStringLiteral("HR"), QStringLiteral("HR"), QStringLiteral("EMP_HIST_01")}}));
+    window.Editor()->buffer().setSelection(int(text.indexOf(QStringLiteral("emp_hist"))) + 2, 0);
+    window.Entry(QStringLiteral("FixSynonymMnu"))->trigger();
+
+    orcl->clearCalls();
+    window.Entry(QStringLiteral("CompileSyncMnu"))->trigger();
+
+    EXPECT_EQ(servers.calls, (QStringList{QStringLiteral("ask CREATE PUBLIC SYNONYM add_emp for HR.add_emp"),
+                                          QStringLiteral("ask CREATE PUBLIC SYNONYM EMP_HIST for HR.EMP_HIST_01"),
+                                          QStringLiteral("each")}));
+    // Compiled once on each of the other servers.
+    EXPECT_EQ(orcl->statements().filter(QRegularExpression(QStringLiteral("^CREATE OR REPLACE"))).size(), 2)
+        << qPrintable(orcl->statements().join(QStringLiteral("\n----\n")));
+    App().synchronizedServers = nullptr;
+}
+
 }  // namespace

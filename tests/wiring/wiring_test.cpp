@@ -38,7 +38,6 @@ namespace {
 // Commands whose feature is not built yet: the window or list they open is not part of this
 // build, so they answer "<what> is not available". Keyed by window and entry name.
 const std::map<QString, QString> kNotBuiltYet = {
-    {QStringLiteral("AllObjects/PublicSynonymMnu"), QStringLiteral("Execution on synchronized servers")},
     {QStringLiteral("AllObjects/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("GenTextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("MDI/LocksTree"), QStringLiteral("The sessions-and-locks window")},
@@ -46,7 +45,6 @@ const std::map<QString, QString> kNotBuiltYet = {
     {QStringLiteral("Notes/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
     {QStringLiteral("TextForm/CompareMnu"), QStringLiteral("Comparing sources")},
-    {QStringLiteral("TextForm/CompileSyncMnu"), QStringLiteral("Execution on synchronized servers")},
     {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
@@ -164,6 +162,7 @@ TEST_F(WiringTest, EveryInterfaceIsBound) {
     EXPECT_FALSE(app.connectionObservers.empty()) << "server output prepares each new connection";
     EXPECT_NE(app.storedCode, nullptr);
     EXPECT_NE(app.session ? app.session->remote : nullptr, nullptr) << "remote data servers";
+    EXPECT_NE(app.synchronizedServers, nullptr);
 }
 
 TEST_F(WiringTest, EveryCommandOfEveryWindowReachesAHandler) {

@@ -1,0 +1,127 @@
+#include "connect/synchronized_servers.h"
+#include "connect/connection_open.h"
+#include "connect/server_registry.h"
+#include "db/current_connection.h"
+#include "db/recordset.h"
+#include "db/session.h"
+#include "db/sql_one.h"
+#include "foundation/app_context.h"
+#include "foundation/dialogs.h"
+#include "foundation/error.h"
+#include "foundation/messages.h"
+
+namespace {
+const QString kAskTitle = QStringLiteral("All Sincronized Servers");
+
+bool sameServer(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+RecordsetRef newResultTable() {
+    auto table = std::make_shared<db::Recordset>();
+    table->appendField(kSyncDateField, db::Type::Date);
+    table->appendField(kSyncServerField, db::Type::VarChar, kSyncServerSize);
+    table->appendField(kSyncResultField, db::Type::VarChar, kSyncResultSize);
+    return table;
+}
+
+// What ran on the current server is kept in the utilities window for the user to see later.
+void recordStatement(const QString& statement) {
+    Navigator* navigator = App().navigator;
+    if (!navigator) return;
+    // The statement has run: a window that cannot take its record must not stop the others.
+    IgnoringFailure([&] { navigator->appendToSqlWindow(kSyncRecordFile, statement + QLatin1Char(';')); });
+}
+
+// One row for the server now current, with the statement's outcome there.
+void runOnCurrentServer(db::Recordset& table, const QString& statement, bool record) {
+    table.addNew();
+    table.setValue(kSyncDateField, SessionNow());
+    table.setValue(kSyncServerField, CurrentConnection().server.left(kSyncServerSize));
+    // Connecting may have used the shared statement (server output set-up): it is set again.
+    SqlStart(statement);
+    QString result = QStringLiteral("ok");
+    if (!SqlExec()) {
+        result = PromptText().left(kSyncResultSize);
+    } else {
+        // Leaving a server rolls back what is pending there: an "ok" must stay done.
+        try {
+            CommitWork();
+            if (record) recordStatement(statement);
+        } catch (const RaisedError& error) {
+            result = StandardErrorText(error.info()).left(kSyncResultSize);
+        }
+    }
+    table.setValue(kSyncResultField, result);
+    table.update();
+    table.acceptChanges();
+}
+
+// step on each synchronized server other than the current one, then back to where it started.
+void visitOtherServers(const std::function<void()>& step) {
+    const ConnectionRecord& cc = CurrentConnection();
+    const QString startServer = cc.server;
+    const QString startDescriptor = cc.connected ? cc.descriptor : QString();
+    // The shown name of an SQLite server is "SQLITE:" alone: its button names the server text.
+    DescriptorFields start;
+    SplitDescriptor(startDescriptor, start);
+    bool switched = false;
+    const auto goBack = [&] {
+        if (!switched) return;
+        if (!startDescriptor.isEmpty()) {
+            ConnectByDescriptor(startDescriptor);
+        } else {  // started without a connection: it must not end on some other server
+            Disconnect();
+            SetDisconnected();
+        }
+    };
+    try {
+        for (const QString& server : SynchronizedServerTexts()) {
+            if (sameServer(server, startServer) || (!start.server.isEmpty() && sameServer(server, start.server))) continue;
+            switched = true;
+            if (ConnectServer(server)) step();
+        }
+    } catch (...) {
+        goBack();
+        throw;
+    }
+    goBack();
+}
+}  // namespace
+
+QStringList SynchronizedServerTexts() {
+    const ConnectState& s = Registry();
+    QStringList servers;
+    for (int i = 0; i < kFastConnButtons; ++i) {
+        if (!s.table.slotList[size_t(i + kFastConnButtons * s.group)].sincro) continue;
+        const QString server = getFastConnServer(i);
+        if (!server.isEmpty()) servers << server;
+    }
+    return servers;
+}
+
+RecordsetRef ExecuteOnSynchronizedServers(bool ask) {
+    const QString statement = SqlOne().statement;
+    if (ask && CurrentDialogs().message(kAskTitle, statement, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return {};
+    RecordsetRef table = newResultTable();
+    runOnCurrentServer(*table, statement, true);
+    visitOtherServers([&] { runOnCurrentServer(*table, statement, false); });
+    table->moveFirst();
+    return table;
+}
+
+void ForEachOtherSynchronizedServer(const std::function<void()>& step) { visitOtherServers(step); }
+
+void SynchronizedServersFeature::install(AppContext& app) { app.synchronizedServers = this; }
+
+void SynchronizedServersFeature::uninstall(AppContext& app) {
+    if (app.synchronizedServers == this) app.synchronizedServers = nullptr;
+}
+
+std::shared_ptr<db::Recordset> SynchronizedServersFeature::executeOnAll(const QString& statement, bool ask) {
+    SqlStart(statement);
+    return ExecuteOnSynchronizedServers(ask);
+}
+
+void SynchronizedServersFeature::forEachOtherServer(const std::function<void()>& step) {
+    ForEachOtherSynchronizedServer(step);
+}
