@@ -14,7 +14,10 @@ void DataForm::ExecuteOnAllSyncServers() {
         if (!preparation.statement) return;
         SynchronizedServers* servers = App().synchronizedServers;
         if (!servers) RaiseFeatureUnavailable(QStringLiteral("Execution on synchronized servers"));
-        const RecordsetRef outcomes = servers->executeOnAll(preparation.statement->text, true);
+        // The record in SQL-Utils.txt is the statement and ";": no line break between them.
+        QString statement = preparation.statement->text;
+        while (!statement.isEmpty() && statement.back().isSpace()) statement.chop(1);
+        const RecordsetRef outcomes = servers->executeOnAll(statement, true);
         if (!outcomes) return;
         // These rows are no table's: grid DML must not aim at the last query's table.
         setFromTable(QString());

@@ -79,7 +79,7 @@ TEST_F(SqlWindowSyncTest, CtrlShiftF9ShowsTheOutcomeOfEachServerInTheGrid) {
     dialogs.answers.push_back(MsgAnswer::No);
     pressCtrlShiftF9(window);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("All Sincronized Servers"));
-    EXPECT_EQ(dialogs.last().text.trimmed(), QStringLiteral("create table SYNC_T (x integer)"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("create table SYNC_T (x integer)")) << "as typed, no trailing break";
     EXPECT_EQ(window.Grid()->rowCount(), countries);
 
     dialogs.answers.push_back(MsgAnswer::Yes);
