@@ -1,6 +1,7 @@
 #include "bench/bench_support.h"
 #include <cstdio>
 #include <iostream>
+#include <malloc.h>
 #include <map>
 #include <vector>
 
@@ -79,4 +80,9 @@ int BenchMain(int argc, char** argv) {
     }
     std::fflush(stdout);
     return missing == 0 ? 0 : 1;
+}
+
+void KeepLargeAllocations() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }

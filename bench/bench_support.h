@@ -12,3 +12,8 @@ void BenchFigure(const std::string& name, const std::string& valueBench, const s
                  const std::string& unit = "us");
 
 int BenchMain(int argc, char** argv);
+
+// Keeps the memory of large runs with the process. By default the C library gives megabytes
+// back to the system after every iteration and faults them in again on the next, while a
+// small run keeps reusing its memory: a ratio of the two would measure that, not the work.
+void KeepLargeAllocations();

@@ -6,7 +6,6 @@
 #include "editor/colouring.h"
 #include "editor/sql_editor_widget.h"
 #include <QApplication>
-#include <malloc.h>
 
 namespace {
 
@@ -96,11 +95,7 @@ BENCHMARK(BM_ColourEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Without this the C library gives the megabytes of a 20,000-line colouring back to the
-    // system after every iteration and faults them in again on the next, while the 2,000-line
-    // one keeps reusing its memory: the figure would measure that, not the colouring.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    KeepLargeAllocations();
     BenchFigure("colour.20k", "BM_ColourSpans/20000/real_time", "BM_ColourSpans/2000/real_time", "ms");
     BenchFigure("colour.20k.vs.load", "BM_ColourEditor/real_time", "BM_LoadEditor/real_time", "ms");
     return BenchMain(argc, argv);

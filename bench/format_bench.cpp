@@ -4,7 +4,6 @@
 #include "bench/bench_support.h"
 #include "editor/sql_format.h"
 #include <QCoreApplication>
-#include <malloc.h>
 
 namespace {
 
@@ -57,11 +56,7 @@ BENCHMARK(BM_PrettySql)->Arg(1000000)->Arg(100000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // The output of the large run is megabytes: without these the C library would hand it
-    // back to the system after every iteration and fault it in again on the next, which the
-    // small run, reusing its memory, does not pay.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    KeepLargeAllocations();
     BenchFigure("format.1mb", "BM_PrettySql/1000000/real_time", "BM_PrettySql/100000/real_time", "ms");
     return BenchMain(argc, argv);
 }

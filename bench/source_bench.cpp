@@ -7,7 +7,6 @@
 #include "db/scripted_connection.h"
 #include "dictionary/source.h"
 #include <QCoreApplication>
-#include <malloc.h>
 #include <random>
 
 namespace {
@@ -68,11 +67,7 @@ BENCHMARK(BM_ReadStoredText)->Arg(20000)->Arg(2000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // By default the C library gives the megabytes of a 20,000-line read back to the system
-    // after every iteration and faults them in again on the next, while the 2,000-line one
-    // keeps reusing its memory: the figure would measure that difference, not the reading.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    KeepLargeAllocations();
     BenchFigure("source.load.20k", "BM_ReadStoredText/20000/real_time", "BM_ReadStoredText/2000/real_time", "ms");
     return BenchMain(argc, argv);
 }

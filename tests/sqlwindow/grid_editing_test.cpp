@@ -13,6 +13,7 @@
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/tasks_feature_qt.h"
+#include "tests/sqlwindow/sql_window_fixture.h"
 #include "tests/task_window_fixture.h"
 #include "tests/test_doubles.h"
 
@@ -23,17 +24,9 @@
 
 namespace {
 
-class GridEditingTest : public TaskWindowTest {
+class GridEditingTest : public SqlWindowFixture {
 protected:
-    void install() override {
-        tasks.install(App());
-        sql.install(App());
-        App().navigator = &navigator;
-    }
 
-    DataForm& open(const QString& fileName) {
-        return *qobject_cast<DataForm*>(OpenSqlWindow(fileName, true).commandObject());
-    }
     // Runs the text as the window's statement and waits for its rows.
     DataForm& query(const QString& text) {
         DataForm& window = open(QStringLiteral("Queries-1.txt"));
@@ -76,9 +69,6 @@ protected:
         return n;
     }
 
-    TasksFeature tasks;
-    SqlWindowFeature sql;
-    FakeNavigator navigator;
 };
 
 const QString kProducts = QStringLiteral("select * from INV_PROD_01 order by ID_INVPROD01");

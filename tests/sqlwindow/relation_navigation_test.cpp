@@ -14,6 +14,7 @@
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/tasks_feature_qt.h"
+#include "tests/sqlwindow/sql_window_fixture.h"
 #include "tests/task_window_fixture.h"
 #include "tests/test_doubles.h"
 #include "tests/test_support.h"
@@ -159,38 +160,9 @@ TEST_F(RelationNavigationTest, TheDetailMarkerBecomesTheMasterCondition) {
 
 // ---- the SQL window ----
 
-// A query's rows arrive in the background: the checks after a run need them all.
-void WaitForFetches() {
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* window = qobject_cast<DataForm*>(widget)) window->WaitForFetch();
-}
-
-class NavigationWindowTest : public TaskWindowTest {
+class NavigationWindowTest : public SqlWindowFixture {
 protected:
-    void install() override {
-        tasks.install(App());
-        sql.install(App());
-        App().navigator = &navigator;
-    }
-    DataForm& open(const QString& fileName) {
-        return *qobject_cast<DataForm*>(OpenSqlWindow(fileName, true).commandObject());
-    }
-    // Runs the statement the caret is in, as F9 does.
-    static void runAt(DataForm& window, int caret) {
-        window.editor().setSelection(caret, 0);
-        window.ExecuteActual();
-        WaitForFetches();
-    }
-    static QStringList column(const ResultGrid& grid, const QString& name) {
-        QStringList values;
-        const int c = grid.columnIndex(name);
-        for (int row = 0; row < grid.rowCount(); ++row) values << grid.cellText(row, c);
-        return values;
-    }
 
-    TasksFeature tasks;
-    SqlWindowFeature sql;
-    FakeNavigator navigator;
 };
 
 TEST_F(NavigationWindowTest, ToTheReferencedRowAndBack) {

@@ -11,6 +11,7 @@
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/tasks_feature_qt.h"
+#include "tests/sqlwindow/sql_window_fixture.h"
 #include "tests/task_window_fixture.h"
 #include "tests/test_doubles.h"
 #include "tests/test_support.h"
@@ -158,23 +159,13 @@ TEST(ResultExportTest, CompareFileNamesAndCopyForVb) {
 
 // ---- the commands in SQL windows ----
 
-void WaitForFetches() {
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* window = qobject_cast<DataForm*>(widget)) window->WaitForFetch();
-}
-
-class ResultExportWindowTest : public TaskWindowTest {
+class ResultExportWindowTest : public SqlWindowFixture {
 protected:
     void install() override {
-        tasks.install(App());
-        sql.install(App());
-        App().navigator = &navigator;
+        SqlWindowFixture::install();
         App().desktop = &desktop;
     }
 
-    DataForm& open(const QString& fileName) {
-        return *qobject_cast<DataForm*>(OpenSqlWindow(fileName, true).commandObject());
-    }
     DataForm& run(const QString& fileName, const QString& statement) {
         DataForm& window = open(fileName);
         window.SetTexto(statement);
@@ -189,9 +180,6 @@ protected:
     QString exported(const QString& name) const { return QDir(dataPath(kExportedFolder)).filePath(name); }
     QString fileText(const QString& path) const { return QString::fromUtf8(ReadBytes(path)); }
 
-    TasksFeature tasks;
-    SqlWindowFeature sql;
-    FakeNavigator navigator;
     FakeDesktop desktop;
 };
 

@@ -9,6 +9,7 @@
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/tasks_feature_qt.h"
+#include "tests/sqlwindow/sql_window_fixture.h"
 #include "tests/task_window_fixture.h"
 #include "tests/test_doubles.h"
 
@@ -18,17 +19,9 @@
 
 namespace {
 
-class SqlFormatWindowTest : public TaskWindowTest {
+class SqlFormatWindowTest : public SqlWindowFixture {
 protected:
-    void install() override {
-        tasks.install(App());
-        sql.install(App());
-        App().navigator = &navigator;
-    }
 
-    DataForm& open(const QString& fileName) {
-        return *qobject_cast<DataForm*>(OpenSqlWindow(fileName, true).commandObject());
-    }
     static void reformat(DataForm& window) { window.Entry(QStringLiteral("ReformatMnu"))->trigger(); }
     static int styleAt(DataForm& window, int offset) {
         const auto& buffer = static_cast<const ScintillaBuffer&>(window.Texto->buffer());
@@ -36,9 +29,6 @@ protected:
                                                static_cast<unsigned long>(buffer.bytePosition(offset))));
     }
 
-    TasksFeature tasks;
-    SqlWindowFeature sql;
-    FakeNavigator navigator;
 };
 
 TEST_F(SqlFormatWindowTest, TheStatementUnderTheCursorIsReplacedByItsPreparedTextFormatted) {

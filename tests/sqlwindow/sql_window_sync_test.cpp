@@ -12,6 +12,7 @@
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/tasks_feature_qt.h"
+#include "tests/sqlwindow/sql_window_fixture.h"
 #include "tests/task_window_fixture.h"
 #include "tests/test_doubles.h"
 #include "tests/test_support.h"
@@ -21,19 +22,14 @@
 
 namespace {
 
-class SqlWindowSyncTest : public TaskWindowTest {
+class SqlWindowSyncTest : public SqlWindowFixture {
 protected:
     void install() override {
-        tasks.install(App());
-        sql.install(App());
+        SqlWindowFixture::install();
         servers.install(App());
-        App().navigator = &navigator;
         ConnectState& s = Registry();
         s.userText = QStringLiteral("demo");
         s.pwd = QStringLiteral("demo");
-    }
-    DataForm& open(const QString& fileName) {
-        return *qobject_cast<DataForm*>(OpenSqlWindow(fileName, true).commandObject());
     }
     void pressCtrlShiftF9(DataForm& window) {
         mdi->activateWindow();
@@ -42,17 +38,8 @@ protected:
         QTest::keyClick(window.Texto, Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
         settle();
     }
-    static QStringList column(const ResultGrid& grid, const QString& name) {
-        QStringList values;
-        const int c = grid.columnIndex(name);
-        for (int row = 0; row < grid.rowCount(); ++row) values << grid.cellText(row, c);
-        return values;
-    }
 
-    TasksFeature tasks;
-    SqlWindowFeature sql;
     SynchronizedServersFeature servers;
-    FakeNavigator navigator;
 };
 
 TEST_F(SqlWindowSyncTest, CtrlShiftF9ShowsTheOutcomeOfEachServerInTheGrid) {
