@@ -301,6 +301,25 @@ TEST_F(DataServerBatchTest, TheServerGetsNamedCommandsWithoutTheirFinalSemicolon
     EXPECT_EQ(sent[2][3].text, QString::fromLatin1(kServerOutputQuery));
 }
 
+TEST_F(DataServerBatchTest, ExplainPlanOnARemoteConnectionIsOneBatchWithThePlanQueryAfterIt) {
+    RecordingServer recorder(QStringLiteral("ORACLE"));
+    ASSERT_TRUE(connect(recorder.address(), QStringLiteral("scott:orcl"), QStringLiteral("tiger")))
+        << qPrintable(shownTexts());
+    recorder.take();
+    DataForm& window = *qobject_cast<DataForm*>(OpenSqlWindow(QStringLiteral("Queries-1.txt"), true).commandObject());
+    window.SetTexto(QStringLiteral("select * from emp"));
+    window.ExplainPlan();
+    const auto sent = recorder.take();
+    ASSERT_EQ(sent.size(), 1u) << qPrintable(shownTexts());
+    ASSERT_EQ(sent[0].size(), 2u);
+    EXPECT_EQ(sent[0][0].name, QStringLiteral("Cmd_0"));
+    EXPECT_TRUE(sent[0][0].text.startsWith(QStringLiteral("Explain plan set statement_id = '"))) << qPrintable(sent[0][0].text);
+    EXPECT_TRUE(sent[0][0].text.contains(QStringLiteral("select * from emp")));
+    EXPECT_EQ(sent[0][1].name, QStringLiteral("Cmd_1"));
+    EXPECT_TRUE(sent[0][1].text.startsWith(QStringLiteral("select lpad("))) << qPrintable(sent[0][1].text);
+    EXPECT_TRUE(window.editor().text().contains(QStringLiteral("--/ Explain Plan /--")));
+}
+
 TEST_F(DataServerBatchTest, AScriptDatabasePartOpensInHttpModeWithoutADataServerObject) {
     ASSERT_TRUE(connect(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("scott:ventas.php"), QStringLiteral("tiger")))
         << qPrintable(shownTexts());
