@@ -47,15 +47,6 @@ const QString kIniTag = QStringLiteral("\u00B7Auto=Ini\u00B7");
 const QString kNameFilterTag = QStringLiteral("\u00B7Name=Filter\u00B7\u00B7Auto=Ini,Save\u00B7");
 constexpr int kMarkTwips = 300;
 
-QToolButton* toolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    return button;
-}
-
 Navigator& navigator(const QString& what) {
     if (!App().navigator) RaiseFeatureUnavailable(what);
     return *App().navigator;
@@ -83,24 +74,20 @@ AllObjects::AllObjects(QWidget* parent) : ChildWindow(parent) {
 AllObjects::~AllObjects() = default;
 
 void AllObjects::buildControls() {
-    Toolbar = new QWidget(this);
-    Toolbar->setObjectName(QStringLiteral("Toolbar"));
-    auto* bar = new QHBoxLayout(Toolbar);
-    bar->setContentsMargins(2, 1, 2, 1);
-    bar->setSpacing(4);
-    RefreshBtn = toolButton(Toolbar, "RefreshBtn", QStyle::SP_MediaPlay, QStringLiteral("Execute Find"));
+    QHBoxLayout* bar = NewToolbar(this, "Toolbar", &Toolbar);
+    RefreshBtn = NewToolButton(Toolbar, "RefreshBtn", QStyle::SP_MediaPlay, QStringLiteral("Execute Find"));
     connect(RefreshBtn, &QToolButton::clicked, this, [this] { RunQuery(); });
-    FromClipCmd = toolButton(Toolbar, "FromClipCmd", QStyle::SP_FileDialogContentsView, QStringLiteral("Objects Like... (Clipboard)"));
+    FromClipCmd = NewToolButton(Toolbar, "FromClipCmd", QStyle::SP_FileDialogContentsView, QStringLiteral("Objects Like... (Clipboard)"));
     connect(FromClipCmd, &QToolButton::clicked, this, [this] {
         guarded(QStringLiteral("FromClip"), [] { ToolsCommand(kToolObjectsLike); });
     });
-    ShowCodeBtn = toolButton(Toolbar, "ShowCodeBtn", QStyle::SP_FileIcon, QStringLiteral("Show Code"));
+    ShowCodeBtn = NewToolButton(Toolbar, "ShowCodeBtn", QStyle::SP_FileIcon, QStringLiteral("Show Code"));
     connect(ShowCodeBtn, &QToolButton::clicked, this, [this] { OpenRowMode(1); });
-    DescBtn = toolButton(Toolbar, "DescBtn", QStyle::SP_FileDialogDetailedView, QStringLiteral("Describe Table/View"));
+    DescBtn = NewToolButton(Toolbar, "DescBtn", QStyle::SP_FileDialogDetailedView, QStringLiteral("Describe Table/View"));
     connect(DescBtn, &QToolButton::clicked, this, [this] { OpenRowMode(2); });
-    DataShow = toolButton(Toolbar, "DataShow", QStyle::SP_FileDialogListView, QStringLiteral("View Data"));
+    DataShow = NewToolButton(Toolbar, "DataShow", QStyle::SP_FileDialogListView, QStringLiteral("View Data"));
     connect(DataShow, &QToolButton::clicked, this, [this] { OpenRowMode(3); });
-    DropBtn = toolButton(Toolbar, "DropBtn", QStyle::SP_TrashIcon, QStringLiteral("Drop Objects"));
+    DropBtn = NewToolButton(Toolbar, "DropBtn", QStyle::SP_TrashIcon, QStringLiteral("Drop Objects"));
     connect(DropBtn, &QToolButton::clicked, this, [this] { DropMarked(); });
     LbCant = new QLabel(Toolbar);
     LbCant->setObjectName(QStringLiteral("LbCant"));

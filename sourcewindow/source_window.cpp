@@ -37,15 +37,6 @@ constexpr qint64 kStateSaveSeconds = 180;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kFilePrefix = QStringLiteral("File:");
 
-QToolButton* toolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    return button;
-}
-
 bool isType(const QString& type, const char* name) { return type.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
 }  // namespace
 
@@ -68,11 +59,7 @@ TextForm::TextForm(QWidget* parent) : ChildWindow(parent) {
 TextForm::~TextForm() = default;
 
 void TextForm::buildControls() {
-    Toolbar = new QWidget(this);
-    Toolbar->setObjectName(QStringLiteral("Toolbar"));
-    auto* row = new QHBoxLayout(Toolbar);
-    row->setContentsMargins(0, 1, 2, 1);
-    row->setSpacing(4);
+    QHBoxLayout* row = NewToolbar(this, "Toolbar", &Toolbar, 0);
 
     // White text on a black band: the caption, or the header of the unit at the cursor.
     PositionLb = new QLabel(QStringLiteral(">> Position "), Toolbar);
@@ -88,10 +75,10 @@ void TextForm::buildControls() {
     Find->setMinimumContentsLength(14);
     Find->setProperty("tag", QStringLiteral("·Name=Find··Auto=Ini,Save·"));
 
-    CompileBtn = toolButton(Toolbar, "CompileBtn", QStyle::SP_MediaPlay, QStringLiteral("Compile (F9)"));
+    CompileBtn = NewToolButton(Toolbar, "CompileBtn", QStyle::SP_MediaPlay, QStringLiteral("Compile (F9)"));
     CompileBtn->setProperty("tag", QStringLiteral("Groups=Proc"));
     connect(CompileBtn, &QToolButton::clicked, this, [this] { compileCommand(); });
-    DropBtn = toolButton(Toolbar, "DropBtn", QStyle::SP_TrashIcon, QStringLiteral("Drop"));
+    DropBtn = NewToolButton(Toolbar, "DropBtn", QStyle::SP_TrashIcon, QStringLiteral("Drop"));
     DropBtn->setProperty("tag", QStringLiteral("Groups=Proc"));
     connect(DropBtn, &QToolButton::clicked, this, [this] { dropObject(); });
 

@@ -17,6 +17,7 @@
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_options_form.h"
 #include "foundation/tags.h"
+#include "tasks/mdi_helpers_qt.h"
 #include "tasks/document_files.h"
 #include "tasks/mdi_window.h"
 #include "tasks/options.h"
@@ -48,15 +49,6 @@ constexpr int kSplitBarPixels = 5;
 QPointer<DataForm>& lastActive() {
     static QPointer<DataForm> window;
     return window;
-}
-
-QToolButton* toolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    return button;
 }
 
 QLabel* hiddenLabel(QWidget* parent, const char* name) {
@@ -92,20 +84,16 @@ DataForm::~DataForm() {
 }
 
 void DataForm::buildControls() {
-    Toolbar1 = new QWidget(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    auto* row = new QHBoxLayout(Toolbar1);
-    row->setContentsMargins(2, 1, 2, 1);
-    row->setSpacing(4);
+    QHBoxLayout* row = NewToolbar(this, "Toolbar1", &Toolbar1);
 
-    RefreshBtn = toolButton(Toolbar1, "RefreshBtn", QStyle::SP_MediaPlay, QStringLiteral("Execute Query (F9)"));
+    RefreshBtn = NewToolButton(Toolbar1, "RefreshBtn", QStyle::SP_MediaPlay, QStringLiteral("Execute Query (F9)"));
     connect(RefreshBtn, &QToolButton::clicked, this, [this] { run(); });
-    CancelFetchBtn = toolButton(Toolbar1, "CancelFetchBtn", QStyle::SP_BrowserStop, QStringLiteral("Stop fetching rows (Esc)"));
+    CancelFetchBtn = NewToolButton(Toolbar1, "CancelFetchBtn", QStyle::SP_BrowserStop, QStringLiteral("Stop fetching rows (Esc)"));
     CancelFetchBtn->setEnabled(false);
     connect(CancelFetchBtn, &QToolButton::clicked, this, [this] { runner_.CancelFetch(); });
-    CommitBtn = toolButton(Toolbar1, "CommitBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Commit"));
+    CommitBtn = NewToolButton(Toolbar1, "CommitBtn", QStyle::SP_DialogApplyButton, QStringLiteral("Commit"));
     connect(CommitBtn, &QToolButton::clicked, this, [this] { Commit(); });
-    RollbackBtn = toolButton(Toolbar1, "RollbackBtn", QStyle::SP_DialogCancelButton, QStringLiteral("RollBack"));
+    RollbackBtn = NewToolButton(Toolbar1, "RollbackBtn", QStyle::SP_DialogCancelButton, QStringLiteral("RollBack"));
     connect(RollbackBtn, &QToolButton::clicked, this, [this] { Rollback(); });
     AutoCommitWarning = new QLabel(QStringLiteral("AUTO COMMIT"), Toolbar1);
     AutoCommitWarning->setObjectName(QStringLiteral("AutoCommitWarning"));

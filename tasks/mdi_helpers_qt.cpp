@@ -2,6 +2,8 @@
 #include "foundation/control_persistence_qt.h"
 #include "foundation/tags.h"
 #include "tasks/mdi_windows.h"
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -150,4 +152,22 @@ void ArrangeChildWindows(QMdiArea* area, ChildArrangement arrangement) {
     case ChildArrangement::TileHorizontal: tileChildren(area, false); break;
     case ChildArrangement::ArrangeIcons: arrangeIcons(area); break;
     }
+}
+
+QHBoxLayout* NewToolbar(QWidget* window, const char* name, QWidget** toolbar, int leftMargin) {
+    *toolbar = new QWidget(window);
+    (*toolbar)->setObjectName(QString::fromLatin1(name));
+    auto* row = new QHBoxLayout(*toolbar);
+    row->setContentsMargins(leftMargin, 1, 2, 1);
+    row->setSpacing(4);
+    return row;
+}
+
+QToolButton* NewToolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    return button;
 }

@@ -3,9 +3,12 @@
 // handle, finding a control by its persisted name, centring, the Modified tag of any window,
 // and showing or hiding the controls of a group.
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
+class QHBoxLayout;
 class QMdiArea;
+class QToolButton;
 
 // The loaded windows: top-level windows and the child windows of the main window.
 QList<QWidget*> LoadedWindows();
@@ -29,3 +32,8 @@ void ShowGroup(QWidget* window, const QString& group, bool visible);
 // and leaves the others where they are.
 enum class ChildArrangement { Cascade, TileVertical, TileHorizontal, ArrangeIcons };
 void ArrangeChildWindows(QMdiArea* area, ChildArrangement arrangement);
+
+// A window's toolbar: a strip named name with a row layout; leftMargin in pixels.
+QHBoxLayout* NewToolbar(QWidget* window, const char* name, QWidget** toolbar, int leftMargin = 2);
+// A flat button of a toolbar with a standard icon and its tip.
+QToolButton* NewToolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip);
