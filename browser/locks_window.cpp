@@ -110,17 +110,23 @@ void LocksFrm::rst(RecordsetRef rows) {
 }
 
 void LocksFrm::LoadData() {
-    LocksTree tree;
+    BusyOn();
     try {
-        BusyOn();
         TolmaQ.Init(SessionsTreeQuery()).LoadData();
-        BusyOff();
-        rst(TolmaQ.rst);
-        tree = BuildLocksTree(SessionRowsOf(*TolmaQ.rst));
     } catch (const std::exception& e) {
+        // The grid and the tree keep the last result.
         BusyOff();
         CurrentDialogs().message(windowTitle(), ExceptionText(e), MsgIcon::Critical);
         return;
+    }
+    BusyOff();
+    rst(TolmaQ.rst);
+    LocksTree tree;
+    try {
+        tree = BuildLocksTree(SessionRowsOf(*TolmaQ.rst));
+    } catch (const std::exception& e) {
+        tree = BuildLocksTree({});
+        tree.error = ExceptionText(e);
     }
     fillTree(tree);
     if (!tree.error.isEmpty()) CurrentDialogs().message(windowTitle(), tree.error, MsgIcon::Critical);

@@ -7,6 +7,7 @@
 #include "db/recordset.h"
 #include "db/scripted_connection.h"
 #include "foundation/app_context.h"
+#include "foundation/ini_store.h"
 #include "grid/result_grid_widget.h"
 #include "tasks/mdi_window.h"
 #include "tasks/task_store.h"
@@ -207,6 +208,28 @@ TEST_F(LocksWindowTest, AnEmptyResultSavesNoRows) {
         EXPECT_EQ(ReadTaskKey(section, QStringLiteral("Data")), QString());
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(LocksWindowTest, TheSplitBetweenTreeAndGridIsKeptForTheNextWindow) {
+    serveSessions(sessions({}));
+    LocksFrm& first = openFromTools();
+    first.resize(800, 600);
+    ASSERT_EQ(IniRead(QStringLiteral("Locks"), QStringLiteral("Split"), App().optionsFile), QString());
+    first.close();
+    settle();
+    // Closing writes the bar's place back to the window's section of Options.ini.
+    const QString kept = IniRead(QStringLiteral("Locks"), QStringLiteral("Split"), App().optionsFile);
+    ASSERT_FALSE(kept.isEmpty());
+    // A bar moved up by the user, as the next window finds it.
+    IniWrite(QStringLiteral("Locks"), QStringLiteral("Split"), QStringLiteral("30"), App().optionsFile);
+    LocksFrm& second = openFromTools();
+    second.resize(800, 600);
+    settle();
+    EXPECT_LT(second.Split->y(), second.height() / 2);
+    EXPECT_LE(second.Tree->geometry().bottom(), second.Split->y());
+    EXPECT_GE(second.List->y(), second.Split->geometry().bottom());
+    EXPECT_EQ(second.Tree->width(), second.width());
+    EXPECT_EQ(second.List->width(), second.width());
 }
 
 }  // namespace
