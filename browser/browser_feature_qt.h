@@ -1,6 +1,7 @@
 #pragma once
-// The object browser's side of the composition: the all-objects and table window kinds, the
-// Tools entry "Explain Constraint", and what other features ask of them.
+// The object browser's side of the composition: the all-objects, table and sessions-and-locks
+// window kinds, the Tools entries "Explain Constraint" and "Locks Tree", and what other
+// features ask of them.
 #include <QString>
 
 struct AppContext;

@@ -3,6 +3,7 @@
 // working end to end on SQLite.
 #include "app/application.h"
 #include "browser/all_objects_window.h"
+#include "browser/locks_window.h"
 #include "connect/demo_database.h"
 #include "connect/saved_passwords.h"
 #include "connect/server_registry.h"
@@ -38,16 +39,10 @@ namespace {
 // Commands whose feature is not built yet: the window or list they open is not part of this
 // build, so they answer "<what> is not available". Keyed by window and entry name.
 const std::map<QString, QString> kNotBuiltYet = {
-    {QStringLiteral("AllObjects/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("GenTextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("MDI/LocksTree"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("MDI/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
-    {QStringLiteral("Notes/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
     {QStringLiteral("TextForm/CompareMnu"), QStringLiteral("Comparing sources")},
     {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
-    {QStringLiteral("TextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
 };
 
 // An entry nobody listens to does nothing when chosen.
@@ -199,6 +194,12 @@ TEST_F(WiringTest, EveryCommandOfEveryWindowReachesAHandler) {
     // The SQL window's Command menu has opened the Macros window.
     ASSERT_NE(MacroWindowView(), nullptr);
     unavailable.merge(triggerAll(&ShowMacrosWindow(), QStringLiteral("GenTextForm")));
+    // The Tools entry "Locks Tree" has opened the sessions-and-locks window.
+    LocksFrm* locks = nullptr;
+    for (CommandWindow* window : LoadedCommandWindows())
+        if (auto* form = qobject_cast<LocksFrm*>(window->commandObject())) locks = form;
+    ASSERT_NE(locks, nullptr);
+    unavailable.merge(triggerAll(locks, QStringLiteral("LocksFrm")));
     EXPECT_EQ(unavailable, kNotBuiltYet) << "not available now:\n" << describe(unavailable);
 }
 

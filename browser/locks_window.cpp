@@ -1,0 +1,191 @@
+#include "browser/locks_window.h"
+#include "browser/locks_tree.h"
+#include "db/recordset.h"
+#include "foundation/app_context.h"
+#include "foundation/control_persistence_qt.h"
+#include "foundation/dialogs.h"
+#include "foundation/error.h"
+#include "foundation/features.h"
+#include "foundation/layout_qt.h"
+#include "foundation/messages.h"
+#include "grid/result_grid_widget.h"
+#include "tasks/mdi_window.h"
+#include "tasks/mdi_windows.h"
+#include "tasks/task_store.h"
+#include "tasks/window_kinds.h"
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <map>
+
+namespace {
+const QString kWhat = QStringLiteral("The sessions-and-locks window");
+// Placement and split of the window in Options.ini.
+const QString kSection = QStringLiteral("Locks");
+
+QLabel* hiddenLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->hide();
+    return label;
+}
+
+LocksFrm& newWindow() {
+    CommandWindow& window = OpenWindowOfKind(kTipoLocks, QString(), kWhat);
+    auto* form = qobject_cast<LocksFrm*>(window.commandObject());
+    if (!form) RaiseWindowUnavailable(kWhat);
+    return *form;
+}
+}  // namespace
+
+LocksFrm::LocksFrm(QWidget* parent) : ChildWindow(parent) {
+    setObjectName(QStringLiteral("LocksFrm"));
+    setWindowTitle(kLocksCaption);
+    Tree = new QTreeWidget(this);
+    Tree->setObjectName(QStringLiteral("Tree"));
+    Tree->setHeaderHidden(true);
+    Split = NewSplitBar(this);
+    List = new ResultGrid(this);
+    List->setObjectName(QStringLiteral("List"));
+    List->setRowHeadersVisible(true);
+    List->setWholeRowSelection(true);
+    List->setAllowDelete(true);
+    // Activation opens what a list kind names; this list has none, so it opens nothing.
+    connect(List, &ResultGrid::keyPressed, this, [](QKeyEvent* event, bool* handled) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) *handled = true;
+    });
+    WatchControlKeys(List);
+    FileName = hiddenLabel(this, "FileName");
+    FromServer = hiddenLabel(this, "FromServer");
+    Control = hiddenLabel(this, "Control");
+    buildMenus();
+    splitter_ = std::make_unique<Splitter>(this, Tree, Split, List);
+    resize(TwipsToPixels(9000), TwipsToPixels(6000));
+}
+
+LocksFrm::~LocksFrm() = default;
+
+void LocksFrm::Init() {
+    CommonWindowSetup();
+    // A window without saved placement keeps its defaults.
+    IgnoringFailure([this] {
+        RestoreWindowQt(this, kSection, App().optionsFile);
+        layoutTop();
+        splitter_->setup(kSection, 50, App().optionsFile);
+    });
+    initialised_ = true;
+}
+
+void LocksFrm::Unload() {
+    ChildWindow::Unload();
+    // Placement is a convenience: a file that cannot be written must not keep the window open.
+    IgnoringFailure([this] {
+        if (!initialised_) return;
+        SaveWindowQt(this, kSection, App().optionsFile);
+        splitter_->save(kSection, App().optionsFile);
+    });
+}
+
+void LocksFrm::layoutTop() {
+    const int top = MenuBar->sizeHint().height();
+    MenuBar->setGeometry(0, 0, width(), top);
+    if (Tree->y() != top) {
+        const int bar = Split->y() > top ? Split->y() : top + (height() - top) / 2;
+        Tree->setGeometry(0, top, width(), std::max(0, bar - top));
+    }
+}
+
+void LocksFrm::resizeEvent(QResizeEvent* event) {
+    layoutTop();
+    ChildWindow::resizeEvent(event);
+    splitter_->relayout();
+}
+
+void LocksFrm::rst(RecordsetRef rows) {
+    TolmaQ.bind(rows);
+    List->setRecordset(std::move(rows));
+}
+
+void LocksFrm::LoadData() {
+    BusyOn();
+    try {
+        TolmaQ.Init(SessionsTreeQuery()).LoadData();
+    } catch (const std::exception& e) {
+        // The grid and the tree keep the last result.
+        BusyOff();
+        CurrentDialogs().message(windowTitle(), ExceptionText(e), MsgIcon::Critical);
+        return;
+    }
+    BusyOff();
+    rst(TolmaQ.rst);
+    LocksTree tree;
+    try {
+        tree = BuildLocksTree(SessionRowsOf(*TolmaQ.rst));
+    } catch (const std::exception& e) {
+        tree = BuildLocksTree({});
+        tree.error = ExceptionText(e);
+    }
+    fillTree(tree);
+    if (!tree.error.isEmpty()) CurrentDialogs().message(windowTitle(), tree.error, MsgIcon::Critical);
+}
+
+void LocksFrm::fillTree(const LocksTree& tree) {
+    Tree->clear();
+    std::map<QString, const LocksTreeNode*> byKey;
+    for (const LocksTreeNode& node : tree.nodes) byKey[node.key] = &node;
+    const std::function<void(QTreeWidgetItem*, const LocksTreeNode&)> addChildren = [&](QTreeWidgetItem* item,
+                                                                                         const LocksTreeNode& node) {
+        for (const QString& key : node.children) {
+            const LocksTreeNode& child = *byKey.at(key);
+            auto* childItem = new QTreeWidgetItem(item, {child.text});
+            childItem->setData(0, Qt::UserRole, child.key);
+            addChildren(childItem, child);
+        }
+    };
+    for (const LocksTreeNode& node : tree.nodes) {
+        if (!node.parent.isEmpty()) continue;
+        auto* item = new QTreeWidgetItem(Tree, {node.text});
+        item->setData(0, Qt::UserRole, node.key);
+        addChildren(item, node);
+        if (node.key == kLocksActiveKey) item->setExpanded(true);
+    }
+}
+
+void LocksFrm::SaveState(const QString& section) {
+    const RecordsetRef rows = TolmaQ.rst;
+    if (!rows || rows->recordCount() == 0) {
+        WriteTaskKey(section, QStringLiteral("Data"), QString());
+        return;
+    }
+    SaveResultRows(section, rows.get());
+}
+
+void LocksFrm::RestoreState(const QString& section) {
+    // Only the wrapper gets the rows: grid and tree are filled by the next query.
+    if (std::unique_ptr<db::Recordset> rows = RestoreResultRows(section)) TolmaQ.bind(RecordsetRef(std::move(rows)));
+}
+
+void RegisterLocksWindowKind() {
+    WindowKind kind;
+    kind.tipo = kTipoLocks;
+    kind.open = [](const QString&) -> CommandWindow* {
+        auto* window = &NewFrameChild<LocksFrm>();
+        window->Init();
+        return window;
+    };
+    kind.restore = [](const WindowRestoreRequest&) -> RestorableWindow* {
+        LocksFrm& window = newWindow();
+        ShowChild(window);
+        return &window;
+    };
+    Kinds().add(std::move(kind));
+}
+
+void OpenLocksWindow() {
+    LocksFrm& window = newWindow();
+    ShowChild(window);
+    window.LoadData();
+}
