@@ -44,7 +44,6 @@ const std::map<QString, QString> kNotBuiltYet = {
     {QStringLiteral("MDI/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("Notes/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
     {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
-    {QStringLiteral("TextForm/CompareMnu"), QStringLiteral("Comparing sources")},
     {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/ToolMenu(8)"), QStringLiteral("The sessions-and-locks window")},
@@ -243,6 +242,7 @@ public:
         calls << QStringLiteral("try");
         return real_.tryConnect(server, user, password);
     }
+    bool connectServer(const QString& server) override { return real_.connectServer(server); }
     void disconnect() override { real_.disconnect(); }
     void showConnectWindow() override { real_.showConnectWindow(); }
     void connectOpenedTask() override {
