@@ -11,6 +11,7 @@
 #include "sqlwindow/generic_list_form.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_window_feature_qt.h"
+#include "tasks/options.h"
 #include "tasks/tasks_feature_qt.h"
 
 namespace {
@@ -66,7 +67,7 @@ struct Composition::Parts {
     SqlWindowFeature sql;
     SourceWindowFeature source;
     BrowserFeature browser;
-    SystemDesktop desktop;
+    SystemDesktop desktop{[] { return CurrentOptions().winDiff; }};
     ProgramNavigator navigator{sql, source, browser};
     DataServerBatches remoteBatches;
 };

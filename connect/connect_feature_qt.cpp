@@ -10,6 +10,8 @@ bool ConnectFeature::tryConnect(const QString& server, const QString& user, cons
     return TryConnect(server, user, password);
 }
 
+bool ConnectFeature::connectServer(const QString& server) { return ConnectServer(server); }
+
 void ConnectFeature::disconnect() { Disconnect(); }
 
 void ConnectFeature::showConnectWindow() {

@@ -7,6 +7,7 @@ class ConnectFeature : public Connector {
 public:
     bool connectByDescriptor(const QString& descriptor) override;
     bool tryConnect(const QString& server, const QString& user, const QString& password) override;
+    bool connectServer(const QString& server) override;
     void disconnect() override;
     void showConnectWindow() override;
     void connectOpenedTask() override;

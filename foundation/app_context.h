@@ -41,6 +41,7 @@ struct DictionaryOptions;
 struct MacroWindowContext;
 struct SearchState;
 struct ResultExportState;
+struct SourceCompareState;
 
 struct AppContext {
     QString applicationFolder;
@@ -91,6 +92,7 @@ struct AppContext {
     std::shared_ptr<MacroWindowContext> macroWindow;
     std::shared_ptr<SearchState> search;
     std::shared_ptr<ResultExportState> resultExport;
+    std::shared_ptr<SourceCompareState> sourceCompare;
 };
 
 AppContext& App();

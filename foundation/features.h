@@ -21,6 +21,9 @@ public:
     // A server and user as a CONNECT line or a fast-connect button names them; an empty
     // password takes the saved one, else the Connect window asks.
     virtual bool tryConnect(const QString& server, const QString& user, const QString& password) = 0;
+    // A server by its text, as a fast-connect button connects: the Connect window's provider and
+    // user with the saved password. False on failure (reported); the program is then disconnected.
+    virtual bool connectServer(const QString& server) = 0;
     virtual void disconnect() = 0;
     // The Connect window, modally.
     virtual void showConnectWindow() = 0;

@@ -94,6 +94,9 @@ public:
     // Whether the window shows the object of an identity (DatabaseObjectId).
     bool AnswersDatabaseId(const QString& id) const;
     QString Text() const;
+    // "Compare to ...": the text against the stored version of an object the user names, on
+    // this or another server, in the compare program.
+    void CompareTo();
     bool TextModified() const { return modified_; }
     QStringList ErrorEntries() const;
     QString PositionText() const;

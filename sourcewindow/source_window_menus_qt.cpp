@@ -103,7 +103,7 @@ void TextForm::buildMenus() {
         {"VersionHistoryMnu", "Version History", {}, [](W& w) { w.versionHistory(); }},
         {"CodeCallMnu", "Code &Call PROC(param...", Qt::CTRL | Qt::Key_F2, [](W& w) { w.codeCall(); }},
         {"BodySpecMnu", "View Data / Show PKG Spec", Qt::Key_F6, [](W& w) { w.bodySpecOrData(); }},
-        {"CompareMnu", "Compare to ...", Qt::Key_F11, [](W&) { RaiseFeatureUnavailable(QStringLiteral("Comparing sources")); }},
+        {"CompareMnu", "Compare to ...", Qt::Key_F11, [](W& w) { w.CompareTo(); }},
         {"ReferencedByMnu", "&Referenced by...", {},
          [](W& w) { navigator(QStringLiteral("The references list")).referencedBy(w.ProcName); }},
 

@@ -23,6 +23,11 @@ struct FakeConnector : Connector {
         calls << QStringLiteral("try ") + server + QLatin1Char(' ') + user;
         return onTryConnect ? onTryConnect(server, user, password) : false;
     }
+    std::function<bool(const QString&)> onConnectServer;
+    bool connectServer(const QString& server) override {
+        calls << QStringLiteral("server ") + server;
+        return onConnectServer ? onConnectServer(server) : false;
+    }
     void disconnect() override { calls << QStringLiteral("disconnect"); }
     void showConnectWindow() override {
         calls << QStringLiteral("show");

@@ -13,6 +13,7 @@
 #include "dictionary/spec_from_body.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
+#include "foundation/compare_form.h"
 #include "foundation/ini_store.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
@@ -28,6 +29,10 @@
 #include "tests/test_support.h"
 #include "db/odbc_connection.h"
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -496,6 +501,113 @@ TEST_F(SourceWindowTest, SynonymsAndTheSynchronizedCompileGoToTheSynchronizedSer
     EXPECT_EQ(orcl->statements().filter(QRegularExpression(QStringLiteral("^CREATE OR REPLACE"))).size(), 2)
         << qPrintable(orcl->statements().join(QStringLiteral("\n----\n")));
     App().synchronizedServers = nullptr;
+}
+
+// "Compare to ...": the dialog as the window fills it, answered by act (which reads or changes it
+// and presses a button).
+class SourceCompareTest : public SourceWindowTest {
+protected:
+    void install() override {
+        SourceWindowTest::install();
+        App().desktop = &desktop;
+        App().connector = &connector;
+    }
+    TextForm& bodyWindow(const QString& text) {
+        TextForm& window = NewSourceWindow();
+        window.ProcTipo = QStringLiteral("PACKAGE BODY");
+        window.ProcOwner = QStringLiteral("SCOTT");
+        window.ProcName = QStringLiteral("PKG_X");
+        window.FromServer = QStringLiteral("ORCL");
+        window.SetTexto(text);
+        return window;
+    }
+    static void compareAnswering(TextForm& window, const std::function<void(CompareFrm&)>& act) {
+        QTimer::singleShot(0, [act] {
+            auto* dialog = qobject_cast<CompareFrm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            act(*dialog);
+        });
+        window.CompareTo();
+    }
+    QString temp(const QString& name) const { return dataPath(QStringLiteral("Temp/") + name); }
+    FakeDesktop desktop;
+    FakeConnector connector;
+};
+
+TEST_F(SourceCompareTest, TheEditedTextAndTheStoredOneOnTheSameServerGoToTheCompareProgram) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+    const QString edited = QStringLiteral("PACKAGE BODY pkg_x IS\r\n  -- edited\r\nEND pkg_x;\r\n");
+    TextForm& window = bodyWindow(edited);
+    QDir().mkpath(temp(QString()));
+    WriteBytes(temp(QStringLiteral("left over.txt")), "old");
+
+    compareAnswering(window, [](CompareFrm& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Compare..."));
+        EXPECT_EQ(dialog.LbInfoCompare->text(),
+                  QStringLiteral("You are viewing PACKAGE BODY SCOTT.PKG_X\r\n obtained from ORCL"));
+        EXPECT_EQ(dialog.NameDestTxt->text(), QStringLiteral("PKG_X"));
+        EXPECT_EQ(dialog.ServerCbo->currentText(), QStringLiteral("ORCL"));
+        EXPECT_EQ(dialog.User->currentText(), QStringLiteral("SCOTT"));
+        dialog.CompareCmd->click();
+    });
+
+    const QString fileA = temp(QStringLiteral("Edit ORCL"));
+    const QString fileB = temp(QStringLiteral("ORCL"));
+    EXPECT_EQ(desktop.calls, QStringList{QStringLiteral("compare ") + fileA + QLatin1Char(' ') + fileB});
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(fileA)), edited);
+    const QString stored = QString::fromUtf8(ReadBytes(fileB));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("PACKAGE BODY SCOTT.pkg_x IS\r\n"))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("return g_count;"))) << stored.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(temp(QStringLiteral("left over.txt"))));
+    EXPECT_TRUE(connector.calls.isEmpty()) << connector.calls.join(QLatin1Char(',')).toStdString();
+
+    // An object the server does not have: its message, and nothing to compare.
+    desktop.calls.clear();
+    compareAnswering(window, [](CompareFrm& dialog) {
+        dialog.NameDestTxt->setText(QStringLiteral("PKG_NONE"));
+        dialog.CompareCmd->click();
+    });
+    EXPECT_TRUE(desktop.calls.isEmpty());
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("No source text found for:"))) << dialogs.last().text.toStdString();
+}
+
+TEST_F(SourceCompareTest, CancelDoesNothingAndAnotherServerIsVisitedAndLeft) {
+    connectScripted();
+    CurrentConnection().descriptor = QStringLiteral("ORACLE;ORCL;SCOTT;x");
+    TextForm& window = bodyWindow(QStringLiteral("PACKAGE BODY pkg_x IS\r\nEND;\r\n"));
+
+    compareAnswering(window, [](CompareFrm& dialog) {
+        dialog.ServerCbo->setCurrentText(QStringLiteral("TEST"));
+        dialog.CancelCmd->click();
+    });
+    EXPECT_TRUE(desktop.calls.isEmpty());
+    EXPECT_TRUE(connector.calls.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temp(QString())));
+
+    // A server that cannot be connected: the connection the window had is put back, nothing is
+    // compared, and the server is offered again next time.
+    compareAnswering(window, [](CompareFrm& dialog) {
+        EXPECT_EQ(dialog.ServerCbo->currentText(), QStringLiteral("ORCL"));
+        dialog.ServerCbo->setCurrentText(QStringLiteral("TEST"));
+        dialog.CompareCmd->click();
+    });
+    EXPECT_EQ(connector.calls, (QStringList{QStringLiteral("server TEST"), QStringLiteral("connect ORACLE;ORCL;SCOTT;x")}));
+    EXPECT_TRUE(desktop.calls.isEmpty());
+
+    // Connected there: the stored text is read on that server, named after it.
+    connector.calls.clear();
+    connector.onConnectServer = [this](const QString& server) {
+        serveBody(*connectScripted(server), QStringLiteral("PKG_X"), kBody);
+        return true;
+    };
+    compareAnswering(window, [](CompareFrm& dialog) {
+        EXPECT_EQ(dialog.ServerCbo->currentText(), QStringLiteral("TEST"));
+        dialog.CompareCmd->click();
+    });
+    EXPECT_EQ(connector.calls, (QStringList{QStringLiteral("server TEST"), QStringLiteral("connect ORACLE;ORCL;SCOTT;x")}));
+    EXPECT_EQ(desktop.calls, QStringList{QStringLiteral("compare ") + temp(QStringLiteral("Edit ORCL")) +
+                                         QLatin1Char(' ') + temp(QStringLiteral("TEST"))});
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ namespace {
 // build, so they answer "<what> is not available". Keyed by window and entry name.
 const std::map<QString, QString> kNotBuiltYet = {
     {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
-    {QStringLiteral("TextForm/CompareMnu"), QStringLiteral("Comparing sources")},
     {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
 };
@@ -244,6 +243,7 @@ public:
         calls << QStringLiteral("try");
         return real_.tryConnect(server, user, password);
     }
+    bool connectServer(const QString& server) override { return real_.connectServer(server); }
     void disconnect() override { real_.disconnect(); }
     void showConnectWindow() override { real_.showConnectWindow(); }
     void connectOpenedTask() override {
