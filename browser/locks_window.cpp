@@ -9,6 +9,7 @@
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "grid/result_grid_widget.h"
+#include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/task_store.h"
@@ -25,13 +26,6 @@ namespace {
 const QString kWhat = QStringLiteral("The sessions-and-locks window");
 // Placement and split of the window in Options.ini.
 const QString kSection = QStringLiteral("Locks");
-
-QLabel* hiddenLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->hide();
-    return label;
-}
 
 LocksFrm& newWindow() {
     CommandWindow& window = OpenWindowOfKind(kTipoLocks, QString(), kWhat);
@@ -58,9 +52,9 @@ LocksFrm::LocksFrm(QWidget* parent) : ChildWindow(parent) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) *handled = true;
     });
     WatchControlKeys(List);
-    FileName = hiddenLabel(this, "FileName");
-    FromServer = hiddenLabel(this, "FromServer");
-    Control = hiddenLabel(this, "Control");
+    FileName = NewHiddenLabel(this, "FileName");
+    FromServer = NewHiddenLabel(this, "FromServer");
+    Control = NewHiddenLabel(this, "Control");
     buildMenus();
     splitter_ = std::make_unique<Splitter>(this, Tree, Split, List);
     resize(TwipsToPixels(9000), TwipsToPixels(6000));

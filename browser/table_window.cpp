@@ -15,6 +15,7 @@
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_widget.h"
+#include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/task_store.h"
@@ -39,13 +40,6 @@ const QString kMark = QStringLiteral("x");
 const QString kNoMark = QStringLiteral(" ");
 
 bool sqliteLike() { return CurrentConnection().explicitTransactions; }
-
-QLabel* hiddenLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->hide();
-    return label;
-}
 
 ColumnsForm& newWindow() {
     CommandWindow& window = OpenWindowOfKind(kTipoColumnsForm, QString(), kWhat);
@@ -129,10 +123,10 @@ void ColumnsForm::buildControls() {
         Tree->raise();
     });
 
-    TableID = hiddenLabel(this, "TableID");
-    TableTipo = hiddenLabel(this, "TableTipo");
-    TableNom = hiddenLabel(this, "TableNom");
-    TableOwner = hiddenLabel(this, "TableOwner");
+    TableID = NewHiddenLabel(this, "TableID");
+    TableTipo = NewHiddenLabel(this, "TableTipo");
+    TableNom = NewHiddenLabel(this, "TableNom");
+    TableOwner = NewHiddenLabel(this, "TableOwner");
 }
 
 void ColumnsForm::layoutTop() {

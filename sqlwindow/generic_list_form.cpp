@@ -4,6 +4,7 @@
 #include "foundation/error.h"
 #include "foundation/layout_qt.h"
 #include "grid/result_grid_widget.h"
+#include "tasks/mdi_helpers_qt.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,12 +12,6 @@
 namespace {
 const QString kSection = QStringLiteral("GenList");
 
-QLabel* hiddenLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->hide();
-    return label;
-}
 }  // namespace
 
 GenericListForm::GenericListForm(QWidget* parent) : QDialog(parent) {
@@ -39,8 +34,8 @@ GenericListForm::GenericListForm(QWidget* parent) : QDialog(parent) {
         }
     });
     setFocusProxy(List);
-    Control = hiddenLabel(this, "Control");
-    TipoLb = hiddenLabel(this, "Tipo");
+    Control = NewHiddenLabel(this, "Control");
+    TipoLb = NewHiddenLabel(this, "Tipo");
     resize(TwipsToPixels(5000), TwipsToPixels(3500));
     IgnoringFailure([this] { RestoreWindowQt(this, kSection, App().optionsFile); });
 }

@@ -19,13 +19,6 @@
 namespace {
 const QString kWhat = QStringLiteral("The Macros window");
 
-QLabel* hiddenLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->hide();
-    return label;
-}
-
 // Counts the program's own writes to the text box, so that they are not taken for edits.
 class ProgramWrite {
 public:
@@ -55,8 +48,8 @@ GenTextForm::GenTextForm(QWidget* parent) : ChildWindow(parent) {
     WatchControlKeys(Tb);
     setFocusProxy(Tb);
 
-    Control = hiddenLabel(this, "Control");
-    TipoLb = hiddenLabel(this, "Tipo");
+    Control = NewHiddenLabel(this, "Control");
+    TipoLb = NewHiddenLabel(this, "Tipo");
     TipoLb->setText(kTipoGenTextForm);
 
     buildMenus();

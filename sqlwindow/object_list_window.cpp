@@ -24,13 +24,6 @@ namespace {
 const QString kWhat = QStringLiteral("The object list");
 const QString kSection = QStringLiteral("ObjList");
 
-QLabel* hiddenLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->hide();
-    return label;
-}
-
 Navigator& navigator(const QString& what) {
     if (!App().navigator) RaiseFeatureUnavailable(what);
     return *App().navigator;
@@ -63,8 +56,8 @@ ObjListForm::ObjListForm(QWidget* parent) : ChildWindow(parent) {
     });
     WatchControlKeys(List);
     setFocusProxy(List);
-    Control = hiddenLabel(this, "Control");
-    TipoLb = hiddenLabel(this, "Tipo");
+    Control = NewHiddenLabel(this, "Control");
+    TipoLb = NewHiddenLabel(this, "Tipo");
     buildMenus();
     resize(TwipsToPixels(6000), TwipsToPixels(4000));
 }

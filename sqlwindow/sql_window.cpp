@@ -51,12 +51,6 @@ QPointer<DataForm>& lastActive() {
     return window;
 }
 
-QLabel* hiddenLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->hide();
-    return label;
-}
 }  // namespace
 
 DataForm* LastActiveSqlWindow() { return lastActive().data(); }
@@ -130,8 +124,8 @@ void DataForm::buildControls() {
     SavedLb = new QLabel(Toolbar1);
     SavedLb->setObjectName(QStringLiteral("SavedLb"));
     SavedLb->setMinimumWidth(70);
-    FileNameLb = hiddenLabel(Toolbar1, "FileName");
-    FromServer = hiddenLabel(Toolbar1, "FromServer");
+    FileNameLb = NewHiddenLabel(Toolbar1, "FileName");
+    FromServer = NewHiddenLabel(Toolbar1, "FromServer");
     Poss = new QListWidget(Toolbar1);
     Poss->setObjectName(QStringLiteral("Poss"));
     Poss->hide();

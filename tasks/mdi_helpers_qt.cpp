@@ -4,6 +4,7 @@
 #include "tasks/mdi_windows.h"
 #include <QToolButton>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -170,4 +171,11 @@ QToolButton* NewToolButton(QWidget* parent, const char* name, QStyle::StandardPi
     button->setToolTip(tip);
     button->setAutoRaise(true);
     return button;
+}
+
+QLabel* NewHiddenLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->hide();
+    return label;
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QLabel;
 class QMdiArea;
 class QToolButton;
 
@@ -37,3 +38,5 @@ void ArrangeChildWindows(QMdiArea* area, ChildArrangement arrangement);
 QHBoxLayout* NewToolbar(QWidget* window, const char* name, QWidget** toolbar, int leftMargin = 2);
 // A flat button of a toolbar with a standard icon and its tip.
 QToolButton* NewToolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip);
+// A hidden label of a window: the named state other windows read or write (FileName, Control...).
+QLabel* NewHiddenLabel(QWidget* parent, const char* name);
