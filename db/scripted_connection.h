@@ -66,6 +66,8 @@ public:
     // Statements only (queries and executes), in order.
     QStringList statements() const;
     void clearCalls() { calls_.clear(); }
+    // Forgets every answer given so far.
+    void clearAnswers() { rules_.clear(); }
 
     bool open(const QString& connectionString, const QString& user, const QString& password) override;
     void close() override;

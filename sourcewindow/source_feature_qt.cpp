@@ -8,6 +8,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/text_helpers.h"
+#include "sourcewindow/debug_external_form.h"
 #include "sourcewindow/source_window.h"
 #include "tasks/document_files.h"
 #include "tasks/mdi_window.h"
@@ -154,12 +155,14 @@ bool CompileSourceFile(const QString& path) {
 
 void SourceWindowFeature::install(AppContext& app) {
     RegisterSourceWindowKinds();
+    RegisterDebugWindowKind();
     app.storedCode = this;
 }
 
 void SourceWindowFeature::uninstall(AppContext& app) {
     if (app.storedCode == this) app.storedCode = nullptr;
     Kinds().remove(kTipoTextForm);
+    Kinds().remove(kTipoDebugExternal);
 }
 
 bool SourceWindowFeature::compileFile(const QString& file) { return CompileSourceFile(file); }

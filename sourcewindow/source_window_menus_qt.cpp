@@ -15,6 +15,7 @@
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
+#include "sourcewindow/debug_external_form.h"
 #include "sourcewindow/source_window.h"
 #include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_menus_qt.h"
@@ -95,7 +96,13 @@ void TextForm::buildMenus() {
              if (AskText(QStringLiteral("Goto Line"), QStringLiteral("Goto Line"), line)) w.GotoLine(line);
          }},
         {"BreakpointMnu", "Set breakpoint", Qt::CTRL | Qt::Key_F8,
-         [](W&) { RaiseFeatureUnavailable(QStringLiteral("The debugger")); }},
+         [](W& w) {
+             w.ParseHeader();
+             const EditorBuffer& text = w.Texto->buffer();
+             DebugWindow(false).SetBreakpoint(w.ProcTipo, w.ProcOwner, w.ProcName,
+                                              text.lineFromOffset(text.selStart()));
+             DebugWindow(true);
+         }},
         {"RefreshErrorsMnu", "Refresh &Error list", {}, [](W& w) { w.RefreshErrorList(); }},
         {nullptr, nullptr, {}, nullptr},
         {"PublicSynonymMnu", "Create Public Synonym", Qt::SHIFT | Qt::Key_F9, [](W& w) { w.createPublicSynonym(); }},

@@ -39,7 +39,6 @@ namespace {
 // Commands whose feature is not built yet: the window or list they open is not part of this
 // build, so they answer "<what> is not available". Keyed by window and entry name.
 const std::map<QString, QString> kNotBuiltYet = {
-    {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
     {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
     {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
 };
