@@ -5,7 +5,7 @@
 # sql-fetching.png (a big query's rows arriving), source-window.png (a view compiled), the
 # Connect window's two forms, package-dark.png / package-light.png (a package from the model
 # file, coloured in each scheme), all-objects.png and table-window.png, with the program driven by
-# keys and clicks.
+# keys and clicks; sessions-tree.png (the sessions-and-locks window) from its window test.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=${KELVORA_BUILD_DIR:-$here/build}/app/kelvora
@@ -190,3 +190,13 @@ printf '[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQ
   echo objects
 } >"$work/package.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/package.sh"
+
+# Windows that need an Oracle server: drawn by their window tests against the scripted server
+# (built with -DKELVORA_TESTS=ON).
+tests=${KELVORA_BUILD_DIR:-$here/build}/tests
+if [ -x "$tests/browser_tests" ]; then
+  KELVORA_SCREENSHOT_DIR=$out QT_QPA_PLATFORM=offscreen \
+    "$tests/browser_tests" --gtest_filter='LocksWindowTest.ToolsEntrySendsTheSessionsQueryAndShowsWhoBlocksWhom' >/dev/null
+else
+  echo "screenshots: $tests/browser_tests not built; sessions-tree.png not taken" >&2
+fi

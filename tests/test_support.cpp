@@ -4,6 +4,8 @@
 #include "foundation/error.h"
 #include <QDir>
 #include <QFile>
+#include <QPixmap>
+#include <QWidget>
 #include <sys/stat.h>
 
 void DataFolderTest::SetUp() {
@@ -31,6 +33,12 @@ void DataFolderTest::TearDown() {
 }
 
 QString DataFolderTest::dataPath(const QString& name) const { return data_->path() + QLatin1Char('/') + name; }
+
+void SaveScreenshotIfAsked(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget) return;
+    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 QByteArray ReadBytes(const QString& path) {
     QFile f(path);

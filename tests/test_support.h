@@ -31,3 +31,8 @@ QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 // The permission bits of a file or folder (0700...), -1 when it does not exist.
 int FileMode(const QString& path);
+
+class QWidget;
+// With KELVORA_SCREENSHOT_DIR set (scripts/screenshots.sh takes the README's pictures of
+// windows that need a server we do not have), the widget as drawn, saved there as name.png.
+void SaveScreenshotIfAsked(QWidget* widget, const QString& name);

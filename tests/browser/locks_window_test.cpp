@@ -119,6 +119,13 @@ TEST_F(LocksWindowTest, ToolsEntrySendsTheSessionsQueryAndShowsWhoBlocksWhom) {
                                                   "  2026-12-13 08:00:17 HR 17,117 "}));
     EXPECT_EQ(window.Tree->topLevelItem(0)->child(0)->child(0)->data(0, Qt::UserRole), QStringLiteral("I2-Sess.17"));
     EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(dialogs.last().text);
+
+    if (!qEnvironmentVariableIsEmpty("KELVORA_SCREENSHOT_DIR")) {
+        mdi->resize(1100, 620);
+        window.Tree->expandAll();
+        settle();
+        SaveScreenshotIfAsked(mdi.get(), QStringLiteral("sessions-tree"));
+    }
 }
 
 TEST_F(LocksWindowTest, NoUserSessionsLeaveOnlyTheStateGroups) {
