@@ -11,6 +11,7 @@
 #include "sourcewindow/source_window.h"
 #include "tasks/mdi_window.h"
 #include "tasks/tasks_feature_qt.h"
+#include "tests/dictionary/dictionary_rows.h"
 #include "tests/task_window_fixture.h"
 #include "tests/test_doubles.h"
 #include <QAction>
@@ -23,15 +24,7 @@
 namespace {
 
 db::Recordset StateRow(const QVariant& output, const QVariant& code) {
-    db::Recordset rs;
-    rs.appendField(QStringLiteral("GETSALIDA"), db::Type::VarChar, 4000);
-    rs.appendField(QStringLiteral("GETCODE"), db::Type::Numeric, 10);
-    rs.addNew();
-    rs.setValue(0, output);
-    rs.setValue(1, code);
-    rs.update();
-    rs.acceptChanges();
-    return rs;
+    return Rows({{"GETSALIDA", db::Type::VarChar}, {"GETCODE", db::Type::Numeric}}, {{output, code}});
 }
 
 const QRegularExpression kAnyBlock(QStringLiteral("^Begin VURD_DEBUG\\..*; end;$"));
