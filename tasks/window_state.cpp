@@ -4,11 +4,13 @@
 #include "db/recordset.h"
 #include "db/rst_file.h"
 #include "foundation/app_context.h"
+#include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/ini_store.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_store.h"
 #include "tasks/window_kinds.h"
+#include <QFileInfo>
 #include <QHash>
 
 struct WindowStateContext {
@@ -149,8 +151,20 @@ bool SaveResultRows(const QString& section, const db::Recordset* rows, db::DbErr
         return true;
     }
     const QString fileName = section + QStringLiteral(".rst.dat");
-    if (!db::SaveRecordsetFile(*rows, TaskPath(fileName), error)) {
-        WriteTaskKey(section, kData, QString());
+    db::DbError failure;
+    if (!db::SaveRecordsetFile(*rows, TaskPath(fileName), &failure)) {
+        // The file still holds the rows saved last time, whole: Data keeps pointing at them
+        // rather than leaving them behind, unreachable.
+        const bool previous = QFileInfo(TaskPath(fileName)).isFile();
+        WriteTaskKey(section, kData, previous ? fileName : QString());
+        if (error) {
+            *error = failure;
+        } else {
+            CurrentDialogs().message(QString(),
+                                     failure.description + (previous ? QStringLiteral("\nThe result saved before is kept.")
+                                                                     : QString()),
+                                     MsgIcon::Critical);
+        }
         return false;
     }
     WriteTaskKey(section, kData, fileName);
