@@ -168,6 +168,7 @@ bool SafeSaveFile::commit() {
     }
     if (firstWrite_) {
         // Nothing written: an empty file. The step count stays the same for every file.
+        if (injectedWriteError_ != 0) return fail(injectedWriteError_);
         firstWrite_ = false;
         step();
     }

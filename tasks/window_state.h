@@ -120,5 +120,5 @@ void UnloadTask(WindowHost& host);
 // does. Data then names the file saved before when there is one (it is whole), else is removed.
 bool SaveResultRows(const QString& section, const db::Recordset* rows, db::DbError* error = nullptr);
 // The rows saved under Data of the section; nothing when there is no Data key or the file
-// cannot be opened (error tells which).
+// cannot be opened (error tells which; without error a box tells the user).
 std::unique_ptr<db::Recordset> RestoreResultRows(const QString& section, db::DbError* error = nullptr);

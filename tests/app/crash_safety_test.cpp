@@ -96,7 +96,7 @@ protected:
     QString config() const { return root_ + QStringLiteral("/config"); }
 
     // The program on task 15. close: it leaves by closing its window, saving the task.
-    RunResult run(bool close, int killAt = 0, int killAfterMs = 0) {
+    RunResult run(bool close, int killAt = 0, int killAfterMs = 0, const QString& failSave = {}) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KELVORA_DATA"), data());
@@ -107,6 +107,7 @@ protected:
         env.remove(QStringLiteral("KELVORA_TEST_KILL_AT"));
         env.remove(QStringLiteral("KELVORA_TEST_FAIL_SAVE"));
         if (killAt > 0) env.insert(QStringLiteral("KELVORA_TEST_KILL_AT"), QString::number(killAt));
+        if (!failSave.isEmpty()) env.insert(QStringLiteral("KELVORA_TEST_FAIL_SAVE"), failSave);
         p.setProcessEnvironment(env);
         p.start(Program(), {QStringLiteral("15"), QStringLiteral("crash")});
         EXPECT_TRUE(p.waitForStarted(30000));
@@ -253,6 +254,54 @@ TEST_F(KilledWhileSaving, EveryFileIsOldOrNewAndTheTaskOpensAgain) {
     EXPECT_GE(killEverywhere(before, after, true), 5 * 4);
 
     std::printf("kill points: %d, files checked: %d\n", killPoints, filesChecked);
+}
+
+// The disk full, or the folder read-only, at each save of closing the task: the run tells
+// which file and why, ends normally, the file keeps its old content, and the next run (space
+// back) opens the task with its result and saves it.
+TEST_F(KilledWhileSaving, AFailedSaveIsToldAndLosesNothing) {
+    ASSERT_EQ(run(true).exitCode, 0);
+    const Snapshot before = prepare();
+    ASSERT_EQ(run(true).exitCode, 0);
+    const Snapshot after = Files(root_);
+    int saves = 0;
+    for (int n = 1;; ++n) {
+        const QString error = n % 3 == 0 ? QStringLiteral("EROFS") : QStringLiteral("ENOSPC");
+        const QString reason = n % 3 == 0 ? QStringLiteral("Read-only file system") : QStringLiteral("No space left on device");
+        Restore(root_, before);
+        const RunResult r = run(true, 0, 0, QStringLiteral("%1:%2").arg(n).arg(error));
+        const QString when = QStringLiteral("save %1 failing with %2").arg(n).arg(error);
+        ASSERT_FALSE(r.killed) << when.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << when.toStdString();
+        if (!r.err.contains(reason)) break;  // the close saves fewer files than n
+        ++saves;
+        // The box names the file; that file holds what it held before the run, or what a later
+        // save of the same run wrote, whole.
+        const Snapshot now = Files(root_);
+        bool named = false;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const QString path = root_ + QLatin1Char('/') + it.key();
+            if (!r.err.contains(path + QStringLiteral(": ") + reason) && !r.err.contains(QStringLiteral("File: ") + path))
+                continue;
+            named = true;
+            EXPECT_TRUE(now.value(it.key()) == it.value() || now.value(it.key()) == after.value(it.key()))
+                << when.toStdString() << ": " << it.key().toStdString();
+        }
+        EXPECT_TRUE(named || r.err.contains(root_)) << when.toStdString() << "\n" << r.err.toStdString();
+        for (const QString& name : QDir(data() + QLatin1Char('/') + kTask).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(name.contains(QStringLiteral(".saving-"))) << when.toStdString() << ": " << name.toStdString();
+
+        const RunResult again = run(true);
+        EXPECT_EQ(again.exitCode, 0) << when.toStdString() << "\n" << again.err.toStdString();
+        EXPECT_FALSE(again.err.contains(QStringLiteral("could not"))) << when.toStdString() << "\n" << again.err.toStdString();
+        db::DbError loadError;
+        EXPECT_NE(db::LoadRecordsetFile(SavedResult(data() + QLatin1Char('/') + kTask), &loadError), nullptr)
+            << when.toStdString() << ": " << loadError.description.toStdString();
+        EXPECT_EQ(ReadBytes(data() + QLatin1Char('/') + kTask + QStringLiteral("/Queries-1.txt")),
+                  before.value(QStringLiteral("data/") + kTask + QStringLiteral("/Queries-1.txt")));
+    }
+    EXPECT_GE(saves, 4);
+    std::printf("saves failed one at a time: %d\n", saves);
 }
 
 }  // namespace
