@@ -1,4 +1,6 @@
 #include "foundation/safe_save.h"
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
@@ -72,6 +74,20 @@ mode_t newFileMode() {
         return mode_t(0666 & ~mask);
     }();
     return mode;
+}
+
+// Temporary files of this name left by a run that ended during a save. Only old ones: a fresh
+// one may belong to another instance saving at this moment.
+void removeStaleTemporaries(const QString& path) {
+    const QFileInfo target(path);
+    const QDir folder = target.dir();
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QStringList names = folder.entryList({QLatin1Char('.') + target.fileName() + QStringLiteral(".saving-??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QFileInfo litter(folder.filePath(name));
+        if (litter.lastModified().toUTC() < limit) QFile::remove(litter.filePath());
+    }
 }
 
 // A failed folder flush (some file systems refuse it on folders) does not undo the rename.
@@ -184,6 +200,7 @@ bool SafeSaveFile::commit() {
     QIODevice::close();
     step();
     syncFolder(target);
+    removeStaleTemporaries(path_);
     return true;
 }
 

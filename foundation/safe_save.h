@@ -3,7 +3,8 @@
 // temporary file in the same folder; that file is flushed to the disk and renamed over the
 // old one, and the folder is flushed so that the rename lasts. A crash at any moment leaves
 // either the old file or the new one, whole; a failure (disk full, folder read-only) leaves
-// the old one untouched and removes the temporary file.
+// the old one untouched and removes the temporary file. Temporary files left by a killed run
+// are removed by a later save of the same file once an hour old.
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "foundation/safe_save.h"
 #include "foundation/text_helpers.h"
 #include "tests/test_support.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +101,26 @@ TEST_F(SafeSaveTest, AFailedSaveKeepsTheOldFileAndLeavesNoLitter) {
     QDir().mkpath(dataPath(QStringLiteral("d.txt")));
     EXPECT_FALSE(SaveFileSafely(dataPath(QStringLiteral("d.txt")), "x", &reason));
     EXPECT_TRUE(QFileInfo(dataPath(QStringLiteral("d.txt"))).isDir());
+}
+
+// What a run killed during a save leaves is cleared by a later save of the same file once old
+// enough that no other instance can still be writing it.
+TEST_F(SafeSaveTest, OldLitterOfAKilledSaveIsCleared) {
+    const QString path = dataPath(QStringLiteral("e.ini"));
+    const QString stale = dataPath(QStringLiteral(".e.ini.saving-AbC123"));
+    const QString fresh = dataPath(QStringLiteral(".e.ini.saving-XyZ789"));
+    const QString other = dataPath(QStringLiteral(".f.ini.saving-AbC123"));
+    for (const QString& name : {stale, fresh, other}) WriteBytes(name, "half");
+    for (const QString& name : {stale, other}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime);
+    }
+    QString reason;
+    ASSERT_TRUE(SaveFileSafely(path, "x", &reason));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(other));
 }
 
 TEST_F(SafeSaveTest, CopyReplacesWholeOrNotAtAll) {
