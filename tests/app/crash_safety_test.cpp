@@ -304,4 +304,42 @@ TEST_F(KilledWhileSaving, AFailedSaveIsToldAndLosesNothing) {
     std::printf("saves failed one at a time: %d\n", saves);
 }
 
+// The command-line companion writes a task's SQL text back with a run line under each
+// statement: killed at each step of that, the text is its old self or the whole new one.
+TEST_F(KilledWhileSaving, TheSqlTextWrittenBackByAScriptRun) {
+    const QString program = qEnvironmentVariable("KELVORA_TEST_PROGRAM_DIR") + QStringLiteral("/kelvora-sql");
+    if (!QFileInfo(program).isExecutable()) GTEST_SKIP() << "kelvora-sql not built beside the tests";
+    const QString task = data() + QLatin1Char('/') + kTask;
+    QDir().mkpath(task);
+    const QString file = task + QStringLiteral("/Queries-1.txt");
+    const QByteArray old = "select 1 as a\r\n--*--\r\nselect 'two' as b\r\n--*--\r\n";
+    const auto whole = [](const QByteArray& text) {
+        return text.startsWith("select 1 as a\r\n") && text.count("--Run #1 ") == 2 && text.endsWith("--*--\r\n");
+    };
+    int points = 0;
+    for (int n = 1; n < 100; ++n) {
+        WriteBytes(file, old);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KELVORA_DATA"), data());
+        env.insert(QStringLiteral("KELVORA_CONFIG"), config());
+        env.insert(QStringLiteral("KELVORA_TEST_KILL_AT"), QString::number(n));
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("script"), file, QStringLiteral("--server"),
+                          QStringLiteral("SQLITE:") + root_ + QStringLiteral("/work.db3")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QByteArray now = ReadBytes(file);
+        if (p.exitStatus() != QProcess::CrashExit) {
+            EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+            EXPECT_TRUE(whole(now)) << now.toStdString();
+            break;
+        }
+        ++points;
+        EXPECT_TRUE(now == old || whole(now)) << "killed at step " << n << ":\n" << now.toStdString();
+        EXPECT_EQ(QDir(task).entryList(QDir::Files), QStringList(QStringLiteral("Queries-1.txt"))) << n;
+    }
+    EXPECT_GE(points, 5);
+    std::printf("script run kill points: %d\n", points);
+}
+
 }  // namespace
