@@ -5,9 +5,11 @@
 #include "foundation/encoding.h"
 #include "foundation/ini_document.h"
 #include "foundation/ini_line.h"
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -113,6 +115,9 @@ QStringList& failedWrites() {
 }
 
 void reportFailedWrites() {
+    // A box belongs to the window thread: a failure met elsewhere waits for its next write.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) return;
     QStringList failed;
     {
         const std::lock_guard lock(cacheMutex);

@@ -265,16 +265,18 @@ TEST_F(KilledWhileSaving, AFailedSaveIsToldAndLosesNothing) {
     ASSERT_EQ(run(true).exitCode, 0);
     const Snapshot after = Files(root_);
     int saves = 0;
-    for (int n = 1;; ++n) {
-        const QString error = n % 3 == 0 ? QStringLiteral("EROFS") : QStringLiteral("ENOSPC");
-        const QString reason = n % 3 == 0 ? QStringLiteral("Read-only file system") : QStringLiteral("No space left on device");
+    for (int attempt = 1;; ++attempt) {
+        const int n = (attempt + 1) / 2;
+        const bool full = attempt % 2 == 1;
+        const QString error = full ? QStringLiteral("ENOSPC") : QStringLiteral("EROFS");
+        const QString reason = full ? QStringLiteral("No space left on device") : QStringLiteral("Read-only file system");
         Restore(root_, before);
         const RunResult r = run(true, 0, 0, QStringLiteral("%1:%2").arg(n).arg(error));
         const QString when = QStringLiteral("save %1 failing with %2").arg(n).arg(error);
         ASSERT_FALSE(r.killed) << when.toStdString();
         EXPECT_EQ(r.exitCode, 0) << when.toStdString();
         if (!r.err.contains(reason)) break;  // the close saves fewer files than n
-        ++saves;
+        if (full) ++saves;
         // The box names the file; that file holds what it held before the run, or what a later
         // save of the same run wrote, whole.
         const Snapshot now = Files(root_);
