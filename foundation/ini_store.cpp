@@ -147,8 +147,6 @@ void writeLocked(const QString& path, const std::shared_ptr<CachedFile>& target)
     cache.insert(path, target);
 }
 
-// Applies edit to the file's parsed copy; writes the file when it changed, or leaves that to
-// the end of the batch.
 // A file left alone because it could not be read or is too large is told once a run: each
 // later write would say the same.
 void refuseLocked(const QString& path, const QString& why) {
