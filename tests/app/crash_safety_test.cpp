@@ -344,4 +344,55 @@ TEST_F(KilledWhileSaving, TheSqlTextWrittenBackByAScriptRun) {
     std::printf("script run kill points: %d\n", points);
 }
 
+// A real full disk where the machine allows a small file system of our own (a tmpfs mounted in
+// a private mount namespace): the close fails on every file, tells why, and changes nothing;
+// with space back the task opens whole.
+TEST_F(KilledWhileSaving, ARealFullDiskChangesNothing) {
+    const QString mount = dataDir() + QStringLiteral("/small");
+    QDir().mkpath(mount);
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                           QStringLiteral("mount -t tmpfs -o size=4m tmpfs \"$0\""), mount});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no private tmpfs here; the injected failures above cover the same paths";
+
+    ASSERT_EQ(run(true).exitCode, 0);
+    const Snapshot before = prepare();
+    const QString out = dataDir() + QStringLiteral("/out");
+    QDir().mkpath(out);
+    // Copy in, fill the disk, run, copy what is left out again (the mount dies with the namespace).
+    const QString script = QStringLiteral(
+        "set -e; mount -t tmpfs -o size=4m tmpfs \"$1\"; cp -a \"$2\"/. \"$1\"/; "
+        "dd if=/dev/zero of=\"$1/filler\" bs=4k 2>/dev/null || true; set +e; "
+        "KELVORA_DATA=\"$1/data\" KELVORA_CONFIG=\"$1/config\" \"$4\" 15 crash; rc=$?; "
+        "rm -f \"$1/filler\"; cp -a \"$1\"/. \"$3\"/; exit $rc");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELVORA_NO_KEYCHAIN"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KELVORA_EXIT_WHEN_SHOWN"), QStringLiteral("close"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                        QStringLiteral("sh"), mount, root_, out, Program()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("No space left on device"))) << err.toStdString();
+
+    QStringList litter;
+    const Snapshot now = Files(out, &litter);
+    EXPECT_EQ(Changed(before, now), QStringList());
+    EXPECT_EQ(litter, QStringList());
+
+    // Space back: the same folders, now on the ordinary disk, open and save as ever.
+    Restore(root_, now);
+    const RunResult again = run(true);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_FALSE(again.err.contains(QStringLiteral("could not"))) << again.err.toStdString();
+    db::DbError error;
+    EXPECT_NE(db::LoadRecordsetFile(SavedResult(data() + QLatin1Char('/') + kTask), &error), nullptr)
+        << error.description.toStdString();
+    std::printf("real full disk, run said:\n%s\n", qPrintable(err));
+}
+
 }  // namespace
