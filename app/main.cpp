@@ -49,8 +49,16 @@ int main(int argc, char** argv) {
             if (target) target->grab().save(shot);
         });
     }
-    if (unattended)
+    // KELVORA_EXIT_WHEN_SHOWN=close leaves as the user would, by closing the first window, so
+    // that an open task is saved on the way out (the crash tests kill the run during that save).
+    if (unattended && qgetenv("KELVORA_EXIT_WHEN_SHOWN") == "close") {
+        QTimer::singleShot(0, &qtApp, [&app] {
+            if (QWidget* first = app.firstWindow()) first->close();
+            if (!app.ended()) app.endProgram();
+        });
+    } else if (unattended) {
         QTimer::singleShot(qEnvironmentVariableIsSet("KELVORA_SCREENSHOT") ? 800 : 0, &qtApp, [] { QCoreApplication::exit(0); });
+    }
     const int status = QApplication::exec();
     app.finish();
     SetDialogs(nullptr);

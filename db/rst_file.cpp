@@ -2,7 +2,7 @@
 #include "db/recordset.h"
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
+#include "foundation/safe_save.h"
 #include <cstring>
 
 namespace db {
@@ -420,14 +420,15 @@ std::unique_ptr<Recordset> ReadRecordset(QByteArrayView data, QString* error) {
 }
 
 bool SaveRecordsetFile(const Recordset& rs, const QString& path, DbError* error) {
-    QSaveFile file(path);
+    SafeSaveFile file(path);
     QString problem;
-    if (!file.open(QIODevice::WriteOnly)) {
-        problem = file.errorString();
+    if (!file.create()) {
+        problem = file.reason();
     } else if (!WriteRecordset(rs, file, &problem)) {
-        file.cancelWriting();
+        if (!file.reason().isEmpty()) problem = file.reason();
+        file.cancel();
     } else if (!file.commit()) {
-        problem = file.errorString();
+        problem = file.reason();
     }
     if (problem.isEmpty()) return true;
     if (error) *error = FileError(QStringLiteral("%1 could not be saved: %2").arg(path, problem));

@@ -1,12 +1,15 @@
 #include "foundation/ini_store.h"
 #include "foundation/app_context.h"
+#include "foundation/dialogs.h"
+#include "foundation/safe_save.h"
 #include "foundation/encoding.h"
 #include "foundation/ini_document.h"
 #include "foundation/ini_line.h"
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -97,22 +100,30 @@ std::shared_ptr<CachedFile> loadLocked(const QString& path, bool* exists = nullp
     return loaded;
 }
 
-// Replaces the file by a temporary one of the same folder. Mode: forcedMode when given, else
-// the old file's bits, else what a new file gets under the umask.
-bool saveAtomically(const QString& path, const CachedFile& content) {
-    struct stat old {};
-    const bool existed = statRegularFile(path, &old);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (content.forcedMode != 0) ::fchmod(out.handle(), content.forcedMode);
-    else if (existed) ::fchmod(out.handle(), old.st_mode & 07777);
+// Mode: forcedMode when given, else the old file's bits, else what a new file gets under the umask.
+bool saveAtomically(const QString& path, const CachedFile& content, QString* reason) {
     QByteArray bytes = EncodeText(content.doc.serialize());
     if (content.bom) bytes.prepend(kUtf8Bom);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
+    return SaveFileSafely(path, bytes, reason, content.forcedMode);
+}
+
+// Files that could not be written, told to the user once the store's lock is released (the
+// box runs an event loop that may read settings).
+QStringList& failedWrites() {
+    static QStringList failed;
+    return failed;
+}
+
+void reportFailedWrites() {
+    // A box belongs to the window thread: a failure met elsewhere waits for its next write.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) return;
+    QStringList failed;
+    {
+        const std::lock_guard lock(cacheMutex);
+        failed.swap(failedWrites());
     }
-    return out.commit();
+    for (const QString& text : failed) CurrentDialogs().message(QString(), text, MsgIcon::Critical);
 }
 
 // Writes the copy to its file. A file that cannot be written keeps its old content; the copy
@@ -120,7 +131,15 @@ bool saveAtomically(const QString& path, const CachedFile& content) {
 void writeLocked(const QString& path, const std::shared_ptr<CachedFile>& target) {
     target->pending = false;
     struct stat st {};
-    if (!saveAtomically(path, *target) || !statRegularFile(path, &st)) {
+    QString reason;
+    if (!saveAtomically(path, *target, &reason)) {
+        cache.remove(path);
+        const QString text = QStringLiteral("Settings could not be saved to %1: %2.\nThe file keeps its previous content.")
+                                 .arg(path, reason);
+        if (!failedWrites().contains(text)) failedWrites().append(text);
+        return;
+    }
+    if (!statRegularFile(path, &st)) {
         cache.remove(path);
         return;
     }
@@ -128,15 +147,23 @@ void writeLocked(const QString& path, const std::shared_ptr<CachedFile>& target)
     cache.insert(path, target);
 }
 
-// Applies edit to the file's parsed copy; writes the file when it changed, or leaves that to
-// the end of the batch.
+// A file left alone because it could not be read or is too large is told once a run: each
+// later write would say the same.
+void refuseLocked(const QString& path, const QString& why) {
+    static QStringList told;
+    if (told.contains(path)) return;
+    told.append(path);
+    failedWrites().append(QStringLiteral("Settings could not be saved to %1: %2.\nThe file was left as it is.")
+                              .arg(path, why));
+}
+
 template <typename Edit>
-void editFile(const QString& path, Edit edit, mode_t forcedMode = 0) {
-    const std::lock_guard lock(cacheMutex);
+void editFileLocked(const QString& path, Edit edit, mode_t forcedMode) {
     bool exists = false;
     std::shared_ptr<CachedFile> target = loadLocked(path, &exists);
-    if (target && target->tooLarge) return;
-    if (!target && exists) return;  // unreadable: replacing it would lose what it holds
+    if (target && target->tooLarge) return refuseLocked(path, QStringLiteral("it is too large for a settings file"));
+    // Unreadable: replacing it would lose what it holds.
+    if (!target && exists) return refuseLocked(path, QStringLiteral("it cannot be read"));
     if (!target) target = std::make_shared<CachedFile>();
     if (!edit(target->doc)) return;
     if (forcedMode != 0) target->forcedMode = forcedMode;
@@ -146,6 +173,17 @@ void editFile(const QString& path, Edit edit, mode_t forcedMode = 0) {
         return;
     }
     writeLocked(path, target);
+}
+
+// Applies edit to the file's parsed copy; writes the file when it changed, or leaves that to
+// the end of the batch.
+template <typename Edit>
+void editFile(const QString& path, Edit edit, mode_t forcedMode = 0) {
+    {
+        const std::lock_guard lock(cacheMutex);
+        editFileLocked(path, edit, forcedMode);
+    }
+    reportFailedWrites();
 }
 
 // An empty key deletes the section, an empty value the key.
@@ -346,13 +384,18 @@ IniWriteBatch::IniWriteBatch() {
 }
 
 IniWriteBatch::~IniWriteBatch() {
-    const std::lock_guard lock(cacheMutex);
-    if (--batchDepth > 0) return;
-    std::vector<std::pair<QString, std::shared_ptr<CachedFile>>> pending;
-    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
-        if (it.value()->pending) pending.emplace_back(it.key(), it.value());
+    {
+        const std::lock_guard lock(cacheMutex);
+        if (--batchDepth > 0) return;
+        std::vector<std::pair<QString, std::shared_ptr<CachedFile>>> pending;
+        for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+            if (it.value()->pending) pending.emplace_back(it.key(), it.value());
+        }
+        // In the same order every run, whatever the hash's.
+        std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [path, target] : pending) writeLocked(path, target);
     }
-    for (const auto& [path, target] : pending) writeLocked(path, target);
+    reportFailedWrites();
 }
 
 QString UserSettingsFile() { return userSettingsFolder() + QStringLiteral("/UserSettings.ini"); }

@@ -5,7 +5,9 @@
 // deletes a section. Reads of a file are served from a parsed copy refreshed when the file
 // changes on disk; writes are atomic and keep every untouched line as it was. Files are written
 // as UTF-8 and read as UTF-8 or Windows-1252. A file over 64 MB, or one that cannot be read,
-// reads as empty and is never rewritten. Parsing rules for damaged files: ini_line.h.
+// reads as empty and is never rewritten (the first write to it tells the user). A write that
+// fails leaves the file as it was and shows a box naming the file and the reason. Parsing rules
+// for damaged files: ini_line.h.
 #include <QString>
 #include <QStringList>
 

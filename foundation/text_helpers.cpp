@@ -4,9 +4,9 @@
 #include "foundation/error.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTime>
 #include <cerrno>
 #include <cstdint>
@@ -66,11 +66,9 @@ bool ReadFileBytes(const QString& path, const QString& source, QByteArray& bytes
 
 bool WriteFileBytes(const QString& path, const QString& source, const QByteArray& bytes) {
     LastPath() = path;
-    // Written beside the target and renamed over it: a failed save keeps the old file whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return FileFailure(kPathFileAccessError, source, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return FileFailure(kDeviceIoError, source, file.errorString());
+    QString reason;
+    if (!SaveFileSafely(path, bytes, &reason))
+        return FileFailure(kDeviceIoError, source, reason + QStringLiteral(" (the file keeps its previous content)"));
     return true;
 }
 }  // namespace

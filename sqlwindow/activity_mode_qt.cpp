@@ -7,6 +7,7 @@
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include "foundation/text_helpers.h"
 #include "sqlwindow/activity_compare.h"
 #include "sqlwindow/sql_window.h"
@@ -29,9 +30,10 @@ QString rowValue(const DataForm& window, const QString& column) {
 }
 
 void copyOver(const QString& from, const QString& to) {
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        throw RaisedError(75, QStringLiteral("Windiff"), QStringLiteral("Cannot copy ") + from + QStringLiteral(" to ") + to);
+    QString reason;
+    if (!CopyFileSafely(from, to, &reason))
+        throw RaisedError(75, QStringLiteral("Windiff"),
+                          QStringLiteral("Cannot copy ") + from + QStringLiteral(" to ") + to + QStringLiteral(": ") + reason);
 }
 
 void openRowFile(const DataForm& window, const QString& column) {

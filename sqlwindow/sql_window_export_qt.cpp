@@ -6,6 +6,7 @@
 #include "foundation/features.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_widget.h"
 #include "sqlwindow/activity_mode_qt.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <memory>
 
 namespace {
 constexpr qint64 kRecordsBetweenEvents = 100;
@@ -44,28 +46,31 @@ void sortBy(ResultGrid& grid, const GridSortKey& key) {
     throw RaisedError(int(error.number), error.source, error.description);
 }
 
-// One CSV file written line by line, CR LF after each.
+// One CSV file written line by line, CR LF after each; it replaces the file named only once
+// complete, so a failed export leaves an older file as it was.
 class CsvFile {
 public:
     void open(const QString& path) {
         close();
-        file_.setFileName(path);
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw RaisedError(75, QStringLiteral("Save to File"), file_.errorString() + QStringLiteral(": ") + path);
+        file_ = std::make_unique<SafeSaveFile>(path);
+        if (!file_->create()) fail();
     }
     void line(const QString& text) {
         const QByteArray bytes = (text + kCrLf).toUtf8();
-        if (file_.write(bytes) != bytes.size())
-            throw RaisedError(75, QStringLiteral("Save to File"), file_.errorString() + QStringLiteral(": ") + file_.fileName());
+        if (file_->write(bytes) != bytes.size()) fail();
     }
     void close() {
-        if (file_.isOpen() && !file_.flush())
-            throw RaisedError(75, QStringLiteral("Save to File"), file_.errorString() + QStringLiteral(": ") + file_.fileName());
-        file_.close();
+        if (file_ && !file_->commit()) fail();
+        file_.reset();
     }
 
 private:
-    QFile file_;
+    [[noreturn]] void fail() {
+        const QString text = file_->reason() + QStringLiteral(": ") + file_->path();
+        file_.reset();
+        throw RaisedError(75, QStringLiteral("Save to File"), text);
+    }
+    std::unique_ptr<SafeSaveFile> file_;
 };
 
 // A group of the first group-by column: its value and how many records it covers.

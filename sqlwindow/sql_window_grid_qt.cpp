@@ -210,8 +210,8 @@ void DataForm::toAux() {
         if (!rs) return;
         std::shared_ptr<db::Recordset> copy =
             App().container ? App().container->CopyRecordset(*rs) : std::shared_ptr<db::Recordset>(rs->copy());
+        // Replaced whole by the save: a failed one keeps the slot's previous rows.
         const QString path = TaskPath(AuxSlotFile(TabStripAux->currentIndex() + 1));
-        QFile::remove(path);
         db::DbError error;
         if (!db::SaveRecordsetFile(*copy, path, &error)) throw RaisedError(int(error.number), error.source, error.description);
         setUpGrid(GridEXAux, copy);

@@ -2,6 +2,7 @@
 #include "foundation/error.h"
 #include "foundation/ini_store.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include "foundation/tags.h"
 #include "foundation/text_helpers.h"
 #include <QFile>
@@ -115,18 +116,12 @@ QString DropFileIntoTask(const QString& path, const QString& taskFolder) {
     if (!sameFile(path, target)) {
         if (!QFileInfo(path).isFile())
             throw RaisedError(kFileCopyError, QStringLiteral("Drop File"), QStringLiteral("File not found: ") + path);
-        // Copied beside the target first, so a failed copy leaves the older copy in place.
-        const QString partial = target + QStringLiteral(".part");
-        QFile::remove(partial);
-        if (!QFile::copy(path, partial)) {
-            QFile::remove(partial);
-            throw RaisedError(kFileCopyError, QStringLiteral("Drop File"), QStringLiteral("Cannot copy ") + path);
-        }
-        QFile::remove(target);
-        if (!QFile::rename(partial, target)) {
-            QFile::remove(partial);
-            throw RaisedError(kFileCopyError, QStringLiteral("Drop File"), QStringLiteral("Cannot replace ") + target);
-        }
+        // A failed copy leaves the older copy in place.
+        QString reason;
+        if (!CopyFileSafely(path, target, &reason))
+            throw RaisedError(kFileCopyError, QStringLiteral("Drop File"),
+                              QStringLiteral("Cannot copy ") + path + QStringLiteral(" to ") + target +
+                                  QStringLiteral(": ") + reason);
     }
     return ItemCaption({name, kFileType, QString()});
 }

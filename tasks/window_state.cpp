@@ -4,11 +4,13 @@
 #include "db/recordset.h"
 #include "db/rst_file.h"
 #include "foundation/app_context.h"
+#include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/ini_store.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_store.h"
 #include "tasks/window_kinds.h"
+#include <QFileInfo>
 #include <QHash>
 
 struct WindowStateContext {
@@ -143,22 +145,62 @@ void UnloadTask(WindowHost& host) {
     IgnoringFailure([&] { host.UnloadRemainingWindows(); });
 }
 
+namespace {
+// The task file each restored result was read from. The window may have moved to another tab
+// since, so a save of those rows that fails can still point at the file holding them.
+QHash<const db::Recordset*, QString>& restoredFrom() {
+    static QHash<const db::Recordset*, QString> files;
+    return files;
+}
+}  // namespace
+
 bool SaveResultRows(const QString& section, const db::Recordset* rows, db::DbError* error) {
     if (!rows || rows->physicalRowCount() == 0) {
         WriteTaskKey(section, kData, QString());
         return true;
     }
     const QString fileName = section + QStringLiteral(".rst.dat");
-    if (!db::SaveRecordsetFile(*rows, TaskPath(fileName), error)) {
-        WriteTaskKey(section, kData, QString());
+    db::DbError failure;
+    if (!db::SaveRecordsetFile(*rows, TaskPath(fileName), &failure)) {
+        // The rows saved before are still whole in their file: Data keeps pointing at them
+        // rather than leaving them behind, unreachable.
+        QString kept = restoredFrom().value(rows);
+        if (kept.isEmpty() || !QFileInfo(TaskPath(kept)).isFile())
+            kept = QFileInfo(TaskPath(fileName)).isFile() ? fileName : QString();
+        const bool previous = !kept.isEmpty();
+        WriteTaskKey(section, kData, kept);
+        if (error) {
+            *error = failure;
+        } else {
+            CurrentDialogs().message(QString(),
+                                     failure.description + (previous ? QStringLiteral("\nThe result saved before is kept.")
+                                                                     : QString()),
+                                     MsgIcon::Critical);
+        }
         return false;
     }
     WriteTaskKey(section, kData, fileName);
+    restoredFrom().insert(rows, fileName);
     return true;
 }
 
 std::unique_ptr<db::Recordset> RestoreResultRows(const QString& section, db::DbError* error) {
     const QString fileName = ReadTaskKey(section, kData);
     if (fileName.isEmpty()) return nullptr;
-    return db::LoadRecordsetFile(TaskPath(fileName), error);
+    db::DbError failure;
+    std::unique_ptr<db::Recordset> rows = db::LoadRecordsetFile(TaskPath(fileName), &failure);
+    if (rows) {
+        restoredFrom().insert(rows.get(), fileName);
+        return rows;
+    }
+    if (error) {
+        *error = failure;
+    } else {
+        // Told, and the file left alone: the window opens empty and saves no rows over it.
+        CurrentDialogs().message(QString(),
+                                 failure.description +
+                                     QStringLiteral("\nThe window opens without its result; the file is left as it is."),
+                                 MsgIcon::Warning);
+    }
+    return nullptr;
 }

@@ -116,8 +116,9 @@ void UnloadTask(WindowHost& host);
 
 // Result rows: a recordset with at least one row is saved to the task file section +
 // ".rst.dat" and its name written under Data; no rows removes Data and leaves any old file in place.
-// Returns false (with error) when the file could not be written; Data is then removed.
+// Returns false when the file could not be written: error tells why, or without error a box
+// does. Data then names the file saved before when there is one (it is whole), else is removed.
 bool SaveResultRows(const QString& section, const db::Recordset* rows, db::DbError* error = nullptr);
 // The rows saved under Data of the section; nothing when there is no Data key or the file
-// cannot be opened (error tells which).
+// cannot be opened (error tells which; without error a box tells the user).
 std::unique_ptr<db::Recordset> RestoreResultRows(const QString& section, db::DbError* error = nullptr);

@@ -3,7 +3,9 @@
 #include "editor/source_header.h"
 
 #include "foundation/encoding.h"
+#include "foundation/safe_save.h"
 #include "tests/test_support.h"
+#include <cerrno>
 
 #include <QDir>
 #include <QFileInfo>
@@ -191,6 +193,19 @@ TEST_F(WriteSourceFileTest, AFailureShowsErrorSavingAndKeepsTheTemporaryFile) {
     EXPECT_TRUE(left[0].startsWith(QStringLiteral("TMP"))) << left[0].toStdString();
     EXPECT_EQ(ReadBytes(out(left[0])), QByteArray("END;"));
     EXPECT_FALSE(dialogs.busy);
+}
+
+// A full disk: the file on disk keeps its old text whole, and the box says why.
+TEST_F(WriteSourceFileTest, AFullDiskLeavesTheOldFileWhole) {
+    const QString target = out(QStringLiteral("2.sql"));
+    WriteBytes(target, "old text\r\n");
+    safe_save_testing::FailSave(1, ENOSPC);
+    EXPECT_FALSE(WriteSourceFile(target, QStringLiteral("new text"), false, false));
+    safe_save_testing::FailSave(0, 0);
+    EXPECT_EQ(ReadBytes(target), "old text\r\n");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("No space left on device"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("saving ") + target));
 }
 
 }  // namespace

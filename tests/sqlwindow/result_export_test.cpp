@@ -4,6 +4,7 @@
 #include "db/recordset.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
+#include "foundation/safe_save.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_widget.h"
 #include "sqlwindow/result_export.h"
@@ -17,6 +18,7 @@
 #include "tests/test_support.h"
 
 #include <QAction>
+#include <cerrno>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -223,6 +225,23 @@ TEST_F(ResultExportWindowTest, GroupValuesThatLookLikePathsStayFileNamesInTheExp
               QStringList({QStringLiteral("..-escape.csv"), QStringLiteral("a-b.csv")}));
     EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("escape.csv"))));
     EXPECT_TRUE(fileText(exported(QStringLiteral("..-escape.csv"))).startsWith(QStringLiteral("../escape\r\n\"G\";\"NOMBRE\"\r\n")));
+}
+
+// A full disk half way through an export: the file exported before stays whole, the box says why.
+TEST_F(ResultExportWindowTest, AnExportOnAFullDiskLeavesTheFileExportedBefore) {
+    connectDemo();
+    DataForm& window = run(QStringLiteral("Queries-1.txt"),
+                           QStringLiteral("select ID_VENCLIE01, NOMBRE from VEN_CLIE_01 order by 1"));
+    window.Entry(QStringLiteral("SaveCsvMnu"))->trigger();
+    const QByteArray before = ReadBytes(exported(kUngroupedCsvFile));
+    ASSERT_FALSE(before.isEmpty());
+    safe_save_testing::FailSave(1, ENOSPC);
+    window.Entry(QStringLiteral("SaveCsvMnu"))->trigger();
+    safe_save_testing::FailSave(0, 0);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("No space left on device: ") + exported(kUngroupedCsvFile)))
+        << qPrintable(dialogs.last().text);
+    EXPECT_EQ(ReadBytes(exported(kUngroupedCsvFile)), before);
+    EXPECT_EQ(QDir(dataPath(kExportedFolder)).entryList(QDir::Files | QDir::Hidden), QStringList(kUngroupedCsvFile));
 }
 
 TEST_F(ResultExportWindowTest, AnUngroupedGridGoesToOneFileFailuresAreReportedAndAnEmptyGridGoesNowhere) {

@@ -2,6 +2,7 @@
 #include "db/recordset.h"
 #include "foundation/app_context.h"
 #include "foundation/ini_store.h"
+#include "foundation/safe_save.h"
 #include "foundation/startup.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_store.h"
@@ -10,6 +11,7 @@
 #include "tests/test_support.h"
 
 #include <QFile>
+#include <cerrno>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -409,6 +411,66 @@ TEST_F(WindowStateTest, ResultRowsGoToRstDatFiles) {
     db::DbError error;
     EXPECT_FALSE(RestoreResultRows(s, &error));
     EXPECT_FALSE(error.description.isEmpty());
+}
+
+// A full disk at close: the rows saved before stay in their file and Data still names it, even
+// when the window moved to another tab since; the user is told which file and why.
+TEST_F(WindowStateTest, AFailedResultSaveKeepsTheRowsSavedBefore) {
+    db::Recordset rows;
+    rows.appendField(QStringLiteral("ID"), db::Type::Integer);
+    rows.addNew();
+    rows.setValue(0, 7);
+    rows.update();
+    ASSERT_TRUE(SaveResultRows(OpenWindowSection(1), &rows));
+    const QString file = TaskPath(QStringLiteral("Open Window 1.rst.dat"));
+    const QByteArray saved = ReadBytes(file);
+    std::unique_ptr<db::Recordset> restored = RestoreResultRows(OpenWindowSection(1));
+    ASSERT_TRUE(restored);
+    const db::Recordset fresh = rows;  // rows of a new query: never saved
+
+    struct Case {
+        const char* name;
+        const db::Recordset* rows;
+        int section;         // where the window is saved now
+        const char* kept;    // what Data names afterwards
+    } cases[] = {
+        {"same tab", &rows, 1, "Open Window 1.rst.dat"},
+        {"moved tab, restored rows", restored.get(), 2, "Open Window 1.rst.dat"},
+        {"moved tab, saved rows", &rows, 3, "Open Window 1.rst.dat"},
+        {"moved tab, rows never saved", &fresh, 4, ""},
+    };
+    for (const Case& c : cases) {
+        dialogs.shown.clear();
+        WriteTaskKey(OpenWindowSection(c.section), QStringLiteral("Data"), QString());
+        safe_save_testing::FailSave(1, ENOSPC);
+        EXPECT_FALSE(SaveResultRows(OpenWindowSection(c.section), c.rows)) << c.name;
+        EXPECT_EQ(ReadTaskKey(OpenWindowSection(c.section), QStringLiteral("Data")), QString::fromLatin1(c.kept)) << c.name;
+        EXPECT_EQ(ReadBytes(file), saved) << c.name;
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.name;
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Open Window %1.rst.dat").arg(c.section))) << c.name;
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("No space left on device"))) << c.name;
+    }
+    safe_save_testing::FailSave(0, 0);
+}
+
+// A damaged result file at start: the window opens empty, the user is told, and the file is
+// neither removed nor written over by the next save of a window without rows.
+TEST_F(WindowStateTest, ADamagedResultFileIsToldAndLeftAlone) {
+    const QString s = OpenWindowSection(2);
+    const QString file = TaskPath(QStringLiteral("Open Window 2.rst.dat"));
+    for (const QByteArray& damaged : {QByteArray("not a result set"), QByteArray()}) {
+        WriteBytes(file, damaged);
+        WriteTaskKey(s, QStringLiteral("Data"), QStringLiteral("Open Window 2.rst.dat"));
+        dialogs.shown.clear();
+        EXPECT_FALSE(RestoreResultRows(s));
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_TRUE(dialogs.last().text.contains(file)) << dialogs.last().text.toStdString();
+        db::Recordset none;
+        none.appendField(QStringLiteral("ID"), db::Type::Integer);
+        EXPECT_TRUE(SaveResultRows(s, &none));
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_EQ(ReadBytes(file), damaged);
+    }
 }
 
 }  // namespace
