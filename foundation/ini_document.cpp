@@ -142,8 +142,9 @@ QStringList IniDocument::sectionNames() const {
 }
 
 bool IniDocument::setValue(const QString& section, const QString& key, const QString& value) {
-    const QString sectionName = section.trimmed();
-    const QString keyName = key.trimmed();
+    // Names are cut at a line break as values are: a name must not add lines to the file.
+    const QString sectionName = firstLineOf(section).trimmed();
+    const QString keyName = firstLineOf(key).trimmed();
     const QString oneLine = firstLineOf(value);
     if (keyName.isEmpty()) return false;
     if (oneLine.isEmpty()) return removeKey(sectionName, keyName);

@@ -9,7 +9,8 @@
 
 namespace {
 
-// What a reader of the file can see: sections, their keys in order and the values.
+// What a reader of the file can see: sections, their keys in order and the values as the
+// store gives them.
 QStringList Seen(const IniDocument& doc) {
     QStringList seen;
     for (const QString& section : doc.sectionNames()) {
@@ -17,8 +18,9 @@ QStringList Seen(const IniDocument& doc) {
         for (const QString& key : doc.keyNames(section)) {
             const QString raw = doc.rawValue(section, key);
             FUZZ_CHECK(!raw.isNull());
-            FUZZ_CHECK(IniValue(raw).size() <= kIniValueLimit);
-            seen << key + QLatin1Char('=') + raw;
+            const QString value = IniValue(raw);
+            FUZZ_CHECK(value.size() <= kIniValueLimit);
+            seen << key + QLatin1Char('=') + value;
         }
     }
     return seen;
