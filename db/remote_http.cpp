@@ -359,7 +359,27 @@ void HttpResponseReader::add(QByteArrayView chunk) {
     const void* nul = chunk.isEmpty() ? nullptr : std::memchr(chunk.data(), 0, size_t(chunk.size()));
     const qsizetype length = nul ? static_cast<const char*>(nul) - chunk.data() : chunk.size();
     const qsizetype before = text_.size();
-    text_ += decode_(chunk.first(length));
+    pending_ += chunk.first(length);
+    // Up to a lead byte near the end whose continuation bytes have not all come.
+    qsizetype whole = pending_.size();
+    for (qsizetype back = 1; back <= 3 && back <= pending_.size(); ++back) {
+        const uchar c = uchar(pending_[pending_.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const int needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (back < needed) whole = pending_.size() - back;
+        break;
+    }
+    // A byte-order mark opening the response is no text (a lead byte waits for its bytes, so
+    // a whole mark is here by the first decode).
+    if (!started_ && whole > 0) {
+        started_ = true;
+        if (pending_.startsWith("\xEF\xBB\xBF")) {
+            pending_.remove(0, 3);
+            whole -= 3;
+        }
+    }
+    text_ += decode_(QByteArrayView(pending_).first(whole));
+    pending_.remove(0, whole);
     if (text_.size() >= maxChars_) {
         cut_ = true;
         text_.truncate(maxChars_);

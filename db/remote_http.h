@@ -34,7 +34,12 @@ private:
     bool keepHeaders_;
     qsizetype maxChars_;
     QString text_;
-    QStringDecoder decode_{QStringDecoder::Utf8};
+    // The bytes of a character that the next chunk completes. Each call decodes whole
+    // characters only: a stateful decoder drops the character after a bad byte that ends a
+    // chunk, and an ESC lost that way joins two records.
+    QByteArray pending_;
+    QStringDecoder decode_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    bool started_ = false;
     qsizetype bodyStart_ = -1;
     bool cut_ = false;
 };
