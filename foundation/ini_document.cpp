@@ -25,8 +25,8 @@ IniDocument::Line IniDocument::parseLine(const QString& text) {
 
 void IniDocument::Section::reindex() {
     keys.clear();
-    for (int i = 0; i < int(lines.size()); ++i) {
-        if (lines[i].kind == Kind::Key) keys.insert(fold(lines[i].name()), i);  // keeps the first
+    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+        if (lines[i].kind == Kind::Key) keys.insert(fold(lines[i].name()), i);  // the first one last
     }
 }
 

@@ -207,6 +207,9 @@ TEST_F(IniStoreTest, ParsedCopyAgreesWithTheWrittenFile) {
         {"A", "plain", "a", "PLAIN"},
         // A new value can make a written key line read back as a header.
         {"A", "[k", "A", "[k", "v]", "[A]\r\n[k=1\r\n"},
+        // Lines removed or added before the end: the first of a key's two lines is still read.
+        {"A", "x", "A", "dup", "", "[A]\r\nx=1\r\ndup=first\r\ndup=second\r\n"},
+        {"A", "new", "A", "dup", "v", "[A]\r\ndup=first\r\ndup=second\r\n\r\n; c\r\n"},
     };
     for (const auto& c : cases) {
         put(c.before);
