@@ -1,5 +1,6 @@
 // Locating and preparing the statement under the cursor of a SQL window's text. The range
-// handed back lies inside the text, whatever the cursor, the selection and the separators.
+// handed back lies inside the text and ends where the text as typed ends, whatever the cursor,
+// the selection and the separators.
 #include "editor/editor_buffer.h"
 #include "foundation/app_context.h"
 #include "fuzz/fuzz_support.h"
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const StatementRange& range = prepared.statement->range;
         FUZZ_CHECK(range.start >= 0 && range.length > 0 && range.start + range.length <= after);
         FUZZ_CHECK(range.resume == range.start + range.length + 2);
+        // The text as typed runs from the leading comments to the end of the range.
+        FUZZ_CHECK(prepared.statement->raw.endsWith(editor.textRange(range.start, range.length)));
     }
     return 0;
 }
