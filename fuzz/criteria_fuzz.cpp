@@ -1,5 +1,6 @@
 // Find and Filter criteria (and the sort text) on a small recordset with a column of each
-// kind and some nulls. A filter that parses shows only rows the criteria match.
+// kind and some nulls. A filter that parses shows only rows the criteria match, and a find
+// stops only on such a row.
 #include "db/criteria.h"
 #include "db/recordset.h"
 #include "fuzz/fuzz_support.h"
@@ -45,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Criteria::parse(criteria, [&](const QString& name) { return rs.fieldIndex(name); }, &error);
     if (!parsed) FUZZ_CHECK(!error.isEmpty());
     rs.setSort(sort);
-    rs.find(criteria);
-    rs.find(criteria, 1, SearchDirection::Backward);
+    // A find that lands on a row lands on one the criteria match.
+    const auto current = [&](int field) { return rs.value(field); };
+    if (rs.find(criteria) && parsed && !rs.eof() && !rs.bof()) FUZZ_CHECK(parsed->matches(current));
+    if (rs.find(criteria, 1, SearchDirection::Backward) && parsed && !rs.eof() && !rs.bof())
+        FUZZ_CHECK(parsed->matches(current));
     if (rs.setFilter(criteria) && parsed) {
         FUZZ_CHECK(rs.recordCount() <= People().recordCount());
         for (qint64 row = 0; row < rs.recordCount(); ++row)
