@@ -193,121 +193,107 @@ QString SocketErrorText(int number) {
     }
 }
 
+void HttpAnswerBuilder::feed(QStringView body) {
+    if (!columnsRead_) {
+        const qsizetype lineEnd = body.indexOf(u'\n');
+        if (lineEnd < 0) return;
+        readColumns(body.left(lineEnd));
+        pos_ = lineEnd + 1;
+    }
+    const qsizetype last = body.lastIndexOf(kRecordSeparator);
+    if (last < pos_) return;
+    readRecords(body.mid(pos_, last - pos_));
+    pos_ = last + 1;
+}
+
+std::shared_ptr<db::Recordset> HttpAnswerBuilder::finish(QStringView body, bool cut) {
+    feed(body);
+    if (!columnsRead_) {
+        if (!body.isEmpty()) readColumns(body);  // a line alone, as a socket error text
+    } else if (pos_ < body.size() && !cut) {
+        readRecords(body.mid(pos_));  // a last record without its ESC still counts
+    }
+    rs_->commitAppendedRows();
+    rs_->moveFirst();
+    return std::move(rs_);
+}
+
+void HttpAnswerBuilder::readColumns(QStringView line) {
+    columnsRead_ = true;
+    if (line.endsWith(u'\r')) line.chop(1);
+    if (line.isEmpty()) return;
+    for (QStringView definition : line.tokenize(u',')) {
+        const qsizetype colon = definition.lastIndexOf(u':');
+        const QStringView name = colon < 0 ? definition : definition.left(colon);
+        const QStringView type = colon < 0 ? QStringView() : definition.mid(colon + 1).trimmed();
+        int fieldType = db::Type::Integer;
+        if (type.compare(u"str", Qt::CaseInsensitive) == 0) fieldType = db::Type::Variant;
+        else if (type.compare(u"date", Qt::CaseInsensitive) == 0) fieldType = db::Type::Date;
+        rs_->appendField(name.toString(), fieldType);
+    }
+}
+
+// records: whole records separated by ESC.
+void HttpAnswerBuilder::readRecords(QStringView records) {
+    const int columns = rs_->fieldCount();
+    if (columns == 0) return;
+    // Room ahead, grown geometrically: the columns are not moved for every piece read.
+    const size_t needed = rs_->column(0).size() + size_t(records.count(kRecordSeparator)) + 1;
+    if (needed > reserved_) {
+        reserved_ = std::max(needed, reserved_ * 2);
+        for (int c = 0; c < columns; ++c) rs_->column(c).reserve(reserved_);
+    }
+    for (QStringView record : records.tokenize(kRecordSeparator)) {
+        int c = 0;
+        for (QStringView value : record.tokenize(kFieldSeparator)) {
+            if (c == columns) break;
+            readValue(c++, value);
+        }
+        for (; c < columns; ++c) rs_->column(c).appendNull();
+    }
+}
+
+void HttpAnswerBuilder::readValue(int c, QStringView value) {
+    db::ColumnStore& store = rs_->column(c);
+    if (store.kind() == db::StorageKind::Variant) {
+        store.appendVariant(value.toString());
+        return;
+    }
+    const QStringView trimmed = value.trimmed();
+    if (trimmed.isEmpty()) {
+        store.appendNull();
+        return;
+    }
+    if (store.kind() == db::StorageKind::Int) {
+        bool ok = false;
+        const qlonglong number = trimmed.toLongLong(&ok);
+        if (ok) {
+            store.appendInt(number);
+            return;
+        }
+    } else if (int64_t at; ParseIsoDateTime(trimmed, &at)) {
+        store.appendInt(at);
+        return;
+    }
+    // Dates, and integers written some other way ("2.0"): the recordset's own rules.
+    db::DbError ignored;
+    const std::optional<QVariant> converted = db::Recordset::convertValue(rs_->field(c), value.toString(), &ignored);
+    if (!converted || !converted->isValid()) {
+        store.appendNull();
+    } else if (store.kind() == db::StorageKind::Int) {
+        store.appendInt(converted->toLongLong());
+    } else {
+        const QDateTime at =
+            converted->typeId() == QMetaType::QDate ? converted->toDate().startOfDay() : converted->toDateTime();
+        store.appendInt(db::EncodeDateTime(at.date(), at.time()));
+    }
+}
+
 namespace {
-
-// Builds the recordset of an answer as its text arrives: the column line once it is whole,
-// then every record as soon as its ESC has come, so that parsing overlaps the transfer.
-class AnswerBuilder {
-public:
-    // body: the whole answer body received so far (it only grows).
-    void feed(QStringView body) {
-        if (!columnsRead_) {
-            const qsizetype lineEnd = body.indexOf(u'\n');
-            if (lineEnd < 0) return;
-            readColumns(body.left(lineEnd));
-            pos_ = lineEnd + 1;
-        }
-        const qsizetype last = body.lastIndexOf(kRecordSeparator);
-        if (last < pos_) return;
-        readRecords(body.mid(pos_, last - pos_));
-        pos_ = last + 1;
-    }
-
-    // cut: the body stopped at the bound, so what follows its last ESC is part of a record.
-    std::shared_ptr<db::Recordset> finish(QStringView body, bool cut) {
-        feed(body);
-        if (!columnsRead_) {
-            if (!body.isEmpty()) readColumns(body);  // a line alone, as a socket error text
-        } else if (pos_ < body.size() && !cut) {
-            readRecords(body.mid(pos_));  // a last record without its ESC still counts
-        }
-        rs_->commitAppendedRows();
-        rs_->moveFirst();
-        return std::move(rs_);
-    }
-
-private:
-    void readColumns(QStringView line) {
-        columnsRead_ = true;
-        if (line.endsWith(u'\r')) line.chop(1);
-        if (line.isEmpty()) return;
-        for (QStringView definition : line.tokenize(u',')) {
-            const qsizetype colon = definition.lastIndexOf(u':');
-            const QStringView name = colon < 0 ? definition : definition.left(colon);
-            const QStringView type = colon < 0 ? QStringView() : definition.mid(colon + 1).trimmed();
-            int fieldType = db::Type::Integer;
-            if (type.compare(u"str", Qt::CaseInsensitive) == 0) fieldType = db::Type::Variant;
-            else if (type.compare(u"date", Qt::CaseInsensitive) == 0) fieldType = db::Type::Date;
-            rs_->appendField(name.toString(), fieldType);
-        }
-    }
-
-    // records: whole records separated by ESC.
-    void readRecords(QStringView records) {
-        const int columns = rs_->fieldCount();
-        if (columns == 0) return;
-        // Room ahead, grown geometrically: the columns are not moved for every piece read.
-        const size_t needed = rs_->column(0).size() + size_t(records.count(kRecordSeparator)) + 1;
-        if (needed > reserved_) {
-            reserved_ = std::max(needed, reserved_ * 2);
-            for (int c = 0; c < columns; ++c) rs_->column(c).reserve(reserved_);
-        }
-        for (QStringView record : records.tokenize(kRecordSeparator)) {
-            int c = 0;
-            for (QStringView value : record.tokenize(kFieldSeparator)) {
-                if (c == columns) break;
-                readValue(c++, value);
-            }
-            for (; c < columns; ++c) rs_->column(c).appendNull();
-        }
-    }
-
-    void readValue(int c, QStringView value) {
-        db::ColumnStore& store = rs_->column(c);
-        if (store.kind() == db::StorageKind::Variant) {
-            store.appendVariant(value.toString());
-            return;
-        }
-        const QStringView trimmed = value.trimmed();
-        if (trimmed.isEmpty()) {
-            store.appendNull();
-            return;
-        }
-        if (store.kind() == db::StorageKind::Int) {
-            bool ok = false;
-            const qlonglong number = trimmed.toLongLong(&ok);
-            if (ok) {
-                store.appendInt(number);
-                return;
-            }
-        } else if (int64_t at; ParseIsoDateTime(trimmed, &at)) {
-            store.appendInt(at);
-            return;
-        }
-        // Dates, and integers written some other way ("2.0"): the recordset's own rules.
-        db::DbError ignored;
-        const std::optional<QVariant> converted = db::Recordset::convertValue(rs_->field(c), value.toString(), &ignored);
-        if (!converted || !converted->isValid()) {
-            store.appendNull();
-        } else if (store.kind() == db::StorageKind::Int) {
-            store.appendInt(converted->toLongLong());
-        } else {
-            const QDateTime at =
-                converted->typeId() == QMetaType::QDate ? converted->toDate().startOfDay() : converted->toDateTime();
-            store.appendInt(db::EncodeDateTime(at.date(), at.time()));
-        }
-    }
-
-    std::shared_ptr<db::Recordset> rs_ = std::make_shared<db::Recordset>();
-    bool columnsRead_ = false;
-    qsizetype pos_ = 0;
-    size_t reserved_ = 0;  // where the next record starts in the body
-};
-
 
 // One exchange; with a builder, the body is handed to it as it grows.
 QString Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders, qsizetype maxChars,
-                 bool* cut, AnswerBuilder* builder = nullptr) {
+                 bool* cut, HttpAnswerBuilder* builder = nullptr) {
     *cut = false;
     const QString host = HostOf(url);
     QString request = (method == HttpMethod::Head ? QStringLiteral("HEAD ") : QStringLiteral("GET ")) + url +
@@ -353,34 +339,61 @@ QString Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, 
         return SocketErrorText(0);
     }
 
-    QString text;
-    QStringDecoder decode(QStringDecoder::Utf8);
+    HttpResponseReader reader(keepHeaders, maxChars);
     std::vector<char> chunk(static_cast<size_t>(kHttpChunkBytes));
-    qsizetype bodyStart = -1;  // after the first CR LF CR LF, once it has come
-    while (text.size() < maxChars) {
+    while (!reader.full()) {
         const ssize_t n = ::recv(socket.fd(), chunk.data(), chunk.size(), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        const void* nul = std::memchr(chunk.data(), 0, size_t(n));
-        const qsizetype length = nul ? static_cast<const char*>(nul) - chunk.data() : qsizetype(n);
-        const qsizetype before = text.size();
-        text += decode(QByteArrayView(chunk.data(), length));
-        if (text.size() >= maxChars) {
-            *cut = true;
-            text.truncate(maxChars);
-        }
-        if (!keepHeaders && bodyStart < 0) {
-            const qsizetype end = text.indexOf(QLatin1String("\r\n\r\n"), qMax<qsizetype>(0, before - 3));
-            if (end >= 0) bodyStart = end + 4;
-        }
-        if (builder && bodyStart >= 0) builder->feed(QStringView(text).mid(bodyStart));
+        reader.add(QByteArrayView(chunk.data(), qsizetype(n)));
+        if (builder && reader.bodyStart() >= 0) builder->feed(QStringView(reader.text()).mid(reader.bodyStart()));
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
     }
-    if (bodyStart > 0) text.remove(0, bodyStart);
-    return text;
+    *cut = reader.cut();
+    return reader.take();
 }
 
 }  // namespace
+
+void HttpResponseReader::add(QByteArrayView chunk) {
+    const void* nul = chunk.isEmpty() ? nullptr : std::memchr(chunk.data(), 0, size_t(chunk.size()));
+    const qsizetype length = nul ? static_cast<const char*>(nul) - chunk.data() : chunk.size();
+    const qsizetype before = text_.size();
+    pending_ += chunk.first(length);
+    // Up to a lead byte near the end whose continuation bytes have not all come.
+    qsizetype whole = pending_.size();
+    for (qsizetype back = 1; back <= 3 && back <= pending_.size(); ++back) {
+        const uchar c = uchar(pending_[pending_.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const int needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (back < needed) whole = pending_.size() - back;
+        break;
+    }
+    // A byte-order mark opening the response is no text (a lead byte waits for its bytes, so
+    // a whole mark is here by the first decode).
+    if (!started_ && whole > 0) {
+        started_ = true;
+        if (pending_.startsWith("\xEF\xBB\xBF")) {
+            pending_.remove(0, 3);
+            whole -= 3;
+        }
+    }
+    text_ += decode_(QByteArrayView(pending_).first(whole));
+    pending_.remove(0, whole);
+    if (text_.size() >= maxChars_) {
+        cut_ = true;
+        text_.truncate(maxChars_);
+    }
+    if (!keepHeaders_ && bodyStart_ < 0) {
+        const qsizetype end = text_.indexOf(QLatin1String("\r\n\r\n"), qMax<qsizetype>(0, before - 3));
+        if (end >= 0) bodyStart_ = end + 4;
+    }
+}
+
+QString HttpResponseReader::take() {
+    if (bodyStart_ > 0) text_.remove(0, bodyStart_);
+    return std::move(text_);
+}
 
 QString HttpRequest(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders,
                     qsizetype maxChars) {
@@ -401,12 +414,12 @@ QString EscapeHttpStatement(const QString& statement) {
     return s;
 }
 
-std::shared_ptr<db::Recordset> ParseHttpAnswer(QStringView body, bool cut) { return AnswerBuilder().finish(body, cut); }
+std::shared_ptr<db::Recordset> ParseHttpAnswer(QStringView body, bool cut) { return HttpAnswerBuilder().finish(body, cut); }
 
 std::shared_ptr<db::Recordset> HttpQuery(const QString& httpUrl, const QString& statement, qsizetype maxChars) {
     const QString url = httpUrl + QStringLiteral("?q=") + EscapeHttpStatement(statement);
     bool cut = false;
-    AnswerBuilder builder;
+    HttpAnswerBuilder builder;
     const QString body = Exchange(HttpMethod::Get, url, 0, 0, false, maxChars, &cut, &builder);
     return builder.finish(body, cut);
 }

@@ -25,8 +25,8 @@ IniDocument::Line IniDocument::parseLine(const QString& text) {
 
 void IniDocument::Section::reindex() {
     keys.clear();
-    for (int i = 0; i < int(lines.size()); ++i) {
-        if (lines[i].kind == Kind::Key) keys.insert(fold(lines[i].name()), i);  // keeps the first
+    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+        if (lines[i].kind == Kind::Key) keys.insert(fold(lines[i].name()), i);  // the first one last
     }
 }
 
@@ -142,8 +142,9 @@ QStringList IniDocument::sectionNames() const {
 }
 
 bool IniDocument::setValue(const QString& section, const QString& key, const QString& value) {
-    const QString sectionName = section.trimmed();
-    const QString keyName = key.trimmed();
+    // Names are cut at a line break as values are: a name must not add lines to the file.
+    const QString sectionName = firstLineOf(section).trimmed();
+    const QString keyName = firstLineOf(key).trimmed();
     const QString oneLine = firstLineOf(value);
     if (keyName.isEmpty()) return false;
     if (oneLine.isEmpty()) return removeKey(sectionName, keyName);

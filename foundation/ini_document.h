@@ -26,8 +26,8 @@ public:
     // Names of the sections, first spelling of each, in file order.
     QStringList sectionNames() const;
 
-    // Each returns true when the lines changed. A value is one line: it is cut at its first
-    // line break so that no text can add lines or sections to the file. Names that would not
+    // Each returns true when the lines changed. A value and the names are one line: each is
+    // cut at its first line break so that no text can add lines or sections to the file. Names that would not
     // read back as written (a key holding "=", a section holding "]") are written all the same
     // and the document is then parsed again from its text, so it always equals what a fresh
     // read of the written file gives.

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps fonts-dejavu-core
   xdotool imagemagick
+  clang libclang-rt-14-dev
 )
 
 sudo_if_needed() {

@@ -220,6 +220,24 @@ TEST(HttpExchange, AnswerWithoutBlankLineKeptWholeAndCutAtNul) {
     }
 }
 
+TEST(HttpExchange, TextIsTheSameWhereverTheReadsSplitIt) {
+    // A bad byte at the end of a read must not take the next read's first character with it:
+    // here that is the ESC between two records. Characters and a leading mark split too.
+    const QByteArray response("\xEF\xBB\xBFHTTP/1.1 200 OK\r\n\r\nN:str\n\xC3\xB1\xC2\x1b" "2\x1b\xF0\x9F\x98\x80\x1b");
+    HttpResponseReader whole(false, kHttpAnswerMaxChars);
+    whole.add(response);
+    const QString expected = whole.take();
+    EXPECT_EQ(expected, QStringLiteral("N:str\n\u00F1\uFFFD\x1b" "2\x1b\U0001F600\x1b"));
+    for (qsizetype step = 1; step <= 4; ++step) {
+        HttpResponseReader reader(false, kHttpAnswerMaxChars);
+        for (qsizetype at = 0; at < response.size(); at += step)
+            reader.add(QByteArrayView(response).sliced(at, qMin(step, response.size() - at)));
+        const QString text = reader.take();
+        EXPECT_EQ(text, expected) << "reads of " << step << " bytes";
+        EXPECT_EQ(ParseHttpAnswer(text)->recordCount(), 3);
+    }
+}
+
 TEST(HttpExchange, LongAnswerIsCutAtTheBound) {
     std::string answer = "HTTP/1.1 200 OK\r\n\r\nN:int\n";
     while (answer.size() < 10u << 20) answer += "123456789\x1b";

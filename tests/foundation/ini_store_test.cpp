@@ -172,6 +172,9 @@ TEST_F(IniStoreTest, WritesChangeOnlyWhatTheyTouch) {
         {"missing final line end stays missing", "[A]\r\nx=1", "A", "x", "2", "[A]\r\nx=2"},
         {"a value is one line: nothing after a line break reaches the file", "[A]\r\nx=1\r\n", "A", "x",
          "one\r\n[Evil]\r\nk=v", "[A]\r\nx=one\r\n"},
+        {"so are the names", "[A]\r\nx=1\r\n", "A", "k\r\n[Evil]\r\nj", "v", "[A]\r\nx=1\r\nk=v\r\n"},
+        {"a section name cut at its line break", "[A]\r\nx=1\r\n", "B\n[A", "k", "v",
+         "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
         {"keys before any section stay where they are", "top=1\r\n[A]\r\nx=1\r\n", "A", "y", "2",
          "top=1\r\n[A]\r\nx=1\r\ny=2\r\n"},
         {"a header without ']' is kept as written", "[A]\r\n[broken\r\nx=1\r\n", "A", "x", "2",
@@ -204,6 +207,9 @@ TEST_F(IniStoreTest, ParsedCopyAgreesWithTheWrittenFile) {
         {"A", "plain", "a", "PLAIN"},
         // A new value can make a written key line read back as a header.
         {"A", "[k", "A", "[k", "v]", "[A]\r\n[k=1\r\n"},
+        // Lines removed or added before the end: the first of a key's two lines is still read.
+        {"A", "x", "A", "dup", "", "[A]\r\nx=1\r\ndup=first\r\ndup=second\r\n"},
+        {"A", "new", "A", "dup", "v", "[A]\r\ndup=first\r\ndup=second\r\n\r\n; c\r\n"},
     };
     for (const auto& c : cases) {
         put(c.before);

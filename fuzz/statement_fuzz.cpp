@@ -1,0 +1,35 @@
+// Locating and preparing the statement under the cursor of a SQL window's text. The range
+// handed back lies inside the text and ends where the text as typed ends, whatever the cursor,
+// the selection and the separators.
+#include "editor/editor_buffer.h"
+#include "foundation/app_context.h"
+#include "fuzz/fuzz_support.h"
+#include "sqlwindow/statement.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput in(data, size);
+    const int cursorByte = in.byte();
+    const int selectionByte = in.byte();
+    const bool sqliteLike = in.flag();
+    App().macroText = in.textPart();
+    PlainEditorBuffer editor(in.text());
+
+    const int length = editor.length();
+    const int cursor = length == 0 ? 0 : int((qint64(cursorByte) * 257 + selectionByte) % (length + 1));
+    const int selection = selectionByte & 1 ? selectionByte / 2 : 0;
+    editor.setSelection(cursor, selection);
+    PrepareContext context;
+    context.sqliteLike = sqliteLike;
+    const Preparation prepared = PrepareStatement(editor, context);
+
+    const int after = editor.length();
+    FUZZ_CHECK(prepared.resume >= -1 && prepared.resume <= after + 2);
+    if (prepared.statement) {
+        const StatementRange& range = prepared.statement->range;
+        FUZZ_CHECK(range.start >= 0 && range.length > 0 && range.start + range.length <= after);
+        FUZZ_CHECK(range.resume == range.start + range.length + 2);
+        // The text as typed runs from the leading comments to the end of the range.
+        FUZZ_CHECK(prepared.statement->raw.endsWith(editor.textRange(range.start, range.length)));
+    }
+    return 0;
+}
