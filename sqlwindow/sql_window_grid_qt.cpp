@@ -8,6 +8,7 @@
 #include "foundation/app_context.h"
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
+#include "printing/grid_print_layout.h"
 #include "sqlwindow/sql_window.h"
 #include "editor/identifier_lookup.h"
 #include "sqlwindow/identifier_at_qt.h"
