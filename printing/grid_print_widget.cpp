@@ -55,6 +55,15 @@ void GridPrint::Bind(ResultGrid* grid, const QString& title, const QString& tota
     SetTotals(totals);
 }
 
+void GridPrint::BindWithTotals(ResultGrid* grid, const QString& title) {
+    const auto rows = grid ? grid->recordset() : nullptr;
+    Bind(grid, title, rows ? GridTotals(rows->fields()).join(QLatin1Char(',')) : QString());
+}
+
+void GridPrint::ForwardHeaderClicks(ResultGrid* grid) {
+    connect(grid, &ResultGrid::headerClicked, this, [this, grid](int column, bool*) { HeaderClicked(column, grid); });
+}
+
 void GridPrint::SetTotals(const QString& list) { totals_ = ParseTotalsList(list); }
 
 void GridPrint::ShowComponent() {

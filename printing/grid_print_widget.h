@@ -27,12 +27,16 @@ public:
 
     // Binding: the grid, the title, shown, the totals list ("count A, sum B").
     void Bind(ResultGrid* grid, const QString& title, const QString& totals);
+    // Bind with the totals list of the grid's fields (GridTotals).
+    void BindWithTotals(ResultGrid* grid, const QString& title);
     void AttachGrid(ResultGrid* grid) { grid_ = grid; }
     void SetTitle(const QString& title) { title_ = title; }
     void SetTotals(const QString& list);
     void ShowComponent();
     // A column header of the grid was clicked: the menu offers to add or remove its total.
     void HeaderClicked(int column, ResultGrid* grid);
+    // Every header click of grid is forwarded to HeaderClicked.
+    void ForwardHeaderClicks(ResultGrid* grid);
     // Forgets the grid and the application object and hides.
     void Release();
 

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps fonts-dejavu-core
   xdotool imagemagick
+  poppler-utils
 )
 
 sudo_if_needed() {

@@ -16,6 +16,7 @@
 class BoardItemWidget;
 class MdiWindow;
 class QGroupBox;
+class GridPrint;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -112,6 +113,8 @@ private:
     QWidget* split_ = nullptr;
     QGroupBox* activity_ = nullptr;
     ResultGrid* list_ = nullptr;
+    // Prints the activity grid; never shown here.
+    GridPrint* Gp_Aux = nullptr;
     QPushButton* dummyFocus_ = nullptr;
     QLabel* fromServer_ = nullptr;
     QLabel* control_ = nullptr;

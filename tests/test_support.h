@@ -31,3 +31,9 @@ QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 // The permission bits of a file or folder (0700...), -1 when it does not exist.
 int FileMode(const QString& path);
+
+// The text of a PDF file as pdftotext -layout reads it: one page (1-based) or, with 0, all of
+// them; "" when the file cannot be read.
+QString PdfText(const QString& path, int page = 0);
+// The pages of a PDF file (pdfinfo); 0 when it cannot be read.
+int PdfPageCount(const QString& path);

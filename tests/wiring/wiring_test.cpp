@@ -16,6 +16,7 @@
 #include "foundation/app_context.h"
 #include "foundation/features.h"
 #include "grid/result_grid_widget.h"
+#include "printing/printer_qt.h"
 #include "sourcewindow/source_window.h"
 #include "sqlwindow/macros_window.h"
 #include "sqlwindow/sql_window.h"
@@ -40,8 +41,6 @@ namespace {
 // build, so they answer "<what> is not available". Keyed by window and entry name.
 const std::map<QString, QString> kNotBuiltYet = {
     {QStringLiteral("TextForm/BreakpointMnu"), QStringLiteral("The debugger")},
-    {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
-    {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
 };
 
 // An entry nobody listens to does nothing when chosen.
@@ -74,6 +73,9 @@ protected:
         ASSERT_EQ(app_.start(QStringLiteral("/usr/bin"), {QStringLiteral("15"), QStringLiteral("wiring")}), 0)
             << (dialogs.shown.empty() ? "" : dialogs.shown.back().text.toStdString());
         ASSERT_NE(app_.mainWindow(), nullptr);
+        // "Print &Text" entries print into a file, never on a printer of the machine.
+        CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        CurrentPrinter().setOutputFileName(dataPath(QStringLiteral("wiring.pdf")));
     }
     void TearDown() override {
         modalCloser_.stop();
