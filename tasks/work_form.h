@@ -60,6 +60,7 @@ public:
     QWidget* BoardFrame() const;
     QTextEdit* Notes() const { return texto_; }
     ResultGrid* ActivityGrid() const { return list_; }
+    GridPrint* ActivityPrinter() const { return Gp_Aux; }
     // The item the item menu acts on: the one pressed or focused last.
     int SelectedItem() const { return selectedItem_; }
     void SelectItem(int number) { selectedItem_ = number; }
