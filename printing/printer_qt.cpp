@@ -44,7 +44,8 @@ GridMetrics gridMetrics(const QRect& page, const QFontMetrics& fm) {
 void drawInCell(QPainter& p, const QFontMetrics& fm, int x, int y, int width, const QString& text, Qt::Alignment align) {
     const QString shown = fm.elidedText(text, Qt::ElideRight, std::max(0, width - fm.averageCharWidth()));
     const int w = fm.horizontalAdvance(shown);
-    const int left = (align & Qt::AlignRight) ? x + width - fm.averageCharWidth() / 2 - w : x;
+    // A right-aligned value keeps a character's gap before the next column.
+    const int left = (align & Qt::AlignRight) ? x + width - fm.averageCharWidth() - w : x;
     p.drawText(left, y, shown);
 }
 

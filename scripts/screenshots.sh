@@ -5,7 +5,7 @@
 # sql-fetching.png (a big query's rows arriving), source-window.png (a view compiled), the
 # Connect window's two forms, package-dark.png / package-light.png (a package from the model
 # file, coloured in each scheme), all-objects.png and table-window.png, with the program driven by
-# keys and clicks.
+# keys and clicks; printed-grid.png is the first page of a result grid printed to a PDF file.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=${KELVORA_BUILD_DIR:-$here/build}/app/kelvora
@@ -190,3 +190,37 @@ printf '[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQ
   echo objects
 } >"$work/package.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/package.sh"
+
+# A result grid printed through its grid printer's "Save as PDF...": the first page of the PDF
+# as a picture.
+printed() {
+  KELVORA_DATA=$work/data KELVORA_CONFIG=$work/config KELVORA_NO_KEYCHAIN=1 "$program" 18 &
+  local pid=$!
+  trap 'kill $pid 2>/dev/null && wait $pid || true' RETURN
+  sleep 3
+  xdotool search --sync --name '^Lineas' windowsize 1100 720
+  sleep 1
+  xdotool mousemove 140 38 click 1  # Queries: a new SQL window
+  sleep 1.5
+  xdotool type --delay 3 -- "select l.RELA_VENPEDI01, p.FECHA, c.NOMBRE as CLIENTE, i.DESCRIPCION, l.CANTIDAD, l.PRECIO, l.CANTIDAD * l.PRECIO as IMPORTE from VEN_PEDI_02 l join VEN_PEDI_01 p on p.ID_VENPEDI01 = l.RELA_VENPEDI01 join VEN_CLIE_01 c on c.ID_VENCLIE01 = p.RELA_VENCLIE01 join INV_PROD_01 i on i.ID_INVPROD01 = l.RELA_INVPROD01 order by 1, 4"
+  xdotool key F9
+  sleep 1.5
+  xdotool mousemove 1065 100 click 1  # the grid printer, at the window's right edge
+  sleep 0.6
+  xdotool mousemove 1090 143 click 1  # Save as PDF...
+  sleep 1.2
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$work/orders.pdf"
+  xdotool key Return
+  sleep 2
+  pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/orders.pdf" "$out/printed-grid"
+}
+mkdir -p "$work/data/Tasks/00000018"
+printf '[Task]\r\nName=Lineas de pedido\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=%s;demo;B605060000104060F0000A060D0000000\r\n' \
+  "$work/data/demo.db3" >"$work/data/Tasks/00000018/_contents.ini"
+{
+  printf 'set -euo pipefail\nwork=%q program=%q out=%q\n' "$work" "$program" "$out"
+  declare -f printed
+  echo printed
+} >"$work/printed.sh"
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/printed.sh"
