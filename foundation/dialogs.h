@@ -117,6 +117,7 @@ public:
     // empty queue Cancel.
     std::deque<bool> printerAnswers;
     bool busy = false;
+    std::vector<bool> busyCalls;  // every setBusyPointer, in order
     bool messageWindowVisible = false;
 
     MsgAnswer message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
@@ -129,7 +130,10 @@ public:
     bool askFind(FindDialogValues& values) override;
     bool askReplace(FindDialogValues& values) override;
     bool setUpPrinter(QPrinter& printer) override;
-    void setBusyPointer(bool on) override { busy = on; }
+    void setBusyPointer(bool on) override {
+        busy = on;
+        busyCalls.push_back(on);
+    }
     void showMessageWindow(const QString& text) override;
     void hideMessageWindow() override { messageWindowVisible = false; }
 

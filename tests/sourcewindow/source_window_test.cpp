@@ -637,9 +637,10 @@ TEST_F(SourceWindowTest, TheFileMenuPrintsTheCaptionAnEmptyLineAndTheCode) {
     const QString pdf = dataPath(QStringLiteral("source.pdf"));
     CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
     CurrentPrinter().setOutputFileName(pdf);
+    dialogs.busyCalls.clear();
     window->Entry(QStringLiteral("PrintMenu(1)"))->trigger();
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text.toStdString();
-    EXPECT_FALSE(dialogs.busy);
+    EXPECT_EQ(dialogs.busyCalls, (std::vector<bool>{true, false}));
     QStringList lines = PdfText(pdf).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[0].trimmed(), QStringLiteral("PACKAGE BODY SCOTT.PKG_X@ORCL"));
