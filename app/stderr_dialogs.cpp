@@ -30,4 +30,10 @@ bool StderrDialogs::askReplace(FindDialogValues& values) {
     return false;
 }
 
+// Nobody is there to choose: the printer stays as it was.
+bool StderrDialogs::setUpPrinter(QPrinter&) {
+    print("printer", QStringLiteral("Printer Setup"), QStringLiteral("cancelled"));
+    return false;
+}
+
 void StderrDialogs::showMessageWindow(const QString& text) { print("notice", QString(), text); }

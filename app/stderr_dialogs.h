@@ -10,5 +10,6 @@ public:
     bool askText(const QString& title, const QString& label, QString& value, bool multiline) override;
     bool askFind(FindDialogValues& values) override;
     bool askReplace(FindDialogValues& values) override;
+    bool setUpPrinter(QPrinter& printer) override;
     void showMessageWindow(const QString& text) override;
 };

@@ -16,6 +16,7 @@
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_widget.h"
+#include "printing/grid_print_widget.h"
 #include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_menus_qt.h"
 #include "tasks/mdi_window.h"
@@ -184,6 +185,8 @@ void AllObjects::buildControls() {
     connect(List, &ResultGrid::doubleClicked, this, [this](const GridHit& hit) { gridDoubleClicked(hit); });
     List->view()->installEventFilter(this);
     WatchControlKeys(List->view());
+    GridPrint_ggp = new GridPrint(this);
+    GridPrint_ggp->ForwardHeaderClicks(List);
 
     FocusGetter = new QLineEdit(this);
     FocusGetter->setObjectName(QStringLiteral("FocusGetter"));
@@ -293,6 +296,7 @@ void AllObjects::Init(const QString& aFileName) {
     });
     updatingBoxes_ = false;
     CommonWindowSetup();
+    IgnoringFailure([this] { GridPrint_ggp->SetUp(App().container); });
     Filters_->setVisible(Entry(QStringLiteral("TypeFilterMnu"))->isChecked());
     StatusFilt->setVisible(Entry(QStringLiteral("StatusFilterMnu"))->isChecked());
     refreshCaption();
@@ -331,6 +335,7 @@ bool AllObjects::QueryUnload(CloseReason reason) {
 
 void AllObjects::Unload() {
     ChildWindow::Unload();
+    GridPrint_ggp->Release();
     // The filters are a convenience: the window closes even when they cannot be kept.
     IgnoringFailure([this] {
         if (initialised_) SaveWindowQt(this, FileTitle(fileName_), TaskContentsFile());
@@ -498,6 +503,10 @@ void AllObjects::SetRst(RecordsetRef aRst) {
     const int type = List->columnIndex(QStringLiteral("OBJECT_TYPE"));
     const int name = List->columnIndex(QStringLiteral("OBJECT_NAME"));
     if (type >= 0 && name >= 0) List->arrange({GridSortKey{type, false}}, {GridSortKey{name, false}});
+    IgnoringFailure([&] {
+        GridPrint_ggp->SetTitle(windowTitle());
+        GridPrint_ggp->BindWithTotals(List, windowTitle());
+    });
 }
 
 bool AllObjects::toCurrentRow() {

@@ -19,6 +19,7 @@ class QMenu;
 class QMenuBar;
 class QRadioButton;
 class QToolButton;
+class GridPrint;
 class ResultGrid;
 struct GridHit;
 class OraObjInfo;
@@ -91,6 +92,7 @@ public:
     QToolButton* DropBtn = nullptr;
     QLabel* LbCant = nullptr;
     ResultGrid* List = nullptr;
+    GridPrint* GridPrint_ggp = nullptr;
     QLineEdit* FocusGetter = nullptr;
     QLabel* FromServerLb = nullptr;  // object name "FromServer"
     QMenu* ItemMenu = nullptr;

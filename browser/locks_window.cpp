@@ -9,6 +9,7 @@
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "grid/result_grid_widget.h"
+#include "printing/grid_print_widget.h"
 #include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
@@ -52,6 +53,8 @@ LocksFrm::LocksFrm(QWidget* parent) : ChildWindow(parent) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) *handled = true;
     });
     WatchControlKeys(List);
+    GridPrint_ggp = new GridPrint(this);
+    GridPrint_ggp->ForwardHeaderClicks(List);
     FileName = NewHiddenLabel(this, "FileName");
     FromServer = NewHiddenLabel(this, "FromServer");
     Control = NewHiddenLabel(this, "Control");
@@ -64,6 +67,7 @@ LocksFrm::~LocksFrm() = default;
 
 void LocksFrm::Init() {
     CommonWindowSetup();
+    IgnoringFailure([this] { GridPrint_ggp->SetUp(App().container); });
     // A window without saved placement keeps its defaults.
     IgnoringFailure([this] {
         RestoreWindowQt(this, kSection, App().optionsFile);
@@ -75,6 +79,7 @@ void LocksFrm::Init() {
 
 void LocksFrm::Unload() {
     ChildWindow::Unload();
+    GridPrint_ggp->Release();
     // Placement is a convenience: a file that cannot be written must not keep the window open.
     IgnoringFailure([this] {
         if (!initialised_) return;
@@ -101,6 +106,7 @@ void LocksFrm::resizeEvent(QResizeEvent* event) {
 void LocksFrm::rst(RecordsetRef rows) {
     TolmaQ.bind(rows);
     List->setRecordset(std::move(rows));
+    IgnoringFailure([this] { GridPrint_ggp->BindWithTotals(List, windowTitle()); });
 }
 
 void LocksFrm::LoadData() {

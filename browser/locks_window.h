@@ -6,6 +6,7 @@
 #include <memory>
 
 class QAction;
+class GridPrint;
 class QFrame;
 class QLabel;
 class QMenuBar;
@@ -42,6 +43,7 @@ public:
     QTreeWidget* Tree = nullptr;
     QFrame* Split = nullptr;
     ResultGrid* List = nullptr;
+    GridPrint* GridPrint_ggp = nullptr;
     QLabel* FileName = nullptr;
     QLabel* FromServer = nullptr;
     QLabel* Control = nullptr;

@@ -1,4 +1,5 @@
 #include "browser/table_window.h"
+#include "printing/grid_print_widget.h"
 #include "db/current_connection.h"
 #include "db/query.h"
 #include "db/recordset.h"
@@ -127,6 +128,7 @@ void ColumnsForm::buildControls() {
     TableTipo = NewHiddenLabel(this, "TableTipo");
     TableNom = NewHiddenLabel(this, "TableNom");
     TableOwner = NewHiddenLabel(this, "TableOwner");
+    GridPrint_ggp = new GridPrint(this);
 }
 
 void ColumnsForm::layoutTop() {
@@ -152,6 +154,7 @@ void ColumnsForm::resizeEvent(QResizeEvent* event) {
 
 void ColumnsForm::Init() {
     BusyOn();
+    IgnoringFailure([this] { GridPrint_ggp->SetUp(App().container); });
     IgnoringFailure([this] {
         // A window without saved placement keeps its defaults.
         RestoreWindowQt(this, kColumnsFormSection, App().optionsFile);
@@ -165,6 +168,7 @@ void ColumnsForm::Init() {
 void ColumnsForm::Unload() {
     ChildWindow::Unload();
     // Placement is a convenience: a file that cannot be written must not keep the window open.
+    GridPrint_ggp->Release();
     IgnoringFailure([this] {
         if (initialised_) {
             SaveWindowQt(this, kColumnsFormSection, App().optionsFile);
@@ -223,6 +227,8 @@ void ColumnsForm::rst(RecordsetRef columns) {
     if (const int selected = List->columnIndex(ColumnField::Selected); selected >= 0)
         List->setColumnWidth(selected, TwipsToPixels(300));
     if (const int colId = List->columnIndex(ColumnField::ColID); colId >= 0) List->setColumnVisible(colId, false);
+    // A list of columns has nothing worth adding up: no totals.
+    if (columns) IgnoringFailure([&] { GridPrint_ggp->Bind(List, windowTitle(), QString()); });
     // The bar sits under the last row, within reach on the screen.
     const int rows = columns ? int(columns->recordCount()) : 0;
     const int rowHeight = List->view()->verticalHeader()->defaultSectionSize();

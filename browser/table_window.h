@@ -21,6 +21,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTreeWidget;
+class GridPrint;
 class ResultGrid;
 class Splitter;
 class SqlEditorWidget;
@@ -99,6 +100,7 @@ public:
     // Controls, named as the window's design names them.
     QMenuBar* MenuBar = nullptr;
     ResultGrid* List = nullptr;
+    GridPrint* GridPrint_ggp = nullptr;
     SqlEditorWidget* Texto = nullptr;
     QFrame* Split = nullptr;
     QPushButton* ExecuteAddCmd = nullptr;

@@ -12,6 +12,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/window_commands.h"
 #include "grid/result_grid_widget.h"
+#include "printing/print_menu_qt.h"
 #include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_menus_qt.h"
 #include "tasks/mdi_window.h"
@@ -86,8 +87,8 @@ const Row kRows[] = {
      [](W& w) { navigator(QStringLiteral("The references list")).referencedBy(w.TableNom->text()); }},
     {"AttachMnu", "Adjuntar a la Tarea", {}, [](W& w) { attachToTask(w); }},
     {nullptr, nullptr, {}, nullptr},
-    {"PrinterSetupMnu", "Printer &Setup", {}, [](W&) { RaiseFeatureUnavailable(QStringLiteral("Printing")); }},
-    {"PrintTextMnu", "Print &Text", {}, [](W&) { RaiseFeatureUnavailable(QStringLiteral("Printing")); }},
+    {"PrintMenu(0)", "PrintMenu", {}, [](W& w) { PrintMenuCommand(w, 0, {}); }},
+    {"PrintMenu(1)", "PrintMenu", {}, [](W& w) { PrintMenuCommand(w, 1, [&w] { return w.ReportText(); }); }},
     {nullptr, nullptr, {}, nullptr},
     {"CodeCreateMnu", "Code CREATE TABLE", {}, [](W& w) { toUtilities(w.getDDL()); }},
     {"MoveRebuildMnu", "Move && Rebuild Indexes", {}, [](W& w) { toUtilities(w.Columns().MoveAndRebuildScript()); }},
@@ -167,6 +168,7 @@ QAction* ColumnsForm::Entry(const QString& name) const { return MenuBar->findChi
 void ColumnsForm::buildMenus() {
     MenuBar = NewWindowMenuBar(this);
     AddWindowMenuRows(MenuBar, *this, kRows, [this](const QString& position, const std::function<void()>& call) { RunCommand(position, call); });
+    SetUpPrintMenu(*this);
     // Entries that open other windows with this window's texts.
     connect(Entry(QStringLiteral("JoinedViewMnu")), &QAction::triggered, this, [this] {
         RunCommand(QStringLiteral("Create a Joined View"), [this] {

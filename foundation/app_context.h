@@ -42,6 +42,7 @@ struct MacroWindowContext;
 struct SearchState;
 struct ResultExportState;
 struct SourceCompareState;
+struct PrintState;
 
 struct AppContext {
     QString applicationFolder;
@@ -93,6 +94,7 @@ struct AppContext {
     std::shared_ptr<SearchState> search;
     std::shared_ptr<ResultExportState> resultExport;
     std::shared_ptr<SourceCompareState> sourceCompare;
+    std::shared_ptr<PrintState> printing;
 };
 
 AppContext& App();

@@ -85,6 +85,14 @@ bool ScriptedDialogs::askReplace(FindDialogValues& values) {
     return askFindDialog(QStringLiteral("replace"), QStringLiteral("Reemplazar"), values);
 }
 
+bool ScriptedDialogs::setUpPrinter(QPrinter&) {
+    shown.push_back({QStringLiteral("printer"), {}, {}});
+    if (printerAnswers.empty()) return false;
+    const bool ok = printerAnswers.front();
+    printerAnswers.pop_front();
+    return ok;
+}
+
 void ScriptedDialogs::showMessageWindow(const QString& text) {
     shown.push_back({QStringLiteral("messageWindow"), {}, text});
     messageWindowVisible = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QObject;
+class QPrinter;
 
 enum class MsgIcon { None, Critical, Warning, Information, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
@@ -55,6 +56,9 @@ public:
     // left them on OK.
     virtual bool askFind(FindDialogValues& values) = 0;
     virtual bool askReplace(FindDialogValues& values) = 0;
+    // The printer dialog over printer: the user's choice is written into it. False when
+    // cancelled (the printer is then unchanged).
+    virtual bool setUpPrinter(QPrinter& printer) = 0;
     // Busy pointer on or off.
     virtual void setBusyPointer(bool busy) = 0;
     // The non-modal message window.
@@ -76,6 +80,7 @@ public:
     bool chooseColour(unsigned&, const ColourDialogRequest&) override { return false; }
     bool askFind(FindDialogValues&) override { return false; }
     bool askReplace(FindDialogValues&) override { return false; }
+    bool setUpPrinter(QPrinter&) override { return false; }
     void setBusyPointer(bool) override {}
     void showMessageWindow(const QString&) override {}
     void hideMessageWindow() override {}
@@ -89,7 +94,7 @@ void SetDialogs(Dialogs* dialogs);
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "message", "askText", "open", "save", "font", "colour", "find", "replace", "messageWindow"
+        QString kind;  // "message", "askText", "open", "save", "font", "colour", "find", "replace", "printer", "messageWindow"
         QString title;
         QString text;
         MsgIcon icon = MsgIcon::None;
@@ -108,7 +113,11 @@ public:
     // Find and replace dialogs: a value answers OK with it (its history is not read back),
     // nullopt or an empty queue answers Cancel.
     std::deque<std::optional<FindDialogValues>> findAnswers;
+    // The printer dialog: true answers OK (with the printer as it was set up), false or an
+    // empty queue Cancel.
+    std::deque<bool> printerAnswers;
     bool busy = false;
+    std::vector<bool> busyCalls;  // every setBusyPointer, in order
     bool messageWindowVisible = false;
 
     MsgAnswer message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
@@ -120,7 +129,11 @@ public:
     bool chooseColour(unsigned& rgb, const ColourDialogRequest& request) override;
     bool askFind(FindDialogValues& values) override;
     bool askReplace(FindDialogValues& values) override;
-    void setBusyPointer(bool on) override { busy = on; }
+    bool setUpPrinter(QPrinter& printer) override;
+    void setBusyPointer(bool on) override {
+        busy = on;
+        busyCalls.push_back(on);
+    }
     void showMessageWindow(const QString& text) override;
     void hideMessageWindow() override { messageWindowVisible = false; }
 

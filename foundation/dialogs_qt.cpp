@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QtMath>
 
@@ -149,6 +151,12 @@ bool QtDialogs::chooseFont(QString& description) {
     const QFont chosen = QFontDialog::getFont(&ok, initial, DialogOwner());
     if (ok) description = QtFontDescription(chosen);
     return ok;
+}
+
+bool QtDialogs::setUpPrinter(QPrinter& printer) {
+    QPrintDialog dialog(&printer, DialogOwner());
+    dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool QtDialogs::chooseColour(unsigned& rgb, const ColourDialogRequest& request) {

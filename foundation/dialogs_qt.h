@@ -1,6 +1,6 @@
 #pragma once
 // The Dialogs seam on real windows: message boxes, the generic input form, the common file,
-// font and colour dialogs, the busy pointer and the message window.
+// font, colour and printer dialogs, the busy pointer and the message window.
 #include "foundation/dialogs.h"
 #include <QFont>
 #include <memory>
@@ -26,6 +26,7 @@ public:
     bool chooseColour(unsigned& rgb, const ColourDialogRequest& request) override;
     bool askFind(FindDialogValues& values) override;
     bool askReplace(FindDialogValues& values) override;
+    bool setUpPrinter(QPrinter& printer) override;
     void setBusyPointer(bool busy) override;
     void showMessageWindow(const QString& text) override;
     void hideMessageWindow() override;

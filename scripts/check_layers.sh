@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Checks that every #include points down the folder layers (or within its own folder):
-#   foundation <- db <- connect, grid, dictionary <- editor <- tasks <- sqlwindow, sourcewindow, browser, printing <- app, tools
+#   foundation <- db <- connect, grid, dictionary <- editor, printing <- tasks <- sqlwindow, sourcewindow, browser <- app, tools
 # Folders on one layer do not include each other either: features meet through the application
 # context. Prints each offending include and exits 1 when there is one.
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 
 declare -A layer=(
-  [foundation]=0 [db]=1 [connect]=2 [grid]=2 [dictionary]=2 [editor]=3 [tasks]=4
-  [sqlwindow]=5 [sourcewindow]=5 [browser]=5 [printing]=5 [app]=6 [tools]=6
+  [foundation]=0 [db]=1 [connect]=2 [grid]=2 [dictionary]=2 [editor]=3 [printing]=3 [tasks]=4
+  [sqlwindow]=5 [sourcewindow]=5 [browser]=5 [app]=6 [tools]=6
 )
 
 bad=0

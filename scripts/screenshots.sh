@@ -5,7 +5,8 @@
 # sql-fetching.png (a big query's rows arriving), source-window.png (a view compiled), the
 # Connect window's two forms, package-dark.png / package-light.png (a package from the model
 # file, coloured in each scheme), all-objects.png and table-window.png, with the program driven by
-# keys and clicks; sessions-tree.png (the sessions-and-locks window) from its window test.
+# keys and clicks; printed-grid.png is the first page of a result grid printed to a PDF file;
+# sessions-tree.png (the sessions-and-locks window) is drawn by its window test.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=${KELVORA_BUILD_DIR:-$here/build}/app/kelvora
@@ -61,14 +62,19 @@ printf '[Task]\r\nName=Pedidos\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQL
   printf 'Sincro6=1\r\n'
 } >"$work/config/UserSettings.ini"
 
-drive() {
-  KELVORA_DATA=$work/data KELVORA_CONFIG=$work/config KELVORA_NO_KEYCHAIN=1 "$program" 16 &
-  local pid=$!
-  trap 'kill $pid 2>/dev/null && wait $pid || true' RETURN
+# Starts the program on a task and sizes its frame (smaller than the screen) for the pictures;
+# the caller stops task_pid when it is done.
+start_task() {  # task id, the pattern of the frame's title
+  KELVORA_DATA=$work/data KELVORA_CONFIG=$work/config KELVORA_NO_KEYCHAIN=1 "$program" "$1" &
+  task_pid=$!
   sleep 3
-  # A smaller frame than the screen, for the picture.
-  xdotool search --sync --name '^Pedidos' windowsize 1100 720
+  xdotool search --sync --name "$2" windowsize 1100 720
   sleep 1
+}
+
+drive() {
+  start_task 16 '^Pedidos'
+  trap 'kill $task_pid 2>/dev/null && wait $task_pid || true' RETURN
   xdotool mousemove 140 38 click 1  # Queries: a new SQL window
   sleep 1.5
   line() { xdotool type --delay 5 -- "$1"; xdotool key Return; }
@@ -126,7 +132,7 @@ drive() {
 }
 {
   printf 'set -euo pipefail\nwork=%q program=%q out=%q\n' "$work" "$program" "$out"
-  declare -f drive
+  declare -f start_task drive
   echo drive
 } >"$work/drive.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/drive.sh"
@@ -134,12 +140,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/drive.sh"
 # A new package from the model file (the New drop-down), coloured, in the dark scheme and then,
 # with "Use Windows Colors" ticked, in the light one.
 package() {  # picture name
-  KELVORA_DATA=$work/data KELVORA_CONFIG=$work/config KELVORA_NO_KEYCHAIN=1 "$program" 17 &
-  local pid=$!
-  trap 'kill $pid 2>/dev/null && wait $pid || true' RETURN
-  sleep 3
-  xdotool search --sync --name '^Facturas' windowsize 1100 720
-  sleep 1
+  start_task 17 '^Facturas'
+  trap 'kill $task_pid 2>/dev/null && wait $task_pid || true' RETURN
   xdotool mousemove 398 45 click 1  # the New drop-down
   sleep 0.5
   xdotool mousemove 384 64 click 1  # Package
@@ -151,12 +153,8 @@ package() {  # picture name
 # The all-objects window of the demo database: Ctrl+O in the task notes, "ven" in the name
 # filter, Enter; then a table of the list in the table window.
 objects() {
-  KELVORA_DATA=$work/data KELVORA_CONFIG=$work/config KELVORA_NO_KEYCHAIN=1 "$program" 17 &
-  local pid=$!
-  trap 'kill $pid 2>/dev/null && wait $pid || true' RETURN
-  sleep 3
-  xdotool search --sync --name '^Facturas' windowsize 1100 720
-  sleep 1
+  start_task 17 '^Facturas'
+  trap 'kill $task_pid 2>/dev/null && wait $task_pid || true' RETURN
   xdotool mousemove 44 73 click 1  # the Task Notes tab
   sleep 0.5
   xdotool mousemove 300 300 click 1 key ctrl+o
@@ -177,7 +175,7 @@ printf '[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQ
   "$work/data/demo.db3" >"$work/data/Tasks/00000017/_contents.ini"
 {
   printf 'set -euo pipefail\nwork=%q program=%q out=%q\n' "$work" "$program" "$out"
-  declare -f package
+  declare -f start_task package
   echo 'package package-dark'
   # The light scheme; the first run's window is not brought back.
   printf 'printf %q >"$work/data/Options.ini"\n' '[Options]\r\nUse Windows Colors=-1\r\n'
@@ -190,6 +188,36 @@ printf '[Task]\r\nName=Facturas\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQ
   echo objects
 } >"$work/package.sh"
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/package.sh"
+
+# A result grid printed through its grid printer's "Save as PDF...": the first page of the PDF
+# as a picture.
+printed() {
+  start_task 18 '^Lineas'
+  trap 'kill $task_pid 2>/dev/null && wait $task_pid || true' RETURN
+  xdotool mousemove 140 38 click 1  # Queries: a new SQL window
+  sleep 1.5
+  xdotool type --delay 3 -- "select l.RELA_VENPEDI01, p.FECHA, c.NOMBRE as CLIENTE, i.DESCRIPCION, l.CANTIDAD, l.PRECIO, l.CANTIDAD * l.PRECIO as IMPORTE from VEN_PEDI_02 l join VEN_PEDI_01 p on p.ID_VENPEDI01 = l.RELA_VENPEDI01 join VEN_CLIE_01 c on c.ID_VENCLIE01 = p.RELA_VENCLIE01 join INV_PROD_01 i on i.ID_INVPROD01 = l.RELA_INVPROD01 order by 1, 4"
+  xdotool key F9
+  sleep 1.5
+  xdotool mousemove 1065 100 click 1  # the grid printer, at the window's right edge
+  sleep 0.6
+  xdotool mousemove 1090 143 click 1  # Save as PDF...
+  sleep 1.2
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$work/orders.pdf"
+  xdotool key Return
+  sleep 2
+  pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/orders.pdf" "$out/printed-grid"
+}
+mkdir -p "$work/data/Tasks/00000018"
+printf '[Task]\r\nName=Lineas de pedido\r\n[State]\r\nConnection=SQLITE;SQLITE:DRIVER=SQLite3 ODBC Driver,Database=%s;demo;B605060000104060F0000A060D0000000\r\n' \
+  "$work/data/demo.db3" >"$work/data/Tasks/00000018/_contents.ini"
+{
+  printf 'set -euo pipefail\nwork=%q program=%q out=%q\n' "$work" "$program" "$out"
+  declare -f start_task printed
+  echo printed
+} >"$work/printed.sh"
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/printed.sh"
 
 # Windows that need an Oracle server: drawn by their window tests against the scripted server
 # (built with -DKELVORA_TESTS=ON).

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-apps fonts-dejavu-core
   xdotool imagemagick
   clang libclang-rt-14-dev
+  poppler-utils
 )
 
 sudo_if_needed() {

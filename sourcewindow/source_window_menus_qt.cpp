@@ -15,6 +15,7 @@
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
+#include "printing/print_menu_qt.h"
 #include "sourcewindow/debug_external_form.h"
 #include "sourcewindow/source_window.h"
 #include "tasks/mdi_helpers_qt.h"
@@ -70,8 +71,8 @@ void TextForm::buildMenus() {
         {"SqlPlusMnu", "Save for Sql &Plus (1.sql)", {}, [](W& w) { w.SaveForSqlPlus(); }},
         {"EditModeMnu", "Edit Mode Text", {}, [](W& w) { w.SetTextMode(!w.TextMode()); }},
         {nullptr, nullptr, {}, nullptr},
-        {"PrintMenu(0)", "Printer &Setup", {}, [](W&) { RaiseFeatureUnavailable(QStringLiteral("Printing")); }},
-        {"PrintMenu(1)", "Print &Text", {}, [](W&) { RaiseFeatureUnavailable(QStringLiteral("Printing")); }},
+        {"PrintMenu(0)", "PrintMenu", {}, [](W& w) { PrintMenuCommand(w, 0, {}); }},
+        {"PrintMenu(1)", "PrintMenu", {}, [](W& w) { PrintMenuCommand(w, 1, [&w] { return w.Text(); }); }},
 
         {"ProcMenu", "&Procedure", {}, nullptr, MenuOfBar | Proc},
         {"ColorMnu", "&Color", {}, [](W& w) { w.colorate(); }},
@@ -149,6 +150,7 @@ void TextForm::buildMenus() {
 
     MenuBar = NewWindowMenuBar(this);
     AddWindowMenuRows(MenuBar, *this, rows, [this](const QString& position, const std::function<void()>& call) { guarded(position, call); });
+    SetUpPrintMenu(*this);
 
     editCommands_->fillEditMenu(MenuBar->findChild<QMenu*>(QStringLiteral("EditMenu")));
     // Pasting a column of values as a list is as handy here as in a SQL window.

@@ -9,6 +9,7 @@
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_widget.h"
+#include "printing/grid_print_widget.h"
 #include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_menus_qt.h"
 #include "tasks/mdi_window.h"
@@ -56,6 +57,8 @@ ObjListForm::ObjListForm(QWidget* parent) : ChildWindow(parent) {
     });
     WatchControlKeys(List);
     setFocusProxy(List);
+    GridPrint_ggp = new GridPrint(this);
+    GridPrint_ggp->ForwardHeaderClicks(List);
     Control = NewHiddenLabel(this, "Control");
     TipoLb = NewHiddenLabel(this, "Tipo");
     buildMenus();
@@ -91,6 +94,7 @@ void ObjListForm::buildMenus() {
 void ObjListForm::Init() {
     CommonWindowSetup();
     IgnoringFailure([this] { RestoreWindowQt(this, kSection, App().optionsFile); });
+    IgnoringFailure([this] { GridPrint_ggp->SetUp(App().container); });
     loaded_ = true;
 }
 
@@ -104,6 +108,7 @@ void ObjListForm::resizeEvent(QResizeEvent* event) {
 void ObjListForm::setRst(RecordsetRef rows) {
     TolmaQ.bind(rows);
     List->setRecordset(std::move(rows));
+    IgnoringFailure([this] { GridPrint_ggp->BindWithTotals(List, windowTitle()); });
     std::vector<GridSortKey> groups;
     for (const char* field : {"OBJECT_TYPE", "OWNER"})
         if (const int c = ColumnNamed(*List, field); c >= 0) groups.push_back({c, false});
@@ -159,6 +164,7 @@ void ObjListForm::RestoreState(const QString& section) {
 
 void ObjListForm::Unload() {
     ChildWindow::Unload();
+    GridPrint_ggp->Release();
     if (loaded_) IgnoringFailure([this] { SaveWindowQt(this, kSection, App().optionsFile); });
 }
 

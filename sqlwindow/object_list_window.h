@@ -6,6 +6,7 @@
 #include "dictionary/object_search.h"
 #include "tasks/child_window.h"
 
+class GridPrint;
 class QLabel;
 class QMenuBar;
 class ResultGrid;
@@ -48,6 +49,7 @@ public:
     TolmaQuery TolmaQ;
     QMenuBar* MenuBar = nullptr;
     ResultGrid* List = nullptr;
+    GridPrint* GridPrint_ggp = nullptr;
     QLabel* Control = nullptr;
     QLabel* TipoLb = nullptr;  // object name "Tipo": the list kind
 

@@ -1,4 +1,6 @@
 #include "sqlwindow/sql_window.h"
+#include "printing/grid_print_widget.h"
+#include "foundation/app_context.h"
 #include "db/current_connection.h"
 #include "grid/result_grid_widget.h"
 #include "db/session.h"
@@ -75,6 +77,8 @@ DataForm::DataForm(QWidget* parent) : ChildWindow(parent) {
 
 DataForm::~DataForm() {
     if (lastActive() == this) lastActive() = nullptr;
+    GridPrint_ggp->Release();
+    TolmaGridPrint_Aux->Release();
 }
 
 void DataForm::buildControls() {
@@ -172,6 +176,12 @@ void DataForm::buildControls() {
         grid->view()->installEventFilter(this);
         WatchControlKeys(grid->view());
     }
+    // In the menu bar's row, at the right edge; the auxiliary grid's to the left of it.
+    GridPrint_ggp = new GridPrint(this);
+    TolmaGridPrint_Aux = new GridPrint(this, 1300);
+    TolmaGridPrint_Aux->setObjectName(QStringLiteral("TolmaGridPrint_Aux"));
+    GridPrint_ggp->ForwardHeaderClicks(List);
+    TolmaGridPrint_Aux->ForwardHeaderClicks(GridEXAux);
 }
 
 void DataForm::layoutTop() {
@@ -220,6 +230,11 @@ void DataForm::Init(const QString& fileName) {
         DBMSOutputChk->setChecked(SqlOptions().serverOutputOn);
     }
     if (LocalSqliteMode) FrameActivity->show();
+    // A window without grid printing still works.
+    IgnoringFailure([this] {
+        GridPrint_ggp->SetUp(App().container);
+        TolmaGridPrint_Aux->SetUp(App().container);
+    });
     refreshConnectionState();
     showLinCol();
     showElapsedTimeCaption();

@@ -20,6 +20,7 @@
 #include <memory>
 
 class EditorCommands;
+class GridPrint;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -156,6 +157,9 @@ public:
     QLabel* FileNameLb = nullptr;  // object name "FileName"
     QLabel* FromServer = nullptr;
     QListWidget* Poss = nullptr;
+    // The grid printers of the result grid and of the auxiliary grid.
+    GridPrint* GridPrint_ggp = nullptr;
+    GridPrint* TolmaGridPrint_Aux = nullptr;
 
     // The entry of a menu by its object name ("ExecuteQ", "Opt(6)", "IgnoreErrorsMnu"...).
     QAction* Entry(const QString& name) const;

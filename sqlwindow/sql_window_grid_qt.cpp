@@ -8,6 +8,9 @@
 #include "foundation/app_context.h"
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
+#include "foundation/error.h"
+#include "printing/grid_print_layout.h"
+#include "printing/grid_print_widget.h"
 #include "sqlwindow/sql_window.h"
 #include "editor/identifier_lookup.h"
 #include "sqlwindow/identifier_at_qt.h"
@@ -70,6 +73,15 @@ void DataForm::setUpGrid(ResultGrid* grid, const RecordsetRef& rst) {
     grid->setRecordset(rst);
     grid->setGroupByBoxText(kGroupByBoxText);
     if (grid == List) totals_ = rst ? ::GridTotals(rst->fields()) : QStringList();
+    if (!rst) return;
+    IgnoringFailure([&] {
+        if (grid == List) {
+            GridPrint_ggp->Bind(List, Caption(), totals_.join(QLatin1Char(',')));
+        } else {
+            TolmaGridPrint_Aux->AttachGrid(GridEXAux);
+            TolmaGridPrint_Aux->ShowComponent();
+        }
+    });
 }
 
 void DataForm::applyGrouping(const GroupingDirectives& directives) {
@@ -226,6 +238,7 @@ void DataForm::auxTabSelected(int index) {
     try {
         if (index < kAuxTabNone) {
             GridEXAux->hide();
+            TolmaGridPrint_Aux->hide();
             return;
         }
         const QString path = TaskPath(AuxSlotFile(index + 1));
@@ -238,6 +251,7 @@ void DataForm::auxTabSelected(int index) {
         setUpGrid(GridEXAux, rows);
         GridEXAux->show();
         GridEXAux->raise();
+        if (TolmaGridPrint_Aux->isVisible()) TolmaGridPrint_Aux->raise();
     } catch (const std::exception& e) {
         CurrentDialogs().message(QString(), ExceptionText(e), MsgIcon::Critical);
     }

@@ -44,12 +44,6 @@ QString currencyText(double value) {
     return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char(' ') + text;
 }
 
-bool isDateOrTextType(int type) {
-    using namespace db::Type;
-    return type == Date || type == FileTime || type == Char || type == WChar || (type >= DBDate && type <= DBTimeStamp) ||
-           (type >= VarChar && type <= LongVarWChar);
-}
-
 bool endsWithName(const QString& column, const char* suffix) {
     return column.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
 }
@@ -137,20 +131,6 @@ QString SqlLiteral(const QVariant& value, int type) {
 QString GridCellLiteral(const db::Recordset& rs, int column, qint64 record) {
     if (column < 0 || column >= rs.fieldCount()) return {};
     return SqlLiteral(rs.valueAt(record, column), rs.field(column).type);
-}
-
-QStringList GridTotals(const std::vector<db::Field>& fields) {
-    QStringList totals;
-    for (const db::Field& field : fields) {
-        if (isDateOrTextType(field.type)) continue;
-        const QString& name = field.name;
-        if (name.startsWith(QLatin1String("ID_"), Qt::CaseInsensitive) ||
-            name.startsWith(QLatin1String("RELA_"), Qt::CaseInsensitive))
-            totals << QStringLiteral("count ") + name;
-        else if (!name.contains(QLatin1Char('(')) && !name.contains(QLatin1Char(' ')))
-            totals << QStringLiteral("sum ") + name;
-    }
-    return totals;
 }
 
 bool NeedsMultiLineEditor(const QString& value, bool multilineChecked) {

@@ -1,6 +1,6 @@
 #pragma once
 // The decisions of the SQL window that need no widget: its file name rules and caption, how
-// generated text is appended, what the grid inserts into the editor, the literals, totals,
+// generated text is appended, what the grid inserts into the editor, the literals,
 // clipboard and row texts, the session-kill statement, the slot files and the activity queries.
 #include "editor/editor_buffer.h"
 #include <QDateTime>
@@ -70,10 +70,6 @@ void NoteInsertion(GridInsertionState& state, std::optional<int> row);
 QString SqlLiteral(const QVariant& value, int type);
 // SqlLiteral of a grid cell (record index in the current order); empty for a negative column.
 QString GridCellLiteral(const db::Recordset& rs, int column, qint64 record);
-
-// The print totals of a result: "count " + name for ID_ and RELA_ columns, "sum " + name for
-// the other columns without "(" or " " in their names; date and text columns are skipped.
-QStringList GridTotals(const std::vector<db::Field>& fields);
 
 // Long values are edited in the multi-line input window: over 120 characters, holding a line
 // break, or when "&Multiline Edit Box" is checked.

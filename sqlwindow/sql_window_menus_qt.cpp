@@ -1,5 +1,6 @@
 // The SQL window's menu bar, built from one table of entries.
 #include "editor/editor_commands_qt.h"
+#include "printing/print_menu_qt.h"
 #include "sqlwindow/sql_window.h"
 #include "sqlwindow/macros_window.h"
 #include "tasks/mdi_helpers_qt.h"
@@ -33,6 +34,9 @@ void DataForm::buildMenus() {
         {"AttachMnu", "Adjuntar a la Tarea", {}, [](W& w) { w.attachToTask(); }},
         {nullptr, nullptr, {}, nullptr},
         {"FileMenu(5)", "&Clear", {}, [](W& w) { w.fileCommand(QStringLiteral("&Clear")); }},
+        {nullptr, nullptr, {}, nullptr},
+        {"PrintMenu(0)", "PrintMenu", {}, [](W& w) { PrintMenuCommand(w, 0, {}); }},
+        {"PrintMenu(1)", "PrintMenu", {}, [](W& w) { PrintMenuCommand(w, 1, [&w] { return w.editor().text(); }); }},
 
         {"EditMenu", "&Edit", {}, nullptr, MenuOfBar},
 
@@ -111,6 +115,7 @@ void DataForm::buildMenus() {
 
     MenuBar = NewWindowMenuBar(this);
     AddWindowMenuRows(MenuBar, *this, rows);
+    SetUpPrintMenu(*this);
     AddWindowsMenu(MenuBar, *this);
     editCommands_->fillEditMenu(MenuBar->findChild<QMenu*>(QStringLiteral("EditMenu")));
 }

@@ -1,4 +1,5 @@
 #include "tasks/select_task_form.h"
+#include "printing/grid_print_widget.h"
 #include "db/recordset.h"
 #include "grid/result_grid_widget.h"
 #include "foundation/features.h"
@@ -122,6 +123,7 @@ void SelectTaskForm::build() {
     connect(List, &ResultGrid::keyPressed, this, &SelectTaskForm::gridKey);
     connect(List, &ResultGrid::doubleClicked, this, &SelectTaskForm::gridDoubleClick);
     connect(List, &ResultGrid::headerClicked, this, &SelectTaskForm::headerClick);
+    GridPrint_ggp = new GridPrint(this);
 
     Control = new QLabel(QStringLiteral("Control"), body);
     Control->setObjectName(QStringLiteral("Control"));
@@ -158,10 +160,15 @@ void SelectTaskForm::build() {
 
 void SelectTaskForm::LoadTareas(bool active) {
     auto rows = std::shared_ptr<db::Recordset>(TaskListRecordset(LoadTaskList(active)));
+    IgnoringFailure([this] { GridPrint_ggp->SetUp(App().container); });
     query_.bind(rows);
     List->setRecordset(rows);
     active_ = active;
     arrangeColumns();
+    IgnoringFailure([this] {
+        GridPrint_ggp->SetTitle(windowTitle());
+        GridPrint_ggp->BindWithTotals(List, windowTitle());
+    });
     List->sortBy(List->columnIndex(QStringLiteral("LastUsed")), true);
     if (List->rowCount() > 0) List->setCurrentCell(0, List->columnIndex(QStringLiteral("ID")));
     ArchivarBtn->setEnabled(active);
@@ -331,6 +338,7 @@ void SelectTaskForm::closeEvent(QCloseEvent* event) {
     // Unloading the selector ends the program.
     // Saving reports its own failures; the program ends all the same.
     IgnoringFailure([this] { SaveWindowQt(this, kSection, App().optionsFile); });
+    GridPrint_ggp->Release();
     event->accept();
     if (endProgram_) endProgram_();
     else QCoreApplication::exit(0);

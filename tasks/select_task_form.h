@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 class QToolBar;
+class GridPrint;
 class ResultGrid;
 struct GridHit;
 
@@ -49,6 +50,7 @@ public:
     QPushButton* CrearTareaCmd = nullptr;
     QTabBar* TabStrip1 = nullptr;
     ResultGrid* List = nullptr;
+    GridPrint* GridPrint_ggp = nullptr;
     QToolBar* Toolbar1 = nullptr;
     QAction* ArchivarBtn = nullptr;
     QAction* ReactivarBtn = nullptr;

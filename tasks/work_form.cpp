@@ -1,4 +1,6 @@
 #include "tasks/work_form.h"
+#include "printing/grid_print_widget.h"
+#include "foundation/app_context.h"
 #include "tasks/mdi_menus_qt.h"
 #include "grid/result_grid_widget.h"
 #include "connect/server_registry.h"
@@ -130,6 +132,7 @@ void WorkForm::buildControls() {
     list_->setAllowAddNew(false);
     list_->setGroupByBoxVisible(false);
     column->addWidget(list_);
+    Gp_Aux = new GridPrint(this);
     connect(list_, &ResultGrid::doubleClicked, this, [this](const GridHit& hit) {
         if (hit.area == GridArea::Cell || hit.area == GridArea::RowHeader) OpenRecentRow();
     });
@@ -283,6 +286,7 @@ bool WorkForm::Load() {
             throw RaisedError(kFileError, QStringLiteral("WorkForm"),
                               QStringLiteral("Error reading file ") + kNotesFile);
         texto_->setPlainText(notesForBox(notes));
+        IgnoringFailure([this] { Gp_Aux->SetApplication(App().container); });
         splitter_->setup(kSplitSection, kSplitPercent, contents_);
         ApplyColours(this);
         // The scheme colours the window's surface; its menus look like the main window's.
@@ -323,6 +327,7 @@ bool WorkForm::RecentIsFresh() const { return ActivityLog().recentIsFresh; }
 void WorkForm::RefreshRecent() {
     try {
         list_->setRecordset(LoadRecentActivity(taskId_));
+        Gp_Aux->AttachGrid(list_);
         ActivityLog().recentIsFresh = true;
     } catch (const std::exception& e) {
         showGeneralError(e);
@@ -563,6 +568,7 @@ void WorkForm::Unload() {
         SaveWindowQt(this, kTaskSection, contents_);
         DetachActivityLogger();
     }
+    Gp_Aux->Release();
 }
 
 bool WorkForm::eventFilter(QObject* watched, QEvent* event) {

@@ -16,6 +16,7 @@
 class BoardItemWidget;
 class MdiWindow;
 class QGroupBox;
+class GridPrint;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -59,6 +60,7 @@ public:
     QWidget* BoardFrame() const;
     QTextEdit* Notes() const { return texto_; }
     ResultGrid* ActivityGrid() const { return list_; }
+    GridPrint* ActivityPrinter() const { return Gp_Aux; }
     // The item the item menu acts on: the one pressed or focused last.
     int SelectedItem() const { return selectedItem_; }
     void SelectItem(int number) { selectedItem_ = number; }
@@ -112,6 +114,8 @@ private:
     QWidget* split_ = nullptr;
     QGroupBox* activity_ = nullptr;
     ResultGrid* list_ = nullptr;
+    // Prints the activity grid; never shown here.
+    GridPrint* Gp_Aux = nullptr;
     QPushButton* dummyFocus_ = nullptr;
     QLabel* fromServer_ = nullptr;
     QLabel* control_ = nullptr;

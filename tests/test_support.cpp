@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QPixmap>
 #include <QWidget>
+#include <QProcess>
+#include <QRegularExpression>
 #include <sys/stat.h>
 
 void DataFolderTest::SetUp() {
@@ -55,4 +57,25 @@ int FileMode(const QString& path) {
     struct stat st {};
     if (stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return static_cast<int>(st.st_mode & 07777);
+}
+
+namespace {
+QString runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+}  // namespace
+
+QString PdfText(const QString& path, int page) {
+    QStringList arguments{QStringLiteral("-layout")};
+    if (page > 0) arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    return runTool(QStringLiteral("pdftotext"), arguments << path << QStringLiteral("-"));
+}
+
+int PdfPageCount(const QString& path) {
+    const auto match = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+                           .match(runTool(QStringLiteral("pdfinfo"), {path}));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
 }

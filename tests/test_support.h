@@ -36,3 +36,9 @@ class QWidget;
 // With KELVORA_SCREENSHOT_DIR set (scripts/screenshots.sh takes the README's pictures of
 // windows that need a server we do not have), the widget as drawn, saved there as name.png.
 void SaveScreenshotIfAsked(QWidget* widget, const QString& name);
+
+// The text of a PDF file as pdftotext -layout reads it: one page (1-based) or, with 0, all of
+// them; "" when the file cannot be read.
+QString PdfText(const QString& path, int page = 0);
+// The pages of a PDF file (pdfinfo); 0 when it cannot be read.
+int PdfPageCount(const QString& path);

@@ -13,6 +13,8 @@
 #include "foundation/features.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_widget.h"
+#include "printing/grid_print_widget.h"
+#include "printing/printer_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/tasks_feature_qt.h"
 #include "tests/dictionary/dictionary_rows.h"
@@ -22,6 +24,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <Qsci/qsciscintilla.h>
 #include <QLineEdit>
@@ -149,6 +153,33 @@ TEST_F(TableWindowTest, ADemoTableOpensWithItsColumnsAndWritesItsCreateScript) {
     EXPECT_FALSE(DescribeTable(QStringLiteral("NO_SUCH_TABLE"), QString()));
     EXPECT_FALSE(dialogs.shown.empty()) << "the reason is shown";
     EXPECT_EQ(tableWindows().size(), 1);
+}
+
+// The table window keeps its print entries in its "&Table" menu, where its own menu places them.
+TEST_F(TableWindowTest, TheTableMenuPrintsTheReportAndTheColumnsGoToTheGridPrinter) {
+    connectDemo();
+    ASSERT_TRUE(DescribeTable(QStringLiteral("VEN_CLIE_01"), QString()));
+    ColumnsForm* window = target();
+    ASSERT_NE(window, nullptr);
+    QStringList captions;
+    for (QAction* action : window->MenuBar->findChild<QMenu*>(QStringLiteral("TableMenu"))->actions())
+        if (action->isVisible() && !action->isSeparator()) captions << action->text();
+    EXPECT_EQ(captions.filter(QStringLiteral("Print")), QStringList({QStringLiteral("Printer &Setup"), QStringLiteral("Print &Text")}));
+
+    EXPECT_EQ(window->GridPrint_ggp->Grid(), window->List);
+    EXPECT_EQ(window->GridPrint_ggp->Title(), window->windowTitle());
+    EXPECT_TRUE(window->GridPrint_ggp->isVisibleTo(window));
+
+    const QString pdf = dataPath(QStringLiteral("table.pdf"));
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(pdf);
+    window->Entry(QStringLiteral("PrintMenu(1)"))->trigger();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text.toStdString();
+    const QStringList lines = PdfText(pdf).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0].trimmed(), window->windowTitle());
+    EXPECT_EQ(lines[2].trimmed(), window->windowTitle()) << "the report starts with the table's title";
+    EXPECT_TRUE(lines.contains(QStringLiteral("(press Ctrl-K to view FK & Constraints)"))) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(TableWindowTest, OneWindowPerTableAndServer) {

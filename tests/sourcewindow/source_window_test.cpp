@@ -17,6 +17,7 @@
 #include "foundation/ini_store.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
+#include "printing/printer_qt.h"
 #include "sourcewindow/source_feature_qt.h"
 #include "sourcewindow/source_window.h"
 #include "tasks/activity_log.h"
@@ -39,6 +40,10 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -608,6 +613,77 @@ TEST_F(SourceCompareTest, CancelDoesNothingAndAnotherServerIsVisitedAndLeft) {
     EXPECT_EQ(connector.calls, (QStringList{QStringLiteral("server TEST"), QStringLiteral("connect ORACLE;ORCL;SCOTT;x")}));
     EXPECT_EQ(desktop.calls, QStringList{QStringLiteral("compare ") + temp(QStringLiteral("Edit ORCL")) +
                                          QLatin1Char(' ') + temp(QStringLiteral("TEST"))});
+}
+
+// The visible entries of a window's menu, by caption.
+QStringList MenuCaptions(QWidget& window, const QString& menuName) {
+    QStringList captions;
+    if (auto* menu = window.findChild<QMenu*>(menuName))
+        for (QAction* action : menu->actions())
+            if (action->isVisible() && !action->isSeparator()) captions << action->text();
+    return captions;
+}
+
+TEST_F(SourceWindowTest, TheFileMenuPrintsTheCaptionAnEmptyLineAndTheCode) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    TextForm* window = target();
+    ASSERT_NE(window, nullptr);
+    const QStringList file = MenuCaptions(*window, QStringLiteral("FileMenu"));
+    EXPECT_EQ(file.filter(QStringLiteral("Print")), QStringList({QStringLiteral("Printer &Setup"), QStringLiteral("Print &Text")}))
+        << file.join(QLatin1Char('|')).toStdString();
+
+    const QString pdf = dataPath(QStringLiteral("source.pdf"));
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(pdf);
+    dialogs.busyCalls.clear();
+    window->Entry(QStringLiteral("PrintMenu(1)"))->trigger();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.busyCalls, (std::vector<bool>{true, false}));
+    QStringList lines = PdfText(pdf).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[0].trimmed(), QStringLiteral("PACKAGE BODY SCOTT.PKG_X@ORCL"));
+    EXPECT_EQ(lines[1].trimmed(), QString());
+    EXPECT_EQ(lines[2], QStringLiteral("PACKAGE BODY SCOTT.pkg_x IS"));
+    EXPECT_EQ(lines[3], QStringLiteral("  g_count number := 0;")) << "indentation kept";
+    EXPECT_EQ(lines[4], QStringLiteral("  PROCEDURE hire(p_id number) is"));
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("END pkg_x;")));
+}
+
+TEST_F(SourceWindowTest, PrinterSetupCancelledPrintsNothingAndSaysNothing) {
+    TextForm& window = NewSourceWindow();
+    window.SetTexto(QStringLiteral("PROCEDURE p IS BEGIN NULL; END;"));
+    const QString pdf = dataPath(QStringLiteral("never.pdf"));
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(pdf);
+    window.Editor()->setFocus();
+    QWidget* before = QApplication::focusWidget();
+
+    window.Entry(QStringLiteral("PrintMenu(0)"))->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("printer"));
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_EQ(CurrentPrinter().outputFileName(), pdf);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(window.Text(), QStringLiteral("PROCEDURE p IS BEGIN NULL; END;"));
+}
+
+TEST_F(SourceWindowTest, APrinterThatCannotPrintGivesAnErrorBoxAndTheWindowStays) {
+    TextForm& window = NewSourceWindow();
+    window.SetTexto(QStringLiteral("select 1 from dual"));
+    const QString title = window.windowTitle();
+    const QString pdf = dataPath(QStringLiteral("no/such/folder/out.pdf"));
+    CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+    CurrentPrinter().setOutputFileName(pdf);
+
+    window.Entry(QStringLiteral("PrintMenu(1)"))->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(dialogs.last().text.contains(pdf)) << dialogs.last().text.toStdString();
+    EXPECT_FALSE(dialogs.busy);
+    EXPECT_EQ(window.Text(), QStringLiteral("select 1 from dual"));
+    EXPECT_EQ(window.windowTitle(), title);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The SQL window's decisions without a window: file rules, caption, appended messages, what
-// the grid inserts into the editor, literals, totals, clipboard lists, killing a session.
+// the grid inserts into the editor, literals, clipboard lists, killing a session.
 #include "db/field_types.h"
 #include "db/recordset.h"
 #include "editor/editor_buffer.h"
@@ -157,27 +157,6 @@ TEST(SqlWindowLogicTest, SqlLiteralsByFieldType) {
     rs.update();
     EXPECT_EQ(GridCellLiteral(rs, 0, 0), QStringLiteral("'x''y'"));
     EXPECT_EQ(GridCellLiteral(rs, -1, 0), QString());
-}
-
-TEST(SqlWindowLogicTest, TotalsCountKeysAndSumOtherNumbers) {
-    using namespace db::Type;
-    std::vector<db::Field> fields;
-    auto add = [&](const char* name, int type) {
-        db::Field f;
-        f.name = QString::fromLatin1(name);
-        f.type = type;
-        fields.push_back(f);
-    };
-    add("ID_ABCDEFG01", Integer);
-    add("RELA_XYZWVUT02", Numeric);
-    add("ABCDEFG01IMPORTE", Double);
-    add("ABCDEFG01NOMBRE", VarChar);
-    add("ABCDEFG01FECHA", DBTimeStamp);
-    add("count(*)", Integer);
-    add("TOTAL IMPORTE", Double);
-    add("ID_TEXTO", VarChar);
-    EXPECT_EQ(GridTotals(fields), QStringList({QStringLiteral("count ID_ABCDEFG01"), QStringLiteral("count RELA_XYZWVUT02"),
-                                               QStringLiteral("sum ABCDEFG01IMPORTE")}));
 }
 
 TEST(SqlWindowLogicTest, PasteSpecialMakesAValueList) {

@@ -16,6 +16,7 @@
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
 #include "foundation/tags.h"
+#include "printing/grid_print_widget.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_tools.h"
@@ -400,6 +401,9 @@ TEST_F(SqlWindowTest, AuxiliarySlotsKeepACopyOfTheResultInTheirFiles) {
     EXPECT_TRUE(QFile::exists(TaskPath(QStringLiteral("Aux2.rst.dat"))));
     EXPECT_FALSE(window.GridEXAux->isHidden());
     EXPECT_EQ(window.GridEXAux->rowCount(), 6);
+    // Its printer is attached to it and shown with it.
+    EXPECT_EQ(window.TolmaGridPrint_Aux->Grid(), window.GridEXAux);
+    EXPECT_TRUE(window.TolmaGridPrint_Aux->isVisibleTo(&window));
 
     // The copy does not follow the main result.
     window.SetTexto(QStringLiteral("select * from GEN_PAIS_01"));
@@ -409,6 +413,7 @@ TEST_F(SqlWindowTest, AuxiliarySlotsKeepACopyOfTheResultInTheirFiles) {
 
     window.TabStripAux->setCurrentIndex(0);
     EXPECT_TRUE(window.GridEXAux->isHidden());
+    EXPECT_FALSE(window.TolmaGridPrint_Aux->isVisibleTo(&window));
     window.TabStripAux->setCurrentIndex(3);
     EXPECT_EQ(window.GridEXAux->rowCount(), 0) << "Aux3 has no file yet";
     window.TabStripAux->setCurrentIndex(1);

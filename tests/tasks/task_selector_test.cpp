@@ -1,6 +1,7 @@
 // The task selector: the filter and sort rules, the order in which opening a task brings the
 // program up, and the window offscreen over real task folders (listing, typing a filter,
 // creating, archiving, opening by Enter and double click, Esc, a folder of 5,000 tasks).
+#include "printing/grid_print_widget.h"
 #include "db/connection.h"
 #include "db/current_connection.h"
 #include "db/recordset.h"
@@ -253,6 +254,10 @@ TEST_F(SelectorTest, ListsActiveTasksNewestFirst) {
     EXPECT_EQ(form->Tipo->text(), QStringLiteral("W"));
     EXPECT_FALSE(form->List->isColumnVisible(form->List->columnIndex(QStringLiteral("UcaseName"))));
     EXPECT_EQ(CurrentTask().highestTaskId, 10000004);
+    EXPECT_EQ(form->GridPrint_ggp->Grid(), form->List);
+    EXPECT_EQ(form->GridPrint_ggp->Title(), SelectorCaption());
+    EXPECT_EQ(form->GridPrint_ggp->PageTexts(), DefaultPageTexts());
+    const QString totals = form->GridPrint_ggp->TotalsList();
 
     // Header clicks: ascending, then descending on the same column; another column starts over.
     QHeaderView* header = form->List->view()->horizontalHeader();
@@ -263,6 +268,9 @@ TEST_F(SelectorTest, ListsActiveTasksNewestFirst) {
     EXPECT_EQ(listedIds(), (QList<int>{10000004, 10000001, 10000002}));
     emit header->sectionClicked(form->List->columnIndex(QStringLiteral("ID")));
     EXPECT_EQ(listedIds(), (QList<int>{10000001, 10000002, 10000004}));
+    // The selector sorts by itself: its printer is not told of the clicks.
+    form->GridPrint_ggp->findChild<QAction*>(QStringLiteral("GridTotalMnu"))->trigger();
+    EXPECT_EQ(form->GridPrint_ggp->TotalsList(), totals);
 
     form->TabStrip1->setCurrentIndex(1);
     EXPECT_EQ(listedIds(), QList<int>{10000003});

@@ -1,6 +1,7 @@
 // The task notes window offscreen, inside a real main window, over a real local.db3: notes and
 // items kept across closing the task, adding, dragging, arranging and opening items, dropped
 // files, the menus, and the recent-activity grid.
+#include "printing/grid_print_widget.h"
 #include "db/connection.h"
 #include "db/current_connection.h"
 #include "grid/result_grid_widget.h"
@@ -482,6 +483,9 @@ TEST_F(WorkFormTest, RecentActivityGridShowsOpenedAndCompiledObjects) {
     EXPECT_EQ(grid->cellText(0, grid->columnIndex("fecha")), "2024-03-05 09:02:00");
     EXPECT_EQ(grid->cellText(1, object), "PACKAGE BODY SCOTT.PK_INV");
     EXPECT_EQ(grid->cellText(1, grid->columnIndex("action")), "Compile");
+    // Its printer knows the grid but is never shown here.
+    EXPECT_EQ(form.ActivityPrinter()->Grid(), grid);
+    EXPECT_FALSE(form.ActivityPrinter()->isVisibleTo(&form));
 
     QTableView* view = grid->view();
     const QPoint cell = view->visualRect(view->model()->index(1, object)).center();

@@ -16,6 +16,7 @@
 #include "foundation/app_context.h"
 #include "foundation/features.h"
 #include "grid/result_grid_widget.h"
+#include "printing/printer_qt.h"
 #include "sourcewindow/source_window.h"
 #include "sqlwindow/macros_window.h"
 #include "sqlwindow/sql_window.h"
@@ -35,13 +36,6 @@
 #include <map>
 
 namespace {
-
-// Commands whose feature is not built yet: the window or list they open is not part of this
-// build, so they answer "<what> is not available". Keyed by window and entry name.
-const std::map<QString, QString> kNotBuiltYet = {
-    {QStringLiteral("TextForm/PrintMenu(0)"), QStringLiteral("Printing")},
-    {QStringLiteral("TextForm/PrintMenu(1)"), QStringLiteral("Printing")},
-};
 
 // An entry nobody listens to does nothing when chosen.
 class ActionPeek : public QAction {
@@ -73,6 +67,9 @@ protected:
         ASSERT_EQ(app_.start(QStringLiteral("/usr/bin"), {QStringLiteral("15"), QStringLiteral("wiring")}), 0)
             << (dialogs.shown.empty() ? "" : dialogs.shown.back().text.toStdString());
         ASSERT_NE(app_.mainWindow(), nullptr);
+        // "Print &Text" entries print into a file, never on a printer of the machine.
+        CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        CurrentPrinter().setOutputFileName(dataPath(QStringLiteral("wiring.pdf")));
     }
     void TearDown() override {
         modalCloser_.stop();
@@ -198,7 +195,8 @@ TEST_F(WiringTest, EveryCommandOfEveryWindowReachesAHandler) {
         if (auto* form = qobject_cast<LocksFrm*>(window->commandObject())) locks = form;
     ASSERT_NE(locks, nullptr);
     unavailable.merge(triggerAll(locks, QStringLiteral("LocksFrm")));
-    EXPECT_EQ(unavailable, kNotBuiltYet) << "not available now:\n" << describe(unavailable);
+    // Every feature is part of the program: no entry answers "<what> is not available".
+    EXPECT_TRUE(unavailable.empty()) << "not available now:\n" << describe(unavailable);
 }
 
 TEST_F(WiringTest, ConnectLineInASqlWindowConnectsAndTheFrameFollows) {
