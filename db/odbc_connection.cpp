@@ -228,6 +228,8 @@ bool OdbcConnection::open(const QString& connectionString, const QString& user, 
     SQLSMALLINT length = 0;
     if (Ok(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length)))
         quote_ = QString::fromLatin1(reinterpret_cast<char*>(quote)).trimmed();
+    SQLCHAR dbms[128] = {};
+    dbmsName_ = Ok(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)) ? QString::fromUtf8(reinterpret_cast<char*>(dbms)) : QString();
     SQLUINTEGER extensions = 0;
     if (Ok(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))) getDataExtensions_ = extensions;
     setInTransaction(false);
