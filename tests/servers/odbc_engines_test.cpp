@@ -166,6 +166,15 @@ TEST_P(EngineTest, ParametersGoInAndComeOut) {
     EXPECT_DOUBLE_EQ(p[1].value.toDouble(), 121.0);
     EXPECT_TRUE(p[2].value.toString().startsWith(QStringLiteral("IVA 100"))) << p[2].value.toString().toStdString();
 
+    // A call that fails leaves the connection usable.
+    std::vector<Parameter> missing = {
+        {QStringLiteral("text"), Type::VarChar, ParameterDirection::Input, 4000, QStringLiteral("x")},
+        {QStringLiteral("position"), Type::Double, ParameterDirection::Output, 0, QVariant(0.0)},
+    };
+    EXPECT_FALSE(conn_->execute(QStringLiteral("{call kv_no_such_procedure(?, ?)}"), missing));
+    EXPECT_TRUE(conn_->errorText().contains(QStringLiteral("kv_no_such_procedure"))) << Text(*conn_);
+    ASSERT_TRUE(query(*conn_, QStringLiteral("select 1")));
+
     // Inputs reach the server as sent: a decimal keeps its fraction, NULL stays NULL.
     makeEmp();
     const struct {

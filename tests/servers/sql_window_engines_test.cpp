@@ -110,6 +110,17 @@ TEST_P(SqlWindowOnServerTest, ConnectQueryScriptAndGridEditCommitted) {
 
 TEST_P(SqlWindowOnServerTest, OracleOnlyCommandsSayTheyAreNotAvailable) {
     connectServer();
+    // A failing statement shows the server's error, and no Oracle parse check follows it.
+    DataForm& failing = open(QStringLiteral("Queries-2.txt"));
+    failing.SetTexto(QStringLiteral("select nope from clientes"));
+    dialogs.shown.clear();
+    failing.ExecuteActual();
+    WaitForFetches();
+    QStringList shown;
+    for (const auto& box : dialogs.shown) shown << box.title + QStringLiteral(": ") + box.text;
+    EXPECT_FALSE(shown.join(u'\n').contains(QStringLiteral("TEMP_VURD"), Qt::CaseInsensitive)) << qPrintable(shown.join(u'\n'));
+    EXPECT_TRUE((shown.join(u'\n') + failing.editor().text()).contains(QStringLiteral("nope"))) << "the server's message is shown";
+
     EXPECT_EQ(ViewTableDataText(QStringLiteral("clientes"), QString(), !OracleServer()),
               QStringLiteral("Select * from\r\nclientes\r\nLIMIT 50"));
 
