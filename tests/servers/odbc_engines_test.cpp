@@ -4,6 +4,7 @@
 #include "db/recordset.h"
 #include "tests/servers/engines.h"
 #include "tests/test_support.h"
+#include "tests/db/updatable.h"
 #include <chrono>
 #include <thread>
 
@@ -65,13 +66,6 @@ protected:
     testservers::PrivateServer* server_ = nullptr;
     std::unique_ptr<Connection> conn_;
 };
-
-RecordsetOptions Updatable(LockType lock = LockType::Optimistic) {
-    RecordsetOptions o;
-    o.lockType = lock;
-    o.disconnect = false;
-    return o;
-}
 
 }  // namespace
 
