@@ -146,7 +146,10 @@ QString PrivateServer::driver() const {
 }
 
 QString PrivateServer::connectionString() const {
-    return QStringLiteral("DRIVER={%1};Server=127.0.0.1;Port=%2;Database=%3;").arg(driver()).arg(port_).arg(database());
+    QString text = QStringLiteral("DRIVER={%1};Server=127.0.0.1;Port=%2;Database=%3;").arg(driver()).arg(port_).arg(database());
+    // Debian registers the PostgreSQL driver with CommLog=1: a log file in /tmp per process.
+    if (engine_ == Engine::Postgres) text += QStringLiteral("CommLog=0;");
+    return text;
 }
 
 bool PrivateServer::startPostgres(QString* error) {
