@@ -301,7 +301,7 @@ bool OpenConnection(const QString& descriptor) {
         cc.lastActivity = SessionNow();
         if (!cc.remote && OracleServer())
             for (ConnectionObserver* observer : App().connectionObservers) observer->connected();
-        if (OracleServer()) ProbeVersionControl();
+        if (!cc.explicitTransactions) ProbeVersionControl();
         return true;
     } catch (const RaisedError& e) {
         QString text = HidePasswords(e.info().description);
@@ -345,6 +345,8 @@ void ProbeVersionControl() {
     cc.versionControlEnabled = false;
     cc.versionControlServer.clear();
     setVersionLabel(QStringLiteral("Version Control DISABLED"));
+    // The configuration table lives on Oracle servers only.
+    if (!OracleServer()) return;
     RecordsetRef rs;
     try {
         rs = GetRecordset(QStringLiteral("select * from zorpa.sys_Desa_14_tab_config"), false);
