@@ -146,10 +146,7 @@ QString PrivateServer::driver() const {
 }
 
 QString PrivateServer::connectionString() const {
-    QString text = QStringLiteral("DRIVER={%1};Server=127.0.0.1;Port=%2;Database=%3;").arg(driver()).arg(port_).arg(database());
-    // Debian registers the PostgreSQL driver with CommLog=1: a log file in /tmp per process.
-    if (engine_ == Engine::Postgres) text += QStringLiteral("CommLog=0;");
-    return text;
+    return QStringLiteral("DRIVER={%1};Server=127.0.0.1;Port=%2;Database=%3;").arg(driver()).arg(port_).arg(database());
 }
 
 bool PrivateServer::startPostgres(QString* error) {

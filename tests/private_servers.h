@@ -29,7 +29,6 @@ public:
     QString user() const { return QStringLiteral("kelvora"); }
     QString password() const { return QStringLiteral("Kv-test 9"); }
     // A connection string without the login: "DRIVER={...};Server=127.0.0.1;Port=...;Database=...;"
-    // (PostgreSQL's with CommLog=0)
     QString connectionString() const;
 
     // Runs sql with the engine's own command-line client, rows to outputPath; false with the
