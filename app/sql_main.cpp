@@ -133,6 +133,7 @@ bool OpenServer(const QString& serverText, const QString& user, const QString& p
     cc.connection = std::move(connection);
     cc.connectionString = connectionString;
     cc.explicitTransactions = sqlite;
+    cc.engine = sqlite ? ServerEngine::Sqlite : EngineOfDbms(cc.connection->dbmsName());
     // The server text goes into every --Run # line: never with a password.
     cc.server = HidePasswords(serverText);
     cc.user = user;

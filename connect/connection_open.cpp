@@ -266,6 +266,7 @@ bool OpenConnection(const QString& descriptor) {
                                              "provider;server;user;password"));
         clearPassword = UnscrambleText(fields.scrambledPassword);
         cc.explicitTransactions = false;
+        cc.engine = ServerEngine::Oracle;
         cc.httpMode = false;
         QString server = fields.server;
         cc.databaseName.clear();
@@ -284,6 +285,9 @@ bool OpenConnection(const QString& descriptor) {
             if (!connection->open(connectionString, fields.user, clearPassword))
                 raiseOpenError(*connection, connectionString);
             connection->setAttributes(db::Xact::CommitRetaining | db::Xact::AbortRetaining);
+            // PostgreSQL and MariaDB keep the driver's manual-commit transactions like Oracle,
+            // but have none of its dictionary, sessions or PL/SQL.
+            cc.engine = cc.explicitTransactions ? ServerEngine::Sqlite : EngineOfDbms(connection->dbmsName());
             cc.connection = std::move(connection);
             cc.connected = true;
             StartTransaction();
@@ -295,7 +299,7 @@ bool OpenConnection(const QString& descriptor) {
         cc.server = cc.explicitTransactions ? QStringLiteral("SQLITE:") + cc.databaseName : HidePasswords(server);
         cc.user = withoutSoc(fields.user);
         cc.lastActivity = SessionNow();
-        if (!cc.remote && !cc.explicitTransactions)
+        if (!cc.remote && OracleServer())
             for (ConnectionObserver* observer : App().connectionObservers) observer->connected();
         if (!cc.explicitTransactions) ProbeVersionControl();
         return true;
@@ -341,6 +345,8 @@ void ProbeVersionControl() {
     cc.versionControlEnabled = false;
     cc.versionControlServer.clear();
     setVersionLabel(QStringLiteral("Version Control DISABLED"));
+    // The configuration table lives on Oracle servers only.
+    if (!OracleServer()) return;
     RecordsetRef rs;
     try {
         rs = GetRecordset(QStringLiteral("select * from zorpa.sys_Desa_14_tab_config"), false);

@@ -148,6 +148,8 @@ public:
 
     // Quote for identifiers that are not plain names.
     virtual QString identifierQuote() const { return QStringLiteral("\""); }
+    // What the server calls itself ("PostgreSQL", "MariaDB", ...); empty when it does not say.
+    virtual QString dbmsName() const { return {}; }
 
     // The errors of the last failed call made on the calling thread, most important first; a
     // successful call clears them. Each thread sees the outcome of its own calls.

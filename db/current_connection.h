@@ -10,6 +10,13 @@
 
 class DataServer;
 
+// The kind of server behind the current connection. Oracle's dictionary, sessions and PL/SQL
+// are asked for only where the engine is Oracle.
+enum class ServerEngine { Oracle, Sqlite, Postgres, MariaDb, Other };
+// From what the server calls itself; an empty name (a driver that does not say) is Oracle's.
+ServerEngine EngineOfDbms(const QString& dbmsName);
+QString EngineName(ServerEngine engine);
+
 struct ConnectionRecord {
     QString descriptor;        // provider;server;user;scrambled password of the last good open
     QString label = QStringLiteral("(not connected)");
@@ -23,6 +30,7 @@ struct ConnectionRecord {
     bool remote = false;                // remote data server: no connection object here
     bool httpMode = false;
     bool explicitTransactions = false;  // transactions driven by BEGIN/COMMIT statements
+    ServerEngine engine = ServerEngine::Oracle;  // set by each open
     bool connected = false;
     bool versionControlEnabled = false;
     // Set by the administrator switch for the run: later probes leave version control off.
@@ -38,3 +46,8 @@ struct ConnectionRecord {
 };
 
 ConnectionRecord& CurrentConnection();
+
+// The current server is Oracle (a remote data server is taken for one unless it is SQLite-like).
+bool OracleServer();
+// Raises "<what> is not available on <engine>." when the current server is not Oracle.
+void RequireOracleServer(const QString& what);

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <sql.h>
 #include <sqlext.h>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -227,6 +228,8 @@ bool OdbcConnection::open(const QString& connectionString, const QString& user, 
     SQLSMALLINT length = 0;
     if (Ok(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length)))
         quote_ = QString::fromLatin1(reinterpret_cast<char*>(quote)).trimmed();
+    SQLCHAR dbms[128] = {};
+    dbmsName_ = Ok(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)) ? QString::fromUtf8(reinterpret_cast<char*>(dbms)) : QString();
     SQLUINTEGER extensions = 0;
     if (Ok(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))) getDataExtensions_ = extensions;
     setInTransaction(false);
@@ -307,12 +310,44 @@ void PutValue(BoundParameter& b, const T& v) {
     b.indicator = sizeof(T);
 }
 
+bool IsDecimalType(int type) { return type == Type::Numeric || type == Type::Decimal || type == Type::VarNumeric; }
+
+// A decimal value with a fraction, as exact text: bound as a whole number it would lose it.
+std::optional<QByteArray> DecimalText(const Parameter& p) {
+    if (!IsDecimalType(BindingType(p)) || p.direction != ParameterDirection::Input || !p.value.isValid() || p.value.isNull())
+        return std::nullopt;
+    QByteArray text;
+    if (p.value.typeId() == QMetaType::Double || p.value.typeId() == QMetaType::Float) {
+        const double v = p.value.toDouble();
+        if (v == std::trunc(v) && std::abs(v) < 9e15) return std::nullopt;
+        text = QByteArray::number(v, 'g', 15);
+    } else if (p.value.typeId() == QMetaType::QString || p.value.typeId() == QMetaType::QByteArray) {
+        text = p.value.toString().trimmed().toLatin1();
+        if (!text.contains('.') && !text.contains('e') && !text.contains('E')) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    return text;
+}
+
 BoundParameter BindValue(const Parameter& p) {
     BoundParameter b;
     const int type = BindingType(p);
     b.kind = StorageKindFor(type, 18, 0);
     const bool out = p.direction != ParameterDirection::Input;
     const bool null = !p.value.isValid() || p.value.isNull();
+    if (const std::optional<QByteArray> decimal = DecimalText(p)) {
+        const qsizetype point = decimal->indexOf('.');
+        b.kind = StorageKind::Text;
+        b.cType = SQL_C_CHAR;
+        b.sqlType = SQL_NUMERIC;
+        b.columnSize = SQLULEN(std::max<qsizetype>(decimal->size(), 1));
+        b.digits = point >= 0 && !decimal->contains('e') ? SQLSMALLINT(decimal->size() - point - 1) : 0;
+        b.data.assign(decimal->begin(), decimal->end());
+        b.data.push_back('\0');
+        b.indicator = decimal->size();
+        return b;
+    }
     switch (b.kind) {
     case StorageKind::Int:
         b.cType = type == Type::Boolean ? SQL_C_BIT : SQL_C_SBIGINT;
@@ -386,7 +421,9 @@ BoundParameter BindValue(const Parameter& p) {
         break;
     }
     }
-    if (null) b.indicator = SQL_NULL_DATA;
+    // An output-only value is not sent: MariaDB's driver, given a NULL indicator there,
+    // writes the value back as text whatever the bound type.
+    if (null) b.indicator = out && p.direction != ParameterDirection::InputOutput ? 0 : SQL_NULL_DATA;
     return b;
 }
 
@@ -455,7 +492,17 @@ bool OdbcConnection::execute(const QString& sql, std::vector<Parameter>& paramet
         }
     }
     const QByteArray text = Utf8(sql);
-    SQLRETURN rc = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())), SQLINTEGER(text.size()));
+    SQLCHAR* statementText = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData()));
+    // Some drivers (MariaDB's) return output parameters only from a prepared statement.
+    const bool outputs = std::any_of(parameters.begin(), parameters.end(),
+                                     [](const Parameter& p) { return p.direction != ParameterDirection::Input; });
+    SQLRETURN rc = SQL_SUCCESS;
+    if (outputs) {
+        rc = SQLPrepare(stmt.get(), statementText, SQLINTEGER(text.size()));
+        if (Ok(rc)) rc = SQLExecute(stmt.get());
+    } else {
+        rc = SQLExecDirect(stmt.get(), statementText, SQLINTEGER(text.size()));
+    }
     if (rc == SQL_NO_DATA) {
         if (rowsAffected) *rowsAffected = 0;
     } else if (!Ok(rc)) {
@@ -557,6 +604,10 @@ bool Fetcher::describe(Recordset& rs, SQLSMALLINT count) {
         f.name = QString::fromUtf8(reinterpret_cast<char*>(name), std::min<int>(nameLength, int(sizeof name) - 1));
         const bool integral = sqlType == SQL_TINYINT || sqlType == SQL_SMALLINT || sqlType == SQL_INTEGER || sqlType == SQL_BIGINT;
         f.type = TypeCodeFor(sqlType, integral && isUnsigned == SQL_TRUE);
+        // PostgreSQL's driver hands booleans over as the text "1" or "0" by default.
+        if ((f.type == Type::VarChar || f.type == Type::VarWChar || f.type == Type::Char || f.type == Type::WChar) &&
+            AttributeText(stmt_, SQLUSMALLINT(i), SQL_DESC_TYPE_NAME) == QLatin1String("bool"))
+            f.type = Type::Boolean;
         f.definedSize = qint64(size);
         f.nullable = nullable != SQL_NO_NULLS;
         if (IsIntegerType(f.type) || IsFloatingType(f.type)) f.precision = int(size);

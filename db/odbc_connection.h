@@ -28,6 +28,7 @@ public:
     bool rollback() override;
     void cancel() override;
     QString identifierQuote() const override { return quote_; }
+    QString dbmsName() const override { return dbmsName_; }
 
 private:
     class Statement;
@@ -44,6 +45,7 @@ private:
     void* dbc_ = nullptr;  // SQLHDBC
     QString connectionString_;
     QString quote_ = QStringLiteral("\"");
+    QString dbmsName_;
     unsigned getDataExtensions_ = 0;
 
     std::mutex runningMutex_;

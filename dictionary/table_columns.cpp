@@ -24,8 +24,9 @@ QString Literal(const QString& value) { return QLatin1Char('\'') + DoubleSingleQ
 // A dictionary column with its "#", aliased by its plain name.
 QString Aliased(const QString& column) { return column + QStringLiteral("# ") + column + QLatin1Char(' '); }
 
-// SQLite and MySQL: no data dictionary, no owners.
-bool SqliteLike() { return CurrentConnection().explicitTransactions; }
+// Servers without Oracle's data dictionary (SQLite, MySQL, PostgreSQL): columns from the
+// result's fields, no owners.
+bool SqliteLike() { return !OracleServer(); }
 
 // The statement SqlStart/SqlAppend built, read into a recordset of its own, so that a query
 // can run while another one's rows are being read. Raises on failure.

@@ -126,7 +126,8 @@ bool CreateParseProcedure() {
 }
 
 void ShowParseError(const QString& text, EditorBuffer& editor, int start) {
-    if (CurrentConnection().explicitTransactions) return;
+    // The check is a PL/SQL procedure: Oracle only.
+    if (!OracleServer()) return;
     const ParseCheckResult check = ParseCheck(text);
     if (!check.ok) return;
     const int at = start + check.errorOffset;

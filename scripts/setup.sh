@@ -13,6 +13,7 @@ packages=(
   xdotool imagemagick
   clang libclang-rt-14-dev
   poppler-utils
+  postgresql odbc-postgresql mariadb-server mariadb-client odbc-mariadb
 )
 
 sudo_if_needed() {
@@ -26,7 +27,17 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   sudo_if_needed apt-get update
-  sudo_if_needed apt-get install -y --no-install-recommends "${missing[@]}"
+  # The server packages would start system services; the tests start private servers of
+  # their own, so none is started here.
+  policy=/usr/sbin/policy-rc.d
+  made_policy=
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | sudo_if_needed tee "$policy" >/dev/null
+    sudo_if_needed chmod 755 "$policy"
+    made_policy=1
+  fi
+  sudo_if_needed apt-get install -y --no-install-recommends "${missing[@]}" || { [ -z "$made_policy" ] || sudo_if_needed rm -f "$policy"; exit 1; }
+  [ -z "$made_policy" ] || sudo_if_needed rm -f "$policy"
 fi
 
 driver_name="SQLite3 ODBC Driver"
@@ -38,4 +49,17 @@ if ! odbcinst -q -d -n "$driver_name" >/dev/null 2>&1; then
   sudo_if_needed odbcinst -i -d -f "$tmpl" >/dev/null
   rm -f "$tmpl"
 fi
+# The server engines' drivers under the names the tests' connection strings use (the
+# packages register them, but not on every install path).
+register_driver() {  # name package library description
+  odbcinst -q -d -n "$1" >/dev/null 2>&1 && return 0
+  local lib tmpl
+  lib=$(dpkg -L "$2" | grep -m1 "/$3\$")
+  tmpl=$(mktemp)
+  printf '[%s]\nDescription=%s\nDriver=%s\nUsageCount=1\n' "$1" "$4" "$lib" >"$tmpl"
+  sudo_if_needed odbcinst -i -d -f "$tmpl" >/dev/null
+  rm -f "$tmpl"
+}
+register_driver "PostgreSQL Unicode" odbc-postgresql psqlodbcw.so "PostgreSQL ODBC driver (Unicode)"
+register_driver "MariaDB Unicode" odbc-mariadb libmaodbc.so "MariaDB Connector/ODBC (Unicode)"
 echo "setup: ready"

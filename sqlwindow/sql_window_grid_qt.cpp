@@ -1,6 +1,7 @@
 // The SQL window's grids: what they insert into the editor, long-cell editing, the commands
 // that read the current row, and the auxiliary slots.
 #include "db/app_container.h"
+#include "db/current_connection.h"
 #include "grid/result_grid_widget.h"
 #include "db/rst_file.h"
 #include "db/sql_one.h"
@@ -196,6 +197,7 @@ void DataForm::openObject() {
 void DataForm::killSession() {
     if (!requireRows()) return;
     try {
+        RequireOracleServer(QStringLiteral("Kill Session"));
         const auto request = KillSessionFor(currentValue(*List, QStringLiteral("SID")), currentValue(*List, QStringLiteral("SERIAL#")),
                                             currentValue(*List, QStringLiteral("USERNAME")),
                                             currentValue(*List, QStringLiteral("MACHINE")));

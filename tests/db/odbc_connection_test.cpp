@@ -2,6 +2,7 @@
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
 #include "foundation/startup.h"
+#include "tests/db/updatable.h"
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -63,13 +64,6 @@ protected:
     QString file_;
     std::unique_ptr<Connection> conn_;
 };
-
-RecordsetOptions Updatable(LockType lock = LockType::Optimistic) {
-    RecordsetOptions o;
-    o.lockType = lock;
-    o.disconnect = false;
-    return o;
-}
 
 }  // namespace
 

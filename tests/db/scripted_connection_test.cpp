@@ -2,6 +2,7 @@
 // which is also where the shapes of the write-back statements are checked.
 #include "db/scripted_connection.h"
 #include "db/write_back.h"
+#include "tests/db/updatable.h"
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -26,13 +27,6 @@ Recordset Emp() {
     }
     rs.acceptChanges();
     return rs;
-}
-
-RecordsetOptions Updatable(LockType lock = LockType::Optimistic) {
-    RecordsetOptions o;
-    o.lockType = lock;
-    o.disconnect = false;
-    return o;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "db/recordset.h"
 #include "db/sqlite_connection.h"
 #include "foundation/startup.h"
+#include "tests/db/updatable.h"
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
@@ -60,13 +61,6 @@ protected:
     QString file_;
     std::unique_ptr<Connection> conn_;
 };
-
-RecordsetOptions Updatable(LockType lock = LockType::Optimistic) {
-    RecordsetOptions o;
-    o.lockType = lock;
-    o.disconnect = false;
-    return o;
-}
 
 QString Describe(const Field& f) {
     return QStringLiteral("%1 type=%2 size=%3 prec=%4 scale=%5 key=%6 null=%7 base=%8.%9")

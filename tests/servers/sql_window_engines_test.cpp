@@ -1,0 +1,192 @@
+// The SQL window and kelvora-sql on private PostgreSQL and MariaDB servers, connected through
+// a server text that is a full connection string, as a user types it in the Connect window.
+#include "connect/connection_open.h"
+#include "db/current_connection.h"
+#include "db/odbc_connection.h"
+#include "db/recordset.h"
+#include "db/scramble.h"
+#include "sqlwindow/sql_window_logic.h"
+#include "tasks/mdi_window.h"
+#include "tests/servers/engines.h"
+#include "tests/sqlwindow/sql_window_fixture.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+using engines::Engine;
+
+namespace {
+
+class SqlWindowOnServerTest : public SqlWindowFixture, public ::testing::WithParamInterface<Engine> {
+protected:
+    void SetUp() override {
+        SqlWindowFixture::SetUp();
+        REQUIRE_SERVER(GetParam(), server_);
+        auto maker = db::CreateOdbcConnection();
+        ASSERT_TRUE(maker->open(server_->connectionString(), server_->user(), server_->password())) << maker->errorText().toStdString();
+        for (const char* sql : {"drop table if exists clientes",
+                                "create table clientes(id integer primary key, nombre varchar(40) not null, saldo numeric(10,2))",
+                                "insert into clientes values (1, 'Distribuidora Norte', 10.5), (2, 'Almacén Don Pedro', null),"
+                                " (3, 'Ñandú SA', 300)"})
+            ASSERT_TRUE(maker->execute(QString::fromUtf8(sql))) << sql << ": " << maker->errorText().toStdString();
+    }
+
+    void connectServer() {
+        const QString descriptor = QLatin1Char(';') + server_->connectionString() + QLatin1Char(';') + server_->user() +
+                                   QLatin1Char(';') + Scramble(server_->password());
+        ASSERT_TRUE(ConnectByDescriptor(descriptor)) << (dialogs.shown.empty() ? std::string() : dialogs.last().text.toStdString());
+    }
+    QStringList committed(const QString& sql) {
+        auto other = db::CreateOdbcConnection();
+        EXPECT_TRUE(other->open(server_->connectionString(), server_->user(), server_->password()));
+        QStringList rows;
+        std::unique_ptr<db::Recordset> rs = other->openRecordset(sql);
+        for (qint64 r = 0; rs && r < rs->recordCount(); ++r) rows << rs->valueAt(r, 0).toString();
+        return rows;
+    }
+    static int count(const QString& text, const QString& part) { return int(text.count(part)); }
+
+    testservers::PrivateServer* server_ = nullptr;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, SqlWindowOnServerTest, ::testing::Values(Engine::Postgres, Engine::MariaDb), engines::EngineName);
+
+TEST_P(SqlWindowOnServerTest, ConnectQueryScriptAndGridEditCommitted) {
+    connectServer();
+    const ConnectionRecord& cc = CurrentConnection();
+    EXPECT_FALSE(cc.explicitTransactions) << "the driver's manual-commit mode carries the transactions";
+    EXPECT_EQ(cc.engine, GetParam() == Engine::Postgres ? ServerEngine::Postgres : ServerEngine::MariaDb);
+    ASSERT_TRUE(cc.connection && cc.connection->inTransaction());
+    EXPECT_TRUE(dialogs.shown.empty()) << "connecting sends nothing the engine cannot run: " << dialogs.last().text.toStdString();
+    EXPECT_FALSE(cc.server.contains(server_->password())) << "the password stays out of captions";
+
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("select id, nombre, saldo from clientes order by id"));
+    window.ExecuteActual();
+    WaitForFetches();
+    ResultGrid& grid = *window.Grid();
+    ASSERT_EQ(grid.rowCount(), 3);
+    EXPECT_EQ(column(grid, QStringLiteral("nombre")),
+              QStringList({QStringLiteral("Distribuidora Norte"), QStringLiteral("Almacén Don Pedro"), QStringLiteral("Ñandú SA")}));
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral("\r\n3 Rows"))) << qPrintable(window.RowsCaption());
+
+    // A grid edit is written in the open transaction and reaches others on commit.
+    ASSERT_TRUE(grid.setCurrentCell(1, 1));
+    ASSERT_TRUE(grid.setCellValue(1, 1, QStringLiteral("Almacén Doña Rosa")));
+    ASSERT_TRUE(grid.setCellValue(1, 2, QStringLiteral("12.75")));
+    ASSERT_TRUE(grid.setCurrentCell(0, 0)) << "leaving the row writes it";
+    EXPECT_EQ(committed(QStringLiteral("select nombre from clientes where id = 2")), QStringList({QStringLiteral("Almacén Don Pedro")}));
+    dialogs.answers = {MsgAnswer::Ok};
+    window.Entry(QStringLiteral("CommitMnu"))->trigger();
+    EXPECT_EQ(committed(QStringLiteral("select nombre from clientes where id = 2")), QStringList({QStringLiteral("Almacén Doña Rosa")}));
+    EXPECT_EQ(committed(QStringLiteral("select saldo from clientes where id = 2")), QStringList({QStringLiteral("12.75")}));
+    EXPECT_FALSE(window.Result()->hasPendingChanges());
+
+    // The whole text as a script, failures ignored: one Run comment per statement.
+    window.SetTexto(QStringLiteral("insert into clientes values (4, 'Nuevo', 1)\r\n--*--\r\n"
+                                   "select * from clientes\r\n--*--\r\n"
+                                   "selec mal escrito\r\n--*--\r\n"));
+    window.Entry(QStringLiteral("IgnoreErrorsMnu"))->setChecked(true);
+    window.editor().setSelection(0, 0);
+    window.Entry(QStringLiteral("ExecuteScriptMnu"))->trigger();
+    WaitForFetches();
+    const QString script = window.editor().text();
+    EXPECT_EQ(count(script, QStringLiteral("--Run #1 @")), 3) << qPrintable(script);
+    EXPECT_EQ(count(script, QStringLiteral(" - OK, 4 Rows - ")), 1) << qPrintable(script);
+    EXPECT_TRUE(script.contains(QStringLiteral("selec"))) << qPrintable(script);
+
+    // Rolled back: the script's insert is gone, the committed edit stays.
+    dialogs.answers = {MsgAnswer::Ok};
+    window.Entry(QStringLiteral("RollbackMnu"))->trigger();
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from clientes")), QStringList({QStringLiteral("3")}));
+    window.SetTexto(QStringLiteral("select count(*) as n from clientes"));
+    window.ExecuteActual();
+    WaitForFetches();
+    ASSERT_EQ(window.Grid()->rowCount(), 1);
+    EXPECT_EQ(window.Grid()->cellText(0, 0), QStringLiteral("3")) << "the connection goes on after the rollback";
+}
+
+TEST_P(SqlWindowOnServerTest, OracleOnlyCommandsSayTheyAreNotAvailable) {
+    connectServer();
+    // A failing statement shows the server's error, and no Oracle parse check follows it.
+    DataForm& failing = open(QStringLiteral("Queries-2.txt"));
+    failing.SetTexto(QStringLiteral("select nope from clientes"));
+    dialogs.shown.clear();
+    failing.ExecuteActual();
+    WaitForFetches();
+    QStringList shown;
+    for (const auto& box : dialogs.shown) shown << box.title + QStringLiteral(": ") + box.text;
+    EXPECT_FALSE(shown.join(u'\n').contains(QStringLiteral("TEMP_VURD"), Qt::CaseInsensitive)) << qPrintable(shown.join(u'\n'));
+    EXPECT_TRUE((shown.join(u'\n') + failing.editor().text()).contains(QStringLiteral("nope"))) << "the server's message is shown";
+
+    EXPECT_EQ(ViewTableDataText(QStringLiteral("clientes"), QString(), !OracleServer()),
+              QStringLiteral("Select * from\r\nclientes\r\nLIMIT 50"));
+
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("select 12 as SID, 345 as \"SERIAL#\", 'ana' as USERNAME, 'pc' as MACHINE"));
+    window.ExecuteActual();
+    WaitForFetches();
+    ASSERT_EQ(window.Grid()->rowCount(), 1);
+    dialogs.shown.clear();
+    dialogs.answers = {MsgAnswer::Yes};
+    window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("Kill Session is not available on %1.").arg(GetParam() == Engine::Postgres ? "PostgreSQL" : "MariaDB"));
+}
+
+// ---- kelvora-sql ----
+
+namespace {
+
+class KelvoraSqlOnServerTest : public DataFolderTest, public ::testing::WithParamInterface<Engine> {
+protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        REQUIRE_SERVER(GetParam(), server_);
+    }
+    static QString program() {
+        QString dir = qEnvironmentVariable("KELVORA_TEST_PROGRAM_DIR");
+        if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../app");
+        return QDir(dir).filePath(QStringLiteral("kelvora-sql"));
+    }
+    testservers::PrivateServer* server_ = nullptr;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, KelvoraSqlOnServerTest, ::testing::Values(Engine::Postgres, Engine::MariaDb), engines::EngineName);
+
+TEST_P(KelvoraSqlOnServerTest, ScriptRunsAndCommitsWhatItSaysToCommit) {
+    const QString file = dataPath(QStringLiteral("script.sql"));
+    WriteBytes(file, QByteArrayLiteral("drop table if exists notas\n--*--\n"
+                                       "create table notas(id integer primary key, texto varchar(20))\n--*--\n"
+                                       "insert into notas values (1, 'uno')\n--*--\n"
+                                       "commit\n--*--\n"
+                                       "insert into notas values (2, 'dos')\n--*--\n"
+                                       "select * from notas\n--*--\n"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KV_TEST_PW"), server_->password());
+    p.setProcessEnvironment(env);
+    p.start(program(), {QStringLiteral("script"), file, QStringLiteral("--server"), server_->connectionString(), QStringLiteral("--user"),
+                        server_->user(), QStringLiteral("--password-env"), QStringLiteral("KV_TEST_PW")});
+    ASSERT_TRUE(p.waitForStarted(10000)) << "cannot start " << program().toStdString();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << qPrintable(err);
+    const QString text = QString::fromUtf8(ReadBytes(file));
+    EXPECT_EQ(int(text.count(QStringLiteral("--Run #1 @"))), 6) << qPrintable(text);
+    EXPECT_EQ(int(text.count(QStringLiteral(" - OK, 2 Rows - "))), 1) << qPrintable(text);
+    EXPECT_FALSE(text.contains(server_->password())) << "no password in the run comments";
+
+    // What the script committed stays; the insert after the commit was rolled back at the end.
+    auto check = db::CreateOdbcConnection();
+    ASSERT_TRUE(check->open(server_->connectionString(), server_->user(), server_->password()));
+    std::unique_ptr<db::Recordset> rs = check->openRecordset(QStringLiteral("select id from notas order by id"));
+    ASSERT_TRUE(rs) << check->errorText().toStdString();
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->valueAt(0, 0).toInt(), 1);
+}
