@@ -166,6 +166,11 @@ public:
     // by its sink, the memory limit); nothing when it read every row.
     const std::optional<DbError>& stopped() const { return stopped_; }
     void setStopped(const std::optional<DbError>& reason) { stopped_ = reason; }
+    // The file these rows were last saved to or read from, so a later save that fails can
+    // point at it; bookkeeping beside the rows, so it may be set on a const recordset. A copy
+    // starts without it: its rows go their own way from then on.
+    const QString& storedIn() const { return storedIn_.file; }
+    void setStoredIn(const QString& file) const { storedIn_.file = file; }
     // Gives back the room that growing the columns left over (after a fetch).
     void shrinkToFit();
     size_t physicalRowCount() const { return statuses_.size(); }
@@ -241,6 +246,15 @@ private:
     QString updateSchema_;
     QString updateTable_;
     std::optional<DbError> stopped_;
+    struct NotCopied {
+        QString file;
+        NotCopied() = default;
+        NotCopied(const NotCopied&) {}
+        NotCopied(NotCopied&&) noexcept = default;
+        NotCopied& operator=(const NotCopied&) { file.clear(); return *this; }
+        NotCopied& operator=(NotCopied&&) noexcept = default;
+    };
+    mutable NotCopied storedIn_;
 
     DbError lastError_;
 };

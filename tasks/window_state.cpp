@@ -11,7 +11,6 @@
 #include "tasks/task_store.h"
 #include "tasks/window_kinds.h"
 #include <QFileInfo>
-#include <QHash>
 
 struct WindowStateContext {
     bool restoringWindows = false;
@@ -145,15 +144,6 @@ void UnloadTask(WindowHost& host) {
     IgnoringFailure([&] { host.UnloadRemainingWindows(); });
 }
 
-namespace {
-// The task file each restored result was read from. The window may have moved to another tab
-// since, so a save of those rows that fails can still point at the file holding them.
-QHash<const db::Recordset*, QString>& restoredFrom() {
-    static QHash<const db::Recordset*, QString> files;
-    return files;
-}
-}  // namespace
-
 bool SaveResultRows(const QString& section, const db::Recordset* rows, db::DbError* error) {
     if (!rows || rows->physicalRowCount() == 0) {
         WriteTaskKey(section, kData, QString());
@@ -164,7 +154,8 @@ bool SaveResultRows(const QString& section, const db::Recordset* rows, db::DbErr
     if (!db::SaveRecordsetFile(*rows, TaskPath(fileName), &failure)) {
         // The rows saved before are still whole in their file: Data keeps pointing at them
         // rather than leaving them behind, unreachable.
-        QString kept = restoredFrom().value(rows);
+        // The window may have moved to another tab since those rows were saved or read.
+        QString kept = rows->storedIn();
         if (kept.isEmpty() || !QFileInfo(TaskPath(kept)).isFile())
             kept = QFileInfo(TaskPath(fileName)).isFile() ? fileName : QString();
         const bool previous = !kept.isEmpty();
@@ -180,7 +171,7 @@ bool SaveResultRows(const QString& section, const db::Recordset* rows, db::DbErr
         return false;
     }
     WriteTaskKey(section, kData, fileName);
-    restoredFrom().insert(rows, fileName);
+    rows->setStoredIn(fileName);
     return true;
 }
 
@@ -190,7 +181,7 @@ std::unique_ptr<db::Recordset> RestoreResultRows(const QString& section, db::DbE
     db::DbError failure;
     std::unique_ptr<db::Recordset> rows = db::LoadRecordsetFile(TaskPath(fileName), &failure);
     if (rows) {
-        restoredFrom().insert(rows.get(), fileName);
+        rows->setStoredIn(fileName);
         return rows;
     }
     if (error) {
