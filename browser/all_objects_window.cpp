@@ -440,6 +440,10 @@ void AllObjects::daysChosen(int index) {
 
 void AllObjects::RunQuery() {
     guarded(QStringLiteral("Execute Find"), [this] {
+        if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("All Objects")); !refusal.isEmpty()) {
+            CurrentDialogs().message(QStringLiteral("All Objects"), refusal, MsgIcon::Information);
+            return;
+        }
         const bool sqliteLike = CurrentConnection().explicitTransactions;
         ObjectListFilters f = Filters();
         if (AsksForUnfilteredList(f, sqliteLike) &&

@@ -1,5 +1,6 @@
 #include "browser/locks_window.h"
 #include "browser/locks_tree.h"
+#include "db/current_connection.h"
 #include "db/recordset.h"
 #include "foundation/app_context.h"
 #include "foundation/control_persistence_qt.h"
@@ -110,6 +111,10 @@ void LocksFrm::rst(RecordsetRef rows) {
 }
 
 void LocksFrm::LoadData() {
+    if (const QString refusal = OracleOrSqliteRefusal(kLocksCaption); !refusal.isEmpty()) {
+        CurrentDialogs().message(windowTitle(), refusal, MsgIcon::Information);
+        return;
+    }
     BusyOn();
     try {
         TolmaQ.Init(SessionsTreeQuery()).LoadData();
@@ -185,6 +190,11 @@ void RegisterLocksWindowKind() {
 }
 
 void OpenLocksWindow() {
+    // Oracle's session views: no empty window on the other engines.
+    if (const QString refusal = OracleOrSqliteRefusal(kLocksCaption); !refusal.isEmpty()) {
+        CurrentDialogs().message(kLocksCaption, refusal, MsgIcon::Information);
+        return;
+    }
     LocksFrm& window = newWindow();
     ShowChild(window);
     window.LoadData();

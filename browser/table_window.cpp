@@ -40,7 +40,10 @@ const QString kWhat = QStringLiteral("The table window");
 const QString kMark = QStringLiteral("x");
 const QString kNoMark = QStringLiteral(" ");
 
-bool sqliteLike() { return CurrentConnection().explicitTransactions; }
+// Servers without Oracle's dictionary: the table as typed, its columns from a result's fields.
+bool sqliteLike() { return !OracleServer(); }
+// The other ODBC engines (PostgreSQL, MariaDB): neither Oracle's dictionary nor SQLite's.
+bool otherEngine() { return sqliteLike() && !CurrentConnection().explicitTransactions; }
 
 ColumnsForm& newWindow() {
     CommandWindow& window = OpenWindowOfKind(kTipoColumnsForm, QString(), kWhat);
@@ -400,7 +403,8 @@ QString ColumnsForm::FieldsList() {
 QString ColumnsForm::SelectText() {
     QString fields = FieldsList();
     fields.replace(QStringLiteral(", "), kCrLf + QLatin1Char('\t') + QLatin1Char(','));
-    return QStringLiteral("Select") + kCrLf + QLatin1Char('\t') + fields + kCrLf + QStringLiteral("From ") + OwnerYTab() + kCrLf + QStringLiteral("Where rownum<50") + kCrLf;
+    return QStringLiteral("Select") + kCrLf + QLatin1Char('\t') + fields + kCrLf + QStringLiteral("From ") + OwnerYTab() + kCrLf +
+           (otherEngine() ? QStringLiteral("LIMIT 50") : QStringLiteral("Where rownum<50")) + kCrLf;
 }
 
 QString ColumnsForm::TypeDeclarations() {
@@ -720,6 +724,11 @@ void DescByName(const QString& name) {
     if (name.trimmed().isEmpty()) return;
     try {
         QString pattern = name.trimmed();
+        // No dictionary to search there: the name is the table's.
+        if (otherEngine()) {
+            DescribeTable(pattern, QString());
+            return;
+        }
         OraObjInfo info;
         const ObjectChooser choose = tableChooser() ? tableChooser() : [](const QString&, TolmaQuery&) { return -1; };
         if (!FindObjectNamed(pattern, QStringLiteral("4,2"), info, choose)) return;

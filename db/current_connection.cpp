@@ -32,10 +32,25 @@ bool OracleServer() {
     return !cc.explicitTransactions && cc.engine == ServerEngine::Oracle;
 }
 
-void RequireOracleServer(const QString& what) {
-    if (OracleServer()) return;
+namespace {
+QString NotAvailableText(const QString& what) {
     const ConnectionRecord& cc = CurrentConnection();
     const ServerEngine engine = cc.explicitTransactions && cc.engine == ServerEngine::Oracle ? ServerEngine::Sqlite : cc.engine;
-    throw RaisedError(int(db::Error::Generic), QStringLiteral("Kelvora"),
-                      what + QStringLiteral(" is not available on ") + EngineName(engine) + QLatin1Char('.'));
+    return what + QStringLiteral(" is not available on ") + EngineName(engine) + QLatin1Char('.');
+}
+}  // namespace
+
+void RequireOracleServer(const QString& what) {
+    if (OracleServer()) return;
+    throw RaisedError(int(db::Error::Generic), QStringLiteral("Kelvora"), NotAvailableText(what));
+}
+
+QString OracleOrSqliteRefusal(const QString& what) {
+    if (OracleServer() || CurrentConnection().explicitTransactions) return {};
+    return NotAvailableText(what);
+}
+
+void RequireOracleOrSqlite(const QString& what) {
+    const QString refusal = OracleOrSqliteRefusal(what);
+    if (!refusal.isEmpty()) throw RaisedError(int(db::Error::Generic), QStringLiteral("Kelvora"), refusal);
 }

@@ -51,3 +51,9 @@ ConnectionRecord& CurrentConnection();
 bool OracleServer();
 // Raises "<what> is not available on <engine>." when the current server is not Oracle.
 void RequireOracleServer(const QString& what);
+// RequireOracleServer for a path SQLite-like connections answer in a way of their own: only
+// the other ODBC engines (PostgreSQL, MariaDB) are refused.
+void RequireOracleOrSqlite(const QString& what);
+// The sentence RequireOracleOrSqlite raises, for a caller that shows it itself; empty where
+// the path may run.
+QString OracleOrSqliteRefusal(const QString& what);

@@ -179,7 +179,7 @@ void ObjectsLike(const QString& text, const NewObjectList& newList) {
     QString bare = text;
     bare.remove(QLatin1Char('%')).remove(QLatin1Char('_'));
     if (bare.trimmed().isEmpty()) return;
-    if (!SqliteLike()) RequireOracleServer(QStringLiteral("Objects like"));
+    RequireOracleOrSqlite(QStringLiteral("Objects like"));
     const QString name = BareObjectName(text);
     const QString pattern = name.toUpper() + QLatin1Char('%');
     // The window first: making it must not overwrite the statement built for it.
@@ -223,6 +223,7 @@ QString TypeCodesText(const QString& types) {
 }
 
 bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, const ObjectChooser& choose) {
+    RequireOracleOrSqlite(QStringLiteral("Find Object"));
     try {
         const bool sqlite = SqliteLike();
         std::optional<RecordsetRef> found;
@@ -284,7 +285,7 @@ bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, cons
 
 void ReferencedBy(const QString& name, const QString& type, const NewObjectList& newList) {
     if (name.isEmpty()) return;
-    if (!SqliteLike()) RequireOracleServer(QStringLiteral("Referenced by"));
+    RequireOracleOrSqlite(QStringLiteral("Referenced by"));
     ObjectListView& list = newList();
     SqlStart(kReferencesSelect);
     SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_dependencies"));

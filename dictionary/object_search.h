@@ -57,7 +57,8 @@ void ObjectsLike(const QString& text, const NewObjectList& newList);
 using ObjectChooser = std::function<int(const QString& caption, TolmaQuery& rows)>;
 // An object of the types (type codes joined by commas, "" for any) whose name is like the
 // pattern. A public synonym leads to its target, whose name is written back into name. True
-// and info when exactly one object is found or one is chosen; never raises.
+// and info when exactly one object is found or one is chosen; raises only on the other ODBC
+// engines, where it is not available.
 bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, const ObjectChooser& choose);
 // "TABLE or VIEW" for "2,4"; "Objects" when no code names a type.
 QString TypeCodesText(const QString& types);

@@ -125,6 +125,7 @@ QString WithOwner(const QString& text, const QString& name, const QString& type,
 StoredText ReadStoredText(const QString& name, const QString& type, const QString& owner) {
     StoredText result;
     if (name.isEmpty()) return result;
+    RequireOracleOrSqlite(QStringLiteral("Source text"));
     if (SameText(type, "View"))
         result.text = ViewText(owner, name).text;
     else if (!SameText(type, "Trigger"))
@@ -141,6 +142,10 @@ StoredText LoadTextFrom(const QString& name, const QString& type, const QString&
         PromptSet(QStringLiteral("No name specified"));
         PromptShow(QStringLiteral("LoadTextFrom"));
         return {};
+    }
+    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("Source text")); !refusal.isEmpty()) {
+        CurrentDialogs().message(QStringLiteral("Load Source"), refusal, MsgIcon::Information, MsgButtons::Ok);
+        return {false, refusal};
     }
     StoredText result;
     {
@@ -265,6 +270,11 @@ StoredText GetSource(const OraObjInfo& info, bool quiet) {
     if (!sequence && !synonym) return LoadTextFrom(info.Nom, info.Tipo, info.owner);
 
     StoredText result;
+    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("Source text")); !refusal.isEmpty()) {
+        PromptSet(refusal);
+        if (!quiet) PromptShow(QStringLiteral("Get Source"));
+        return result;
+    }
     QString ddl;
     QString drop;
     if (sequence) {

@@ -12,10 +12,11 @@ struct StoredText {
 };
 
 // Source of a stored object, view or trigger; no messages. On connections that are not
-// SQLite-like the owner is put in front of the name when the stored text lacks it.
+// SQLite-like the owner is put in front of the name when the stored text lacks it. Raises
+// "Source text is not available on <engine>." on the other ODBC engines.
 StoredText ReadStoredText(const QString& name, const QString& type, const QString& owner);
 // ReadStoredText with the hourglass; not found: the "No source text found for:" box, and the
-// box's text as the result's text.
+// box's text as the result's text. The other ODBC engines get the "not available" box instead.
 StoredText LoadTextFrom(const QString& name, const QString& type, const QString& owner);
 // found is false only when the query failed; no row gives found with an empty text.
 StoredText ViewText(const QString& owner, const QString& name);

@@ -28,6 +28,9 @@ QString Aliased(const QString& column) { return column + QStringLiteral("# ") + 
 // result's fields, no owners.
 bool SqliteLike() { return !OracleServer(); }
 
+// Only SQLite-like connections answer PRAGMA; the other engines are not sent it.
+bool PragmaServer() { return CurrentConnection().explicitTransactions; }
+
 // The statement SqlStart/SqlAppend built, read into a recordset of its own, so that a query
 // can run while another one's rows are being read. Raises on failure.
 RecordsetRef ReadStatement() { return GetRecordset(SqlOne().statement, false); }
@@ -213,10 +216,12 @@ bool TableColumns::LoadFieldColumns() {
         // SQLite keeps each column's declared type and NOT NULL: with them the CREATE script
         // recreates the table as it was declared. Servers without the pragma keep the field types.
         RecordsetRef declared;
-        try {
-            declared =
-                GetRecordset(QStringLiteral("PRAGMA table_info(") + Literal(table_.Nom) + QLatin1Char(')'), false);
-        } catch (const RaisedError&) {
+        if (PragmaServer()) {
+            try {
+                declared =
+                    GetRecordset(QStringLiteral("PRAGMA table_info(") + Literal(table_.Nom) + QLatin1Char(')'), false);
+            } catch (const RaisedError&) {
+            }
         }
         db::Recordset& set = *columns_;
         for (int i = 0; i < result->fieldCount(); ++i) {
@@ -340,25 +345,27 @@ QString TableColumns::LoadKeys() {
 // SQLite-like servers have no constraint dictionary: the primary key came with the column set,
 // and SQLite lists each table's foreign keys by column.
 QString TableColumns::LoadFieldKeys() {
-    try {
-        const RecordsetRef keys =
-            GetRecordset(QStringLiteral("PRAGMA foreign_key_list(") + Literal(table_.Nom) + QLatin1Char(')'), false);
-        const int from = keys->fieldIndex(QStringLiteral("from"));
-        db::Recordset& set = *columns_;
-        const int name = set.fieldIndex(ColumnField::Colname);
-        for (keys->moveFirst(); from >= 0 && !keys->eof(); keys->moveNext()) {
-            const QString column = keys->value(from).toString();
-            for (bool more = set.moveFirst(); more && !set.eof(); more = set.moveNext()) {
-                if (set.value(name).toString().compare(column, Qt::CaseInsensitive) != 0) continue;
-                set.setValue(ColumnField::FKCount, set.value(ColumnField::FKCount).toLongLong() + 1);
-                set.update();
-                break;
+    if (PragmaServer()) {
+        try {
+            const RecordsetRef keys =
+                GetRecordset(QStringLiteral("PRAGMA foreign_key_list(") + Literal(table_.Nom) + QLatin1Char(')'), false);
+            const int from = keys->fieldIndex(QStringLiteral("from"));
+            db::Recordset& set = *columns_;
+            const int name = set.fieldIndex(ColumnField::Colname);
+            for (keys->moveFirst(); from >= 0 && !keys->eof(); keys->moveNext()) {
+                const QString column = keys->value(from).toString();
+                for (bool more = set.moveFirst(); more && !set.eof(); more = set.moveNext()) {
+                    if (set.value(name).toString().compare(column, Qt::CaseInsensitive) != 0) continue;
+                    set.setValue(ColumnField::FKCount, set.value(ColumnField::FKCount).toLongLong() + 1);
+                    set.update();
+                    break;
+                }
             }
+            set.acceptChanges();
+            set.moveFirst();
+        } catch (const RaisedError&) {
+            // Servers without the pragma (MySQL) show no foreign keys.
         }
-        set.acceptChanges();
-        set.moveFirst();
-    } catch (const RaisedError&) {
-        // Servers without the pragma (MySQL) show no foreign keys.
     }
     tree_.clear();
     tree_.push_back({QStringLiteral("root"), QString(), caption_});
@@ -671,6 +678,7 @@ IndexDescription DescribeIndexes(const QString& owner, const QString& table, boo
 }
 
 QString TableColumns::DescribeIndexes() {
+    RequireOracleOrSqlite(QStringLiteral("Indexes"));
     const IndexDescription description = ::DescribeIndexes(table_.owner, table_.Nom, true);
     rebuildScript_ = description.rebuildScript;
     indexesDescribed_ = true;
@@ -678,6 +686,7 @@ QString TableColumns::DescribeIndexes() {
 }
 
 QString TableColumns::MoveAndRebuildScript() {
+    RequireOracleOrSqlite(QStringLiteral("Move & Rebuild Indexes"));
     if (!indexesDescribed_) DescribeIndexes();
     const QString type = table_.Tipo.isEmpty() ? QStringLiteral("TABLE") : table_.Tipo;
     QString text = QStringLiteral(" ALTER ") + ObjectTitle(type, table_.owner, table_.Nom) + QStringLiteral(" MOVE");
@@ -762,6 +771,7 @@ qint32 ConstraintNumber(const QString& pattern) {
 }
 
 QString ExplainConstraint(const QString& typedName) {
+    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("Explain Constraint")); !refusal.isEmpty()) return refusal;
     const QString notFound = QStringLiteral("Constraint not found");
     const QString pattern =
         QLatin1Char('%') + QString(typedName).replace(QLatin1Char('*'), QLatin1Char('%')) + QLatin1Char('%');

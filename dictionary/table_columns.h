@@ -90,7 +90,8 @@ std::optional<QString> TableCreateDDL(const QString& name, const QString& owner)
 // The number of the first constraint whose name is like the pattern (upper-cased); 0 if none.
 qint32 ConstraintNumber(const QString& pattern);
 // The explanation of the constraint a typed name (with * as wildcard) finds, searched as
-// "%" + name + "%"; "Constraint not found" when none.
+// "%" + name + "%"; "Constraint not found" when none. The other ODBC engines get the
+// "not available" sentence without a query.
 QString ExplainConstraint(const QString& typedName);
 
 class TableColumns {
@@ -105,7 +106,7 @@ public:
     void setCaption(const QString& caption) { caption_ = caption; }
 
     // Reads the column set: sys.col$ on Oracle, the table's fields on SQLite-like servers
-    // (declared types and NOT NULL from PRAGMA table_info where the server answers it). False
+    // (declared types and NOT NULL from PRAGMA table_info on SQLite-like connections). False
     // when the column query fails (reported); the window does not open then.
     bool LoadColumns(const OraObjInfo& table);
     // Marks PK and FKCount, fills the constraint list and tree and the check-drop script.
@@ -148,6 +149,7 @@ public:
     const QString& dropCheckScript() const { return dropCheckScript_; }
 
     // The Indexes command: the description (with ID_* unique indexes); keeps the rebuild script.
+    // Both raise "... is not available on <engine>." on the other ODBC engines.
     QString DescribeIndexes();
     // The table move followed by the index rebuilds (describing the indexes first if needed).
     QString MoveAndRebuildScript();

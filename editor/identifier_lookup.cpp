@@ -1,4 +1,5 @@
 #include "editor/identifier_lookup.h"
+#include "db/current_connection.h"
 #include "db/query.h"
 #include "db/sql_one.h"
 #include "editor/editor_buffer.h"
@@ -130,8 +131,12 @@ QString ColumnOfGroup(const QString& objectName) {
 
 void ColumnOf(const QString& identifier, const NewObjectList& newList) {
     const QString column = ColumnOfName(identifier);
-    BusyPointer busy;
     if (column.isEmpty()) return;
+    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("Column of ?")); !refusal.isEmpty()) {
+        CurrentDialogs().message(QStringLiteral("Column of ?"), refusal, MsgIcon::Information, MsgButtons::Ok);
+        return;
+    }
+    BusyPointer busy;
     SqlStart(QStringLiteral("Select table_name  as Object_type, owner , table_name as Object_name, column_name, data_type, "
                             "data_precision, data_length, nullable"));
     SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_tab_columns"));
@@ -195,6 +200,11 @@ QString TableAfterFrom(const QString& statement) {
 
 GotoCodeResult GotoCode(const GotoCodeRequest& request, const NewObjectList& newList, const BringUpFound& bringUp) {
     GotoCodeResult result;
+    // Every way to the code below reads Oracle's dictionary.
+    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("View Code")); !refusal.isEmpty()) {
+        CurrentDialogs().message(QStringLiteral("View Code"), refusal, MsgIcon::Information, MsgButtons::Ok);
+        return result;
+    }
     QString position = QStringLiteral("GotoProc ");
     try {
         if (!request.rowObject.Nom.isEmpty()) {

@@ -99,6 +99,12 @@ bool TextForm::Compile(bool ModoBatch) {
         List->addItem(QStringLiteral("\tConnection not open."));
         return false;
     }
+    // CREATE OR REPLACE of PL/SQL, and the stored text and error list around it, are Oracle's.
+    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("Compile")); !refusal.isEmpty()) {
+        CurrentDialogs().message(QStringLiteral("Compile"), refusal, MsgIcon::Information);
+        List->addItem(QLatin1Char('\t') + refusal);
+        return false;
+    }
     // A file came from no server: only text read from another server is worth the question.
     if (!FromServer.isEmpty() && !FromServer.startsWith(QStringLiteral("File:"), Qt::CaseInsensitive) &&
         FromServer.compare(cc.server, Qt::CaseInsensitive) != 0) {

@@ -31,6 +31,9 @@ public:
     // A connection string without the login: "DRIVER={...};Server=127.0.0.1;Port=...;Database=...;"
     QString connectionString() const;
 
+    // The server's own log; PostgreSQL writes there every statement that failed.
+    QString serverLog() const { return log(QStringLiteral("server.log")); }
+
     // Runs sql with the engine's own command-line client, rows to outputPath; false with the
     // client's messages in *error.
     bool runClient(const QString& sql, const QString& outputPath, QString* error = nullptr) const;

@@ -1,17 +1,31 @@
 // The SQL window and kelvora-sql on private PostgreSQL and MariaDB servers, connected through
 // a server text that is a full connection string, as a user types it in the Connect window.
+#include "browser/all_objects_window.h"
+#include "browser/browser_feature_qt.h"
+#include "browser/locks_window.h"
+#include "browser/table_window.h"
 #include "connect/connection_open.h"
 #include "db/current_connection.h"
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
 #include "db/scramble.h"
+#include "dictionary/object_search.h"
+#include "dictionary/source.h"
+#include "dictionary/table_columns.h"
+#include "foundation/error.h"
+#include "sourcewindow/source_feature_qt.h"
+#include "sourcewindow/source_window.h"
 #include "sqlwindow/sql_window_logic.h"
 #include "tasks/mdi_window.h"
+#include "tasks/mdi_windows.h"
 #include "tests/servers/engines.h"
 #include "tests/sqlwindow/sql_window_fixture.h"
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <functional>
 
 using engines::Engine;
 
@@ -19,6 +33,11 @@ namespace {
 
 class SqlWindowOnServerTest : public SqlWindowFixture, public ::testing::WithParamInterface<Engine> {
 protected:
+    void install() override {
+        SqlWindowFixture::install();
+        source.install(App());
+        browser.install(App());
+    }
     void SetUp() override {
         SqlWindowFixture::SetUp();
         REQUIRE_SERVER(GetParam(), server_);
@@ -45,7 +64,25 @@ protected:
         return rows;
     }
     static int count(const QString& text, const QString& part) { return int(text.count(part)); }
+    QString engineName() const { return GetParam() == Engine::Postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("MariaDB"); }
+    QString lastShown() const { return dialogs.shown.empty() ? QString() : dialogs.last().text; }
+    static QString raised(const std::function<void()>& command) {
+        try {
+            command();
+        } catch (const RaisedError& error) {
+            return error.info().description;
+        }
+        return {};
+    }
+    static ColumnsForm* tableWindow() { return TargetWindow() ? qobject_cast<ColumnsForm*>(TargetWindow()->commandObject()) : nullptr; }
+    // What the server's log holds past its first `from` characters.
+    QString serverLogSince(qsizetype from) const {
+        QFile log(server_->serverLog());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).mid(from) : QString();
+    }
 
+    SourceWindowFeature source;
+    BrowserFeature browser;
     testservers::PrivateServer* server_ = nullptr;
 };
 
@@ -133,8 +170,94 @@ TEST_P(SqlWindowOnServerTest, OracleOnlyCommandsSayTheyAreNotAvailable) {
     dialogs.answers = {MsgAnswer::Yes};
     window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
     ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.last().text,
-              QStringLiteral("Kill Session is not available on %1.").arg(GetParam() == Engine::Postgres ? "PostgreSQL" : "MariaDB"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Kill Session is not available on %1.").arg(engineName()));
+}
+
+// Every path that would read Oracle's dictionary or compile PL/SQL says so before it sends
+// anything; the table window keeps what it can read from a result's fields.
+TEST_P(SqlWindowOnServerTest, DictionaryPathsSayTheyAreNotAvailableBeforeSendingAnything) {
+    connectServer();
+    const qsizetype logFrom = serverLogSince(0).size();
+    DescByName(QStringLiteral("clientes"));
+    ColumnsForm* table = tableWindow();
+    ASSERT_NE(table, nullptr) << "Desc Table takes the name as typed: " << qPrintable(lastShown());
+    EXPECT_EQ(table->List->rowCount() > 0 ? table->List->cellText(0, table->List->columnIndex(ColumnField::Colname)) : QString(),
+              QStringLiteral("id"));
+    EXPECT_TRUE(table->SelectText().endsWith(QStringLiteral("From clientes\r\nLIMIT 50\r\n"))) << qPrintable(table->SelectText());
+    EXPECT_TRUE(table->getDDL().contains(QStringLiteral("nombre"))) << qPrintable(table->getDDL());
+
+    OraObjInfo sequence;
+    sequence.Tipo = QStringLiteral("SEQUENCE");
+    sequence.Nom = QStringLiteral("s_clientes");
+    struct Case {
+        const char* command;
+        const char* what;
+        std::function<QString()> run;
+    };
+    const std::vector<Case> cases = {
+        {"View Code (F12)", "View Code",
+         [&] {
+             sql.viewCode(QStringLiteral("clientes"), QStringLiteral("select * from clientes"));
+             return lastShown();
+         }},
+        {"a view's text", "Source text", [] { return LoadTextFrom(QStringLiteral("v_clientes"), QStringLiteral("VIEW"), QString()).text; }},
+        {"stored source, quietly", "Source text",
+         [] { return raised([] { ReadStoredText(QStringLiteral("p_clientes"), QStringLiteral("PROCEDURE"), QString()); }); }},
+        {"a sequence's DDL", "Source text",
+         [&] {
+             GetSource(sequence, false);
+             return lastShown();
+         }},
+        {"Desc Table's search", "Find Object",
+         [] {
+             return raised([] {
+                 QString name = QStringLiteral("clientes");
+                 OraObjInfo info;
+                 FindObjectNamed(name, QStringLiteral("4,2"), info, {});
+             });
+         }},
+        {"Column of ?", "Column of ?",
+         [&] {
+             sql.columnOf(QStringLiteral("clientes.nombre"));
+             return lastShown();
+         }},
+        {"Explain Constraint", "Explain Constraint", [] { return ExplainConstraint(QStringLiteral("pk_clientes")); }},
+        {"the table's Indexes", "Indexes",
+         [&] {
+             table->Entry(QStringLiteral("IndexesMnu"))->trigger();
+             return lastShown();
+         }},
+        {"Move & Rebuild Indexes", "Move & Rebuild Indexes",
+         [&] { return raised([&] { table->Columns().MoveAndRebuildScript(); }); }},
+        {"All Objects", "All Objects",
+         [&] {
+             OpenAllObjectsWindow(QStringLiteral("AllObj-0.txt")).RunQuery();
+             return lastShown();
+         }},
+        {"Sessions and Locks", "Sessions and Locks",
+         [&] {
+             OpenLocksWindow();
+             return lastShown();
+         }},
+        {"Compile", "Compile",
+         [&] {
+             TextForm& window = NewSourceWindow();
+             window.SetTexto(QStringLiteral("procedure p_clientes is\r\nbegin\r\n  null;\r\nend;"));
+             EXPECT_FALSE(window.Compile(true));
+             return lastShown();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        dialogs.shown.clear();
+        const QString said = c.run();
+        EXPECT_TRUE(said.contains(QStringLiteral("%1 is not available on %2.").arg(QLatin1String(c.what), engineName())))
+            << qPrintable(said);
+        EXPECT_LE(dialogs.shown.size(), 1u) << "one box, no server error after it: " << qPrintable(lastShown());
+    }
+    // Oracle's SQL fails on PostgreSQL, and the server logs each failure.
+    if (GetParam() == Engine::Postgres)
+        EXPECT_FALSE(serverLogSince(logFrom).contains(QStringLiteral("ERROR:"))) << qPrintable(serverLogSince(logFrom));
 }
 
 // ---- kelvora-sql ----
