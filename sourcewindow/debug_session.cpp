@@ -1,12 +1,9 @@
 #include "sourcewindow/debug_session.h"
+#include "foundation/text_helpers.h"
 #include <QVariant>
 
 namespace {
-QString quoted(const QString& text) {
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
+QString quoted(const QString& text) { return QLatin1Char('\'') + DoubleSingleQuotes(text) + QLatin1Char('\''); }
 
 // The package's text has LF line ends; the log box shows CR LF lines.
 QString crLfLines(QString text) {
