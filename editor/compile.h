@@ -43,9 +43,9 @@ struct CompileText {
     QString undefinedMacro;
 };
 
-// The statement of a compile: the prefix (decided on the first 4096 characters), then each
-// line of the text followed by LF. The undefined-macro box is shown here; a stopped build
-// must not be executed, its text ends at the line that names the macro.
+// The statement of a compile: the prefix (none when the text's first word of code is CREATE),
+// then each line of the text followed by LF. The undefined-macro box is shown here; a stopped
+// build must not be executed, its text ends at the line that names the macro.
 CompileText BuildCompileText(const CompileInput& input);
 // The text without its trailing lines that hold only blanks, tabs, CR and LF.
 QString TrimTrailingBlankLines(const QString& text);

@@ -281,6 +281,7 @@ TEST_F(SourceWindowTest, TheTaskCacheBringsTheTextBackUntilItIsTooOld) {
     ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
     TextForm* window = target();
     window->Texto->setFocus();
+    window->Editor()->buffer().setSelection(window->Editor()->buffer().length(), 0);
     type(window->Texto, QStringLiteral("-- mine "));
     const QString text = window->Text();
     window->Editor()->buffer().setSelection(30, 0);
@@ -365,6 +366,25 @@ TEST_F(SourceWindowTest, ScriptCompileOfAFileClosesItsWindowOnSuccess) {
     settle();
     ASSERT_EQ(sourceWindows().size(), 1);
     EXPECT_FALSE(sourceWindows()[0]->ErrorEntries().isEmpty());
+}
+
+// On SQLite the compile drops and creates the view its header names: a view a comment mentions
+// is left alone, and a CREATE in a comment does not take the prefix away.
+TEST_F(SourceWindowTest, CommentsDoNotDecideWhatASqliteCompileDropsOrCreates) {
+    connectDemo();
+    TextForm& window = NewSourceWindow();
+    window.SetTexto(QStringLiteral("-- copy of view VEN_PEDI_V1, by country\r\nVIEW VEN_COPY as select NOMBRE from GEN_PAIS_01\r\n"));
+    ASSERT_TRUE(window.Compile(true)) << window.ErrorEntries().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("VIEW demo.VEN_COPY@") + CurrentConnection().server);
+    auto& db = *CurrentConnection().connection;
+    auto rs = db.openRecordset(QStringLiteral("select count(*) from sqlite_master where type = 'view' and name = 'VEN_PEDI_V1'"));
+    ASSERT_TRUE(rs && !rs->eof());
+    EXPECT_EQ(rs->value(0).toInt(), 1) << "the view the comment names is still there";
+
+    window.SetTexto(QStringLiteral("-- CREATE again when GEN_PAIS_01 changes\r\nVIEW VEN_COPY as select ID_GENPAIS01, NOMBRE from GEN_PAIS_01\r\n"));
+    ASSERT_TRUE(window.Compile(true)) << window.ErrorEntries().join(QLatin1Char('\n')).toStdString();
+    rs = db.openRecordset(QStringLiteral("select ID_GENPAIS01, NOMBRE from VEN_COPY"));
+    EXPECT_TRUE(rs && !rs->eof());
 }
 
 }  // namespace
