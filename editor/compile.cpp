@@ -210,6 +210,12 @@ CompileText BuildCompileText(const CompileInput& input) {
 QStringList ReadErrorList(const QString& type, const QString& owner, const QString& name, const QString& headerEntry) {
     QStringList entries{headerEntry};
     if (type.compare(QLatin1StringView("VIEW"), Qt::CaseInsensitive) == 0 || name.isEmpty()) return entries;
+    const QString failure = QStringLiteral("Error recuperando lista de errores");
+    // The dictionary reads an empty owner as NULL: no rows, which would pass for "no errors".
+    if (owner.isEmpty()) {
+        entries << failure;
+        return entries;
+    }
     const QString upperName = DoubleSingleQuotes(name.toUpper());
     if (UseSysObj()) {
         SqlStart(QStringLiteral("select e.line, e.") + QStringLiteral("position# ") + QStringLiteral(", e.text"));
@@ -225,7 +231,6 @@ QStringList ReadErrorList(const QString& type, const QString& owner, const QStri
         SqlAppend(QStringLiteral("and Type = '") + DoubleSingleQuotes(type.toUpper()) + QLatin1Char('\''));
         SqlAppend(QStringLiteral("and Owner = '") + DoubleSingleQuotes(owner) + QLatin1Char('\''));
     }
-    const QString failure = QStringLiteral("Error recuperando lista de errores");
     if (!SqlOpen()) {
         SqlClose();
         entries << failure;

@@ -1,4 +1,5 @@
 #include "editor/source_header.h"
+#include "dictionary/object_identity.h"
 #include "foundation/text_helpers.h"
 #include <QStringList>
 #include <algorithm>
@@ -256,7 +257,7 @@ QString CodeCallText(const QString& unitHeader, const QString& owner, const QStr
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
     const QString kind = blank < 0 ? line : line.left(blank);
     const QString signature = blank < 0 ? QString() : TrimLeft(QStringView(line).mid(blank)).toString();
-    const QString call = owner + QLatin1Char('.') + name + QLatin1Char('.') + signature;
+    const QString call = QualifiedName(owner, name) + QLatin1Char('.') + signature;
     QStringList lines;
     if (kind.startsWith(QLatin1StringView("PROC"), Qt::CaseInsensitive))
         lines = {QStringLiteral("Begin"), call + QLatin1Char(';'), QStringLiteral("ROLLBACK;"), QStringLiteral("End;"),

@@ -131,6 +131,7 @@ bool TextForm::Compile(bool ModoBatch) {
             editor.scrollToLine(top);
             editor.setSelection(caret, 0);
         }
+        adoptConnectedUser();
         CompileInput input;
         input.text = trimmed;
         input.owner = ProcOwner;

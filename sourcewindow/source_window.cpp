@@ -156,6 +156,7 @@ void TextForm::guarded(const QString& position, const std::function<void()>& ste
 
 void TextForm::Init() {
     FromServer = CurrentConnection().server;
+    ProcOwner = CurrentConnection().user;
     fileName_.clear();
     BusyOn();
     guarded(QStringLiteral("Init"), [this] {
@@ -210,6 +211,7 @@ void TextForm::SetInfo(const OraObjInfo& ObjInfo) {
     ProcName = ObjInfo.Nom;
     ProcTipo = ObjInfo.Tipo;
     ProcOwner = ObjInfo.owner;
+    adoptConnectedUser();
     ProcObjectID = QString::number(ObjInfo.ID);
     typeChanged();
     recomputeIdentity();
@@ -224,12 +226,16 @@ void TextForm::recomputeIdentity() {
 bool TextForm::AnswersDatabaseId(const QString& id) const {
     if (databaseId_.isEmpty()) return false;
     if (databaseId_.compare(id, Qt::CaseInsensitive) == 0) return true;
-    // Asked with the object's label: without an owner it names no user.
+    // Asked with a label that names no owner: the connected user's object.
+    if (!ProcOwner.isEmpty() && ProcOwner.compare(CurrentConnection().user, Qt::CaseInsensitive) != 0) return false;
     OraObjInfo shown;
     shown.Tipo = ProcTipo;
-    shown.owner = ProcOwner;
     shown.Nom = ProcName;
     return (ObjectLabel(shown) + QLatin1Char('@') + FromServer).compare(id, Qt::CaseInsensitive) == 0;
+}
+
+void TextForm::adoptConnectedUser() {
+    if (ProcOwner.isEmpty()) ProcOwner = CurrentConnection().user;
 }
 
 void TextForm::RefreshCaption() {
@@ -257,6 +263,8 @@ void TextForm::typeChanged() {
 }
 
 bool TextForm::ParseHeader() {
+    // A window made before connecting names no owner yet.
+    adoptConnectedUser();
     const SourceHeader header = ::ParseHeader(Text(), ProcOwner);
     ProcName.clear();
     if (header.found) {

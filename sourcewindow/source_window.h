@@ -156,6 +156,8 @@ private:
     void guarded(const QString& position, const std::function<void()>& step);
     void typeChanged();
     void recomputeIdentity();
+    // No owner named: the connected user's.
+    void adoptConnectedUser();
     void textEdited();
     bool askCheckOut();
     void checkOut(const QString& reason);

@@ -180,13 +180,13 @@ void TextForm::compileCommand() {
 
 void TextForm::dropObject() {
     if (!ParseHeader()) return;
-    DropObject(ProcTipo + QLatin1Char(' ') + ProcOwner + QLatin1Char('.') + ProcName);
+    DropObject(ProcTipo + QLatin1Char(' ') + QualifiedName(ProcOwner, ProcName));
 }
 
 void TextForm::createPublicSynonym() {
     if (!ParseHeader()) return;
     synchronizedServers().executeOnAll(
-        QStringLiteral("CREATE PUBLIC SYNONYM ") + ProcName + QStringLiteral(" for ") + ProcOwner + QLatin1Char('.') + ProcName, true);
+        QStringLiteral("CREATE PUBLIC SYNONYM ") + ProcName + QStringLiteral(" for ") + QualifiedName(ProcOwner, ProcName), true);
 }
 
 void TextForm::toTaskNotes() {

@@ -278,6 +278,11 @@ TEST_F(CompileTest, ErrorListFailureAndWhatHasNone) {
     EXPECT_EQ(ReadErrorList(QStringLiteral("View"), QStringLiteral("HR"), QStringLiteral("V1"), header), QStringList{header});
     EXPECT_EQ(ReadErrorList(QStringLiteral("PROCEDURE"), QStringLiteral("HR"), QString(), header), QStringList{header});
     EXPECT_TRUE(server().statements().isEmpty());
+
+    // The dictionary would read an empty owner as NULL and find nothing: no query, a failure.
+    EXPECT_EQ(ReadErrorList(QStringLiteral("PROCEDURE"), QString(), QStringLiteral("P"), header),
+              (QStringList{header, QStringLiteral("Error recuperando lista de errores")}));
+    EXPECT_TRUE(server().statements().isEmpty());
 }
 
 // ---- moving to an error ----

@@ -179,6 +179,9 @@ TEST(UnitHeader, CurrentHeaderLabelAndCodeCall) {
               QStringLiteral("Select HR.PKG.f_total(x number)\r\nFROM DUAL;\r\n"));
     EXPECT_EQ(CodeCallText(QStringLiteral("procedure go as begin"), QStringLiteral("HR"), QStringLiteral("PKG")),
               QStringLiteral("Begin\r\nHR.PKG.go;\r\nROLLBACK;\r\nEnd;\r\n"));
+    // No owner known: no leading dot.
+    EXPECT_EQ(CodeCallText(function, QString(), QStringLiteral("PKG")),
+              QStringLiteral("Select PKG.f_total(x number)\r\nFROM DUAL;\r\n"));
 }
 
 TEST(SourceFiles, SafeFileNameReplacesWhatFileNamesCannotHold) {

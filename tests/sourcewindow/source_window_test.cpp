@@ -368,6 +368,74 @@ TEST_F(SourceWindowTest, ScriptCompileOfAFileClosesItsWindowOnSuccess) {
     EXPECT_FALSE(sourceWindows()[0]->ErrorEntries().isEmpty());
 }
 
+// Windows that name no owner (a script's file, code opened from a row without an owner, a
+// window brought back from the task cache before connecting) compile for the connected user
+// and read that user's errors: an empty owner would read none and report "No errors.".
+TEST_F(SourceWindowTest, WindowsWithoutAnOwnerCompileAndReadErrorsAsTheConnectedUser) {
+    db::ScriptedConnection* orcl = connectScripted();
+    const auto answerErrors = [](db::ScriptedConnection& server, const QString& name) {
+        server.answerQuery(QStringLiteral("Select line,position,text from DBA_errors\r\n Where name = '") + name +
+                               QStringLiteral("'\r\n and Type = 'PROCEDURE'\r\n and Owner = 'SCOTT'"),
+                           Rows({QStringLiteral("line"), QStringLiteral("position"), QStringLiteral("text")},
+                                {{2, 7, QStringLiteral("PLS-00201: identifier 'X' must be declared")}}));
+    };
+    const auto sentEmptyOwner = [](db::ScriptedConnection& server) {
+        return !server.statements().filter(QStringLiteral("Owner = ''")).isEmpty();
+    };
+    const QString errorEntry = QStringLiteral("2,7\tPLS-00201: identifier 'X' must be declared");
+
+    // COMPILE of a script: the file's window stays open with its errors.
+    const QString file = dataPath(QStringLiteral("p_file.sql"));
+    WriteBytes(file, "PROCEDURE p_file IS\r\nBEGIN x; END;\r\n");
+    answerErrors(*orcl, QStringLiteral("P_FILE"));
+    EXPECT_FALSE(App().storedCode->compileFile(file));
+    settle();
+    EXPECT_TRUE(orcl->statements().contains(QStringLiteral("CREATE OR REPLACE \nPROCEDURE SCOTT.p_file IS\nBEGIN x; END;\n ")))
+        << orcl->statements().join(QStringLiteral("\n----\n")).toStdString();
+    ASSERT_EQ(sourceWindows().size(), 1);
+    EXPECT_EQ(sourceWindows()[0]->ErrorEntries().value(1), errorEntry);
+
+    // Code of a row that names no owner.
+    orcl->answerQuery(Whole(QStringLiteral("Select text from DBA_source.*name = 'P_ROW'.*type = 'PROCEDURE'.*order by line")),
+                      SourceRows(QStringLiteral("PROCEDURE p_row IS\r\nBEGIN x; END;\r\n")));
+    answerErrors(*orcl, QStringLiteral("P_ROW"));
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PROCEDURE"), QString(), QStringLiteral("P_ROW"))));
+    TextForm* row = target();
+    EXPECT_FALSE(row->Compile(true));
+    EXPECT_EQ(row->ErrorEntries().value(1), errorEntry);
+    // Asked for again without an owner, it is the same window.
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PROCEDURE"), QString(), QStringLiteral("P_ROW"))));
+    EXPECT_EQ(target(), row);
+    EXPECT_FALSE(sentEmptyOwner(*orcl));
+
+    // Cached, and brought back while no user is connected.
+    NewSourceWindow().SetTexto(QStringLiteral("PROCEDURE p_cache IS\r\nBEGIN x; END;\r\n"));
+    closeTask();
+    CurrentConnection().user.clear();
+    openTask();
+    settle();
+    TextForm* cached = nullptr;
+    for (TextForm* window : sourceWindows())
+        if (window->Text().startsWith(QStringLiteral("PROCEDURE p_cache"))) cached = window;
+    ASSERT_NE(cached, nullptr);
+    db::ScriptedConnection* again = connectScripted();
+    answerErrors(*again, QStringLiteral("P_CACHE"));
+    EXPECT_FALSE(cached->Compile(true));
+    EXPECT_TRUE(again->statements().contains(QStringLiteral("CREATE OR REPLACE \nPROCEDURE SCOTT.p_cache IS\nBEGIN x; END;\n ")))
+        << again->statements().join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_EQ(cached->ErrorEntries().value(1), errorEntry);
+    EXPECT_FALSE(sentEmptyOwner(*again));
+
+    // No user known at all: the drop names the object without an owner, never ".name".
+    CurrentConnection().user.clear();
+    CurrentDictionaryOptions().dropEnabled = true;
+    TextForm& nobody = NewSourceWindow();
+    nobody.SetTexto(QStringLiteral("PACKAGE BODY pkg_d IS\r\nEND;\r\n"));
+    dialogs.answers.push_back(MsgAnswer::No);
+    nobody.Entry(QStringLiteral("DropMnu"))->trigger();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Drop PACKAGE BODY pkg_d?"));
+}
+
 // On SQLite the compile drops and creates the view its header names: a view a comment mentions
 // is left alone, and a CREATE in a comment does not take the prefix away.
 TEST_F(SourceWindowTest, CommentsDoNotDecideWhatASqliteCompileDropsOrCreates) {
