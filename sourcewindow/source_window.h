@@ -160,7 +160,8 @@ private:
     void adoptConnectedUser();
     void textEdited();
     bool askCheckOut();
-    void checkOut(const QString& reason);
+    // False when the check-out failed (reported).
+    bool checkOut(const QString& reason);
     void releaseCheckOut();
     void cursorMoved();
     void showLinCol();

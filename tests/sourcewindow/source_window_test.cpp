@@ -459,6 +459,37 @@ TEST_F(SourceWindowTest, CommentsDoNotDecideWhatASqliteCompileDropsOrCreates) {
 
 namespace {
 
+TEST_F(SourceWindowTest, UnderVersionControlANewObjectThatCannotBeCheckedOutIsNotCompiled) {
+    db::ScriptedConnection* orcl = connectScripted();
+    CurrentConnection().versionControlEnabled = true;
+    bool compileUserConnected = false;
+    CurrentSessionSettings().createConnection = [&compileUserConnected]() -> std::unique_ptr<db::Connection> {
+        compileUserConnected = true;
+        return std::make_unique<db::ScriptedConnection>();
+    };
+    orcl->answerError(QRegularExpression(QStringLiteral("Begin ZORPA\\.PA_SYS_DESA_UTILS\\.CHECK_OUT\\(.*")),
+                      QStringLiteral("ORA-20001: P_NEW is being created by another user"));
+    WriteBytes(dataPath(QStringLiteral("Model.Procedure.txt")), "PROCEDURE p_new IS\r\nBEGIN NULL; END;\r\n");
+    NewSourceFromModel(QStringLiteral("Procedure"));
+    ASSERT_EQ(sourceWindows().size(), 1);
+    TextForm* window = sourceWindows()[0];
+    orcl->clearCalls();
+    dialogs.shown.clear();
+
+    EXPECT_FALSE(window->Compile(true));
+    const QStringList sent = orcl->statements();
+    ASSERT_EQ(sent.filter(QStringLiteral("CHECK_OUT(")).size(), 1) << sent.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("PRE_COMPILE(")).isEmpty()) << sent.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("POST_COMPILE(")).isEmpty());
+    EXPECT_FALSE(compileUserConnected);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("ORA-20001"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(activity(QStringLiteral("Compile")).isEmpty());
+    // Still new: the next compile tries the check-out again.
+    EXPECT_TRUE(window->IsNew);
+    EXPECT_FALSE(window->CheckedOut());
+}
+
 TEST_F(SourceWindowTest, UnderVersionControlEditsNeedACheckOutAndTheCompileUserCompiles) {
     db::ScriptedConnection* orcl = connectScripted();
     serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
