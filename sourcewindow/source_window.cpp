@@ -323,7 +323,11 @@ void TextForm::textEdited() {
     SetSavedText(kSourceModified);
 }
 
-void TextForm::copyMarkToTag() { SetModified(SavedLb->text() == kSourceModified); }
+// Edits brought back from the task cache are unsaved edits too, though the label says where
+// the text came from.
+void TextForm::copyMarkToTag() {
+    SetModified(SavedLb->text() == kSourceModified || (SavedLb->text() == kSourceTaskCache && modified_));
+}
 
 QStringList TextForm::ErrorEntries() const {
     QStringList entries;

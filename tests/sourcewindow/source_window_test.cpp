@@ -490,6 +490,47 @@ TEST_F(SourceWindowTest, UnderVersionControlANewObjectThatCannotBeCheckedOutIsNo
     EXPECT_FALSE(window->CheckedOut());
 }
 
+// A window brought back from the task cache with edits nobody saved asks before closing, as any
+// modified window does; one brought back unchanged closes at once.
+TEST_F(SourceWindowTest, ARestoredWindowWithUnsavedEditsAsksBeforeClosing) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+    serveBody(*orcl, QStringLiteral("PKG_Y"), QString(kBody).replace(QStringLiteral("pkg_x"), QStringLiteral("pkg_y")));
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    target()->Texto->setFocus();
+    target()->Editor()->buffer().setSelection(target()->Editor()->buffer().length(), 0);
+    type(target()->Texto, QStringLiteral("-- mine "));
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_Y"))));
+
+    closeTask();
+    openTask();
+    settle();
+    TextForm* edited = nullptr;
+    TextForm* unchanged = nullptr;
+    for (TextForm* window : sourceWindows()) (window->Text().contains(QStringLiteral("pkg_x")) ? edited : unchanged) = window;
+    ASSERT_NE(edited, nullptr);
+    ASSERT_NE(unchanged, nullptr);
+    EXPECT_EQ(edited->SavedText(), kSourceTaskCache);
+
+    dialogs.shown.clear();
+    unchanged->SubWindow()->close();
+    settle();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text.toStdString();
+    EXPECT_EQ(sourceWindows().size(), 1);
+
+    dialogs.answers.push_back(MsgAnswer::Cancel);
+    edited->SubWindow()->close();
+    settle();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().buttons, MsgButtons::YesNoCancel);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("has been modified."))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(sourceWindows().size(), 1) << "Cancel keeps the window";
+    dialogs.answers.push_back(MsgAnswer::No);
+    edited->SubWindow()->close();
+    settle();
+    EXPECT_TRUE(sourceWindows().isEmpty());
+}
+
 TEST_F(SourceWindowTest, UnderVersionControlEditsNeedACheckOutAndTheCompileUserCompiles) {
     db::ScriptedConnection* orcl = connectScripted();
     serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
