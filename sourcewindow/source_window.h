@@ -184,6 +184,7 @@ private:
     void showContext();
     void viewCode();
     void setDebugLine(bool from);
+    void setBreakpoint();
     void compileCommand();
 
     std::unique_ptr<Splitter> splitter_;
