@@ -379,6 +379,16 @@ bool TextForm::eventFilter(QObject* watched, QEvent* event) {
         if (CurrentConnection().versionControlEnabled) askCheckOut();
         return true;
     }
+    // The list's own keys come before the window's shortcuts (F6 is also "Body / Spec").
+    if (watched == List && event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_F6 || key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+             key->key() == Qt::Key_Enter)) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == Texto) {

@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -635,6 +636,57 @@ TEST_F(SourceWindowTest, TheItemMenuAsksForTheIdentifierAtTheCursor) {
     QApplication::sendEvent(window.Texto, &shiftF2);
     EXPECT_EQ(navigator.calls, QStringList({QStringLiteral("view code hr.emp_pkg.hire"), QStringLiteral("column of hr.emp_pkg.hire"),
                                             QStringLiteral("view code hr.emp_pkg.hire")}));
+}
+
+// Keys of the active window, through its shortcuts as the user presses them.
+class SourceKeysTest : public SourceWindowTest {
+protected:
+    TextForm& activeWindow(const QString& text) {
+        TextForm& window = NewSourceWindow();
+        window.SetTexto(text);
+        mdi->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+        return window;
+    }
+};
+
+// In the error list Space goes to the error and back to the text, Enter shows the entry, F6 goes
+// back to the text: the window's F6 ("View Data") does not run there.
+TEST_F(SourceKeysTest, TheErrorListKeysLeadBackToTheText) {
+    db::ScriptedConnection* orcl = connectScripted();
+    const QString text = QStringLiteral("PROCEDURE p_emp IS\r\nBEGIN\r\n  raise_sal(1);\r\nEND;\r\n");
+    orcl->answerQuery(QStringLiteral("Select line,position,text from DBA_errors\r\n Where name = 'P_EMP'\r\n"
+                                     " and Type = 'PROCEDURE'\r\n and Owner = 'SCOTT'"),
+                      Rows({QStringLiteral("line"), QStringLiteral("position"), QStringLiteral("text")},
+                           {{3, 3, QStringLiteral("PLS-00201: identifier 'RAISE_SAL' must be declared")}}));
+    TextForm& window = activeWindow(text);
+    ASSERT_FALSE(window.Compile(true));
+    ASSERT_EQ(window.ErrorEntries().size(), 2);
+    window.Editor()->buffer().setSelection(0, 0);
+    window.List->setFocus();
+    window.List->setCurrentRow(1);
+    dialogs.shown.clear();
+
+    QTest::keyClick(window.List, Qt::Key_Space);
+    EXPECT_TRUE(window.Texto->hasFocus());
+    EXPECT_EQ(window.Editor()->buffer().selectedText(), QStringLiteral("raise_sal"));
+
+    window.List->setFocus();
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        dialogs.shown.clear();
+        QTest::keyClick(window.List, enter);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("3,3\tPLS-00201: identifier 'RAISE_SAL' must be declared"));
+    }
+
+    dialogs.shown.clear();
+    QTest::keyClick(window.List, Qt::Key_F6);
+    EXPECT_TRUE(window.Texto->hasFocus());
+    EXPECT_TRUE(navigator.calls.isEmpty()) << navigator.calls.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(dialogs.shown.empty());
+    // From the text, F6 is the window's again.
+    QTest::keyClick(window.Texto, Qt::Key_F6);
+    EXPECT_EQ(navigator.calls, QStringList{QStringLiteral("data SCOTT.p_emp")});
 }
 
 // Create Public Synonym (Shift+F9), Fix by creating Table Synonym (Shift+F6) and the compile on
