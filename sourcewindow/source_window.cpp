@@ -1,5 +1,6 @@
 #include "sourcewindow/source_window.h"
 #include "db/current_connection.h"
+#include "editor/editor_buffer.h"
 #include "editor/editor_commands_qt.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
@@ -200,8 +201,9 @@ void TextForm::colorate() {
 }
 
 void TextForm::pasteSpecial() {
-    QString text = Mdi().host ? Mdi().host->ClipboardText() : QString();
-    Texto->insertAtCaret(text.replace(kCrLf, QStringLiteral(", ")));
+    // Clipboards here often end lines with LF alone.
+    const QString text = Mdi().host ? ToCrLf(Mdi().host->ClipboardText()) : QString();
+    Texto->insertAtCaret(QString(text).replace(kCrLf, QStringLiteral(", ")));
 }
 
 // ---- identity and caption ----

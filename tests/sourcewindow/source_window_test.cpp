@@ -45,6 +45,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -687,6 +689,32 @@ TEST_F(SourceKeysTest, TheErrorListKeysLeadBackToTheText) {
     // From the text, F6 is the window's again.
     QTest::keyClick(window.Texto, Qt::Key_F6);
     EXPECT_EQ(navigator.calls, QStringList{QStringLiteral("data SCOTT.p_emp")});
+}
+
+// Paste special joins the clipboard's lines with ", " whichever line ends they have.
+TEST_F(SourceKeysTest, PasteSpecialJoinsLfAndCrLfLines) {
+    const struct {
+        const char* clipboard;
+        const char* inserted;
+    } cases[] = {
+        {"10\n20\n30", "10, 20, 30"},
+        {"10\r\n20\r\n30", "10, 20, 30"},
+        {"'A'\n'B'\r\n'C'\n", "'A', 'B', 'C', "},
+    };
+    TextForm& window = activeWindow(QString());
+    window.Texto->setFocus();
+    for (const auto& c : cases) {
+        window.SetTexto(QStringLiteral("in ()"));
+        window.Editor()->buffer().setSelection(4, 0);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        QTest::keyClick(window.Texto, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(window.Text(), QStringLiteral("in (") + QString::fromUtf8(c.inserted) + QLatin1Char(')')) << c.clipboard;
+    }
+    // The Edit menu's entry does the same.
+    window.SetTexto(QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
+    SendToWindow(window, kVerbPasteSpecial);
+    EXPECT_EQ(window.Text(), QStringLiteral("x, y"));
 }
 
 // Create Public Synonym (Shift+F9), Fix by creating Table Synonym (Shift+F6) and the compile on
