@@ -2,6 +2,7 @@
 #include "db/current_connection.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_commands_qt.h"
+#include "editor/identifier_lookup.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/control_persistence_qt.h"
@@ -20,6 +21,7 @@
 #include "tasks/window_state.h"
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +29,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
 #include <QToolButton>
@@ -108,6 +111,7 @@ void TextForm::buildControls() {
     connect(Texto, &SqlEditorWidget::userEdited, this, [this] { textEdited(); });
     connect(Texto, &QsciScintilla::cursorPositionChanged, this, [this] { cursorMoved(); });
     Texto->installEventFilter(this);
+    Texto->viewport()->installEventFilter(this);
     WatchControlKeys(Texto);
 
     Split = NewSplitBar(this);
@@ -381,6 +385,10 @@ bool TextForm::eventFilter(QObject* watched, QEvent* event) {
         if (CurrentConnection().versionControlEnabled) askCheckOut();
         return true;
     }
+    if ((watched == Texto || watched == Texto->viewport()) && event->type() == QEvent::ContextMenu) {
+        itemMenuAt(*static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
     // The list's own keys come before the window's shortcuts (F6 is also "Body / Spec").
     if (watched == List && event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -419,6 +427,21 @@ bool TextForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return ChildWindow::eventFilter(watched, event);
+}
+
+// The Item menu on a right click (or the menu key): for the word clicked, or for the selection
+// when the click falls inside it; no text or no identifier there, no menu.
+void TextForm::itemMenuAt(const QContextMenuEvent& event) {
+    EditorBuffer& text = Texto->buffer();
+    if (event.reason() == QContextMenuEvent::Mouse) {
+        const int at = Texto->offsetAt(Texto->viewport()->mapFromGlobal(event.globalPos()));
+        if (at < 0) return;
+        const bool inSelection = text.selLength() > 0 && at >= text.selStart() && at < text.selStart() + text.selLength();
+        if (!inSelection) text.setSelection(at, 0);
+    }
+    if (IdentifierAt(text).isEmpty()) return;
+    if (auto* menu = MenuBar->findChild<QMenu*>(QStringLiteral("ItemMenu")))
+        menu->popup(event.globalPos() + QPoint(0, TwipsToPixels(100)));
 }
 
 // ---- error list ----

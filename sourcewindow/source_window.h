@@ -17,6 +17,7 @@
 class EditorCommands;
 class QAction;
 class QComboBox;
+class QContextMenuEvent;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -164,6 +165,7 @@ private:
     bool checkOut(const QString& reason);
     void releaseCheckOut();
     void cursorMoved();
+    void itemMenuAt(const QContextMenuEvent& event);
     void showLinCol();
     void activated();
     void colorate();

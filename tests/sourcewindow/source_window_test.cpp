@@ -47,6 +47,9 @@
 #include <QRegularExpression>
 #include <QClipboard>
 #include <QGuiApplication>
+// Mouse clicks go through the window system as real ones do, so a right click also brings the
+// context menu event.
+#define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -715,6 +718,39 @@ TEST_F(SourceKeysTest, PasteSpecialJoinsLfAndCrLfLines) {
     QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
     SendToWindow(window, kVerbPasteSpecial);
     EXPECT_EQ(window.Text(), QStringLiteral("x, y"));
+}
+
+// A right click on a word pops the Item menu up for that word; away from the text, no menu at
+// all (not the editor's own).
+TEST_F(SourceKeysTest, ARightClickOnAWordPopsUpTheItemMenuForIt) {
+    const QString text = QStringLiteral("PROCEDURE p_emp IS BEGIN hr.emp_pkg.hire(1); END p_emp");
+    TextForm& window = activeWindow(text);
+    window.SubWindow()->showMaximized();
+    settle();
+    SqlEditorWidget& editor = *window.Texto;
+    const auto pointOf = [&editor](int offset) {
+        const long byte = editor.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 0) + offset;
+        return QPoint(int(editor.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, byte)) + 2,
+                      int(editor.SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, byte)) + 4);
+    };
+    editor.buffer().setSelection(0, 0);
+    QTest::mouseClick(editor.viewport(), Qt::RightButton, Qt::NoModifier, pointOf(int(text.indexOf(QStringLiteral("emp_pkg"))) + 2));
+    settle();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("ItemMenu"));
+    EXPECT_EQ(editor.buffer().selectedText(), QStringLiteral("hr.emp_pkg.hire"));
+    QTest::keyClick(menu, Qt::Key_C);  // View &Code
+    settle();
+    EXPECT_EQ(navigator.calls, QStringList{QStringLiteral("view code hr.emp_pkg.hire")});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // Below the text there is nothing to look up, not even the last word: nothing pops up.
+    const QPoint below(pointOf(0).x(), pointOf(0).y() + 2 * int(editor.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL)));
+    QTest::mouseClick(editor.viewport(), Qt::RightButton, Qt::NoModifier, below);
+    settle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(navigator.calls.size(), 1);
 }
 
 // Create Public Synonym (Shift+F9), Fix by creating Table Synonym (Shift+F6) and the compile on
