@@ -16,8 +16,8 @@ namespace {
 // The buffer grows by this much, and does so while less than kMargin would be left.
 constexpr qsizetype kGrowStep = 4096;
 constexpr qsizetype kMargin = 512;
-// The part of the text that decides the prefix.
-constexpr qsizetype kPrefixWindow = 4096;
+// The part of the text where a view's query is looked for.
+constexpr qsizetype kSelectWindow = 4096;
 
 const QLatin1StringView kMacroStart("--*MACRO ");
 const QLatin1StringView kMacroEnd("--*END MACRO");
@@ -158,9 +158,10 @@ CompileText BuildCompileText(const CompileInput& input) {
     CompileBuffer buffer;
     buffer.prepare(input.text.size());
 
-    const QStringView head = QStringView(input.text).left(kPrefixWindow);
+    const QStringView head = QStringView(input.text).left(kSelectWindow);
     out.selectPosition = int(head.indexOf(QLatin1StringView("select"), 0, Qt::CaseInsensitive));
-    if (!head.contains(QLatin1StringView("CREATE "), Qt::CaseInsensitive)) {
+    // Only the statement's own first word decides: a CREATE in a comment or a literal is not it.
+    if (FirstCodeWord(input.text).compare(QLatin1StringView("CREATE"), Qt::CaseInsensitive) != 0) {
         out.prefixed = true;
         if (input.sqliteLike) {
             // These engines have no CREATE OR REPLACE.
@@ -174,6 +175,7 @@ CompileText BuildCompileText(const CompileInput& input) {
 
     DebugLines debug(input.debugFrom, input.debugTo);
     Macros macros;
+    CodeState code = CodeState::Code;
     const QString& text = input.text;
     qsizetype from = 0;
     for (int n = 1; from < text.size(); ++n) {
@@ -183,7 +185,7 @@ CompileText BuildCompileText(const CompileInput& input) {
         from = end + 2;
 
         if (!out.header.found) {
-            SourceHeader header = MatchHeaderLine(line, input.owner);
+            SourceHeader header = MatchHeaderLine(line, input.owner, code);
             if (header.found) {
                 header.line = n - 1;
                 if (input.insertOwner) line = header.qualifiedLine;
@@ -208,6 +210,12 @@ CompileText BuildCompileText(const CompileInput& input) {
 QStringList ReadErrorList(const QString& type, const QString& owner, const QString& name, const QString& headerEntry) {
     QStringList entries{headerEntry};
     if (type.compare(QLatin1StringView("VIEW"), Qt::CaseInsensitive) == 0 || name.isEmpty()) return entries;
+    const QString failure = QStringLiteral("Error recuperando lista de errores");
+    // The dictionary reads an empty owner as NULL: no rows, which would pass for "no errors".
+    if (owner.isEmpty()) {
+        entries << failure;
+        return entries;
+    }
     const QString upperName = DoubleSingleQuotes(name.toUpper());
     if (UseSysObj()) {
         SqlStart(QStringLiteral("select e.line, e.") + QStringLiteral("position# ") + QStringLiteral(", e.text"));
@@ -223,7 +231,6 @@ QStringList ReadErrorList(const QString& type, const QString& owner, const QStri
         SqlAppend(QStringLiteral("and Type = '") + DoubleSingleQuotes(type.toUpper()) + QLatin1Char('\''));
         SqlAppend(QStringLiteral("and Owner = '") + DoubleSingleQuotes(owner) + QLatin1Char('\''));
     }
-    const QString failure = QStringLiteral("Error recuperando lista de errores");
     if (!SqlOpen()) {
         SqlClose();
         entries << failure;

@@ -43,9 +43,9 @@ struct CompileText {
     QString undefinedMacro;
 };
 
-// The statement of a compile: the prefix (decided on the first 4096 characters), then each
-// line of the text followed by LF. The undefined-macro box is shown here; a stopped build
-// must not be executed, its text ends at the line that names the macro.
+// The statement of a compile: the prefix (none when the text's first word of code is CREATE),
+// then each line of the text followed by LF. The undefined-macro box is shown here; a stopped
+// build must not be executed, its text ends at the line that names the macro.
 CompileText BuildCompileText(const CompileInput& input);
 // The text without its trailing lines that hold only blanks, tabs, CR and LF.
 QString TrimTrailingBlankLines(const QString& text);
@@ -53,7 +53,8 @@ QString TrimTrailingBlankLines(const QString& text);
 // The error list: the header entry, then line + "," + position + TAB + text per error read
 // from the dictionary (either form, as UseSysObj says); "Error recuperando lista de errores"
 // after the header when the query fails (the failure itself is shown as every dictionary
-// look-up shows it). Views and texts without a name get the header only.
+// look-up shows it) and, without a query, when no owner is known. Views and texts without a
+// name get the header only.
 QStringList ReadErrorList(const QString& type, const QString& owner, const QString& name, const QString& headerEntry);
 // Moves the cursor to the error of a list entry and selects the word there (or 5 characters
 // around the cursor when the word is 2 characters or fewer); false when the entry has no

@@ -1,4 +1,5 @@
 #include "editor/source_header.h"
+#include "dictionary/object_identity.h"
 #include "foundation/text_helpers.h"
 #include <QStringList>
 #include <algorithm>
@@ -31,6 +32,22 @@ bool EndsName(QChar c) {
 }
 
 bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+bool IdentifierChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+
+// The first place where keyword stands as a word of its own in a line of code; -1 when none.
+// After a "." it is a member's name (rec.view), not the keyword.
+qsizetype KeywordIndex(const QString& code, QLatin1StringView keyword) {
+    for (qsizetype at = code.indexOf(keyword, 0, Qt::CaseInsensitive); at >= 0;
+         at = code.indexOf(keyword, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + keyword.size();
+        const bool starts = at == 0 || (!IdentifierChar(code[at - 1]) && code[at - 1] != QLatin1Char('.'));
+        if (starts && (end >= code.size() || !IdentifierChar(code[end]))) return at;
+    }
+    return -1;
+}
 
 QStringView TrimLeft(QStringView text) {
     qsizetype i = 0;
@@ -108,12 +125,74 @@ QString UnitSignatureLine(const QString& header) {
 
 }  // namespace
 
+QString CodeOfLine(QStringView line, CodeState& state) {
+    QString code(line.size(), QLatin1Char(' '));
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        const QChar next = i + 1 < line.size() ? line[i + 1] : QChar();
+        switch (state) {
+        case CodeState::BlockComment:
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                state = CodeState::Code;
+                ++i;
+            }
+            break;
+        case CodeState::Literal:
+            // A doubled quote closes the literal and opens it again.
+            if (c == QLatin1Char('\'')) state = CodeState::Code;
+            break;
+        case CodeState::QuotedName:
+            if (c == QLatin1Char('"')) state = CodeState::Code;
+            break;
+        case CodeState::Code:
+            if (c == QLatin1Char('-') && next == QLatin1Char('-')) return code;
+            if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+                state = CodeState::BlockComment;
+                ++i;
+            } else if (c == QLatin1Char('\'')) {
+                state = CodeState::Literal;
+            } else if (c == QLatin1Char('"')) {
+                state = CodeState::QuotedName;
+            } else {
+                code[i] = c;
+            }
+            break;
+        }
+    }
+    return code;
+}
+
+QString FirstCodeWord(const QString& text) {
+    CodeState state = CodeState::Code;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype end = text.indexOf(kCrLf, from);
+        if (end < 0) end = text.size();
+        const QString code = CodeOfLine(QStringView(text).mid(from, end - from), state);
+        qsizetype at = 0;
+        while (at < code.size() && code[at].isSpace()) ++at;
+        if (at < code.size()) {
+            qsizetype length = 0;
+            while (at + length < code.size() && IdentifierChar(code[at + length])) ++length;
+            return code.mid(at, length);
+        }
+        from = end + 2;
+    }
+    return {};
+}
+
 SourceHeader MatchHeaderLine(const QString& line, const QString& owner) {
+    CodeState state = CodeState::Code;
+    return MatchHeaderLine(line, owner, state);
+}
+
+SourceHeader MatchHeaderLine(const QString& line, const QString& owner, CodeState& state) {
     SourceHeader header;
     header.owner = owner;
     header.qualifiedLine = line;
+    const QString code = CodeOfLine(line, state);
     for (const HeaderKeyword& k : kHeaderKeywords) {
-        const qsizetype at = line.indexOf(k.keyword, 0, Qt::CaseInsensitive);
+        const qsizetype at = KeywordIndex(code, k.keyword);
         if (at < 0) continue;
         header.found = true;
         header.type = k.type;
@@ -139,11 +218,12 @@ SourceHeader MatchHeaderLine(const QString& line, const QString& owner) {
 }
 
 SourceHeader ParseHeader(const QString& text, const QString& owner) {
+    CodeState state = CodeState::Code;
     qsizetype from = 0;
     for (int n = 0; from <= text.size(); ++n) {
         qsizetype end = text.indexOf(kCrLf, from);
         if (end < 0) end = text.size();
-        SourceHeader header = MatchHeaderLine(text.mid(from, end - from), owner);
+        SourceHeader header = MatchHeaderLine(text.mid(from, end - from), owner, state);
         if (header.found) {
             header.line = n;
             return header;
@@ -177,7 +257,7 @@ QString CodeCallText(const QString& unitHeader, const QString& owner, const QStr
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
     const QString kind = blank < 0 ? line : line.left(blank);
     const QString signature = blank < 0 ? QString() : TrimLeft(QStringView(line).mid(blank)).toString();
-    const QString call = owner + QLatin1Char('.') + name + QLatin1Char('.') + signature;
+    const QString call = QualifiedName(owner, name) + QLatin1Char('.') + signature;
     QStringList lines;
     if (kind.startsWith(QLatin1StringView("PROC"), Qt::CaseInsensitive))
         lines = {QStringLiteral("Begin"), call + QLatin1Char(';'), QStringLiteral("ROLLBACK;"), QStringLiteral("End;"),

@@ -13,9 +13,21 @@ struct SourceHeader {
     QString qualifiedLine;  // that line, with the owner put in front of an unqualified name
 };
 
+// What a line of code is in at its start: comments, 'literals' and "quoted names" may run on
+// from the line before.
+enum class CodeState { Code, BlockComment, Literal, QuotedName };
+// The line with every character outside code (comments, literals, quoted names) made a blank;
+// state goes in as the line starts and comes out as it ends.
+QString CodeOfLine(QStringView line, CodeState& state);
+// The first word of code in the text (letters, digits, "_", "$", "#"), past comments and blanks.
+QString FirstCodeWord(const QString& text);
+
 // The header keyword match on one line (PROCEDURE, FUNCTION, BODY, PACKAGE, VIEW, TRIGGER, in
-// that order, anywhere, any case). owner: the window's owner; empty leaves the line as it is.
+// that order, any case): a keyword counts as a whole word of code, never inside a name, a
+// comment or a literal. owner: the window's owner; empty leaves the line as it is. state: as
+// CodeOfLine's, for a line inside a text; the first overload reads the line on its own.
 SourceHeader MatchHeaderLine(const QString& line, const QString& owner);
+SourceHeader MatchHeaderLine(const QString& line, const QString& owner, CodeState& state);
 // The first line of the text (split at CR LF) with a header keyword.
 SourceHeader ParseHeader(const QString& text, const QString& owner);
 

@@ -72,6 +72,11 @@ int SqlEditorWidget::caretLine() const {
     return buffer_->lineFromOffset(caret);
 }
 
+int SqlEditorWidget::offsetAt(const QPoint& viewportPoint) const {
+    const long position = SendScintilla(SCI_POSITIONFROMPOINTCLOSE, viewportPoint.x(), viewportPoint.y());
+    return position < 0 ? -1 : buffer_->characterOffset(position);
+}
+
 int SqlEditorWidget::caretColumn() const {
     const int caret = buffer_->characterOffset(SendScintilla(SCI_GETCURRENTPOS));
     return caret - buffer_->lineStart(buffer_->lineFromOffset(caret));

@@ -37,6 +37,8 @@ public:
     // The caret's line (from 0) and column (characters from the line start, from 0).
     int caretLine() const;
     int caretColumn() const;
+    // The character offset of the text at a point of the viewport; -1 away from any text.
+    int offsetAt(const QPoint& viewportPoint) const;
 
     // Styles the whole text with the colour spans (character offsets of the text) in the
     // colour table's light or dark scheme, in the editor's font, bold when asked. Neither the

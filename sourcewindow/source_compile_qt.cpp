@@ -48,15 +48,17 @@ bool TextForm::askCheckOut() {
     return checkedOut_;
 }
 
-void TextForm::checkOut(const QString& reason) {
+bool TextForm::checkOut(const QString& reason) {
     try {
         ExecuteSql(VersionControlCall(QStringLiteral("CHECK_OUT"), ProcTipo, ProcOwner, ProcName, App().userName, machineName(),
                                       &reason));
         checkedOut_ = true;
         VersionControlLb->setText(QStringLiteral("* Checked-OUT *"));
+        return true;
     } catch (const std::exception& e) {
         SetPendingError(ErrorFromException(e, QStringLiteral("CHECK-OUT")));
         GeneralErrorBox();
+        return false;
     }
 }
 
@@ -131,6 +133,7 @@ bool TextForm::Compile(bool ModoBatch) {
             editor.scrollToLine(top);
             editor.setSelection(caret, 0);
         }
+        adoptConnectedUser();
         CompileInput input;
         input.text = trimmed;
         input.owner = ProcOwner;
@@ -164,7 +167,12 @@ bool TextForm::Compile(bool ModoBatch) {
             IgnoringFailure([notes] { SendToWindow(*notes, kVerbAdd); });
         }
         if (cc.versionControlEnabled) {
-            if (IsNew) checkOut(QStringLiteral("Creación"));
+            // A new object nobody could check out is not created behind the version control.
+            if (IsNew && !checkOut(QStringLiteral("Creación"))) {
+                List->addItem(QStringLiteral("\tCHECK-OUT failed: not compiled."));
+                BusyOff();
+                return false;
+            }
             ExecuteSql(VersionControlCall(QStringLiteral("PRE_COMPILE"), ProcTipo, ProcOwner, ProcName, App().userName, machineName()));
         }
         IsNew = false;

@@ -62,7 +62,6 @@ void RegisterSourceWindowKinds() {
 
 TextForm& NewSourceWindow() {
     TextForm& window = newWindow();
-    window.ProcOwner = CurrentConnection().user;
     ShowChild(window);
     return window;
 }

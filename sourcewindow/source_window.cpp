@@ -1,6 +1,8 @@
 #include "sourcewindow/source_window.h"
 #include "db/current_connection.h"
+#include "editor/editor_buffer.h"
 #include "editor/editor_commands_qt.h"
+#include "editor/identifier_lookup.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/control_persistence_qt.h"
@@ -19,6 +21,7 @@
 #include "tasks/window_state.h"
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +29,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
 #include <QToolButton>
@@ -107,6 +111,7 @@ void TextForm::buildControls() {
     connect(Texto, &SqlEditorWidget::userEdited, this, [this] { textEdited(); });
     connect(Texto, &QsciScintilla::cursorPositionChanged, this, [this] { cursorMoved(); });
     Texto->installEventFilter(this);
+    Texto->viewport()->installEventFilter(this);
     WatchControlKeys(Texto);
 
     Split = NewSplitBar(this);
@@ -156,6 +161,7 @@ void TextForm::guarded(const QString& position, const std::function<void()>& ste
 
 void TextForm::Init() {
     FromServer = CurrentConnection().server;
+    ProcOwner = CurrentConnection().user;
     fileName_.clear();
     BusyOn();
     guarded(QStringLiteral("Init"), [this] {
@@ -199,8 +205,9 @@ void TextForm::colorate() {
 }
 
 void TextForm::pasteSpecial() {
-    QString text = Mdi().host ? Mdi().host->ClipboardText() : QString();
-    Texto->insertAtCaret(text.replace(kCrLf, QStringLiteral(", ")));
+    // Clipboards here often end lines with LF alone.
+    const QString text = Mdi().host ? ToCrLf(Mdi().host->ClipboardText()) : QString();
+    Texto->insertAtCaret(QString(text).replace(kCrLf, QStringLiteral(", ")));
 }
 
 // ---- identity and caption ----
@@ -210,6 +217,7 @@ void TextForm::SetInfo(const OraObjInfo& ObjInfo) {
     ProcName = ObjInfo.Nom;
     ProcTipo = ObjInfo.Tipo;
     ProcOwner = ObjInfo.owner;
+    adoptConnectedUser();
     ProcObjectID = QString::number(ObjInfo.ID);
     typeChanged();
     recomputeIdentity();
@@ -224,12 +232,16 @@ void TextForm::recomputeIdentity() {
 bool TextForm::AnswersDatabaseId(const QString& id) const {
     if (databaseId_.isEmpty()) return false;
     if (databaseId_.compare(id, Qt::CaseInsensitive) == 0) return true;
-    // Asked with the object's label: without an owner it names no user.
+    // Asked with a label that names no owner: the connected user's object.
+    if (!ProcOwner.isEmpty() && ProcOwner.compare(CurrentConnection().user, Qt::CaseInsensitive) != 0) return false;
     OraObjInfo shown;
     shown.Tipo = ProcTipo;
-    shown.owner = ProcOwner;
     shown.Nom = ProcName;
     return (ObjectLabel(shown) + QLatin1Char('@') + FromServer).compare(id, Qt::CaseInsensitive) == 0;
+}
+
+void TextForm::adoptConnectedUser() {
+    if (ProcOwner.isEmpty()) ProcOwner = CurrentConnection().user;
 }
 
 void TextForm::RefreshCaption() {
@@ -257,6 +269,8 @@ void TextForm::typeChanged() {
 }
 
 bool TextForm::ParseHeader() {
+    // A window made before connecting names no owner yet.
+    adoptConnectedUser();
     const SourceHeader header = ::ParseHeader(Text(), ProcOwner);
     ProcName.clear();
     if (header.found) {
@@ -315,7 +329,11 @@ void TextForm::textEdited() {
     SetSavedText(kSourceModified);
 }
 
-void TextForm::copyMarkToTag() { SetModified(SavedLb->text() == kSourceModified); }
+// Edits brought back from the task cache are unsaved edits too, though the label says where
+// the text came from.
+void TextForm::copyMarkToTag() {
+    SetModified(SavedLb->text() == kSourceModified || (SavedLb->text() == kSourceTaskCache && modified_));
+}
 
 QStringList TextForm::ErrorEntries() const {
     QStringList entries;
@@ -367,6 +385,20 @@ bool TextForm::eventFilter(QObject* watched, QEvent* event) {
         if (CurrentConnection().versionControlEnabled) askCheckOut();
         return true;
     }
+    if ((watched == Texto || watched == Texto->viewport()) && event->type() == QEvent::ContextMenu) {
+        itemMenuAt(*static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
+    // The list's own keys come before the window's shortcuts (F6 is also "Body / Spec").
+    if (watched == List && event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_F6 || key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+             key->key() == Qt::Key_Enter)) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == Texto) {
@@ -395,6 +427,21 @@ bool TextForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return ChildWindow::eventFilter(watched, event);
+}
+
+// The Item menu on a right click (or the menu key): for the word clicked, or for the selection
+// when the click falls inside it; no text or no identifier there, no menu.
+void TextForm::itemMenuAt(const QContextMenuEvent& event) {
+    EditorBuffer& text = Texto->buffer();
+    if (event.reason() == QContextMenuEvent::Mouse) {
+        const int at = Texto->offsetAt(Texto->viewport()->mapFromGlobal(event.globalPos()));
+        if (at < 0) return;
+        const bool inSelection = text.selLength() > 0 && at >= text.selStart() && at < text.selStart() + text.selLength();
+        if (!inSelection) text.setSelection(at, 0);
+    }
+    if (IdentifierAt(text).isEmpty()) return;
+    if (auto* menu = MenuBar->findChild<QMenu*>(QStringLiteral("ItemMenu")))
+        menu->popup(event.globalPos() + QPoint(0, TwipsToPixels(100)));
 }
 
 // ---- error list ----

@@ -17,6 +17,7 @@
 class EditorCommands;
 class QAction;
 class QComboBox;
+class QContextMenuEvent;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -156,11 +157,15 @@ private:
     void guarded(const QString& position, const std::function<void()>& step);
     void typeChanged();
     void recomputeIdentity();
+    // No owner named: the connected user's.
+    void adoptConnectedUser();
     void textEdited();
     bool askCheckOut();
-    void checkOut(const QString& reason);
+    // False when the check-out failed (reported).
+    bool checkOut(const QString& reason);
     void releaseCheckOut();
     void cursorMoved();
+    void itemMenuAt(const QContextMenuEvent& event);
     void showLinCol();
     void activated();
     void colorate();
@@ -181,6 +186,7 @@ private:
     void showContext();
     void viewCode();
     void setDebugLine(bool from);
+    void setBreakpoint();
     void compileCommand();
 
     std::unique_ptr<Splitter> splitter_;

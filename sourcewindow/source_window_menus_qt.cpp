@@ -96,14 +96,7 @@ void TextForm::buildMenus() {
              QString line;
              if (AskText(QStringLiteral("Goto Line"), QStringLiteral("Goto Line"), line)) w.GotoLine(line);
          }},
-        {"BreakpointMnu", "Set breakpoint", Qt::CTRL | Qt::Key_F8,
-         [](W& w) {
-             w.ParseHeader();
-             const EditorBuffer& text = w.Texto->buffer();
-             DebugWindow(false).SetBreakpoint(w.ProcTipo, w.ProcOwner, w.ProcName,
-                                              text.lineFromOffset(text.selStart()));
-             DebugWindow(true);
-         }},
+        {"BreakpointMnu", "Set breakpoint", Qt::CTRL | Qt::Key_F8, [](W& w) { w.setBreakpoint(); }},
         {"RefreshErrorsMnu", "Refresh &Error list", {}, [](W& w) { w.RefreshErrorList(); }},
         {nullptr, nullptr, {}, nullptr},
         {"PublicSynonymMnu", "Create Public Synonym", Qt::SHIFT | Qt::Key_F9, [](W& w) { w.createPublicSynonym(); }},
@@ -180,13 +173,27 @@ void TextForm::compileCommand() {
 
 void TextForm::dropObject() {
     if (!ParseHeader()) return;
-    DropObject(ProcTipo + QLatin1Char(' ') + ProcOwner + QLatin1Char('.') + ProcName);
+    DropObject(ProcTipo + QLatin1Char(' ') + QualifiedName(ProcOwner, ProcName));
 }
 
 void TextForm::createPublicSynonym() {
     if (!ParseHeader()) return;
     synchronizedServers().executeOnAll(
-        QStringLiteral("CREATE PUBLIC SYNONYM ") + ProcName + QStringLiteral(" for ") + ProcOwner + QLatin1Char('.') + ProcName, true);
+        QStringLiteral("CREATE PUBLIC SYNONYM ") + ProcName + QStringLiteral(" for ") + QualifiedName(ProcOwner, ProcName), true);
+}
+
+void TextForm::setBreakpoint() {
+    // Without a name the package would be asked for a breakpoint in nothing.
+    if (!ParseHeader()) {
+        CurrentDialogs().message(QStringLiteral("Set breakpoint"),
+                                 QStringLiteral("The text names no object (no PROCEDURE, FUNCTION, PACKAGE, TRIGGER "
+                                                "or VIEW header): no breakpoint was set."),
+                                 MsgIcon::Warning);
+        return;
+    }
+    const EditorBuffer& text = Texto->buffer();
+    DebugWindow(false).SetBreakpoint(ProcTipo, ProcOwner, ProcName, text.lineFromOffset(text.selStart()));
+    DebugWindow(true);
 }
 
 void TextForm::toTaskNotes() {

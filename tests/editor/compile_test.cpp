@@ -38,7 +38,7 @@ private:
 
 // ---- the compile text ----
 
-TEST_F(CompileTest, PrefixIsDecidedOnTheFirst4096Characters) {
+TEST_F(CompileTest, PrefixIsDecidedByTheStatementsFirstWord) {
     const QString padding = QStringLiteral("-- ") + QString(4100, QLatin1Char('.'));
     const struct {
         const char* name;
@@ -59,6 +59,21 @@ TEST_F(CompileTest, PrefixIsDecidedOnTheFirst4096Characters) {
         {"CREATE beyond the first 4096 characters", QStringLiteral("PROCEDURE p IS\r\n") + padding +
                                                         QStringLiteral("\r\n-- CREATE \r\nBEGIN NULL; END;"),
          "", false, true, Lf({"CREATE OR REPLACE ", "PROCEDURE p IS", padding, "-- CREATE ", "BEGIN NULL; END;"}), true},
+        // Only the statement's own start counts, past comments and blanks.
+        {"CREATE in a comment", QStringLiteral("-- CREATE the audit view\r\nVIEW v_audit AS\r\nselect 1 as a"), "HR",
+         false, true, Lf({"CREATE OR REPLACE ", "-- CREATE the audit view", "VIEW HR.v_audit AS", "select 1 as a"}), true},
+        {"CREATE in a literal",
+         QStringLiteral("PROCEDURE mk IS\r\nBEGIN\r\n  EXECUTE IMMEDIATE 'CREATE TABLE t (a number)';\r\nEND;"), "HR",
+         false, true,
+         Lf({"CREATE OR REPLACE ", "PROCEDURE HR.mk IS", "BEGIN", "  EXECUTE IMMEDIATE 'CREATE TABLE t (a number)';", "END;"}),
+         true},
+        {"CREATE after a comment", QStringLiteral("/* v2 */\r\n\r\n  create or replace view hr.v AS select 1 as a"),
+         "HR", false, true, Lf({"/* v2 */", "", "  create or replace view hr.v AS select 1 as a"}), false},
+        // The DROP names the view of the header, not one a comment mentions.
+        {"SQLite-like, view named in a comment", QStringLiteral("-- copy of view V_SALES\r\nVIEW V_SALES_2 AS\r\nselect 1 as a"),
+         "demo", true, false,
+         Lf({"DROP VIEW IF EXISTS V_SALES_2;\r\nCREATE ", "-- copy of view V_SALES", "VIEW V_SALES_2 AS", "select 1 as a"}),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +277,11 @@ TEST_F(CompileTest, ErrorListFailureAndWhatHasNone) {
     server().clearCalls();
     EXPECT_EQ(ReadErrorList(QStringLiteral("View"), QStringLiteral("HR"), QStringLiteral("V1"), header), QStringList{header});
     EXPECT_EQ(ReadErrorList(QStringLiteral("PROCEDURE"), QStringLiteral("HR"), QString(), header), QStringList{header});
+    EXPECT_TRUE(server().statements().isEmpty());
+
+    // The dictionary would read an empty owner as NULL and find nothing: no query, a failure.
+    EXPECT_EQ(ReadErrorList(QStringLiteral("PROCEDURE"), QString(), QStringLiteral("P"), header),
+              (QStringList{header, QStringLiteral("Error recuperando lista de errores")}));
     EXPECT_TRUE(server().statements().isEmpty());
 }
 

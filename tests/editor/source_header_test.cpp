@@ -50,6 +50,59 @@ TEST(SourceHeader, TheFirstKeywordInTableOrderNamesTheObject) {
     EXPECT_EQ(none.qualifiedLine, QStringLiteral("select 1 from dual"));
 }
 
+TEST(SourceHeader, KeywordsCountAsWholeWordsOfCodeOnly) {
+    const struct {
+        const char* text;
+        const char* type;
+        const char* owner;
+        const char* name;
+        int line;
+    } cases[] = {
+        // inside names
+        {"PACKAGE BODY HR.PKG_FUNCTIONS IS", "PACKAGE BODY", "HR", "PKG_FUNCTIONS", 0},
+        {"VIEW HR.V_FUNCTION_X AS select 1 from dual", "VIEW", "HR", "V_FUNCTION_X", 0},
+        {"CREATE OR REPLACE TRIGGER trg_package_log BEFORE INSERT ON t", "TRIGGER", "SCOTT", "trg_package_log", 0},
+        // in comments, on their own lines, in front of the header and across lines
+        {"-- copy of view V_SALES\r\nVIEW V_SALES_2 AS\r\nselect 1 from dual", "VIEW", "SCOTT", "V_SALES_2", 1},
+        {"/* procedure old */ FUNCTION f RETURN number", "FUNCTION", "SCOTT", "f", 0},
+        {"/* the package\r\n   body of x */\r\nPROCEDURE p IS", "PROCEDURE", "SCOTT", "p", 2},
+        // in a literal or a quoted name
+        {"TRIGGER t BEFORE INSERT ON x FOR EACH ROW WHEN (new.kind = 'VIEW')", "TRIGGER", "SCOTT", "t", 0},
+        {"PROCEDURE \"BODY\" IS", "PROCEDURE", "SCOTT", "\"BODY\"", 0},
+        // a member after a dot
+        {"-- x\r\nIF rec.view THEN\r\nFUNCTION f", "FUNCTION", "SCOTT", "f", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SourceHeader h = ParseHeader(QString::fromUtf8(c.text), QStringLiteral("SCOTT"));
+        EXPECT_TRUE(h.found);
+        EXPECT_EQ(h.type, QString::fromUtf8(c.type));
+        EXPECT_EQ(h.owner, QString::fromUtf8(c.owner));
+        EXPECT_EQ(h.name, QString::fromUtf8(c.name));
+        EXPECT_EQ(h.line, c.line);
+    }
+    // The name of a qualified header with a keyword in it stays as written.
+    EXPECT_EQ(MatchHeaderLine(QStringLiteral("PACKAGE BODY HR.PKG_FUNCTIONS IS"), QStringLiteral("HR")).qualifiedLine,
+              QStringLiteral("PACKAGE BODY HR.PKG_FUNCTIONS IS"));
+    EXPECT_FALSE(ParseHeader(QStringLiteral("-- view of sales\r\n/* procedure */ select 'FUNCTION x' from dual"),
+                             QStringLiteral("SCOTT"))
+                     .found);
+}
+
+TEST(SourceHeader, FirstCodeWordSkipsCommentsAndBlanks) {
+    const struct {
+        const char* text;
+        const char* word;
+    } cases[] = {
+        {"CREATE OR REPLACE VIEW v", "CREATE"},
+        {"\r\n  \t-- CREATE a copy\r\n/* create\r\n */ create view v", "create"},
+        {"-- made by CREATE scripts\r\nPROCEDURE p IS", "PROCEDURE"},
+        {"PROCEDURE p IS BEGIN EXECUTE IMMEDIATE 'CREATE TABLE t (a number)'; END;", "PROCEDURE"},
+        {"-- nothing but comments\r\n/* CREATE */", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FirstCodeWord(QString::fromUtf8(c.text)), QString::fromUtf8(c.word)) << c.text;
+}
+
 TEST(SourceHeader, ParseHeaderTakesTheFirstLineWithAKeyword) {
     const SourceHeader h = ParseHeader(
         QStringLiteral("-- invoices\r\n\r\nCREATE OR REPLACE PACKAGE BODY inv.pk_inv IS\r\n  PROCEDURE a;\r\nEND;"),
@@ -126,6 +179,9 @@ TEST(UnitHeader, CurrentHeaderLabelAndCodeCall) {
               QStringLiteral("Select HR.PKG.f_total(x number)\r\nFROM DUAL;\r\n"));
     EXPECT_EQ(CodeCallText(QStringLiteral("procedure go as begin"), QStringLiteral("HR"), QStringLiteral("PKG")),
               QStringLiteral("Begin\r\nHR.PKG.go;\r\nROLLBACK;\r\nEnd;\r\n"));
+    // No owner known: no leading dot.
+    EXPECT_EQ(CodeCallText(function, QString(), QStringLiteral("PKG")),
+              QStringLiteral("Select PKG.f_total(x number)\r\nFROM DUAL;\r\n"));
 }
 
 TEST(SourceFiles, SafeFileNameReplacesWhatFileNamesCannotHold) {

@@ -183,6 +183,22 @@ TEST_F(DebuggerWindowTest, SetBreakpointFromTheSourceWindowSendsTheCursorLine) {
     }
 }
 
+TEST_F(DebuggerWindowTest, SetBreakpointWithoutAnObjectNameSaysSoAndSendsNothing) {
+    TextForm& source = NewSourceWindow();
+    for (const char* text : {"select 1 from dual\r\n", "-- procedure p_old, gone\r\nbegin null; end;\r\n", "PROCEDURE\r\n"}) {
+        SCOPED_TRACE(text);
+        source.SetTexto(QString::fromUtf8(text));
+        server->clearCalls();
+        dialogs.shown.clear();
+        source.Entry(QStringLiteral("BreakpointMnu"))->trigger();
+        EXPECT_TRUE(server->statements().isEmpty()) << server->statements().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("Set breakpoint"));
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Warning);
+        EXPECT_EQ(shownDebugWindow(), nullptr) << "no debug window comes up";
+    }
+}
+
 TEST_F(DebuggerWindowTest, WithoutThePackageEveryButtonReportsTheServersError) {
     const QString missing = QStringLiteral("ORA-06550: line 1, column 7: PLS-00201: identifier 'VURD_DEBUG.STEP' must be declared");
     server->clearAnswers();

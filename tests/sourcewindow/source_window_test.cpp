@@ -45,6 +45,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QClipboard>
+#include <QGuiApplication>
+// Mouse clicks go through the window system as real ones do, so a right click also brings the
+// context menu event.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -281,6 +287,7 @@ TEST_F(SourceWindowTest, TheTaskCacheBringsTheTextBackUntilItIsTooOld) {
     ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
     TextForm* window = target();
     window->Texto->setFocus();
+    window->Editor()->buffer().setSelection(window->Editor()->buffer().length(), 0);
     type(window->Texto, QStringLiteral("-- mine "));
     const QString text = window->Text();
     window->Editor()->buffer().setSelection(30, 0);
@@ -367,9 +374,168 @@ TEST_F(SourceWindowTest, ScriptCompileOfAFileClosesItsWindowOnSuccess) {
     EXPECT_FALSE(sourceWindows()[0]->ErrorEntries().isEmpty());
 }
 
+// Windows that name no owner (a script's file, code opened from a row without an owner, a
+// window brought back from the task cache before connecting) compile for the connected user
+// and read that user's errors: an empty owner would read none and report "No errors.".
+TEST_F(SourceWindowTest, WindowsWithoutAnOwnerCompileAndReadErrorsAsTheConnectedUser) {
+    db::ScriptedConnection* orcl = connectScripted();
+    const auto answerErrors = [](db::ScriptedConnection& server, const QString& name) {
+        server.answerQuery(QStringLiteral("Select line,position,text from DBA_errors\r\n Where name = '") + name +
+                               QStringLiteral("'\r\n and Type = 'PROCEDURE'\r\n and Owner = 'SCOTT'"),
+                           Rows({QStringLiteral("line"), QStringLiteral("position"), QStringLiteral("text")},
+                                {{2, 7, QStringLiteral("PLS-00201: identifier 'X' must be declared")}}));
+    };
+    const auto sentEmptyOwner = [](db::ScriptedConnection& server) {
+        return !server.statements().filter(QStringLiteral("Owner = ''")).isEmpty();
+    };
+    const QString errorEntry = QStringLiteral("2,7\tPLS-00201: identifier 'X' must be declared");
+
+    // COMPILE of a script: the file's window stays open with its errors.
+    const QString file = dataPath(QStringLiteral("p_file.sql"));
+    WriteBytes(file, "PROCEDURE p_file IS\r\nBEGIN x; END;\r\n");
+    answerErrors(*orcl, QStringLiteral("P_FILE"));
+    EXPECT_FALSE(App().storedCode->compileFile(file));
+    settle();
+    EXPECT_TRUE(orcl->statements().contains(QStringLiteral("CREATE OR REPLACE \nPROCEDURE SCOTT.p_file IS\nBEGIN x; END;\n ")))
+        << orcl->statements().join(QStringLiteral("\n----\n")).toStdString();
+    ASSERT_EQ(sourceWindows().size(), 1);
+    EXPECT_EQ(sourceWindows()[0]->ErrorEntries().value(1), errorEntry);
+
+    // Code of a row that names no owner.
+    orcl->answerQuery(Whole(QStringLiteral("Select text from DBA_source.*name = 'P_ROW'.*type = 'PROCEDURE'.*order by line")),
+                      SourceRows(QStringLiteral("PROCEDURE p_row IS\r\nBEGIN x; END;\r\n")));
+    answerErrors(*orcl, QStringLiteral("P_ROW"));
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PROCEDURE"), QString(), QStringLiteral("P_ROW"))));
+    TextForm* row = target();
+    EXPECT_FALSE(row->Compile(true));
+    EXPECT_EQ(row->ErrorEntries().value(1), errorEntry);
+    // Asked for again without an owner, it is the same window.
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PROCEDURE"), QString(), QStringLiteral("P_ROW"))));
+    EXPECT_EQ(target(), row);
+    EXPECT_FALSE(sentEmptyOwner(*orcl));
+
+    // Cached, and brought back while no user is connected.
+    NewSourceWindow().SetTexto(QStringLiteral("PROCEDURE p_cache IS\r\nBEGIN x; END;\r\n"));
+    closeTask();
+    CurrentConnection().user.clear();
+    openTask();
+    settle();
+    TextForm* cached = nullptr;
+    for (TextForm* window : sourceWindows())
+        if (window->Text().startsWith(QStringLiteral("PROCEDURE p_cache"))) cached = window;
+    ASSERT_NE(cached, nullptr);
+    db::ScriptedConnection* again = connectScripted();
+    answerErrors(*again, QStringLiteral("P_CACHE"));
+    EXPECT_FALSE(cached->Compile(true));
+    EXPECT_TRUE(again->statements().contains(QStringLiteral("CREATE OR REPLACE \nPROCEDURE SCOTT.p_cache IS\nBEGIN x; END;\n ")))
+        << again->statements().join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_EQ(cached->ErrorEntries().value(1), errorEntry);
+    EXPECT_FALSE(sentEmptyOwner(*again));
+
+    // No user known at all: the drop names the object without an owner, never ".name".
+    CurrentConnection().user.clear();
+    CurrentDictionaryOptions().dropEnabled = true;
+    TextForm& nobody = NewSourceWindow();
+    nobody.SetTexto(QStringLiteral("PACKAGE BODY pkg_d IS\r\nEND;\r\n"));
+    dialogs.answers.push_back(MsgAnswer::No);
+    nobody.Entry(QStringLiteral("DropMnu"))->trigger();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Drop PACKAGE BODY pkg_d?"));
+}
+
+// On SQLite the compile drops and creates the view its header names: a view a comment mentions
+// is left alone, and a CREATE in a comment does not take the prefix away.
+TEST_F(SourceWindowTest, CommentsDoNotDecideWhatASqliteCompileDropsOrCreates) {
+    connectDemo();
+    TextForm& window = NewSourceWindow();
+    window.SetTexto(QStringLiteral("-- copy of view VEN_PEDI_V1, by country\r\nVIEW VEN_COPY as select NOMBRE from GEN_PAIS_01\r\n"));
+    ASSERT_TRUE(window.Compile(true)) << window.ErrorEntries().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("VIEW demo.VEN_COPY@") + CurrentConnection().server);
+    auto& db = *CurrentConnection().connection;
+    auto rs = db.openRecordset(QStringLiteral("select count(*) from sqlite_master where type = 'view' and name = 'VEN_PEDI_V1'"));
+    ASSERT_TRUE(rs && !rs->eof());
+    EXPECT_EQ(rs->value(0).toInt(), 1) << "the view the comment names is still there";
+
+    window.SetTexto(QStringLiteral("-- CREATE again when GEN_PAIS_01 changes\r\nVIEW VEN_COPY as select ID_GENPAIS01, NOMBRE from GEN_PAIS_01\r\n"));
+    ASSERT_TRUE(window.Compile(true)) << window.ErrorEntries().join(QLatin1Char('\n')).toStdString();
+    rs = db.openRecordset(QStringLiteral("select ID_GENPAIS01, NOMBRE from VEN_COPY"));
+    EXPECT_TRUE(rs && !rs->eof());
+}
+
 }  // namespace
 
 namespace {
+
+TEST_F(SourceWindowTest, UnderVersionControlANewObjectThatCannotBeCheckedOutIsNotCompiled) {
+    db::ScriptedConnection* orcl = connectScripted();
+    CurrentConnection().versionControlEnabled = true;
+    bool compileUserConnected = false;
+    CurrentSessionSettings().createConnection = [&compileUserConnected]() -> std::unique_ptr<db::Connection> {
+        compileUserConnected = true;
+        return std::make_unique<db::ScriptedConnection>();
+    };
+    orcl->answerError(QRegularExpression(QStringLiteral("Begin ZORPA\\.PA_SYS_DESA_UTILS\\.CHECK_OUT\\(.*")),
+                      QStringLiteral("ORA-20001: P_NEW is being created by another user"));
+    WriteBytes(dataPath(QStringLiteral("Model.Procedure.txt")), "PROCEDURE p_new IS\r\nBEGIN NULL; END;\r\n");
+    NewSourceFromModel(QStringLiteral("Procedure"));
+    ASSERT_EQ(sourceWindows().size(), 1);
+    TextForm* window = sourceWindows()[0];
+    orcl->clearCalls();
+    dialogs.shown.clear();
+
+    EXPECT_FALSE(window->Compile(true));
+    const QStringList sent = orcl->statements();
+    ASSERT_EQ(sent.filter(QStringLiteral("CHECK_OUT(")).size(), 1) << sent.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("PRE_COMPILE(")).isEmpty()) << sent.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("POST_COMPILE(")).isEmpty());
+    EXPECT_FALSE(compileUserConnected);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("ORA-20001"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(activity(QStringLiteral("Compile")).isEmpty());
+    // Still new: the next compile tries the check-out again.
+    EXPECT_TRUE(window->IsNew);
+    EXPECT_FALSE(window->CheckedOut());
+}
+
+// A window brought back from the task cache with edits nobody saved asks before closing, as any
+// modified window does; one brought back unchanged closes at once.
+TEST_F(SourceWindowTest, ARestoredWindowWithUnsavedEditsAsksBeforeClosing) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+    serveBody(*orcl, QStringLiteral("PKG_Y"), QString(kBody).replace(QStringLiteral("pkg_x"), QStringLiteral("pkg_y")));
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    target()->Texto->setFocus();
+    target()->Editor()->buffer().setSelection(target()->Editor()->buffer().length(), 0);
+    type(target()->Texto, QStringLiteral("-- mine "));
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_Y"))));
+
+    closeTask();
+    openTask();
+    settle();
+    TextForm* edited = nullptr;
+    TextForm* unchanged = nullptr;
+    for (TextForm* window : sourceWindows()) (window->Text().contains(QStringLiteral("pkg_x")) ? edited : unchanged) = window;
+    ASSERT_NE(edited, nullptr);
+    ASSERT_NE(unchanged, nullptr);
+    EXPECT_EQ(edited->SavedText(), kSourceTaskCache);
+
+    dialogs.shown.clear();
+    unchanged->SubWindow()->close();
+    settle();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text.toStdString();
+    EXPECT_EQ(sourceWindows().size(), 1);
+
+    dialogs.answers.push_back(MsgAnswer::Cancel);
+    edited->SubWindow()->close();
+    settle();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().buttons, MsgButtons::YesNoCancel);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("has been modified."))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(sourceWindows().size(), 1) << "Cancel keeps the window";
+    dialogs.answers.push_back(MsgAnswer::No);
+    edited->SubWindow()->close();
+    settle();
+    EXPECT_TRUE(sourceWindows().isEmpty());
+}
 
 TEST_F(SourceWindowTest, UnderVersionControlEditsNeedACheckOutAndTheCompileUserCompiles) {
     db::ScriptedConnection* orcl = connectScripted();
@@ -475,6 +641,116 @@ TEST_F(SourceWindowTest, TheItemMenuAsksForTheIdentifierAtTheCursor) {
     QApplication::sendEvent(window.Texto, &shiftF2);
     EXPECT_EQ(navigator.calls, QStringList({QStringLiteral("view code hr.emp_pkg.hire"), QStringLiteral("column of hr.emp_pkg.hire"),
                                             QStringLiteral("view code hr.emp_pkg.hire")}));
+}
+
+// Keys of the active window, through its shortcuts as the user presses them.
+class SourceKeysTest : public SourceWindowTest {
+protected:
+    TextForm& activeWindow(const QString& text) {
+        TextForm& window = NewSourceWindow();
+        window.SetTexto(text);
+        mdi->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+        return window;
+    }
+};
+
+// In the error list Space goes to the error and back to the text, Enter shows the entry, F6 goes
+// back to the text: the window's F6 ("View Data") does not run there.
+TEST_F(SourceKeysTest, TheErrorListKeysLeadBackToTheText) {
+    db::ScriptedConnection* orcl = connectScripted();
+    const QString text = QStringLiteral("PROCEDURE p_emp IS\r\nBEGIN\r\n  raise_sal(1);\r\nEND;\r\n");
+    orcl->answerQuery(QStringLiteral("Select line,position,text from DBA_errors\r\n Where name = 'P_EMP'\r\n"
+                                     " and Type = 'PROCEDURE'\r\n and Owner = 'SCOTT'"),
+                      Rows({QStringLiteral("line"), QStringLiteral("position"), QStringLiteral("text")},
+                           {{3, 3, QStringLiteral("PLS-00201: identifier 'RAISE_SAL' must be declared")}}));
+    TextForm& window = activeWindow(text);
+    ASSERT_FALSE(window.Compile(true));
+    ASSERT_EQ(window.ErrorEntries().size(), 2);
+    window.Editor()->buffer().setSelection(0, 0);
+    window.List->setFocus();
+    window.List->setCurrentRow(1);
+    dialogs.shown.clear();
+
+    QTest::keyClick(window.List, Qt::Key_Space);
+    EXPECT_TRUE(window.Texto->hasFocus());
+    EXPECT_EQ(window.Editor()->buffer().selectedText(), QStringLiteral("raise_sal"));
+
+    window.List->setFocus();
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        dialogs.shown.clear();
+        QTest::keyClick(window.List, enter);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("3,3\tPLS-00201: identifier 'RAISE_SAL' must be declared"));
+    }
+
+    dialogs.shown.clear();
+    QTest::keyClick(window.List, Qt::Key_F6);
+    EXPECT_TRUE(window.Texto->hasFocus());
+    EXPECT_TRUE(navigator.calls.isEmpty()) << navigator.calls.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(dialogs.shown.empty());
+    // From the text, F6 is the window's again.
+    QTest::keyClick(window.Texto, Qt::Key_F6);
+    EXPECT_EQ(navigator.calls, QStringList{QStringLiteral("data SCOTT.p_emp")});
+}
+
+// Paste special joins the clipboard's lines with ", " whichever line ends they have.
+TEST_F(SourceKeysTest, PasteSpecialJoinsLfAndCrLfLines) {
+    const struct {
+        const char* clipboard;
+        const char* inserted;
+    } cases[] = {
+        {"10\n20\n30", "10, 20, 30"},
+        {"10\r\n20\r\n30", "10, 20, 30"},
+        {"'A'\n'B'\r\n'C'\n", "'A', 'B', 'C', "},
+    };
+    TextForm& window = activeWindow(QString());
+    window.Texto->setFocus();
+    for (const auto& c : cases) {
+        window.SetTexto(QStringLiteral("in ()"));
+        window.Editor()->buffer().setSelection(4, 0);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        QTest::keyClick(window.Texto, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(window.Text(), QStringLiteral("in (") + QString::fromUtf8(c.inserted) + QLatin1Char(')')) << c.clipboard;
+    }
+    // The Edit menu's entry does the same.
+    window.SetTexto(QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
+    SendToWindow(window, kVerbPasteSpecial);
+    EXPECT_EQ(window.Text(), QStringLiteral("x, y"));
+}
+
+// A right click on a word pops the Item menu up for that word; away from the text, no menu at
+// all (not the editor's own).
+TEST_F(SourceKeysTest, ARightClickOnAWordPopsUpTheItemMenuForIt) {
+    const QString text = QStringLiteral("PROCEDURE p_emp IS BEGIN hr.emp_pkg.hire(1); END p_emp");
+    TextForm& window = activeWindow(text);
+    window.SubWindow()->showMaximized();
+    settle();
+    SqlEditorWidget& editor = *window.Texto;
+    const auto pointOf = [&editor](int offset) {
+        const long byte = editor.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 0) + offset;
+        return QPoint(int(editor.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, byte)) + 2,
+                      int(editor.SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, byte)) + 4);
+    };
+    editor.buffer().setSelection(0, 0);
+    QTest::mouseClick(editor.viewport(), Qt::RightButton, Qt::NoModifier, pointOf(int(text.indexOf(QStringLiteral("emp_pkg"))) + 2));
+    settle();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("ItemMenu"));
+    EXPECT_EQ(editor.buffer().selectedText(), QStringLiteral("hr.emp_pkg.hire"));
+    QTest::keyClick(menu, Qt::Key_C);  // View &Code
+    settle();
+    EXPECT_EQ(navigator.calls, QStringList{QStringLiteral("view code hr.emp_pkg.hire")});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // Below the text there is nothing to look up, not even the last word: nothing pops up.
+    const QPoint below(pointOf(0).x(), pointOf(0).y() + 2 * int(editor.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL)));
+    QTest::mouseClick(editor.viewport(), Qt::RightButton, Qt::NoModifier, below);
+    settle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(navigator.calls.size(), 1);
 }
 
 // Create Public Synonym (Shift+F9), Fix by creating Table Synonym (Shift+F6) and the compile on
