@@ -500,8 +500,9 @@ void AllObjects::SetRst(RecordsetRef aRst) {
     for (int c = 0; c < List->columnCount(); ++c) List->setColumnCaption(c, List->columnKey(c).toLower());
     if (const int trigger = List->columnIndex(QStringLiteral("TriggerType")); trigger >= 0) List->setColumnVisible(trigger, false);
     if (const int mark = List->columnIndex(QStringLiteral("Selected")); mark >= 0) {
-        List->setColumnWidth(mark, TwipsToPixels(kMarkTwips));
+        // The caption first: a column is never narrower than its caption.
         List->setColumnCaption(mark, QStringLiteral("x"));
+        List->setColumnWidth(mark, TwipsToPixels(kMarkTwips));
     }
     commentsColumn_ = List->columnIndex(QStringLiteral("Comments"));
     const int type = List->columnIndex(QStringLiteral("OBJECT_TYPE"));

@@ -20,6 +20,7 @@
 #include "tasks/window_kinds.h"
 #include "tasks/work_form.h"
 #include "foundation/window_commands.h"
+#include "tests/grid/cut_captions.h"
 #include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
@@ -253,6 +254,7 @@ TEST_F(SelectorTest, ListsActiveTasksNewestFirst) {
     EXPECT_FALSE(form->ReactivarBtn->isEnabled());
     EXPECT_EQ(form->Tipo->text(), QStringLiteral("W"));
     EXPECT_FALSE(form->List->isColumnVisible(form->List->columnIndex(QStringLiteral("UcaseName"))));
+    EXPECT_EQ(CutCaptions(*form->List), QStringList()) << "\"Último Uso\" carries the sort arrow too";
     EXPECT_EQ(CurrentTask().highestTaskId, 10000004);
     EXPECT_EQ(form->GridPrint_ggp->Grid(), form->List);
     EXPECT_EQ(form->GridPrint_ggp->Title(), SelectorCaption());
@@ -277,6 +279,7 @@ TEST_F(SelectorTest, ListsActiveTasksNewestFirst) {
     EXPECT_FALSE(form->ArchivarBtn->isEnabled());
     EXPECT_TRUE(form->ReactivarBtn->isEnabled());
     EXPECT_TRUE(form->List->isColumnVisible(form->List->columnIndex(QStringLiteral("FArchivada"))));
+    EXPECT_EQ(CutCaptions(*form->List), QStringList());
 }
 
 TEST_F(SelectorTest, TypingFiltersByTheTextBeforeTheKey) {
