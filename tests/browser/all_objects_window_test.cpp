@@ -91,12 +91,16 @@ public:
     std::optional<QString> tableCreateDDL(const QString&, const QString&) override {
         RaiseFeatureUnavailable(QStringLiteral("The table window"));
     }
-    void referencedBy(const QString& name) override {
+    void referencedBy(const QString& name, const QString& = QString()) override {
         calls << QStringLiteral("references ") + name;
         RaiseFeatureUnavailable(QStringLiteral("The references list"));
     }
     void listObjectsLike(const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object search")); }
     void viewCode(const QString&, const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object lists")); }
+    void viewCodeAskedBy(const QString&, const QString&, CommandWindow&, std::function<bool()>,
+                         std::function<void(const QString&)>) override {
+        RaiseFeatureUnavailable(QStringLiteral("The object lists"));
+    }
     void columnOf(const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object lists")); }
     void describeTableAskedBy(const QString& name, CommandWindow&, std::function<bool()>, std::function<void(const QString&)>) override {
         describeTable(name, QString());
