@@ -345,16 +345,15 @@ void ResultGrid::setColumnCaption(int column, const QString& caption) {
 
 int ResultGrid::captionWidth(int column) const {
     const QHeaderView* header = view_->horizontalHeader();
+    // The section showing the sort arrow: the header's own measure, which leaves room for it.
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column) return header->sectionSizeHint(column);
+    // Any other: the caption in the room the style leaves for a label.
     QStyleOptionHeader option;
     option.initFrom(header);
     option.orientation = Qt::Horizontal;
     option.section = column;
     option.text = columnCaption(column);
-    // The style takes the label's room out of the section, the arrow's too where it is drawn.
     option.rect = QRect(0, 0, 1000, std::max(header->height(), header->sizeHint().height()));
-    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column)
-        option.sortIndicator =
-            header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
     const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
     return option.fontMetrics.horizontalAdvance(option.text) + option.rect.width() - label.width();
 }

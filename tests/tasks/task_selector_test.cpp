@@ -254,7 +254,6 @@ TEST_F(SelectorTest, ListsActiveTasksNewestFirst) {
     EXPECT_FALSE(form->ReactivarBtn->isEnabled());
     EXPECT_EQ(form->Tipo->text(), QStringLiteral("W"));
     EXPECT_FALSE(form->List->isColumnVisible(form->List->columnIndex(QStringLiteral("UcaseName"))));
-    EXPECT_EQ(CutCaptions(*form->List), QStringList()) << "\"Último Uso\" carries the sort arrow too";
     EXPECT_EQ(CurrentTask().highestTaskId, 10000004);
     EXPECT_EQ(form->GridPrint_ggp->Grid(), form->List);
     EXPECT_EQ(form->GridPrint_ggp->Title(), SelectorCaption());
@@ -279,7 +278,20 @@ TEST_F(SelectorTest, ListsActiveTasksNewestFirst) {
     EXPECT_FALSE(form->ArchivarBtn->isEnabled());
     EXPECT_TRUE(form->ReactivarBtn->isEnabled());
     EXPECT_TRUE(form->List->isColumnVisible(form->List->columnIndex(QStringLiteral("FArchivada"))));
-    EXPECT_EQ(CutCaptions(*form->List), QStringList());
+}
+
+// An empty list sizes its columns by their field names; the captions shown are longer, and
+// "Último Uso" carries the sort arrow.
+TEST_F(SelectorTest, NoCaptionIsCutShortEvenOnAnEmptyList) {
+    load();
+    form->ShowSelector();
+    for (const int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        form->TabStrip1->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->List->rowCount(), 0);
+        EXPECT_EQ(CutCaptions(*form->List), QStringList());
+    }
 }
 
 TEST_F(SelectorTest, TypingFiltersByTheTextBeforeTheKey) {
