@@ -47,9 +47,13 @@ public:
     std::optional<QString> tableCreateDDL(const QString& name, const QString& owner) override {
         return TableCreateDDL(name, owner);
     }
-    void referencedBy(const QString& name) override { sql_.referencedBy(name); }
+    void referencedBy(const QString& name, const QString& type = QString()) override { sql_.referencedBy(name, type); }
     void listObjectsLike(const QString& pattern) override { sql_.listObjectsLike(pattern); }
     void viewCode(const QString& identifier, const QString& statement) override { sql_.viewCode(identifier, statement); }
+    void viewCodeAskedBy(const QString& identifier, const QString& statement, CommandWindow& asking,
+                         std::function<bool()> hasSelection, std::function<void(const QString& text)> insert) override {
+        if (sql_.viewCode(identifier, statement)) RememberAskingSqlWindow(asking, std::move(hasSelection), std::move(insert));
+    }
     void columnOf(const QString& identifier) override { sql_.columnOf(identifier); }
 
 private:

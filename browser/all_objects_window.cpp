@@ -37,7 +37,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -454,6 +456,11 @@ void AllObjects::RunQuery() {
         ProcName->setCurrentText(f.names);
         if (!f.names.trimmed().isEmpty() && ProcName->findText(f.names) < 0) ProcName->insertItem(0, f.names);
         const QString sql = ObjectListQuery(f, CurrentObjectListForm(sqliteLike, UseSysObj()), DictionaryPrefix(), true);
+        // The last list stays, as after a query error.
+        if (sql.isEmpty()) {
+            CurrentDialogs().message(QStringLiteral("All Objects"), NothingToListText(), MsgIcon::Information);
+            return;
+        }
         RecordsetRef rows;
         BusyOn();
         try {
@@ -483,6 +490,10 @@ void AllObjects::ShowQuery() {
         f.names = NameFilterAsRun(f.names);
         const QString sql = ObjectListQuery(f, CurrentObjectListForm(CurrentConnection().explicitTransactions, UseSysObj()),
                                             DictionaryPrefix(), false);
+        if (sql.isEmpty()) {
+            CurrentDialogs().message(QStringLiteral("All Objects"), NothingToListText(), MsgIcon::Information);
+            return;
+        }
         // Formatted before it is handed over, not in the SQL window afterwards: the same text,
         // and asking twice finds it there instead of appending it again.
         navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), PrettySQL(sql), false, true);
@@ -500,8 +511,9 @@ void AllObjects::SetRst(RecordsetRef aRst) {
     for (int c = 0; c < List->columnCount(); ++c) List->setColumnCaption(c, List->columnKey(c).toLower());
     if (const int trigger = List->columnIndex(QStringLiteral("TriggerType")); trigger >= 0) List->setColumnVisible(trigger, false);
     if (const int mark = List->columnIndex(QStringLiteral("Selected")); mark >= 0) {
-        List->setColumnWidth(mark, TwipsToPixels(kMarkTwips));
+        // The caption first: a column is never narrower than its caption.
         List->setColumnCaption(mark, QStringLiteral("x"));
+        List->setColumnWidth(mark, TwipsToPixels(kMarkTwips));
     }
     commentsColumn_ = List->columnIndex(QStringLiteral("Comments"));
     const int type = List->columnIndex(QStringLiteral("OBJECT_TYPE"));
@@ -699,26 +711,51 @@ void AllObjects::CodeCreate() {
 }
 
 void AllObjects::CodeCreateForAll() {
-    guarded(QStringLiteral("Export All"), [this] {
-        if (!fromServer_.isEmpty() && fromServer_ != CurrentConnection().server)
-            fail(QStringLiteral("Esta conecatado a otro servidor. Refresque la lista"));
+    // The progress lets events run: this command chosen again meanwhile is not a second export.
+    if (exporting_) return;
+    const QPointer<AllObjects> self(this);
+    const QString position = QStringLiteral("Export All");
+    try {
+        const QString server = CurrentConnection().server;
+        const QString otherServer = QStringLiteral("Esta conecatado a otro servidor. Refresque la lista");
+        if (!fromServer_.isEmpty() && fromServer_ != server) fail(otherServer);
+        // The objects are taken from the list before the first is read: a refresh or a drop run
+        // during the export changes the list, not what is exported.
+        struct Item {
+            qint64 position;
+            OraObjInfo info;
+        };
+        std::vector<Item> items;
         const RecordsetRef rows = query_.rst;
         const qint64 n = rows ? rows->recordCount() : 0;
-        if (n > 10 && CurrentDialogs().message(QStringLiteral("Export All"), QStringLiteral("Get DML for %1 objects?").arg(n),
-                                               MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok)
-            return;
-        QString text;
         for (qint64 i = 0; i < n; ++i) {
             rows->setBookmark(rows->bookmarkAt(i));
             OraObjInfo info;
-            if (!info.ExtractObjectData(query_)) continue;
-            LbCant->setText(QStringLiteral("Get %1 of %2 ").arg(i + 1).arg(n) + info.Tipo + QLatin1Char(' ') + info.Nom);
-            QApplication::processEvents();
-            text += GetCreateDDL(info).text + kCrLf + QStringLiteral("--*--") + kCrLf;
+            if (info.ExtractObjectData(query_)) items.push_back({i + 1, info});
         }
-        LbCant->setText(QString::number(n) + QStringLiteral(" objects"));
+        if (n > 10 && CurrentDialogs().message(QStringLiteral("Export All"), QStringLiteral("Get DML for %1 objects?").arg(n),
+                                               MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok)
+            return;
+        exporting_ = true;
+        const auto done = qScopeGuard([self] {
+            if (self) self->exporting_ = false;
+        });
+        QString text;
+        for (const Item& item : items) {
+            LbCant->setText(QStringLiteral("Get %1 of %2 ").arg(item.position).arg(n) + item.info.Tipo + QLatin1Char(' ') +
+                            item.info.Nom);
+            QApplication::processEvents();
+            // Closing the window stops the export; nothing is shown.
+            if (!self || IsUnloaded()) return;
+            // Another server connected meanwhile does not hold these objects.
+            if (CurrentConnection().server != server) fail(otherServer);
+            text += GetCreateDDL(item.info).text + kCrLf + QStringLiteral("--*--") + kCrLf;
+        }
+        LbCant->setText(QString::number(query_.rst ? query_.rst->recordCount() : 0) + QStringLiteral(" objects"));
         navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Extract All"), text, false, true);
-    });
+    } catch (const std::exception& e) {
+        ReportError(position, ErrorFromException(e, kSource, -1));
+    }
 }
 
 void AllObjects::ToTaskNotes() {

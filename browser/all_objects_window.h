@@ -139,6 +139,7 @@ private:
     bool ctrlDown_ = false;
     bool updatingBoxes_ = false;
     bool initialised_ = false;
+    bool exporting_ = false;
 };
 
 // The "AllO" window kind and the commands that open all-objects windows.

@@ -40,6 +40,15 @@ QString SessionKey(const QString& instance, const QString& sid) {
     return QLatin1Char('I') + instance + QStringLiteral("-Sess.") + sid;
 }
 
+QString SessionKeyOfRecord(const db::Recordset& rows, qint64 record) {
+    const int instance = rows.fieldIndex(QStringLiteral("inst_id"));
+    const int sid = rows.fieldIndex(QStringLiteral("SID"));
+    if (instance < 0 || sid < 0 || record < 0 || record >= rows.recordCount()) return {};
+    // As the tree's keys were made: from the texts the grid shows.
+    return SessionKey(ResultGridModel::DisplayText(rows.field(instance), rows.valueAt(record, instance)),
+                      ResultGridModel::DisplayText(rows.field(sid), rows.valueAt(record, sid)));
+}
+
 const LocksTreeNode* LocksTree::find(const QString& key) const {
     for (const LocksTreeNode& node : nodes)
         if (node.key == key) return &node;

@@ -23,6 +23,8 @@ std::vector<SessionRow> SessionRowsOf(const db::Recordset& rows);
 
 // "I" + instance + "-Sess." + SID.
 QString SessionKey(const QString& instance, const QString& sid);
+// The key of the session a record of the sessions query shows; empty without its columns.
+QString SessionKeyOfRecord(const db::Recordset& rows, qint64 record);
 
 struct LocksTreeNode {
     QString key;

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <map>
 
@@ -49,9 +50,13 @@ LocksFrm::LocksFrm(QWidget* parent) : ChildWindow(parent) {
     List->setRowHeadersVisible(true);
     List->setWholeRowSelection(true);
     List->setAllowDelete(true);
-    // Activation opens what a list kind names; this list has none, so it opens nothing.
-    connect(List, &ResultGrid::keyPressed, this, [](QKeyEvent* event, bool* handled) {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) *handled = true;
+    connect(List, &ResultGrid::keyPressed, this, [this](QKeyEvent* event, bool* handled) {
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return;
+        ListActivate();
+        *handled = true;
+    });
+    connect(List, &ResultGrid::doubleClicked, this, [this](const GridHit& hit) {
+        if (hit.area == GridArea::Cell) ListActivate();
     });
     WatchControlKeys(List);
     GridPrint_ggp = new GridPrint(this);
@@ -108,6 +113,24 @@ void LocksFrm::rst(RecordsetRef rows) {
     TolmaQ.bind(rows);
     List->setRecordset(std::move(rows));
     IgnoringFailure([this] { GridPrint_ggp->BindWithTotals(List, windowTitle()); });
+}
+
+void LocksFrm::ListActivate() {
+    const RecordsetRef rows = TolmaQ.rst;
+    // A restored window holds rows the grid does not show yet.
+    if (!rows || rows->recordCount() == 0 || List->recordset() != rows) return;
+    const std::vector<qint64> selected = List->selectedRecords();
+    const qint64 record = selected.empty() ? List->currentRecord() : selected.front();
+    const QString key = SessionKeyOfRecord(*rows, record);
+    if (key.isEmpty()) return;
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        if (item->data(0, Qt::UserRole).toString() != key) continue;
+        for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
+        Tree->setCurrentItem(item);
+        Tree->scrollToItem(item);
+        return;
+    }
 }
 
 void LocksFrm::LoadData() {

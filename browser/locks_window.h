@@ -30,6 +30,9 @@ public:
     void LoadData();
     // Binds a result to the wrapper and the grid.
     void rst(RecordsetRef rows);
+    // Enter or a double-click on a row: its session shown in the tree, where it hangs under
+    // the session it blocks. Nothing for an empty list or a session the tree does not hold.
+    void ListActivate();
 
     TolmaQuery TolmaQ;
 

@@ -216,6 +216,11 @@ QString ObjectListQuery(const ObjectListFilters& filters, ObjectListForm form, c
     return b.text();
 }
 
+QString NothingToListText() {
+    return QStringLiteral("Nothing to list: synonyms have no status or date, so they are listed only with "
+                          "\"Both\" and \"Todos\".");
+}
+
 ObjectListForm CurrentObjectListForm(bool sqliteLike, bool useSysObj) {
     if (sqliteLike) return ObjectListForm::Sqlite;
     return useSysObj ? ObjectListForm::SysObj : ObjectListForm::Views;

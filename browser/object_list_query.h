@@ -36,8 +36,12 @@ struct ObjectListFilters {
     QString names;  // patterns separated by ";"
 };
 
-// The list query; withMark adds the Selected column that SetRst fills.
+// The list query; withMark adds the Selected column that SetRst fills. Empty when the filters
+// select nothing to ask for: only synonyms ticked, which have no status or date, with
+// "&Invalid" or a date filter chosen.
 QString ObjectListQuery(const ObjectListFilters& filters, ObjectListForm form, const QString& prefix, bool withMark);
+// What the window says instead of sending an empty list query.
+QString NothingToListText();
 // The form the current options and connection ask for.
 ObjectListForm CurrentObjectListForm(bool sqliteLike, bool useSysObj);
 // Whether running asks "Sin filtro por nombre. ¿Esta seguro?" first.

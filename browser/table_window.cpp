@@ -227,8 +227,11 @@ bool ColumnsForm::ShowTable(const OraObjInfo& table) {
 void ColumnsForm::rst(RecordsetRef columns) {
     TolmaQ.bind(columns);
     List->setRecordset(columns);
-    if (const int selected = List->columnIndex(ColumnField::Selected); selected >= 0)
+    // The narrow mark column is headed by the mark it shows, as in the all-objects window.
+    if (const int selected = List->columnIndex(ColumnField::Selected); selected >= 0) {
+        List->setColumnCaption(selected, kMark);
         List->setColumnWidth(selected, TwipsToPixels(300));
+    }
     if (const int colId = List->columnIndex(ColumnField::ColID); colId >= 0) List->setColumnVisible(colId, false);
     // A list of columns has nothing worth adding up: no totals.
     if (columns) IgnoringFailure([&] { GridPrint_ggp->Bind(List, windowTitle(), QString()); });

@@ -82,7 +82,7 @@ const Row kRows[] = {
     {"KeysMnu", "F&K && Constraints", Qt::CTRL | Qt::Key_K, [](W& w) { w.LoadKeys(); }},
     {"IndexesMnu", "&Indexes", Qt::CTRL | Qt::Key_I, [](W& w) { w.ShowIndexes(); }},
     {"TriggersMnu", "&Triggers", Qt::CTRL | Qt::Key_T,
-     [](W& w) { navigator(QStringLiteral("The references list")).referencedBy(w.TableNom->text()); }},
+     [](W& w) { navigator(QStringLiteral("The references list")).referencedBy(w.TableNom->text(), QStringLiteral("Trigger")); }},
     {"ReferencedMnu", "&Referenced by...", {},
      [](W& w) { navigator(QStringLiteral("The references list")).referencedBy(w.TableNom->text()); }},
     {"AttachMnu", "Adjuntar a la Tarea", {}, [](W& w) { attachToTask(w); }},

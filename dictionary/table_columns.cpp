@@ -248,6 +248,26 @@ bool TableColumns::LoadFieldColumns() {
 
 QString TableColumns::OwnerYTab() const { return QualifiedName(table_.owner, table_.Nom); }
 
+// Marks a load of the keys writes start from nothing again: a second load counts afresh and a
+// key dropped since the last one no longer shows.
+void TableColumns::clearKeyMarks(bool primaryKeys) {
+    db::Recordset& set = *columns_;
+    const int pk = set.fieldIndex(ColumnField::PK);
+    const int fk = set.fieldIndex(ColumnField::FKCount);
+    for (bool more = set.moveFirst(); more && !set.eof(); more = set.moveNext()) {
+        bool changed = false;
+        if (primaryKeys && !set.value(pk).toString().isEmpty()) {
+            set.setValue(pk, QString());
+            changed = true;
+        }
+        if (!set.value(fk).isNull()) {
+            set.setValue(fk, QVariant());
+            changed = true;
+        }
+        if (changed) set.update();
+    }
+}
+
 bool TableColumns::moveToColumn(const QVariant& colId) {
     if (colId.isNull()) return false;
     const int field = columns_->fieldIndex(ColumnField::ColID);
@@ -262,6 +282,8 @@ QString TableColumns::LoadKeys() {
     BusyPointer busy;
     constraints_.clear();
     if (SqliteLike()) return LoadFieldKeys();
+    clearKeyMarks(true);
+    columns_->acceptChanges();
     QString primaryLines;
     QString checkLines;
     QString dropLines;
@@ -345,6 +367,9 @@ QString TableColumns::LoadKeys() {
 // SQLite-like servers have no constraint dictionary: the primary key came with the column set,
 // and SQLite lists each table's foreign keys by column.
 QString TableColumns::LoadFieldKeys() {
+    // The primary key came with the fields; only the foreign keys are counted here.
+    clearKeyMarks(false);
+    columns_->acceptChanges();
     if (PragmaServer()) {
         try {
             const RecordsetRef keys =
@@ -649,9 +674,10 @@ IndexDescription DescribeIndexes(const QString& owner, const QString& table, boo
                 QStringLiteral("ALTER INDEX ") + indexOwner + QLatin1Char('.') + name + QStringLiteral(" REBUILD ");
             QString uniqueness = Text(*indexes, QStringLiteral("UNIQUENESS"));
             if (uniqueness == QLatin1String("NONUNIQUE")) uniqueness.clear();
+            // An index may belong to another schema than its table.
             const RecordsetRef columns =
                 GetRecordset(QStringLiteral("Select column_name, descend from sys.all_ind_columns where index_owner=") +
-                                 Literal(owner) + QStringLiteral(" and INDEX_name=") + Literal(name) +
+                                 Literal(indexOwner) + QStringLiteral(" and INDEX_name=") + Literal(name) +
                                  QStringLiteral(" order by column_position"),
                              false);
             QStringList names;

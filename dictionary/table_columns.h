@@ -167,6 +167,7 @@ private:
     bool LoadFieldColumns();
     QString LoadFieldKeys();
     bool moveToColumn(const QVariant& colId);
+    void clearKeyMarks(bool primaryKeys);
 
     OraObjInfo table_;
     RecordsetRef columns_;

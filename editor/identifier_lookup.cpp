@@ -217,7 +217,7 @@ GotoCodeResult GotoCode(const GotoCodeRequest& request, const NewObjectList& new
         QString t = request.identifier;
         if (t.isEmpty() && request.sqlWindow) {
             t = TableAfterFrom(request.statement);
-            result.fromStatement = true;
+            result.fromStatement = !t.isEmpty();
         }
         if (t.isEmpty()) throw RaisedError(5, QStringLiteral("Kelvora"), QStringLiteral("Nothing selected"));
         CodeTarget target = CodeTargetOf(t);

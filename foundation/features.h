@@ -74,11 +74,16 @@ public:
     // The script the table window writes for a table (CREATE TABLE, keys, indexes, comments,
     // triggers); nothing when the table is not found (reported).
     virtual std::optional<QString> tableCreateDDL(const QString& name, const QString& owner) = 0;
-    // The objects that reference a name.
-    virtual void referencedBy(const QString& name) = 0;
+    // The objects that reference a name; with a type ("Trigger"), only the objects of that type.
+    // Every implementation keeps the same default.
+    virtual void referencedBy(const QString& name, const QString& type = QString()) = 0;
     // "View Code": the code of what an identifier names (a package member found in its body);
     // from a SQL window, statement stands in for an empty identifier with its FROM table.
     virtual void viewCode(const QString& identifier, const QString& statement) = 0;
+    // The same from a SQL window that can take a column back: when its statement's FROM table
+    // stands in for the identifier, the window asks as describeTableAskedBy does.
+    virtual void viewCodeAskedBy(const QString& identifier, const QString& statement, CommandWindow& asking,
+                                 std::function<bool()> hasSelection, std::function<void(const QString& text)> insert) = 0;
     // "Column of ?": the tables that have the identifier's column.
     virtual void columnOf(const QString& identifier) = 0;
     // The objects whose names are like a pattern.

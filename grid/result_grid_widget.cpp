@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -328,14 +329,39 @@ void ResultGrid::fitColumnWidths() {
             const QString text = model_->data(model_->index(row, c)).toString();
             if (!text.isEmpty()) width = std::max(width, metrics.horizontalAdvance(text) + 12);
         }
-        view_->setColumnWidth(c, std::min(width, kMaxAutoWidth));
+        view_->setColumnWidth(c, std::max(std::min(width, kMaxAutoWidth), captionWidth(c)));
     }
 }
 
 bool ResultGrid::isColumnVisible(int column) const { return !view_->isColumnHidden(column); }
 void ResultGrid::setColumnVisible(int column, bool visible) { view_->setColumnHidden(column, !visible); }
 int ResultGrid::columnWidth(int column) const { return view_->columnWidth(column); }
-void ResultGrid::setColumnWidth(int column, int pixels) { view_->setColumnWidth(column, pixels); }
+void ResultGrid::setColumnWidth(int column, int pixels) { view_->setColumnWidth(column, std::max(pixels, captionWidth(column))); }
+
+void ResultGrid::setColumnCaption(int column, const QString& caption) {
+    model_->setColumnCaption(column, caption);
+    keepCaptionWhole(column);
+}
+
+int ResultGrid::captionWidth(int column) const {
+    const QHeaderView* header = view_->horizontalHeader();
+    // The section showing the sort arrow: the header's own measure, which leaves room for it.
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column) return header->sectionSizeHint(column);
+    // Any other: the caption in the room the style leaves for a label.
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = Qt::Horizontal;
+    option.section = column;
+    option.text = columnCaption(column);
+    option.rect = QRect(0, 0, 1000, std::max(header->height(), header->sizeHint().height()));
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    return option.fontMetrics.horizontalAdvance(option.text) + option.rect.width() - label.width();
+}
+
+void ResultGrid::keepCaptionWhole(int column) {
+    if (column < 0 || column >= model_->columnCount()) return;
+    if (const int needed = captionWidth(column); view_->columnWidth(column) < needed) view_->setColumnWidth(column, needed);
+}
 
 int ResultGrid::firstVisibleColumn() const {
     const QHeaderView* header = view_->horizontalHeader();
@@ -383,8 +409,11 @@ void ResultGrid::syncArrangement() {
     QHeaderView* header = view_->horizontalHeader();
     const std::vector<GridSortKey>& keys = model_->sortKeys();
     header->setSortIndicatorShown(!keys.empty());
-    if (!keys.empty())
+    if (!keys.empty()) {
         header->setSortIndicator(keys.front().column, keys.front().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        // The arrow takes room from the caption.
+        keepCaptionWhole(keys.front().column);
+    }
 }
 
 void ResultGrid::onHeaderClicked(int column) {

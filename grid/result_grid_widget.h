@@ -59,11 +59,15 @@ public:
     int columnIndex(const QString& key) const { return model_->columnIndex(key); }
     QString columnKey(int column) const { return model_->columnKey(column); }
     QString columnCaption(int column) const { return model_->columnCaption(column); }
-    void setColumnCaption(int column, const QString& caption) { model_->setColumnCaption(column, caption); }
+    // A column is never narrower than its caption needs (the sort arrow included when it shows
+    // one): a longer caption widens it, and a width asked for below that is raised to it.
+    void setColumnCaption(int column, const QString& caption);
     bool isColumnVisible(int column) const;
     void setColumnVisible(int column, bool visible);
     int columnWidth(int column) const;  // pixels
     void setColumnWidth(int column, int pixels);
+    // The narrowest width that shows the column's caption whole.
+    int captionWidth(int column) const;
 
     // Sorting and grouping. False when the recordset refuses (see lastError()).
     const std::vector<GridSortKey>& sortKeys() const { return model_->sortKeys(); }
@@ -179,6 +183,7 @@ private:
     void restoreCurrent();
     void updateRowHeight();
     void fitColumnWidths();
+    void keepCaptionWhole(int column);
     QItemSelectionModel::SelectionFlags selectCommand() const;
     int firstVisibleColumn() const;
     int groupRowLeft() const;  // viewport x where group rows start

@@ -65,9 +65,7 @@ DataForm::DataForm(QWidget* parent) : ChildWindow(parent) {
     // After the window's own key watch on the editor, so that the editor keys come first.
     EditorCommands::Hooks hooks;
     hooks.pasteSpecial = [this] { pasteSpecial(); };
-    hooks.openCode = [this] {
-        NavigatorFor(QStringLiteral("The object lists")).viewCode(IdentifierAt(Texto->buffer()), GetCurrentStatement());
-    };
+    hooks.openCode = [this] { viewCode(IdentifierAt(Texto->buffer())); };
     hooks.colour = [this] { colorate(); };
     editCommands_ = new EditorCommands(this, Texto, Find, std::move(hooks));
     buildMenus();

@@ -238,6 +238,8 @@ private:
     void headerDragReleased(ResultGrid* grid, int column, const QPoint& globalPos);
     void beforeCellEdit(ResultGrid* grid, int row, int column, bool* cancel);
     void insertIntoEditor(const QString& text);
+    // "View &Code" of an identifier (empty: the statement's FROM table).
+    void viewCode(const QString& identifier);
     void toggleFocus();
     void toSqlWindow();
     void columnsList();

@@ -44,13 +44,15 @@ void SqlWindowFeature::showSqlOptions() { ShowSqlOptionsWindow(); }
 
 void SqlWindowFeature::listObjectsLike(const QString& pattern) { ObjectsLike(pattern, ObjectListWindows()); }
 
-void SqlWindowFeature::referencedBy(const QString& name) { ReferencedBy(name, QString(), ObjectListWindows()); }
+void SqlWindowFeature::referencedBy(const QString& name, const QString& type) {
+    ReferencedBy(name, type, ObjectListWindows());
+}
 
 namespace {
 const QString kFastBuscado = QStringLiteral("FastBuscado");
 }  // namespace
 
-void SqlWindowFeature::viewCode(const QString& identifier, const QString& statement) {
+bool SqlWindowFeature::viewCode(const QString& identifier, const QString& statement) {
     GotoCodeRequest request;
     request.identifier = identifier;
     request.sqlWindow = !statement.isEmpty();
@@ -70,6 +72,7 @@ void SqlWindowFeature::viewCode(const QString& identifier, const QString& statem
     if (result.end == GotoCodeResult::Opened && !result.key.isEmpty())
         if (CommandWindow* target = TargetWindow())
             if (auto* child = qobject_cast<ChildWindow*>(target->commandObject())) child->SetTagValue(kFastBuscado, result.key);
+    return result.fromStatement;
 }
 
 void SqlWindowFeature::columnOf(const QString& identifier) { ColumnOf(identifier, ObjectListWindows()); }

@@ -21,7 +21,8 @@ public:
     void showSqlOptions();
     // Object searches, listed in object list windows.
     void listObjectsLike(const QString& pattern);
-    void referencedBy(const QString& name);
-    void viewCode(const QString& identifier, const QString& statement);
+    void referencedBy(const QString& name, const QString& type = QString());
+    // True when the statement's FROM table stood in for an empty identifier.
+    bool viewCode(const QString& identifier, const QString& statement);
     void columnOf(const QString& identifier);
 };

@@ -131,6 +131,13 @@ void DataForm::beforeCellEdit(ResultGrid* grid, int row, int column, bool* cance
 
 void DataForm::insertIntoEditor(const QString& text) { Texto->insertAtCaret(text); }
 
+void DataForm::viewCode(const QString& identifier) {
+    // An empty identifier looks up the statement's FROM table, whose columns can come back here.
+    NavigatorFor(QStringLiteral("The object lists"))
+        .viewCodeAskedBy(identifier, GetCurrentStatement(), *this, [this] { return Texto->buffer().selLength() > 0; },
+                         [this](const QString& text) { insertIntoEditor(text); });
+}
+
 void DataForm::toggleFocus() {
     if (Texto->hasFocus())
         List->setFocus();
@@ -290,7 +297,7 @@ void DataForm::itemCommand(ItemCommand command) {
             if (!at.object.Nom.isEmpty())
                 navigator.showObjectCode(at.object.Tipo, at.object.owner, at.object.Nom, at.object.line);
             else
-                navigator.viewCode(at.text, GetCurrentStatement());
+                viewCode(at.text);
             break;
         case ItemCommand::ReferencedBy:
             if (!name.isEmpty()) navigator.referencedBy(LastNamePart(at.text));

@@ -92,9 +92,15 @@ struct FakeNavigator : Navigator {
         return tableDDL;
     }
     std::optional<QString> tableDDL;
-    void referencedBy(const QString& name) override { calls << QStringLiteral("refs ") + name; }
+    void referencedBy(const QString& name, const QString& type = QString()) override {
+        calls << QStringLiteral("refs ") + name + (type.isEmpty() ? QString() : QLatin1Char(' ') + type);
+    }
     void listObjectsLike(const QString& pattern) override { calls << QStringLiteral("like ") + pattern; }
     void viewCode(const QString& identifier, const QString&) override { calls << QStringLiteral("view code ") + identifier; }
+    void viewCodeAskedBy(const QString& identifier, const QString& statement, CommandWindow&, std::function<bool()>,
+                         std::function<void(const QString&)>) override {
+        calls << QStringLiteral("view code from statement ") + identifier + QLatin1Char('|') + statement;
+    }
     void columnOf(const QString& identifier) override { calls << QStringLiteral("column of ") + identifier; }
     void showSqlOptions() override {
         calls << QStringLiteral("sqloptions");

@@ -31,7 +31,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,12 +94,16 @@ public:
     std::optional<QString> tableCreateDDL(const QString&, const QString&) override {
         RaiseFeatureUnavailable(QStringLiteral("The table window"));
     }
-    void referencedBy(const QString& name) override {
+    void referencedBy(const QString& name, const QString& = QString()) override {
         calls << QStringLiteral("references ") + name;
         RaiseFeatureUnavailable(QStringLiteral("The references list"));
     }
     void listObjectsLike(const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object search")); }
     void viewCode(const QString&, const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object lists")); }
+    void viewCodeAskedBy(const QString&, const QString&, CommandWindow&, std::function<bool()>,
+                         std::function<void(const QString&)>) override {
+        RaiseFeatureUnavailable(QStringLiteral("The object lists"));
+    }
     void columnOf(const QString&) override { RaiseFeatureUnavailable(QStringLiteral("The object lists")); }
     void describeTableAskedBy(const QString& name, CommandWindow&, std::function<bool()>, std::function<void(const QString&)>) override {
         describeTable(name, QString());
@@ -444,6 +451,101 @@ TEST_F(AllObjectsTest, CodeCreateForAllAsksPastTenRows) {
     for (const QString& sql : server->statements())
         if (sql.contains(QStringLiteral("_source"), Qt::CaseInsensitive)) asked << sql;
     EXPECT_EQ(asked.size(), 11) << qPrintable(server->statements().join(QStringLiteral("\n---\n")));
+}
+
+// Code CREATE for all lets events run between objects: what the user does meanwhile changes
+// neither what is exported nor how often, and closing the window stops it.
+TEST_F(AllObjectsTest, CodeCreateForAllExportsTheListItStartedWith) {
+    db::ScriptedConnection* server = connectScripted();
+    // A refresh during the export lists another object.
+    server->answerQuery(QRegularExpression(QStringLiteral("(?s).*DBA_objects.*")),
+                        ObjectRows({{QString(), QStringLiteral("OTHER"), QStringLiteral("PROCEDURE"), QStringLiteral("HR")}}));
+    server->answerQuery(QRegularExpression(QStringLiteral("(?s)Select text from DBA_source.*")),
+                        Rows({QStringLiteral("text")}, {{QStringLiteral("PROCEDURE p IS BEGIN NULL; END;")}}));
+    QList<QVariantList> three;
+    for (int i = 0; i < 3; ++i) three.append({QString(), QStringLiteral("P%1").arg(i), QStringLiteral("PROCEDURE"), QStringLiteral("HR")});
+    const QStringList all = {QStringLiteral("P0"), QStringLiteral("P1"), QStringLiteral("P2")};
+    struct Case {
+        const char* what;
+        std::function<void(AllObjects&)> meanwhile;
+        QStringList exported;
+        qsizetype shown;
+    };
+    const std::vector<Case> cases = {
+        {"F9", [](AllObjects& w) { w.Refresh(); }, all, 1},
+        {"the command again", [](AllObjects& w) { w.CodeCreateForAll(); }, all, 1},
+        {"closing the window",
+         [](AllObjects& w) {
+             w.SubWindow()->close();
+             settle();
+         },
+         {}, 0},
+    };
+    int file = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AllObjects& w = window(QStringLiteral("AllObj-%1.txt").arg(file++));
+        w.ProcName->setCurrentText(QStringLiteral("p"));
+        w.SetRst(std::make_shared<db::Recordset>(ObjectRows(three)));
+        navigator.calls.clear();
+        server->clearCalls();
+        dialogs.shown.clear();
+        const QPointer<AllObjects> alive(&w);
+        QTimer::singleShot(0, qApp, [&c, alive] {
+            if (alive) c.meanwhile(*alive);
+        });
+        w.CodeCreateForAll();
+        settle();
+        QStringList exported;
+        for (const QString& sql : server->statements())
+            if (sql.contains(QStringLiteral("_source"))) exported << sql.section(QLatin1Char('\''), 1, 1);
+        EXPECT_EQ(exported, c.exported);
+        EXPECT_EQ(navigator.calls.count(QStringLiteral("show Extract All")), c.shown);
+        EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(dialogs.last().text);
+    }
+}
+
+TEST_F(AllObjectsTest, SynonymsAloneWithInvalidOrADateSendNothing) {
+    db::ScriptedConnection* server = connectScripted();
+    server->answerQuery(QRegularExpression(QStringLiteral("(?s).*DBA_SYNONYMS.*")),
+                        ObjectRows({{QString(), QStringLiteral("EMP"), QStringLiteral("SYNONYM"), QStringLiteral("PUBLIC")}}));
+    AllObjects& w = window();
+    ObjectListFilters only;
+    only.types.fill(false);
+    only.synonyms = true;
+    only.names = QStringLiteral("emp");
+    w.SetFilters(only);
+    w.RunQuery();
+    ASSERT_EQ(names(w), QStringList{QStringLiteral("EMP")});
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"Invalid, then F9",
+         [&] {
+             w.Valid[1]->setChecked(true);
+             w.Refresh();
+         }},
+        {"Invalid, Query...", [&] { w.ShowQuery(); }},
+        // Choosing a date runs the list at once.
+        {"Hoy", [&] {
+             w.Valid[2]->setChecked(true);
+             w.OptDias[0]->click();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearCalls();
+        navigator.calls.clear();
+        dialogs.shown.clear();
+        c.run();
+        EXPECT_TRUE(server->statements().isEmpty()) << qPrintable(server->statements().join(QStringLiteral("\n---\n")));
+        EXPECT_TRUE(navigator.calls.isEmpty()) << qPrintable(navigator.calls.join(QLatin1Char('\n')));
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, NothingToListText());
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+        EXPECT_EQ(names(w), QStringList{QStringLiteral("EMP")}) << "the last list stays";
+    }
 }
 
 TEST_F(AllObjectsTest, ListFromAnotherServerIsLookedUpAgain) {

@@ -18,7 +18,10 @@
 #include "tests/task_window_fixture.h"
 #include "tests/test_doubles.h"
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
+#include <QMouseEvent>
+#include <QTableView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTreeWidget>
@@ -126,6 +129,47 @@ TEST_F(LocksWindowTest, ToolsEntrySendsTheSessionsQueryAndShowsWhoBlocksWhom) {
         settle();
         SaveScreenshotIfAsked(mdi.get(), QStringLiteral("sessions-tree"));
     }
+}
+
+TEST_F(LocksWindowTest, EnterOrADoubleClickOnARowShowsItsSessionInTheTree) {
+    serveSessions(sessions({session(1, 42, "SCOTT", "ACTIVE", 2, 17), session(1, 17, "HR", "INACTIVE"),
+                            session(2, 17, "HR", "INACTIVE")}));
+    LocksFrm& window = openFromTools();
+    QTableView* view = window.List->view();
+    const auto enter = [&](int row) {
+        ASSERT_TRUE(window.List->setCurrentCell(row, 1));
+        type(view, QStringLiteral("\n"));
+    };
+    const auto doubleClick = [&](int row) {
+        const QRect cell = view->visualRect(window.List->model()->index(row, 1));
+        QMouseEvent click(QEvent::MouseButtonDblClick, cell.center(), view->viewport()->mapToGlobal(cell.center()),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &click);
+    };
+    const struct {
+        const char* how;
+        std::function<void(int)> activate;
+        int row;
+        QString key;
+        QString parent;  // collapsed until the session is shown
+    } cases[] = {
+        // The blocker hangs under the session it blocks.
+        {"Enter", enter, 2, QStringLiteral("I2-Sess.17"), QStringLiteral("I1-Sess.42")},
+        {"double-click", doubleClick, 1, QStringLiteral("I1-Sess.17"), kLocksInactiveKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        window.Tree->collapseAll();
+        c.activate(c.row);
+        QTreeWidgetItem* current = window.Tree->currentItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->data(0, Qt::UserRole).toString(), c.key);
+        ASSERT_NE(current->parent(), nullptr);
+        EXPECT_EQ(current->parent()->data(0, Qt::UserRole).toString(), c.parent);
+        for (QTreeWidgetItem* up = current->parent(); up; up = up->parent()) EXPECT_TRUE(up->isExpanded());
+        EXPECT_EQ(window.List->currentRow(), c.row) << "the grid stays on the row";
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(dialogs.last().text);
 }
 
 TEST_F(LocksWindowTest, NoUserSessionsLeaveOnlyTheStateGroups) {

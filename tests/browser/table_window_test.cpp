@@ -18,6 +18,7 @@
 #include "tasks/mdi_window.h"
 #include "tasks/tasks_feature_qt.h"
 #include "tests/dictionary/dictionary_rows.h"
+#include "tests/grid/cut_captions.h"
 #include "tests/task_window_fixture.h"
 #include "tests/test_doubles.h"
 #include <QAction>
@@ -276,6 +277,13 @@ TEST_F(TableWindowTest, KeysShowTheirColumnsAndReportAndFeedTheConstraintScripts
         << w.ReportText().toStdString();
     EXPECT_TRUE(w.ReportText().startsWith(w.windowTitle() + QStringLiteral("\r\n"))) << "the report is added below the hints";
     EXPECT_GT(w.Tree->topLevelItemCount(), 0);
+    // Ctrl+K again counts the keys afresh.
+    trigger(w, "KeysMnu");
+    EXPECT_EQ(w.List->cellText(w.List->rowOfRecord(0), pk), QStringLiteral("PK"));
+    EXPECT_EQ(w.List->cellText(w.List->rowOfRecord(2), fk), QStringLiteral("1"));
+    // Every caption shows whole; the narrow mark column is headed by its mark.
+    EXPECT_EQ(CutCaptions(*w.List), QStringList());
+    EXPECT_EQ(w.List->columnCaption(w.List->columnIndex(ColumnField::Selected)), QStringLiteral("x"));
 
     // The handle of the other window answers the key column of this one.
     SetCommandArgument(QString());

@@ -272,6 +272,31 @@ TEST_F(TableColumnsTest, ATableWithoutForeignOrUniqueKeysHasNoConstraintsNode) {
     EXPECT_TRUE(table.dropCheckScript().isEmpty());
 }
 
+// Ctrl+K pressed again: the marks are those of the keys read now, not added to the last ones.
+TEST_F(TableColumnsTest, KeysLoadedAgainMarkWhatTheServerHasNow) {
+    server().answerQuery(kColumnQuery, ColumnRows({
+                                           {"ID_X", 2, 10, 0, 22, 1, 1, Null},
+                                           {"RELA_A", 2, 10, 0, 22, 0, 2, Null},
+                                       }));
+    server().answerQuery(kKeyQuery, KeyRows({
+                                        {10, 2, 1, 1, "PK_X", Null, Null, 1, Null},
+                                        {20, 4, 1, 2, "FK_X_A", Null, 555, 1, Null},
+                                        {21, 4, 1, 2, "FK_X_B", Null, 556, 1, Null},
+                                    }));
+    // Between the two loads the primary key and one foreign key were dropped.
+    server().answerQuery(kKeyQuery, KeyRows({{20, 4, 1, 2, "FK_X_A", Null, 555, 1, Null}}));
+    TableColumns table;
+    ASSERT_TRUE(table.LoadColumns(Table("SCOTT", "T")));
+    table.LoadKeys();
+    EXPECT_EQ(Cell(table, 0, ColumnField::PK), "PK");
+    EXPECT_EQ(Cell(table, 1, ColumnField::FKCount), "2");
+    table.LoadKeys();
+    EXPECT_EQ(Cell(table, 0, ColumnField::PK), "");
+    EXPECT_EQ(Cell(table, 1, ColumnField::FKCount), "1");
+    EXPECT_EQ(table.constraints().size(), 1u);
+    EXPECT_FALSE(table.columns()->hasPendingChanges()) << "the marks are not edits to save";
+}
+
 TEST_F(TableColumnsTest, AKeyQueryErrorIsReportedUnderItsPosition) {
     server().answerQuery(kColumnQuery, ColumnRows({{"ID_X", 2, 10, 0, 22, 1, 1, Null}}));
     server().answerError(kKeyQuery, QStringLiteral("ORA-01031: insufficient privileges"));
@@ -458,22 +483,23 @@ void AnswerIndexes(ScriptedConnection& server) {
                              {"IDX", "IX_ABC_F", "NONUNIQUE", "UNUSABLE", "NORMAL", "INDX"}}));
 }
 
-QString ColumnsOfIndex(const char* index) {
+QString ColumnsOfIndex(const char* index, const char* owner = "SCOTT") {
     return QStringLiteral(
-               "Select column_name, descend from sys.all_ind_columns where index_owner='SCOTT' and "
+               "Select column_name, descend from sys.all_ind_columns where index_owner='%2' and "
                "INDEX_name='%1' order by column_position")
-        .arg(QString::fromLatin1(index));
+        .arg(QString::fromLatin1(index), QString::fromLatin1(owner));
 }
 
 TEST_F(TableColumnsTest, IndexDescriptionHidesTheSingleKeyIndexUnlessAsked) {
     AnswerIndexes(server());
-    const auto columnsOf = ColumnsOfIndex;
+    const auto columnsOf = [](const char* index, const char* owner = "SCOTT") { return ColumnsOfIndex(index, owner); };
     const auto names = [](std::initializer_list<QVariantList> rows) {
         return Rows({{"COLUMN_NAME", db::Type::VarChar}, {"DESCEND", db::Type::VarChar}}, rows);
     };
     server().answerQuery(columnsOf("PK_ABC"), names({{"ID_X", "ASC"}}));
     server().answerQuery(columnsOf("UK_ABC"), names({{"ID_X", "ASC"}, {"NAME", "ASC"}}));
-    server().answerQuery(columnsOf("IX_ABC_F"), names({{"FECHA", "ASC"}}));
+    // An index of another schema: its columns are read under its own owner.
+    server().answerQuery(columnsOf("IX_ABC_F", "IDX"), names({{"FECHA", "ASC"}}));
 
     const QString unique = QStringLiteral(
         "\r\n\r\n--UK_ABC, Status:VALID, Type:NORMAL\r\ncreate UNIQUE index \r\n"
@@ -721,6 +747,9 @@ TEST_F(SqliteTableDdlTest, KeyOfSeveralColumnsAndForeignKeyCounts) {
     EXPECT_EQ(Cell(columns, 1, ColumnField::FKCount), "");
     EXPECT_EQ(Cell(columns, 0, ColumnField::PK), "PK");
     EXPECT_EQ(Cell(columns, 1, ColumnField::PK), "PK");
+    columns.LoadKeys();
+    EXPECT_EQ(Cell(columns, 0, ColumnField::FKCount), "1") << "a second load counts afresh";
+    EXPECT_EQ(Cell(columns, 0, ColumnField::PK), "PK") << "the key of the fields stays";
     ASSERT_EQ(columns.constraintTree().size(), 1u);
     EXPECT_EQ(columns.constraintTree()[0].text, "TABLE VEN_PEDI_03");
 

@@ -3,6 +3,7 @@
 // box, the cell editor, the before-edit hook, hit-testing).
 #include "grid/result_grid_model.h"
 #include "grid/result_grid_widget.h"
+#include "tests/grid/cut_captions.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -673,4 +674,19 @@ TEST_F(ResultGridTest, HitTestNamesWhatLiesUnderAPoint) {
     EXPECT_EQ(clicked->area, GridArea::Cell);
     EXPECT_EQ(clicked->row, record);
     EXPECT_EQ(clicked->column, kAmount);
+}
+
+// A caption made longer after the widths were fitted, a sort arrow added beside a caption, and
+// a width asked for below what the caption needs: no caption is cut.
+TEST_F(ResultGridTest, ColumnsAreNeverNarrowerThanTheirCaptions) {
+    grid->setColumnCaption(kId, QStringLiteral("Identificador del pedido"));
+    grid->setColumnCaption(kOwner, QStringLiteral("Último Uso"));
+    grid->sortBy(kOwner, true);
+    grid->setColumnWidth(kType, 5);
+    // A caption that fits keeps the width asked for.
+    grid->setColumnCaption(kAmount, QStringLiteral("x"));
+    grid->setColumnWidth(kAmount, 40);
+    QApplication::processEvents();
+    EXPECT_EQ(CutCaptions(*grid), QStringList());
+    EXPECT_EQ(grid->columnWidth(kAmount), 40);
 }

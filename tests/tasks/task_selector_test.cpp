@@ -20,6 +20,7 @@
 #include "tasks/window_kinds.h"
 #include "tasks/work_form.h"
 #include "foundation/window_commands.h"
+#include "tests/grid/cut_captions.h"
 #include "tests/test_doubles.h"
 #include "tests/test_support.h"
 
@@ -277,6 +278,20 @@ TEST_F(SelectorTest, ListsActiveTasksNewestFirst) {
     EXPECT_FALSE(form->ArchivarBtn->isEnabled());
     EXPECT_TRUE(form->ReactivarBtn->isEnabled());
     EXPECT_TRUE(form->List->isColumnVisible(form->List->columnIndex(QStringLiteral("FArchivada"))));
+}
+
+// An empty list sizes its columns by their field names; the captions shown are longer, and
+// "Último Uso" carries the sort arrow.
+TEST_F(SelectorTest, NoCaptionIsCutShortEvenOnAnEmptyList) {
+    load();
+    form->ShowSelector();
+    for (const int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        form->TabStrip1->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->List->rowCount(), 0);
+        EXPECT_EQ(CutCaptions(*form->List), QStringList());
+    }
 }
 
 TEST_F(SelectorTest, TypingFiltersByTheTextBeforeTheKey) {

@@ -4,12 +4,14 @@
 #include "app/application.h"
 #include "browser/all_objects_window.h"
 #include "browser/locks_window.h"
+#include "browser/table_window.h"
 #include "connect/demo_database.h"
 #include "connect/saved_passwords.h"
 #include "connect/server_registry.h"
 #include "db/current_connection.h"
 #include "db/recordset.h"
 #include "db/scramble.h"
+#include "db/scripted_connection.h"
 #include "db/session.h"
 #include "db/session_settings.h"
 #include "editor/sql_editor_widget.h"
@@ -25,12 +27,15 @@
 #include "tasks/select_task_form.h"
 #include "tasks/task_store.h"
 #include "tasks/work_form.h"
+#include "tests/dictionary/dictionary_rows.h"
 #include "tests/test_support.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <map>
@@ -341,6 +346,60 @@ TEST_F(WiringTest, ViewDataOnATableItemOfTheNotesOpensItsRows) {
     window->SubWindow()->close();
     settle();
     EXPECT_TRUE(ReadBytes(TaskPath(QStringLiteral("Queries-1.txt"))).contains("select 'mine'"));
+}
+
+// The SQL window and the table window meet through the navigator: View Code on a statement
+// opens its FROM table, whose columns go back into that SQL window with Enter, and the table
+// window's "&Triggers" lists only the table's triggers.
+TEST_F(WiringTest, TheTableWindowOfAStatementAnswersTheSqlWindow) {
+    auto connection = std::make_unique<db::ScriptedConnection>();
+    db::ScriptedConnection& oracle = *connection;
+    CurrentConnection().connection = std::move(connection);
+    CurrentConnection().connected = true;
+    CurrentConnection().server = QStringLiteral("ORCL");
+    CurrentConnection().user = QStringLiteral("SCOTT");
+    const auto whole = [](const char* pattern) {
+        return QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::DotMatchesEverythingOption |
+                                                                    QRegularExpression::CaseInsensitiveOption);
+    };
+    oracle.answerQuery(whole("Select OBJECT_ID ObjID,object_name,object_type,owner,status from \\w+_objects.*'ABC_DEFG_01'.*"),
+                       Rows({{"OBJID", db::Type::Integer}, {"OBJECT_NAME", db::Type::VarChar}, {"OBJECT_TYPE", db::Type::VarChar},
+                             {"OWNER", db::Type::VarChar}, {"STATUS", db::Type::VarChar}},
+                            {{4711, "ABC_DEFG_01", "TABLE", "SCOTT", "VALID"}}));
+    oracle.answerQuery(whole("Select object_id ObjID, object_type from \\w+_objects.*'ABC_DEFG_01'.*"),
+                       Rows({{"OBJID", db::Type::Integer}, {"OBJECT_TYPE", db::Type::VarChar}}, {{4711, "TABLE"}}));
+    oracle.answerQuery(whole("Select c.name, c.type# type .*c.obj# = 4711.*"),
+                       Rows({{"NAME", db::Type::VarChar}, {"TYPE", db::Type::Integer}, {"PRECISION", db::Type::Integer},
+                             {"SCALE", db::Type::Integer}, {"LENGTH", db::Type::Integer}, {"NULL$", db::Type::Integer},
+                             {"COLID", db::Type::Integer}, {"COMENTARIO", db::Type::VarChar}},
+                            {{"ID_ABCDEFG01", 2, 10, 0, 22, 1, 1, QVariant()}, {"NAME", 1, QVariant(), QVariant(), 30, 1, 2, QVariant()}}));
+
+    // The caret after the statement, on no word: the statement's table is looked up.
+    DataForm& sql = sqlWindow(QStringLiteral("Queries-1.txt"));
+    sql.SetTexto(QStringLiteral("select * from ABC_DEFG_01 "));
+    sql.Texto->buffer().setSelection(int(sql.Texto->buffer().text().size()), 0);
+    sql.findChild<QAction*>(QStringLiteral("ViewCodeMnu"))->trigger();
+    settle();
+    ColumnsForm* table = nullptr;
+    for (CommandWindow* window : LoadedCommandWindows())
+        if (auto* form = qobject_cast<ColumnsForm*>(window->commandObject())) table = form;
+    ASSERT_NE(table, nullptr) << (dialogs.shown.empty() ? "" : dialogs.shown.back().text.toStdString());
+    ASSERT_TRUE(table->List->setCurrentCell(table->List->rowOfRecord(1), table->List->columnIndex(ColumnField::Colname)));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(table->List->view(), &enter);
+    // At the caret, where the look-up started.
+    EXPECT_TRUE(sql.Texto->buffer().text().startsWith(QStringLiteral("select * from ABC_DEFG_01  name\r\n")))
+        << qPrintable(sql.Texto->buffer().text());
+
+    oracle.clearCalls();
+    table->Entry(QStringLiteral("TriggersMnu"))->trigger();
+    settle();
+    const QStringList sent = oracle.statements().filter(QStringLiteral("_dependencies"));
+    ASSERT_EQ(sent.size(), 1) << qPrintable(oracle.statements().join(QStringLiteral("\n---\n")));
+    EXPECT_TRUE(sent[0].endsWith(QStringLiteral("and type = 'TRIGGER'"))) << qPrintable(sent[0]);
+    QStringList captions;
+    for (QMdiSubWindow* sub : app_.mainWindow()->Area()->subWindowList()) captions << sub->widget()->windowTitle();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Triggers referencing ABC_DEFG_01"))) << qPrintable(captions.join(QLatin1Char('|')));
 }
 
 }  // namespace
