@@ -150,6 +150,15 @@ TEST_F(RelationNavigationTest, TheDetailMarkerBecomesTheMasterCondition) {
         {"* VEN_PEDI_01 w det", nullptr, "* VEN_PEDI_01 w "},
         {"* VEN_PEDI_01 wdet", &noKey, "* VEN_PEDI_01 w "},
         {"* VEN_PEDI_01 where x = 1", &master, nullptr},
+        // Only a whole word the server would read: literals, quoted names, comments and longer
+        // words keep what the user typed.
+        {"insert into T values ('view details', 'wdet')", &master, nullptr},
+        {"select NEWDETAIL, \"w det\", DETW_DET from T", &master, nullptr},
+        {"* T -- w det of the client\r\nwdet", &master, "* T -- w det of the client\r\nw RELA_VENCLIE01=5"},
+        {"* T /* wdet\r\n */ w det", &master, "* T /* wdet\r\n */ w RELA_VENCLIE01=5"},
+        {"* T where N = 'it''s wdet' and\r\nwdet", &master, "* T where N = 'it''s wdet' and\r\nw RELA_VENCLIE01=5"},
+        {"* T (wdet)", &master, "* T (w RELA_VENCLIE01=5)"},
+        {"* T 'unclosed wdet", &master, nullptr},
     };
     for (const auto& c : cases) {
         QString text = QString::fromUtf8(c.text);
