@@ -213,7 +213,7 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
         out.resume = range.resume;
     }
     // After the rewrite, which writes into the editor: the text there keeps the macro names.
-    ReplaceMacroNames(work);
+    if (!context.keepMacroNames) ReplaceMacroNames(work);
     if (context.sqliteLike) {
         work.replace(QLatin1String("to_char("), QLatin1String("trim("), Qt::CaseInsensitive);
         work.replace(QLatin1String("nvl("), QLatin1String("coalesce("), Qt::CaseInsensitive);

@@ -55,6 +55,9 @@ struct PrepareContext {
     // Relation navigation: rewrites a detail marker of the text with the master row of the
     // grid rows (which may be null); true when the text changed. Unset: no rewrite.
     std::function<bool(QString& text, const db::Recordset* gridRows)> detailRewrite;
+    // The prepared text goes back into the editor (Reformat): "[name]" macros stay as typed
+    // instead of becoming their values.
+    bool keepMacroNames = false;
 };
 
 // Locates, cleans, expands and classifies the statement under the editor's cursor or its

@@ -79,8 +79,9 @@ StatementRunner::StatementRunner(StatementHost& host) : host_(host) {}
 // The worker ends before the host it reports to.
 StatementRunner::~StatementRunner() = default;
 
-Preparation StatementRunner::Prepare() {
+Preparation StatementRunner::Prepare(bool keepMacroNames) {
     PrepareContext context;
+    context.keepMacroNames = keepMacroNames;
     // The local activity database is SQLite whatever the server connection is.
     context.sqliteLike = CurrentConnection().explicitTransactions || host_.localSqliteMode();
     context.gridRows = host_.currentResult();

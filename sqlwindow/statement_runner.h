@@ -41,7 +41,8 @@ public:
     ~StatementRunner();
 
     // PrepareStatement on the host's editor; a failure is reported under "Comando SQL".
-    Preparation Prepare();
+    // keepMacroNames: for a text written back into the editor (see PrepareContext).
+    Preparation Prepare(bool keepMacroNames = false);
     // The prepared text of the current statement (empty when there is none or it failed).
     QString GetCurrentStatement();
     // Prepares the current statement, runs it and reports; scriptMode shows no boxes for it.
