@@ -243,6 +243,26 @@ Preparation PrepareStatement(EditorBuffer& editor, const PrepareContext& context
     return preparation;
 }
 
+StatementRangeTracker::StatementRangeTracker(EditorBuffer& editor, const StatementRange& range)
+    : editor_(editor), range_(range) {
+    watch_ = editor_.watchEdits([this](const TextEdit& edit) { follow(edit); });
+}
+
+StatementRangeTracker::~StatementRangeTracker() { editor_.unwatchEdits(watch_); }
+
+void StatementRangeTracker::follow(const TextEdit& edit) {
+    const int end = range_.start + range_.length;
+    const int removedEnd = edit.start + edit.removed;
+    if (edit.removed == 0 ? edit.start >= range_.start && edit.start <= end : edit.start < end && removedEnd > range_.start)
+        edited_ = true;
+    if (edit.removed > 0 && edit.start <= range_.start && removedEnd >= end) lost_ = true;
+    const int start = OffsetAfterEdit(range_.start, edit, false);
+    range_.length = OffsetAfterEdit(end, edit, true) - start;
+    range_.start = start;
+    // Text typed at the start of the separator line stays below the comments written there.
+    range_.resume = OffsetAfterEdit(range_.resume, edit, false);
+}
+
 void ReplaceStatementText(EditorBuffer& editor, StatementRange& range, const QString& text) {
     const int selStart = editor.selStart();
     const int selLength = editor.selLength();
