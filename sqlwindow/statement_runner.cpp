@@ -259,8 +259,8 @@ void StatementRunner::fetchEnded() {
                                         QStringLiteral("The database call failed without an error message")}
                             : ErrorInfo{int(outcome.errors.front().number), outcome.errors.front().source,
                                         outcome.errors.front().description};
-        // A failure shows no rows, even those that came before it.
-        if (fetch.rst) host_.clearResult();
+        // A failure shows no rows, even those that came before it, and no "Fetching..." either.
+        host_.clearResult();
         fetch.rst.reset();
     }
     host_.fetchFinished();

@@ -1,13 +1,20 @@
-// The SQL window while the user goes on working: text typed while a query's rows come in the
-// background.
+// The SQL window while the user goes on working: keys pressed after a failed run, text typed
+// while a query's rows come in the background.
 #include "db/scripted_connection.h"
 #include "editor/sql_editor_widget.h"
+#include "foundation/dialogs_qt.h"
 #include "foundation/text_helpers.h"
+#include "grid/result_grid_widget.h"
 #include "sqlwindow/sql_window.h"
 #include "tests/sqlwindow/sql_window_fixture.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,6 +31,45 @@ protected:
         QTest::keyClick(window.Texto, key, modifiers);
     }
 };
+
+// F9, Enter on the error box, the text corrected, F9 again, with the real boxes: the failed run
+// ended, and the second one runs at once.
+TEST_F(SqlWindowRunTest, AfterTheErrorBoxOfAFailedQueryF9RunsAgain) {
+    QtDialogs boxes;
+    SetDialogs(&boxes);
+    const auto scripted = qScopeGuard([this] { SetDialogs(&dialogs); });
+    QStringList shown;
+    QTimer enter;
+    QObject::connect(&enter, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    enter.start(10);
+
+    connectDemo();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    focusEditor(window);
+    type(window.Texto, QStringLiteral("select nope from VEN_CLIE_01"));
+    press(window, Qt::Key_F9);
+    WaitForFetches();
+    settle();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("nope"))) << qPrintable(shown[0]);
+    EXPECT_FALSE(window.Fetching());
+    EXPECT_EQ(window.RowsCaption(), kNoRows) << "not \"Fetching...\" any more";
+    EXPECT_FALSE(window.CancelFetchBtn->isEnabled());
+
+    window.editor().setSelection(7, 4);
+    type(window.Texto, QStringLiteral("NOMBRE"));
+    press(window, Qt::Key_F9);
+    WaitForFetches();
+    settle();
+    EXPECT_EQ(shown.size(), 1) << qPrintable(shown.join(QLatin1Char('\n')));
+    EXPECT_EQ(window.Grid()->rowCount(), 5);
+    EXPECT_TRUE(window.RowsCaption().endsWith(QStringLiteral("5 Rows"))) << qPrintable(window.RowsCaption());
+}
 
 // The statement fails after text was typed above it: the prepared text and the error comment
 // go where the statement is now, counted in characters whatever the bytes typed.
@@ -46,6 +92,7 @@ TEST_F(SqlWindowRunTest, TextTypedAboveARunningQueryKeepsItsEndInPlace) {
     WaitForFetches();
     EXPECT_EQ(window.editor().text(), QStringLiteral("-- ñandú €\r\n") + first + statement + QStringLiteral("\r\n/*\r\n") + message +
                                           QStringLiteral("\r\n*/\r\n--*--\r\n"));
+    EXPECT_EQ(window.RowsCaption(), kNoRows);
 }
 
 }  // namespace
