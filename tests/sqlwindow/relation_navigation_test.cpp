@@ -269,4 +269,36 @@ TEST_F(NavigationWindowTest, CtrlWWritesThePendingWhereAndItsMacroGivesTheRows) 
     EXPECT_EQ(window.editor().text(), where + QStringLiteral("\r\n--*--\r\n"));
 }
 
+// Ctrl+Y and Ctrl+T are Set Current in the editor too, where the editor itself would redo and
+// swap lines.
+TEST_F(NavigationWindowTest, CtrlYAndCtrlTSetTheCurrentValuesFromTheEditor) {
+    connectDemo();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    const QString text = QStringLiteral("select ID_GENPAIS01, NOMBRE from GEN_PAIS_01 order by 1\r\n--*--\r\nline a\r\nline b");
+    window.SetTexto(text);
+    runAt(window, 3);
+    ASSERT_EQ(window.Grid()->rowCount(), 4);
+    ASSERT_TRUE(window.Grid()->setCurrentCell(1, window.Grid()->columnIndex(QStringLiteral("ID_GENPAIS01"))));
+
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    window.Texto->setFocus();
+    // Something to redo, and a caret on the last line, whose swap would show.
+    window.editor().setSelection(window.editor().length(), 0);
+    type(window.Texto, QStringLiteral("x"));
+    window.Texto->undo();
+    ASSERT_EQ(window.editor().text(), text);
+
+    QTest::keyClick(window.Texto, Qt::Key_Y, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(MacroValue(QStringLiteral("Curr_ID_GENPAIS01")), std::optional<QString>(QStringLiteral("2")));
+    EXPECT_EQ(window.editor().text(), text) << "nothing redone";
+
+    QTest::keyClick(window.Texto, Qt::Key_T, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(MacroValue(QStringLiteral("Curr_ID_GENPAIS01")), std::optional<QString>(QStringLiteral("1,2,3,4")));
+    EXPECT_EQ(window.editor().text(), text) << "no lines swapped";
+    EXPECT_TRUE(window.Texto->hasFocus());
+}
+
 }  // namespace
