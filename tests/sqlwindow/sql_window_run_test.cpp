@@ -1,17 +1,20 @@
 // The SQL window while the user goes on working: keys pressed after a failed run, text typed
-// while a query's rows come in the background.
+// while a query's rows come in the background, and telling windows on one server apart.
+#include "db/current_connection.h"
 #include "db/scripted_connection.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/dialogs_qt.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_widget.h"
 #include "sqlwindow/sql_window.h"
+#include "tasks/mdi_window.h"
 #include "tests/sqlwindow/sql_window_fixture.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -93,6 +96,26 @@ TEST_F(SqlWindowRunTest, TextTypedAboveARunningQueryKeepsItsEndInPlace) {
     EXPECT_EQ(window.editor().text(), QStringLiteral("-- ñandú €\r\n") + first + statement + QStringLiteral("\r\n/*\r\n") + message +
                                           QStringLiteral("\r\n*/\r\n--*--\r\n"));
     EXPECT_EQ(window.RowsCaption(), kNoRows);
+}
+
+// Two windows on the demo database: their tabs differ, each starting with its file.
+TEST_F(SqlWindowRunTest, TabsOfWindowsOnOneServerDiffer) {
+    connectDemo();
+    DataForm& first = open(QStringLiteral("Queries-1.txt"));
+    DataForm& second = open(QStringLiteral("Queries-2.txt"));
+    settle();
+    EXPECT_EQ(second.windowTitle(), CurrentConnection().label + QStringLiteral(" - Queries-2")) << "the caption stays";
+    QTabBar* tabs = mdi->TabStrip();
+    const int a = tabs->count() - 2;
+    const int b = tabs->count() - 1;
+    EXPECT_EQ(tabs->tabText(a), QStringLiteral("Queries-1 - demo@...LITE:"));
+    EXPECT_EQ(tabs->tabText(b), QStringLiteral("Queries-2 - demo@...LITE:"));
+    EXPECT_EQ(tabs->tabToolTip(b), second.windowTitle());
+
+    // A new name follows into the tab.
+    first.SetFileName(QStringLiteral("cierre.sql"));
+    first.RefreshCaption();
+    EXPECT_EQ(tabs->tabText(a), QStringLiteral("cierre - demo@...LITE:"));
 }
 
 }  // namespace
