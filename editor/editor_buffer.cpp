@@ -21,6 +21,30 @@ QString ToCrLf(const QString& text) {
     return out;
 }
 
+int OffsetAfterEdit(int offset, const TextEdit& edit, bool after) {
+    const int removedEnd = edit.start + edit.removed;
+    if (offset < edit.start) return offset;
+    if (offset > removedEnd || (offset == removedEnd && edit.removed > 0)) return offset + edit.inserted - edit.removed;
+    if (offset == edit.start && edit.removed > 0) return edit.start;
+    return after ? edit.start + edit.inserted : edit.start;
+}
+
+int EditorBuffer::watchEdits(EditWatcher watcher) {
+    watchers_.emplace_back(++lastWatcher_, std::move(watcher));
+    return lastWatcher_;
+}
+
+void EditorBuffer::unwatchEdits(int id) {
+    std::erase_if(watchers_, [id](const auto& w) { return w.first == id; });
+}
+
+void EditorBuffer::editMade(const TextEdit& edit) {
+    if (watchers_.empty()) return;
+    // A watcher may stop watching as it hears.
+    const auto watchers = watchers_;
+    for (const auto& w : watchers) w.second(edit);
+}
+
 namespace {
 // Pieces start small (the next separator is usually a line or two away) and double.
 constexpr int kFirstPiece = 256;
@@ -78,6 +102,7 @@ QString PlainEditorBuffer::textRange(int start, int length) const {
 }
 
 void PlainEditorBuffer::setText(const QString& text) {
+    const int before = length();
     buf_ = ToCrLf(text);
     gapStart_ = gapEnd_ = buf_.size();
     headLines_.assign(1, 0);
@@ -87,6 +112,7 @@ void PlainEditorBuffer::setText(const QString& text) {
         if (d[i] == QLatin1Char('\n')) headLines_.push_back(static_cast<int>(i + 1));
     selStart_ = selLength_ = 0;
     firstVisible_ = 0;
+    editMade({0, before, int(buf_.size())});
 }
 
 void PlainEditorBuffer::moveGap(qsizetype offset) {
@@ -182,4 +208,5 @@ void PlainEditorBuffer::replaceRange(int start, int length, const QString& text)
     gapStart_ += inserted.size();
     selStart_ = start + static_cast<int>(inserted.size());
     selLength_ = 0;
+    editMade({start, length, int(inserted.size())});
 }

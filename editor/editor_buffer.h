@@ -3,7 +3,21 @@
 // from 0 with CR LF counting as two. The plain buffer serves tests and command-line tools;
 // the QScintilla adapter serves the windows (it converts its UTF-8 byte positions).
 #include <QString>
+#include <functional>
+#include <utility>
 #include <vector>
+
+// A change of the text: removed characters at start replaced by inserted ones.
+struct TextEdit {
+    int start = 0;
+    int removed = 0;
+    int inserted = 0;
+};
+
+// Where an offset is after the edit. An offset in the removed text, or where text is inserted,
+// goes to the edit's start, or with `after` past the inserted text; one just after the removed
+// text stays after whatever replaced it.
+int OffsetAfterEdit(int offset, const TextEdit& edit, bool after);
 
 class EditorBuffer {
 public:
@@ -34,6 +48,20 @@ public:
     virtual QString lineText(int line) const = 0;
     // Replaces length characters at start; the selection is left as a caret after the text.
     virtual void replaceRange(int start, int length, const QString& text) = 0;
+
+    // Watchers hear of every change of the text once it is made, the user's and the program's
+    // alike. unwatchEdits takes the number watchEdits gave.
+    using EditWatcher = std::function<void(const TextEdit&)>;
+    int watchEdits(EditWatcher watcher);
+    void unwatchEdits(int id);
+
+protected:
+    bool editsWatched() const { return !watchers_.empty(); }
+    void editMade(const TextEdit& edit);
+
+private:
+    std::vector<std::pair<int, EditWatcher>> watchers_;
+    int lastWatcher_ = 0;
 };
 
 // A buffer in memory. Bare LF line ends given to setText are turned into CR LF.

@@ -277,6 +277,14 @@ bool EditorCommands::editorKey(QEvent* event) {
     const EditorKeyCommand command = EditorKeyCommandFor(key->key(), key->modifiers());
     const bool mine = command != EditorKeyCommand::None && !windowBinds(key->key(), key->modifiers());
     if (type == QEvent::ShortcutOverride) {
+        // A key of the window's menu is the window's, even where the editor binds it too
+        // (Ctrl+T swaps lines there, Ctrl+Y redoes).
+        const bool character = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+                               key->key() < Qt::Key_Escape;
+        if (command == EditorKeyCommand::None && !character && windowBinds(key->key(), key->modifiers())) {
+            event->ignore();
+            return true;
+        }
         if (command == EditorKeyCommand::None) return false;
         // Taken here, the key comes back as a key press; left, the window's shortcut runs and
         // the editor cannot claim it for one of its own bindings.

@@ -17,10 +17,30 @@ ScintillaBuffer::ScintillaBuffer(QsciScintilla* editor) : editor_(editor) {
         textKept_ = false;
         text_.clear();
     });
+    modified_ = QObject::connect(editor_, &QsciScintillaBase::SCN_MODIFIED,
+                                 [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                                     noticeModified(position, type, length);
+                                 });
+}
+
+void ScintillaBuffer::noticeModified(long position, int type, long length) {
+    if (!editsWatched()) return;
+    if (type & QsciScintillaBase::SC_MOD_BEFOREDELETE) {
+        const int start = characterOffset(position);
+        deleting_ = TextEdit{start, characterOffset(position + length) - start, 0};
+        deletingKnown_ = true;
+    } else if ((type & QsciScintillaBase::SC_MOD_DELETETEXT) && deletingKnown_) {
+        deletingKnown_ = false;
+        editMade(deleting_);
+    } else if (type & QsciScintillaBase::SC_MOD_INSERTTEXT) {
+        const int start = characterOffset(position);
+        editMade(TextEdit{start, 0, characterOffset(position + length) - start});
+    }
 }
 
 ScintillaBuffer::~ScintillaBuffer() {
     QObject::disconnect(changed_);
+    QObject::disconnect(modified_);
     if (editor_) send(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX, kUtf16Index);
 }
 
@@ -138,7 +158,8 @@ void ScintillaBuffer::replaceRange(int start, int length, const QString& text) {
     length = std::clamp(length, 0, total - start);
     const long from = bytePosition(start);
     const long to = bytePosition(start + length);
-    const QByteArray bytes = ToCrLf(text).toUtf8();
+    const QString inserted = ToCrLf(text);
+    const QByteArray bytes = inserted.toUtf8();
     send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
     // QScintilla hands every edit notice to its accessibility support with the edit's character
     // offset, counted from the start of the text: in a long text each edit would cost the whole
@@ -153,6 +174,7 @@ void ScintillaBuffer::replaceRange(int start, int length, const QString& text) {
         send(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
         emit editor_->textChanged();
         if (lineCount() != linesBefore) emit editor_->linesChanged();
+        editMade(TextEdit{start, length, int(inserted.size())});
     }
     const long caret = from + bytes.size();
     send(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret), caret);

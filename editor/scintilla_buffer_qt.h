@@ -42,8 +42,14 @@ public:
 
 private:
     long send(unsigned message, unsigned long wParam = 0, long lParam = 0) const;
+    // The editor's edit notices as TextEdits for the watchers (byte positions made offsets).
+    void noticeModified(long position, int type, long length);
     QPointer<QsciScintilla> editor_;
     QMetaObject::Connection changed_;
+    QMetaObject::Connection modified_;
+    // A deletion measured before it is made, when its bytes can still be counted.
+    TextEdit deleting_;
+    bool deletingKnown_ = false;
     mutable QString text_;
     mutable bool textKept_ = false;
 };

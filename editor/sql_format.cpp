@@ -24,10 +24,10 @@ bool IsDelimiter(QChar c) {
 }
 
 // Reads the statement token by token. A TAB counts as a blank, and blanks before a token are
-// dropped. A literal is never cut: a doubled quote stays inside it, a delimiter inside it does
-// not end the token, and its TABs stay TABs. A comment is never cut either: "--" followed by a
-// blank is a token of its own, to be followed by the rest of its line; "--" followed by
-// anything else starts a comment token that holds the rest of the line.
+// dropped. A literal or a "quoted name" is never cut: a doubled quote stays inside it, a
+// delimiter inside it does not end the token, and its TABs stay TABs. A comment is never cut
+// either: "--" followed by a blank is a token of its own, to be followed by the rest of its
+// line; "--" followed by anything else starts a comment token that holds the rest of the line.
 class Tokens {
 public:
     explicit Tokens(const QString& text) : text_(text) {}
@@ -55,7 +55,7 @@ public:
         qsizetype d = pos_;
         while (d < size) {
             const QChar c = text_[d];
-            if (c == QLatin1Char('\'')) {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
                 d = literalEnd(d);
             } else if (IsDelimiter(c)) {
                 break;
@@ -105,14 +105,15 @@ private:
         return at + 1 < text_.size() && text_[at] == QLatin1Char('-') && text_[at + 1] == QLatin1Char('-');
     }
 
-    // Just after the literal whose opening quote is at from; the end of the text when it is
-    // not closed.
+    // Just after the literal or quoted name whose opening quote is at from; the end of the
+    // text when it is not closed.
     qsizetype literalEnd(qsizetype from) const {
+        const QChar quote = text_[from];
         qsizetype i = from + 1;
         for (;;) {
-            const qsizetype close = text_.indexOf(QLatin1Char('\''), i);
+            const qsizetype close = text_.indexOf(quote, i);
             if (close < 0) return text_.size();
-            if (close + 1 < text_.size() && text_[close + 1] == QLatin1Char('\'')) {
+            if (close + 1 < text_.size() && text_[close + 1] == quote) {
                 i = close + 2;
                 continue;
             }

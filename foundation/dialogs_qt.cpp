@@ -11,6 +11,7 @@
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPalette>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -72,6 +73,26 @@ MsgAnswer Answer(int button, MsgButtons buttons) {
     return MsgAnswer::Cancel;
 }
 
+// While a dialog is up it is the active window. When it closes, the window that was active gets
+// the activation back, its focus where it was: on a desktop without a window manager (and on the
+// offscreen platform) no window would be active, and the keys of the menus' shortcuts would
+// reach nothing until a click.
+class ReturnActivation {
+public:
+    ReturnActivation() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
+    ~ReturnActivation() {
+        if (!window_ || !window_->isVisible()) return;
+        if (QApplication::activeWindow() != window_) window_->activateWindow();
+        if (focus_ && focus_->isVisible() && focus_->window() == window_) focus_->setFocus(Qt::OtherFocusReason);
+    }
+    ReturnActivation(const ReturnActivation&) = delete;
+    ReturnActivation& operator=(const ReturnActivation&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
+
 // Texts are built with CR LF; a box shows them better with plain line feeds.
 QString ForDisplay(const QString& text) {
     QString shown = text;
@@ -124,6 +145,7 @@ QtDialogs::~QtDialogs() {
 
 MsgAnswer QtDialogs::message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
                              std::optional<MsgAnswer> defaultAnswer) {
+    const ReturnActivation activation;
     QMessageBox box(BoxIcon(icon), title.isEmpty() ? DefaultDialogTitle() : title, ForDisplay(text),
                     BoxButtons(buttons), DialogOwner());
     // Messages quote SQL and file names: never read them as markup.
@@ -134,18 +156,22 @@ MsgAnswer QtDialogs::message(const QString& title, const QString& text, MsgIcon 
 }
 
 bool QtDialogs::askText(const QString& title, const QString& label, QString& value, bool multiline) {
+    const ReturnActivation activation;
     return GenericInputForm::ask(title, label, value, multiline);
 }
 
 QString QtDialogs::openFileName(const QString& title, const QString& folder, const QString& filter) {
+    const ReturnActivation activation;
     return QFileDialog::getOpenFileName(DialogOwner(), title, folder, filter);
 }
 
 QString QtDialogs::saveFileName(const QString& title, const QString& fileName, const QString& filter) {
+    const ReturnActivation activation;
     return QFileDialog::getSaveFileName(DialogOwner(), title, fileName, filter);
 }
 
 bool QtDialogs::chooseFont(QString& description) {
+    const ReturnActivation activation;
     bool ok = false;
     const QFont initial = QtFontFromDescription(description, QApplication::font());
     const QFont chosen = QFontDialog::getFont(&ok, initial, DialogOwner());
@@ -154,12 +180,14 @@ bool QtDialogs::chooseFont(QString& description) {
 }
 
 bool QtDialogs::setUpPrinter(QPrinter& printer) {
+    const ReturnActivation activation;
     QPrintDialog dialog(&printer, DialogOwner());
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     return dialog.exec() == QDialog::Accepted;
 }
 
 bool QtDialogs::chooseColour(unsigned& rgb, const ColourDialogRequest& request) {
+    const ReturnActivation activation;
     auto* owner = qobject_cast<QWidget*>(request.owner);
     QColorDialog dialog(owner ? owner : DialogOwner());
     // Qt's own dialog on every desktop: its parts are what a compact dialog hides.
@@ -173,9 +201,15 @@ bool QtDialogs::chooseColour(unsigned& rgb, const ColourDialogRequest& request) 
     return true;
 }
 
-bool QtDialogs::askFind(FindDialogValues& values) { return BuscarForm::ask(values); }
+bool QtDialogs::askFind(FindDialogValues& values) {
+    const ReturnActivation activation;
+    return BuscarForm::ask(values);
+}
 
-bool QtDialogs::askReplace(FindDialogValues& values) { return ReplaceForm::ask(values); }
+bool QtDialogs::askReplace(FindDialogValues& values) {
+    const ReturnActivation activation;
+    return ReplaceForm::ask(values);
+}
 
 void CompactColourDialog(QColorDialog& dialog) {
     // The basic and custom colours stay; the parts that define a custom colour wait behind a

@@ -5,6 +5,7 @@
 #include "grid/result_grid_widget.h"
 #include "printing/printer_qt.h"
 #include <QEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
 
@@ -118,7 +119,10 @@ void GridPrint::SaveAsPdfCommand() {
     name.replace(QRegularExpression(QStringLiteral("[^\\w.-]+")), QStringLiteral("_"));
     const QString path = CurrentDialogs().saveFileName(QStringLiteral("Save as PDF"), name + QStringLiteral(".pdf"),
                                                         QStringLiteral("PDF (*.pdf);;All (*)"));
-    if (!path.isEmpty()) SaveAsPdf(path);
+    // Like the CSV export, it says where the file went: the dialog may have started elsewhere.
+    if (!path.isEmpty() && SaveAsPdf(path))
+        CurrentDialogs().message(QString(), QStringLiteral("Saved to ") + QFileInfo(path).absoluteFilePath(),
+                                 MsgIcon::Information);
 }
 
 bool GridPrint::SaveAsPdf(const QString& path) {

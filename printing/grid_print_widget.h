@@ -51,7 +51,7 @@ public:
     // Prints on printer; the error's description, or empty on success.
     QString PrintOn(QPrinter& printer) const;
     // The menu's commands: print on the current printer (after the printer dialog), save as
-    // a PDF file (after the file dialog). Errors are shown in a box.
+    // a PDF file (after the file dialog), then says where it is. Errors are shown in a box.
     void PrintCommand();
     void SaveAsPdfCommand();
     // Prints to a PDF file, errors shown in a box; false on error.

@@ -46,7 +46,15 @@ public:
             return token;
         }
         qsizetype d = pos_;
-        while (d < size && !IsDelimiter(text_[d])) ++d;
+        while (d < size && !IsDelimiter(text_[d])) {
+            // A "quoted name" is part of its token whatever blanks or commas it holds.
+            if (text_[d] == QLatin1Char('"')) {
+                const qsizetype close = text_.indexOf(QLatin1Char('"'), d + 1);
+                d = close < 0 ? size : close + 1;
+            } else {
+                ++d;
+            }
+        }
         if (d >= size) {
             token.text = text_.mid(pos_);
             pos_ = size;

@@ -6,6 +6,7 @@
 #include "foundation/ini_store.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_model.h"
+#include <vector>
 
 QString SiteTableName(const QString& table) {
     if (App().optionsFile.isEmpty() || table.isEmpty()) return table;
@@ -57,13 +58,67 @@ QString MasterCondition(const db::Recordset* rows) {
     }
     return {};
 }
+
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+
+// The text with quoted literals and identifiers and comments blanked out (to NUL), at the same
+// offsets: what is left is what the server reads as SQL words. An unclosed quote or comment runs
+// to the end of the text.
+QString SqlWordsOnly(const QString& text) {
+    QString words = text;
+    const qsizetype n = text.size();
+    const auto blank = [&words](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) words[i] = QChar(u'\0');
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        qsizetype end = -1;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = text.indexOf(c, i + 1);
+            end = close < 0 ? n : close + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+            end = i + 2;
+            while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n')) ++end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+            const qsizetype close = text.indexOf(QLatin1String("*/"), i + 2);
+            end = close < 0 ? n : close + 2;
+        }
+        if (end < 0) {
+            ++i;
+            continue;
+        }
+        blank(i, end);
+        i = end;
+    }
+    return words;
+}
+
+// Where the marker stands as a whole word among the SQL words, from the start.
+std::vector<qsizetype> MarkerOffsets(const QString& words, QLatin1String marker) {
+    std::vector<qsizetype> offsets;
+    for (qsizetype at = words.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
+         at = words.indexOf(marker, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype after = at + marker.size();
+        if ((at > 0 && IsWordChar(words[at - 1])) || (after < words.size() && IsWordChar(words[after]))) continue;
+        offsets.push_back(at);
+        at = after - 1;
+    }
+    return offsets;
+}
 }  // namespace
 
 bool RewriteDetailMarker(QString& text, const db::Recordset* masterRows) {
+    // A marker inside a literal, a quoted name, a comment or a longer word is the user's text.
+    const QString words = SqlWordsOnly(text);
     for (const char* marker : kDetailMarkers) {
         const QLatin1String found(marker);
-        if (!text.contains(found, Qt::CaseInsensitive)) continue;
-        text.replace(found, QStringLiteral("w ") + MasterCondition(masterRows), Qt::CaseInsensitive);
+        const std::vector<qsizetype> offsets = MarkerOffsets(words, found);
+        if (offsets.empty()) continue;
+        const QString condition = QStringLiteral("w ") + MasterCondition(masterRows);
+        for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) text.replace(*it, found.size(), condition);
         return true;
     }
     return false;

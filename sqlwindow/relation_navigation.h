@@ -39,6 +39,6 @@ void InsertWhereText(EditorBuffer& editor, const QString& pendingWhere);
 // The markers of a detail query, tried in this order, any case.
 inline constexpr const char* kDetailMarkers[] = {"wdet", "w is det", "w es det", "w det"};
 // The first marker of kDetailMarkers in the text becomes "w " + the master condition at every
-// occurrence: "RELA" + the first ID_ field of the first row without its "ID" + "=" + its
+// occurrence, each a whole word outside literals, quoted names and comments: "RELA" + the first ID_ field of the first row without its "ID" + "=" + its
 // value; no condition without rows or such a field. False when the text holds no marker.
 bool RewriteDetailMarker(QString& text, const db::Recordset* masterRows);

@@ -252,6 +252,7 @@ void DataForm::Init(const QString& fileName) {
 }
 
 QString DataForm::Caption() const { return windowTitle(); }
+QString DataForm::TabTitle() const { return SqlWindowTabTitle(LocalSqliteMode, Caption(), fileName_); }
 
 void DataForm::RefreshCaption() {
     setWindowTitle(SqlWindowCaption(LocalSqliteMode, CurrentConnection().label, fileName_));

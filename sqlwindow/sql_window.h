@@ -73,6 +73,7 @@ public:
     // RestorableWindow / CommandWindow
     QString Tipo() const override { return kTipoDataForm; }
     QString Caption() const override;
+    QString TabTitle() const override;
     void SaveState(const QString& section) override;
     void RestoreState(const QString& section) override;
     void handleVerb(const QString& verb) override;

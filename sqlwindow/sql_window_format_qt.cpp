@@ -7,11 +7,11 @@
 #include "sqlwindow/sql_window.h"
 
 // What is formatted is the prepared text: leading comment lines go and abbreviations are
-// expanded. The caret ends after the new text, inside the statement, so that the next
-// command still finds it.
+// expanded, but macro names stay as the user typed them. The caret ends after the new text,
+// inside the statement, so that the next command still finds it.
 void DataForm::ReFormatSQL() {
     try {
-        const Preparation preparation = runner_.Prepare();
+        const Preparation preparation = runner_.Prepare(true);
         if (!preparation.statement) return;
         const StatementRange& range = preparation.statement->range;
         editor().replaceRange(range.start, range.length, PrettySQL(preparation.statement->text));

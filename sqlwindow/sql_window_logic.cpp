@@ -68,6 +68,15 @@ QString SqlWindowCaption(bool localMode, const QString& connectionLabel, const Q
     return connectionLabel + QStringLiteral(" - ") + FileTitle(fileName);
 }
 
+QString SqlWindowTabTitle(bool localMode, const QString& caption, const QString& fileName) {
+    if (localMode || fileName.isEmpty()) return caption;
+    const QString title = FileTitle(fileName);
+    const QString joint = QStringLiteral(" - ");
+    if (caption.endsWith(joint + title)) return title + joint + caption.chopped(joint.size() + title.size());
+    if (caption.startsWith(title)) return caption;
+    return title + joint + caption;
+}
+
 void AddMessageText(EditorBuffer& buffer, const QString& message) {
     const QString sep = kStatementSeparator + kCrLf;
     const QString before = buffer.text();

@@ -37,6 +37,10 @@ QString QueriesFileName(int n);
 bool IsActivityFile(const QString& fileName);
 // "Activity" in local mode, else the connection label + " - " + the file's title.
 QString SqlWindowCaption(bool localMode, const QString& connectionLabel, const QString& fileName);
+// What the window's tab is cut from: the file's title first, then the rest of the caption, so
+// that the tabs of windows on one server differ. The caption as it is in local mode or without
+// a file.
+QString SqlWindowTabTitle(bool localMode, const QString& caption, const QString& fileName);
 
 // Appends the message as a new statement (AddMsgText): not when the text already begins with
 // it (any case); a separator line first unless the text is short or already ends with one; the

@@ -213,7 +213,7 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
         out.resume = range.resume;
     }
     // After the rewrite, which writes into the editor: the text there keeps the macro names.
-    ReplaceMacroNames(work);
+    if (!context.keepMacroNames) ReplaceMacroNames(work);
     if (context.sqliteLike) {
         work.replace(QLatin1String("to_char("), QLatin1String("trim("), Qt::CaseInsensitive);
         work.replace(QLatin1String("nvl("), QLatin1String("coalesce("), Qt::CaseInsensitive);
@@ -241,6 +241,26 @@ Preparation PrepareStatement(EditorBuffer& editor, const PrepareContext& context
         preparation.error = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
     }
     return preparation;
+}
+
+StatementRangeTracker::StatementRangeTracker(EditorBuffer& editor, const StatementRange& range)
+    : editor_(editor), range_(range) {
+    watch_ = editor_.watchEdits([this](const TextEdit& edit) { follow(edit); });
+}
+
+StatementRangeTracker::~StatementRangeTracker() { editor_.unwatchEdits(watch_); }
+
+void StatementRangeTracker::follow(const TextEdit& edit) {
+    const int end = range_.start + range_.length;
+    const int removedEnd = edit.start + edit.removed;
+    if (edit.removed == 0 ? edit.start >= range_.start && edit.start <= end : edit.start < end && removedEnd > range_.start)
+        edited_ = true;
+    if (edit.removed > 0 && edit.start <= range_.start && removedEnd >= end) lost_ = true;
+    const int start = OffsetAfterEdit(range_.start, edit, false);
+    range_.length = OffsetAfterEdit(end, edit, true) - start;
+    range_.start = start;
+    // Text typed at the start of the separator line stays below the comments written there.
+    range_.resume = OffsetAfterEdit(range_.resume, edit, false);
 }
 
 void ReplaceStatementText(EditorBuffer& editor, StatementRange& range, const QString& text) {

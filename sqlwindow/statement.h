@@ -11,6 +11,7 @@
 #include <vector>
 
 class EditorBuffer;
+struct TextEdit;
 
 // Offsets into the editor text (characters, CR LF counts two).
 struct StatementRange {
@@ -55,6 +56,9 @@ struct PrepareContext {
     // Relation navigation: rewrites a detail marker of the text with the master row of the
     // grid rows (which may be null); true when the text changed. Unset: no rewrite.
     std::function<bool(QString& text, const db::Recordset* gridRows)> detailRewrite;
+    // The prepared text goes back into the editor (Reformat): "[name]" macros stay as typed
+    // instead of becoming their values.
+    bool keepMacroNames = false;
 };
 
 // Locates, cleans, expands and classifies the statement under the editor's cursor or its
@@ -64,6 +68,31 @@ Preparation PrepareStatement(EditorBuffer& editor, const PrepareContext& context
 
 // Writes text over the statement at range; the range and the selection follow the change in length.
 void ReplaceStatementText(EditorBuffer& editor, StatementRange& range, const QString& text);
+
+// A statement's range kept right while the user edits the text (a query's rows come in the
+// background meanwhile). Text typed before it moves it; text typed in it or at either end
+// belongs to it and marks it edited.
+class StatementRangeTracker {
+public:
+    StatementRangeTracker(EditorBuffer& editor, const StatementRange& range);
+    ~StatementRangeTracker();
+    StatementRangeTracker(const StatementRangeTracker&) = delete;
+    StatementRangeTracker& operator=(const StatementRangeTracker&) = delete;
+
+    const StatementRange& range() const { return range_; }
+    // The statement's text is no longer the text that was located.
+    bool edited() const { return edited_; }
+    // All of it was removed (a new text loaded over it, or the user deleted it).
+    bool lost() const { return lost_; }
+
+private:
+    void follow(const TextEdit& edit);
+    EditorBuffer& editor_;
+    StatementRange range_;
+    int watch_ = 0;
+    bool edited_ = false;
+    bool lost_ = false;
+};
 
 // The grid layout a query asks for with "--group by a, b" and "--order by c DESC" lines.
 struct GroupingDirectives {

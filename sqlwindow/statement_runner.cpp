@@ -79,8 +79,9 @@ StatementRunner::StatementRunner(StatementHost& host) : host_(host) {}
 // The worker ends before the host it reports to.
 StatementRunner::~StatementRunner() = default;
 
-Preparation StatementRunner::Prepare() {
+Preparation StatementRunner::Prepare(bool keepMacroNames) {
     PrepareContext context;
+    context.keepMacroNames = keepMacroNames;
     // The local activity database is SQLite whatever the server connection is.
     context.sqliteLike = CurrentConnection().explicitTransactions || host_.localSqliteMode();
     context.gridRows = host_.currentResult();
@@ -195,7 +196,8 @@ void StatementRunner::startFetch(const PreparedStatement& statement, Fetch fetch
         QObject::connect(background_.get(), &BackgroundFetch::blocksArrived, [this] { takeBlocks(); });
         QObject::connect(background_.get(), &BackgroundFetch::finished, [this] { fetchEnded(); });
     }
-    pending_ = std::make_unique<Pending>(Pending{statement, std::move(fetch)});
+    pending_ = std::make_unique<Pending>(Pending{statement, std::move(fetch), nullptr});
+    pending_->range = std::make_unique<StatementRangeTracker>(host_.editor(), statement.range);
     if (!background_->start(cc.connection.get(), statement.text, std::move(options))) {
         pending_.reset();
         RaiseNotConnected();
@@ -227,6 +229,11 @@ void StatementRunner::fetchEnded() {
     if (!pending_) return;
     std::unique_ptr<Pending> pending = std::move(pending_);
     Fetch& fetch = pending->fetch;
+    // What the report writes goes where the statement is now; its own writes it follows itself.
+    pending->statement.range = pending->range->range();
+    fetch.statementEdited = pending->range->edited();
+    fetch.statementLost = pending->range->lost();
+    pending->range.reset();
     BackgroundFetch::Outcome outcome = background_->takeOutcome();
     if (outcome.result) {
         if (fetch.rst) {
@@ -252,8 +259,8 @@ void StatementRunner::fetchEnded() {
                                         QStringLiteral("The database call failed without an error message")}
                             : ErrorInfo{int(outcome.errors.front().number), outcome.errors.front().source,
                                         outcome.errors.front().description};
-        // A failure shows no rows, even those that came before it.
-        if (fetch.rst) host_.clearResult();
+        // A failure shows no rows, even those that came before it, and no "Fetching..." either.
+        host_.clearResult();
         fetch.rst.reset();
     }
     host_.fetchFinished();
@@ -292,10 +299,13 @@ RunResult StatementRunner::report(PreparedStatement& statement, Fetch& fetch) {
     if (fetch.failure) {
         result.message = fetch.failure->description;
         // Server error positions then refer to the text as shown. SQLite-like engines give no
-        // positions, and their prepared text has lost its "--" lines: the typed text stays.
-        if (!CurrentConnection().explicitTransactions && !local) ReplaceStatementText(host_.editor(), statement.range, text);
-        if (interactive && !local) ShowParseError(text, host_.editor(), statement.range.start);
-        if (result.message.size() >= kLongMessage || (!fetch.resultExpected && interactive))
+        // positions, and their prepared text has lost its "--" lines: the typed text stays. So
+        // does a statement the user edited while it ran.
+        const bool asSent = !fetch.statementEdited;
+        if (asSent && !CurrentConnection().explicitTransactions && !local)
+            ReplaceStatementText(host_.editor(), statement.range, text);
+        if (asSent && interactive && !local) ShowParseError(text, host_.editor(), statement.range.start);
+        if ((result.message.size() >= kLongMessage || (!fetch.resultExpected && interactive)) && !fetch.statementLost)
             insertErrorComment(statement.range, result.message);
         else if (interactive)
             CurrentDialogs().message(QString(), result.message, MsgIcon::Critical);

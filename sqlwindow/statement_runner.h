@@ -41,7 +41,8 @@ public:
     ~StatementRunner();
 
     // PrepareStatement on the host's editor; a failure is reported under "Comando SQL".
-    Preparation Prepare();
+    // keepMacroNames: for a text written back into the editor (see PrepareContext).
+    Preparation Prepare(bool keepMacroNames = false);
     // The prepared text of the current statement (empty when there is none or it failed).
     QString GetCurrentStatement();
     // Prepares the current statement, runs it and reports; scriptMode shows no boxes for it.
@@ -87,10 +88,16 @@ private:
         RecordsetRef rst;
         long long count = 0;
         std::optional<ErrorInfo> failure;
+        // The user edited the statement while its rows came: its text is the user's now.
+        bool statementEdited = false;
+        // ... or removed it: nothing is written where it was.
+        bool statementLost = false;
     };
     struct Pending {
         PreparedStatement statement;
         Fetch fetch;
+        // The statement's range through the edits made until the fetch ends.
+        std::unique_ptr<StatementRangeTracker> range;
     };
 
     // Sends the statement and reports (or starts the fetch); its range follows what is written

@@ -44,7 +44,7 @@ TabRegistration MdiTabList::Register(RestorableWindow& window, int selectedPosit
     }
     window.SetTaskOpenWindowIndex(r.position);
     r.toolTip = window.Caption();
-    r.caption = TabCaption(r.toolTip);
+    r.caption = TabCaption(window.TabTitle());
     r.select = r.position != selectedPosition && !restoring;
     return r;
 }

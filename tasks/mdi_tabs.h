@@ -17,7 +17,7 @@ struct TabRegistration {
     int position = 0;       // the window's tab, from 1
     bool added = false;     // a new tab was put at the end
     bool select = false;    // the tab must be selected (it was not, and no restore runs)
-    QString caption;        // TabCaption of the window caption
+    QString caption;        // TabCaption of the window's TabTitle
     QString toolTip;        // the window caption
 };
 

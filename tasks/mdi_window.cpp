@@ -277,7 +277,7 @@ void MdiWindow::RegisterTab(ChildWindow& child) {
 void MdiWindow::refreshTab(ChildWindow& child) {
     const int position = tabs_.PositionOf(&child);
     if (position == 0) return;
-    tabStrip_->setTabText(position - 1, TabCaption(child.Caption()));
+    tabStrip_->setTabText(position - 1, TabCaption(child.TabTitle()));
     tabStrip_->setTabToolTip(position - 1, child.Caption());
 }
 

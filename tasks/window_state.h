@@ -26,6 +26,9 @@ public:
     virtual ~RestorableWindow() = default;
     virtual QString Tipo() const = 0;
     virtual QString Caption() const = 0;
+    // What the window's tab shows, cut to size: the caption, unless the caption does not start
+    // with what tells the window apart from others of its kind.
+    virtual QString TabTitle() const { return Caption(); }
     // The kind's own keys, written into / read from the task's section (SaveWindowState has
     // written Tipo and Caption already). RestoreState rebuilds the window's content.
     virtual void SaveState(const QString& section) = 0;

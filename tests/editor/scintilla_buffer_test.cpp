@@ -158,6 +158,59 @@ TEST(ScintillaBufferTest, TheKeptTextFollowsEveryChange) {
     EXPECT_EQ(s.lineCount(), 3000 * 2 + 2);
 }
 
+// What watchers hear is in characters, whatever the bytes behind: replaying each edit on a copy
+// of the text, with the inserted characters taken from the editor, gives the editor's text.
+TEST(ScintillaBufferTest, EditWatchersHearEveryChangeInCharacters) {
+    Pair p;
+    EditorBuffer& s = p.editor.buffer();
+    QString mirror = s.text();
+    std::vector<TextEdit> heard;
+    const int id = s.watchEdits([&](const TextEdit& e) {
+        heard.push_back(e);
+        mirror.replace(e.start, e.removed, s.textRange(e.start, e.inserted));
+    });
+    const auto key = [&](Qt::Key k, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(&p.editor, &press);
+    };
+
+    // Typed after "año", a character of two bytes.
+    s.setSelection(10, 0);
+    key(Qt::Key_Ntilde, QStringLiteral("ñ"));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.back().start, 10);
+    EXPECT_EQ(heard.back().inserted, 1);
+    // Backspace over the character of four bytes: two UTF-16 units.
+    const int emojiEnd = int(s.text().indexOf(QChar(0xD83D))) + 2;
+    s.setSelection(emojiEnd, 0);
+    key(Qt::Key_Backspace, QString());
+    EXPECT_EQ(heard.back().start, emojiEnd - 2);
+    EXPECT_EQ(heard.back().removed, 2);
+    EXPECT_EQ(mirror, s.text());
+
+    s.replaceRange(3, 10, QStringLiteral("ÉÉ\nü"));
+    EXPECT_EQ(mirror, s.text());
+    p.editor.undo();
+    EXPECT_EQ(mirror, s.text());
+    s.setText(QStringLiteral("otro año"));
+    EXPECT_EQ(mirror, s.text());
+
+    // A long text takes the program's edits without the editor's notices: heard all the same.
+    s.setText(kText.repeated(2000));
+    mirror = s.text();
+    const size_t before = heard.size();
+    s.replaceRange(5, 2, QStringLiteral("ñ"));
+    ASSERT_EQ(heard.size(), before + 1);
+    EXPECT_EQ(heard.back().start, 5);
+    EXPECT_EQ(heard.back().removed, 2);
+    EXPECT_EQ(heard.back().inserted, 1);
+    EXPECT_EQ(mirror, s.text());
+
+    s.unwatchEdits(id);
+    s.replaceRange(0, 1, QStringLiteral("x"));
+    EXPECT_EQ(heard.size(), before + 1) << "no longer watched";
+}
+
 TEST(ScintillaBufferTest, FirstVisibleLineFollowsScrolling) {
     SqlEditorWidget editor;
     editor.resize(300, 100);

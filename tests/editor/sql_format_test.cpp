@@ -59,8 +59,8 @@ TEST(PrettySql, LayoutRules) {
     for (const auto& c : cases) EXPECT_EQ(PrettySQL(Crlf(c.in)), Crlf(c.out)) << c.name;
 }
 
-// Whatever the layout does around them, the text of a literal is what was typed.
-TEST(PrettySql, LiteralsComeThroughUnchanged) {
+// Whatever the layout does around them, the text of a literal or a quoted name is what was typed.
+TEST(PrettySql, LiteralsAndQuotedNamesComeThroughUnchanged) {
     const struct {
         const char* in;
         const char* out;
@@ -70,6 +70,12 @@ TEST(PrettySql, LiteralsComeThroughUnchanged) {
         {"select 'a\nb' x from t", "select\n\t'a\nb' x \nfrom\n\tt"},
         {"select x from t where c = 'not closed, from", "select\n\tx \nfrom\n\tt \nwhere\n\tc = 'not closed, from"},
         {"select replace(x, '\t', ' ') from t", "select\n\treplace( x,'\t' ,' ' ) \nfrom\n\tt"},
+        // A quoted name is one item wherever its commas, blanks, "--" or "=" are.
+        {"select \"my col, x\", b from t", "select\n\t \"my col, x\"\n\t,b \nfrom\n\tt"},
+        {"select t.\"a--b\" from \"my table\" t where \"x=y\" = 1",
+         "select\n\tt.\"a--b\" \nfrom\n\t\"my table\" t \nwhere\n\t\"x=y\" = 1"},
+        {"select a as \"say \"\"hi\"\", (x)\" from t", "select\n\ta as \"say \"\"hi\"\", (x)\" \nfrom\n\tt"},
+        {"select \"not closed, from t", "select\n\t\"not closed, from t"},
     };
     for (const auto& c : cases) EXPECT_EQ(PrettySQL(Crlf(c.in)), Crlf(c.out)) << c.in;
 }

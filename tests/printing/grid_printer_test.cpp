@@ -143,6 +143,33 @@ TEST_F(GridPrinterTest, AFileThatCannotBeWrittenIsAnErrorBox) {
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+TEST_F(GridPrinterTest, SaveAsPdfAsksForTheFileAndSaysWhereItWent) {
+    grid->setRecordset(products(2));
+    printer->Bind(grid, QStringLiteral("demo@SQLITE: - Queries-1"), QString());
+    QAction* save = printer->findChild<QAction*>(QStringLiteral("GridPdfMnu"));
+    ASSERT_NE(save, nullptr);
+
+    save->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "cancelled: no file, no box";
+    EXPECT_EQ(dialogs.last(QStringLiteral("save")).text, QStringLiteral("demo_SQLITE_-_Queries-1.pdf"));
+
+    const QString pdf = dataPath(QStringLiteral("grid.pdf"));
+    dialogs.texts = {pdf};
+    save->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Saved to ") + pdf);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Item 2")));
+
+    // A failure is an error box only, never a "Saved to".
+    const QString nowhere = dataPath(QStringLiteral("missing/folder/grid.pdf"));
+    dialogs.texts = {nowhere};
+    save->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 5u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_FALSE(dialogs.last().text.startsWith(QStringLiteral("Saved to")));
+}
+
 TEST_F(GridPrinterTest, PrintAsksForThePrinterAndACancelPrintsNothing) {
     const QString pdf = dataPath(QStringLiteral("printed.pdf"));
     CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);

@@ -66,6 +66,9 @@ TEST_F(AbbreviationsTest, WordFormsExpandAnywhereEvenAsAliases) {
 
 TEST_F(AbbreviationsTest, TokensCollapseBlanksButKeepLiteralsWhole) {
     ExpectExpansions({
+        // Quoted names too: their blanks and commas are the name's.
+        {"s a as \"x,  y\", t.\"b c\"  f t w \"d , e\" = 1", "Select a as \"x,  y\",t.\"b c\" from t where \"d , e\" = 1"},
+        {"* t w \"open, a", "select * from t where \"open, a"},
         {"select  a ,  b\r\n  from t", "select a ,b\r\nfrom t"},
         {"s * f t w name = 'a  w  s'", "Select * from t where name = 'a  w  s'"},
         {"* t w a='it''s' and b = 'f'", "select * from t where a='it''s' and b = 'f'"},

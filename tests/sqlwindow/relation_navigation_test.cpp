@@ -150,6 +150,15 @@ TEST_F(RelationNavigationTest, TheDetailMarkerBecomesTheMasterCondition) {
         {"* VEN_PEDI_01 w det", nullptr, "* VEN_PEDI_01 w "},
         {"* VEN_PEDI_01 wdet", &noKey, "* VEN_PEDI_01 w "},
         {"* VEN_PEDI_01 where x = 1", &master, nullptr},
+        // Only a whole word the server would read: literals, quoted names, comments and longer
+        // words keep what the user typed.
+        {"insert into T values ('view details', 'wdet')", &master, nullptr},
+        {"select NEWDETAIL, \"w det\", DETW_DET from T", &master, nullptr},
+        {"* T -- w det of the client\r\nwdet", &master, "* T -- w det of the client\r\nw RELA_VENCLIE01=5"},
+        {"* T /* wdet\r\n */ w det", &master, "* T /* wdet\r\n */ w RELA_VENCLIE01=5"},
+        {"* T where N = 'it''s wdet' and\r\nwdet", &master, "* T where N = 'it''s wdet' and\r\nw RELA_VENCLIE01=5"},
+        {"* T (wdet)", &master, "* T (w RELA_VENCLIE01=5)"},
+        {"* T 'unclosed wdet", &master, nullptr},
     };
     for (const auto& c : cases) {
         QString text = QString::fromUtf8(c.text);
@@ -258,6 +267,38 @@ TEST_F(NavigationWindowTest, CtrlWWritesThePendingWhereAndItsMacroGivesTheRows) 
     EXPECT_EQ(mdi->TabCount(), 1);
     EXPECT_FALSE(window.IsUnloaded());
     EXPECT_EQ(window.editor().text(), where + QStringLiteral("\r\n--*--\r\n"));
+}
+
+// Ctrl+Y and Ctrl+T are Set Current in the editor too, where the editor itself would redo and
+// swap lines.
+TEST_F(NavigationWindowTest, CtrlYAndCtrlTSetTheCurrentValuesFromTheEditor) {
+    connectDemo();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    const QString text = QStringLiteral("select ID_GENPAIS01, NOMBRE from GEN_PAIS_01 order by 1\r\n--*--\r\nline a\r\nline b");
+    window.SetTexto(text);
+    runAt(window, 3);
+    ASSERT_EQ(window.Grid()->rowCount(), 4);
+    ASSERT_TRUE(window.Grid()->setCurrentCell(1, window.Grid()->columnIndex(QStringLiteral("ID_GENPAIS01"))));
+
+    mdi->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mdi.get()));
+    window.Texto->setFocus();
+    // Something to redo, and a caret on the last line, whose swap would show.
+    window.editor().setSelection(window.editor().length(), 0);
+    type(window.Texto, QStringLiteral("x"));
+    window.Texto->undo();
+    ASSERT_EQ(window.editor().text(), text);
+
+    QTest::keyClick(window.Texto, Qt::Key_Y, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(MacroValue(QStringLiteral("Curr_ID_GENPAIS01")), std::optional<QString>(QStringLiteral("2")));
+    EXPECT_EQ(window.editor().text(), text) << "nothing redone";
+
+    QTest::keyClick(window.Texto, Qt::Key_T, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(MacroValue(QStringLiteral("Curr_ID_GENPAIS01")), std::optional<QString>(QStringLiteral("1,2,3,4")));
+    EXPECT_EQ(window.editor().text(), text) << "no lines swapped";
+    EXPECT_TRUE(window.Texto->hasFocus());
 }
 
 }  // namespace

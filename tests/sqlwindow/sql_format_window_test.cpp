@@ -5,6 +5,7 @@
 #include "foundation/app_context.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_widget.h"
+#include "sqlwindow/abbreviations.h"
 #include "sqlwindow/sql_window.h"
 #include "sqlwindow/sql_window_feature_qt.h"
 #include "tasks/mdi_window.h"
@@ -55,6 +56,27 @@ TEST_F(SqlFormatWindowTest, TheStatementUnderTheCursorIsReplacedByItsPreparedTex
     window.WaitForFetch();
     EXPECT_EQ(window.Grid()->rowCount(), 2) << "Argentina and Chile";
     EXPECT_TRUE(text.text().startsWith(first + formatted));
+}
+
+// What goes back into the editor keeps what the user typed: the macro name (not its value) and
+// a quoted name whole; the statement still runs with the macro's value.
+TEST_F(SqlFormatWindowTest, MacroNamesAndQuotedNamesStayAsTyped) {
+    connectDemo();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    SetMacroValue(QStringLiteral("Curr_ID_GENPAIS01"), QStringLiteral("2, 3"));
+    window.SetTexto(QStringLiteral("select NOMBRE as \"pais, nombre\" from GEN_PAIS_01 where ID_GENPAIS01 in ( [Curr_ID_GENPAIS01] ) order by 1"));
+    EditorBuffer& text = window.editor();
+    text.setSelection(3, 0);
+
+    reformat(window);
+    const QString formatted = QStringLiteral("select\r\n\tNOMBRE as \"pais, nombre\" \r\nfrom\r\n\tGEN_PAIS_01 \r\nwhere\r\n\t"
+                                             "ID_GENPAIS01 in ( [Curr_ID_GENPAIS01] ) \r\norder by 1");
+    ASSERT_EQ(text.text(), formatted + QStringLiteral("\r\n--*--")) << qPrintable(text.text());
+
+    window.Entry(QStringLiteral("ExecuteQ"))->trigger();
+    window.WaitForFetch();
+    EXPECT_EQ(column(*window.Grid(), QStringLiteral("pais, nombre")), QStringList({QStringLiteral("Chile"), QStringLiteral("España")}));
+    EXPECT_TRUE(text.text().startsWith(formatted)) << "the run keeps the macro name too";
 }
 
 TEST_F(SqlFormatWindowTest, NothingToFormatOrAFailedPreparationLeavesTheStatement) {

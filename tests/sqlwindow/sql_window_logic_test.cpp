@@ -43,6 +43,28 @@ TEST(SqlWindowLogicTest, CaptionIsTheConnectionAndTheFileTitleOrActivity) {
     EXPECT_EQ(SqlWindowCaption(true, QStringLiteral("scott@ORCL"), QStringLiteral("activity.txt")), QStringLiteral("Activity"));
 }
 
+// Windows on one server differ in their tabs only if the file comes first: the tab is cut at
+// the first word after "@".
+TEST(SqlWindowLogicTest, TabTitleStartsWithTheFile) {
+    const struct {
+        bool local;
+        const char* caption;
+        const char* fileName;
+        const char* title;
+    } cases[] = {
+        {false, "demo@SQLITE: /home/u/demo.db3 - Queries-2", "Queries-2.txt", "Queries-2 - demo@SQLITE: /home/u/demo.db3"},
+        {false, "scott@ORCL - cierre.mes", "/home/u/informes/cierre.mes.sql", "cierre.mes - scott@ORCL"},
+        // A caption left by the opener that does not end with the file.
+        {false, "scott@ORCL", "Queries-1.txt", "Queries-1 - scott@ORCL"},
+        {false, "SQL Window", "", "SQL Window"},
+        {true, "Activity", "activity.txt", "Activity"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SqlWindowTabTitle(c.local, QString::fromUtf8(c.caption), QString::fromUtf8(c.fileName)),
+                  QString::fromUtf8(c.title))
+            << c.caption;
+}
+
 TEST(SqlWindowLogicTest, AddMessageTextAppendsOneStatementAndPutsTheCaretInIt) {
     const QString message = QStringLiteral("select * from dual") + kCrLf + QStringLiteral("--*--") + kCrLf;
     const struct {

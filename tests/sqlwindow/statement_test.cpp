@@ -60,6 +60,7 @@ public:
     QString fromServer;
     QString fromTable = QStringLiteral("(unset)");
     QString folder;
+    bool background = false;
     int programmaticWrites = 0;
     bool programmatic = false;
     std::function<void()> onProcessEvents;
@@ -90,6 +91,7 @@ public:
     }
     void scriptStatementDone(const QString& comment, bool) override { scriptLines << comment; }
     QString scriptFolder() const override { return folder; }
+    bool fetchInBackground() const override { return background; }
 
     void load(const Marked& m) {
         buffer.setText(m.text);
@@ -353,6 +355,101 @@ TEST_F(StatementTest, DetailRewriteIsWrittenBackAndTheRangeFollows) {
     EXPECT_EQ(p.resume, r.resume);
     EXPECT_EQ(host.buffer.text().mid(r.start, r.length), Crlf("select * from ABC_DEFG_02\nwhere RELA_ABCDEFG01=5"));
     EXPECT_EQ(host.buffer.text().mid(r.resume, 5), QStringLiteral("--*--"));
+}
+
+// The range a background run keeps while the user edits the text: edits before it move it,
+// edits in it or at its ends belong to it, edits after it leave it.
+TEST(StatementRangeTracker, FollowsTheEditsMadeWhileTheStatementRuns) {
+    const QString first = Crlf("select 1 from a\n--*--\n");
+    const QString statement = QStringLiteral("select 'año' from t");
+    const QString text = first + statement + Crlf("\n--*--\nselect 2 from b\n");
+    const int start = int(first.size());
+    const int end = start + int(statement.size());
+    const int resume = end + 2;
+    const struct {
+        const char* name;
+        int at, removed;
+        const char* inserted;
+        int start, length, resume;  // expected, as changes from the located range
+        bool edited, lost;
+    } cases[] = {
+        {"typed before", 0, 0, "-- ñ\r\n", 6, 0, 6, false, false},
+        {"the line end before it removed", start - 1, 1, "", -1, 0, -1, false, false},
+        {"typed at its start", start, 0, "x", 0, 1, 1, true, false},
+        {"typed inside", start + 9, 0, "ññ", 0, 2, 2, true, false},
+        {"typed at its end", end, 0, " t2", 0, 3, 3, true, false},
+        {"removed inside", start + 7, 5, "", 0, -5, -5, true, false},
+        {"removed across its start", start - 3, 5, "", -3, -2, -5, true, false},
+        {"typed at the separator line's start", resume, 0, "x", 0, 0, 0, false, false},
+        {"typed after", int(text.size()), 0, "más", 0, 0, 0, false, false},
+        {"the separator before it rewritten", start - 7, 5, "--x--", 0, 0, 0, false, false},
+        {"removed whole", start - 2, int(statement.size()) + 6, "", -2, -int(statement.size()), -int(statement.size()) - 4, true, true},
+    };
+    for (const auto& c : cases) {
+        PlainEditorBuffer editor(text);
+        StatementRangeTracker tracker(editor, StatementRange{start, end - start, resume});
+        editor.replaceRange(c.at, c.removed, QString::fromUtf8(c.inserted));
+        const StatementRange r = tracker.range();
+        EXPECT_EQ(r.start, start + c.start) << c.name;
+        EXPECT_EQ(r.length, end - start + c.length) << c.name;
+        EXPECT_EQ(r.resume, resume + c.resume) << c.name;
+        EXPECT_EQ(tracker.edited(), c.edited) << c.name;
+        EXPECT_EQ(tracker.lost(), c.lost) << c.name;
+        // Text typed at the separator line's start stays on that line, below what goes at resume.
+        if (!c.lost && c.at != resume) EXPECT_EQ(editor.text().mid(r.resume, 5), QStringLiteral("--*--")) << c.name;
+    }
+
+    PlainEditorBuffer editor(text);
+    StatementRangeTracker tracker(editor, StatementRange{start, end - start, resume});
+    editor.setText(QStringLiteral("another text"));
+    EXPECT_TRUE(tracker.lost()) << "a new text loaded over it";
+}
+
+// A query fails after the user went on typing: what its end writes goes where the statement is
+// now, and a statement the user changed keeps the user's text.
+TEST_F(StatementTest, AFetchThatFailsWritesWhereTheStatementIsNow) {
+    db::ScriptedConnection& server = ConnectScripted();
+    const QString message = QStringLiteral("ORA-01555: ") + QString(400, QLatin1Char('x'));
+    server.answerError(QRegularExpression(QStringLiteral("select nope.*"), QRegularExpression::DotMatchesEverythingOption), message);
+    host.background = true;
+    const QString comment = Crlf("/*\n") + message + Crlf("\n*/\n");
+    const QString typed = Crlf("select 1 from a\n--*--\nselect nope from t where n = 'año';\n--*--\nselect 2 from b\n");
+    const int first = int(typed.indexOf(QStringLiteral("select nope")));
+    const struct {
+        const char* name;
+        int at;
+        const char* inserted;
+        const char* expected;  // "@" stands for the error comment
+    } cases[] = {
+        {"before", 0, "-- ñandú\r\n", "-- ñandú\nselect 1 from a\n--*--\nselect nope from t where n = 'año'\n@--*--\nselect 2 from b\n"},
+        {"inside", first + 11, "x", "select 1 from a\n--*--\nselect nopex from t where n = 'año';\n@--*--\nselect 2 from b\n"},
+        {"after", int(typed.indexOf(QStringLiteral("select 2"))), "-- más\r\n",
+         "select 1 from a\n--*--\nselect nope from t where n = 'año'\n@--*--\n-- más\nselect 2 from b\n"},
+    };
+    for (const auto& c : cases) {
+        host.buffer.setText(typed);
+        host.buffer.setSelection(first + 3, 0);
+        const RunResult started = runner.RunStatement(false);
+        ASSERT_TRUE(started.pending) << c.name;
+        host.buffer.replaceRange(c.at, 0, QString::fromUtf8(c.inserted));
+        runner.WaitForFetch();
+        const QString expected = Crlf(c.expected).replace(QLatin1Char('@'), comment);
+        EXPECT_EQ(host.buffer.text(), expected) << c.name;
+        const RunResult& ended = runner.LastFetchResult();
+        EXPECT_FALSE(ended.success) << c.name;
+        EXPECT_EQ(host.buffer.text().mid(ended.resume, 5), QStringLiteral("--*--")) << c.name;
+    }
+
+    // The statement gone (another text loaded): nothing is written, the message shows in a box.
+    dialogs.shown.clear();
+    host.buffer.setText(typed);
+    host.buffer.setSelection(first + 3, 0);
+    ASSERT_TRUE(runner.RunStatement(false).pending);
+    host.buffer.setText(QStringLiteral("another text"));
+    runner.WaitForFetch();
+    EXPECT_EQ(host.buffer.text(), QStringLiteral("another text"));
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.last().text, message);
 }
 
 TEST(GroupingDirectives, TakeTheFirstLineOfEachKindAndKnownColumnsOnly) {
