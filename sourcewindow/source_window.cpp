@@ -574,6 +574,38 @@ void TextForm::RestoreState(const QString& section) {
     lastStateSave_ = QDateTime::currentDateTime();
 }
 
+// ---- recovery ----
+
+RecoveredText TextForm::RecoveryLabel() const {
+    RecoveredText label;
+    label.tipo = Tipo();
+    label.key = databaseId_.isEmpty() ? fileName_ : databaseId_;
+    label.caption = Caption();
+    label.fileName = fileName_;
+    label.fromServer = FromServer;
+    return label;
+}
+
+void TextForm::RecoverText(const RecoveredText& recovered) {
+    ModifyTexto(recovered.text);
+    if (databaseId_.isEmpty() && fileName_.isEmpty()) {
+        // A window made for the text: it shows the file or object it was kept from.
+        FromServer = recovered.fromServer;
+        if (FromServer.startsWith(kFilePrefix, Qt::CaseInsensitive)) {
+            fileName_ = FromServer.mid(kFilePrefix.size());
+            ProcTipo = QStringLiteral("File");
+            typeChanged();
+        } else {
+            ParseHeader();
+            recomputeIdentity();
+        }
+    }
+    modified_ = true;
+    SetSavedText(kSourceModified);
+    RefreshCaption();
+    ColorateOnActivate = true;
+}
+
 // ---- closing ----
 
 bool TextForm::QueryUnload(CloseReason reason) {

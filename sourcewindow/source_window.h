@@ -9,6 +9,7 @@
 #include "editor/compile.h"
 #include "tasks/child_window.h"
 #include "tasks/document_files.h"
+#include "tasks/text_recovery_qt.h"
 #include <QDateTime>
 #include <QIcon>
 #include <functional>
@@ -39,7 +40,7 @@ inline const QString kSourceSaved = QStringLiteral("[Saved]");
 inline const QString kSourceTaskCache = QStringLiteral("Task Cache");
 inline const QString kSourceStoredAt = QStringLiteral("Stored at ");
 
-class TextForm : public ChildWindow, public DocumentWindow {
+class TextForm : public ChildWindow, public DocumentWindow, public RecoverableText {
     Q_OBJECT
 public:
     explicit TextForm(QWidget* parent = nullptr);
@@ -125,6 +126,12 @@ public:
     QString FileDialogFilter() const override { return kTextFormFileFilter; }
     QString FileMenuCaption(int index) const override;
     void RestoreFocus() override;
+
+    // RecoverableText: unsaved is an edit since the text was loaded, compiled or saved.
+    SqlEditorWidget* RecoveryEditor() const override { return Texto; }
+    bool TextUnsaved(const QString&) const override { return modified_; }
+    RecoveredText RecoveryLabel() const override;
+    void RecoverText(const RecoveredText& recovered) override;
 
     // Controls, named as the window's design names them.
     QMenuBar* MenuBar = nullptr;

@@ -366,6 +366,21 @@ QString DataForm::SavedMark() const { return SavedLb->text(); }
 
 void DataForm::copyMarkToTag() { SetModified(SavedLb->text() == kMarkModified); }
 
+RecoveredText DataForm::RecoveryLabel() const {
+    RecoveredText label;
+    label.tipo = Tipo();
+    label.key = fileName_;
+    label.caption = Caption();
+    label.fileName = fileName_;
+    label.fromServer = FromServer->text();
+    return label;
+}
+
+void DataForm::RecoverText(const RecoveredText& recovered) {
+    SetTexto(recovered.text);
+    setSavedMark(kMarkModified);
+}
+
 QString DataForm::QueryFileName() const { return fileName_; }
 QString DataForm::RowsCaption() const { return CantRows->text(); }
 QString DataForm::FromServerText() const { return FromServer->text(); }
@@ -390,7 +405,9 @@ void DataForm::RestoreFocus() { Texto->setFocus(); }
 
 bool DataForm::WriteQueryFile() {
     if (fileName_.isEmpty()) return false;
-    if (!WriteDocumentText(TaskPath(fileName_), Texto->buffer().text())) return false;
+    const QString text = Texto->buffer().text();
+    if (!WriteDocumentText(TaskPath(fileName_), text)) return false;
+    fileText_ = text;
     setSavedMark(kMarkSaved);
     return true;
 }
@@ -406,6 +423,7 @@ void DataForm::readQueryFile() {
         return;
     }
     SetTexto(text);
+    fileText_ = Texto->buffer().text();
     setSavedMark(kMarkSaved);
     SetCommandAnswer(true);
     RefreshCaption();
@@ -427,6 +445,7 @@ void DataForm::handleVerb(const QString& verb) {
         SetCommandAnswer(WriteQueryFile());
     } else if (is(kVerbFileClear)) {
         SetTexto(QString());
+        fileText_.clear();
         setSavedMark(kMarkNew);
     } else if (is(kVerbShowLineCol)) {
         showLinCol();
