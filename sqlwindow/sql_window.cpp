@@ -318,6 +318,9 @@ void DataForm::saveState() {
 
 bool DataForm::QueryUnload(CloseReason reason) {
     copyMarkToTag();
+    // The task brings the window back with its file's text: a text the program put there (a
+    // generated script) is written like an edit, or asked about when it is not saved by itself.
+    if (reason == CloseReason::Program && TextUnsaved(Texto->buffer().text())) SetModified(true);
     // A window without a file closes without an offer to save.
     if (fileName_.isEmpty()) SetModified(false);
     return ChildWindow::QueryUnload(reason);

@@ -347,6 +347,39 @@ TEST_F(WiringTest, ViewDataOnATableItemOfTheNotesOpensItsRows) {
     EXPECT_TRUE(ReadBytes(TaskPath(QStringLiteral("Queries-1.txt"))).contains("select 'mine'"));
 }
 
+// A script the program writes into a SQL window (the table window's "Code CREATE TABLE") is the
+// window's text as much as typed text: closing the task writes it to the window's file without a
+// question, and it is there when the task opens again.
+TEST_F(WiringTest, AGeneratedScriptIsWrittenWhenTheTaskClosesAndComesBack) {
+    const QString server = makeSqliteServer(QStringLiteral("demo.db3"));
+    ASSERT_TRUE(App().connector->connectByDescriptor(QStringLiteral("SQLITE;") + server + QStringLiteral(";demo;") +
+                                                     Scramble(QStringLiteral("demo"))));
+    App().navigator->describeTable(QStringLiteral("VEN_CLIE_01"), QStringLiteral("main"));
+    settle();
+    QAction* code = nullptr;
+    for (CommandWindow* window : LoadedCommandWindows())
+        if (QObject* object = window->commandObject(); object && object->objectName() == QStringLiteral("ColumnsForm"))
+            code = object->findChild<QAction*>(QStringLiteral("CodeCreateMnu"));
+    ASSERT_NE(code, nullptr);
+    code->trigger();
+    settle();
+    auto* utils = qobject_cast<DataForm*>(WindowAnsweringId(QStringLiteral("SQL-Utils.txt"))->commandObject());
+    ASSERT_NE(utils, nullptr);
+    const QString script = utils->Texto->buffer().text();
+    ASSERT_TRUE(script.contains(QStringLiteral("CREATE TABLE VEN_CLIE_01"))) << qPrintable(script);
+
+    const size_t shown = dialogs.shown.size();
+    ASSERT_TRUE(app_.mainWindow()->SwitchTasks());
+    EXPECT_EQ(dialogs.shown.size(), shown) << "a window that saves itself asks nothing: " << dialogs.last().text.toStdString();
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(TaskPath(QStringLiteral("SQL-Utils.txt")))), script);
+
+    ASSERT_TRUE(app_.selector()->OpenTask(15, false));
+    auto* again = qobject_cast<DataForm*>(WindowAnsweringId(QStringLiteral("SQL-Utils.txt"))->commandObject());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Texto->buffer().text(), script);
+    EXPECT_EQ(again->SavedMark(), kMarkSaved);
+}
+
 // Runs events until done() holds; false after five seconds.
 bool WaitFor(const std::function<bool()>& done) {
     QElapsedTimer clock;
