@@ -603,7 +603,7 @@ void TextForm::RecoverText(const RecoveredText& recovered) {
     modified_ = true;
     SetSavedText(kSourceModified);
     RefreshCaption();
-    ColorateOnActivate = true;
+    colorate();
 }
 
 // ---- closing ----

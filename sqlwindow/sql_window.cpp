@@ -382,6 +382,7 @@ RecoveredText DataForm::RecoveryLabel() const {
 void DataForm::RecoverText(const RecoveredText& recovered) {
     SetTexto(recovered.text);
     setSavedMark(kMarkModified);
+    if (AutoColorate) colorate();
 }
 
 QString DataForm::QueryFileName() const { return fileName_; }

@@ -41,11 +41,21 @@ RecoverableText* newWindowFor(const RecoveredText& recovered, MdiWindow& frame) 
     return dynamic_cast<RecoverableText*>(window);
 }
 
+// The text's first line that says something, to tell texts of untitled windows apart.
+QString firstLine(const QString& text) {
+    constexpr int kShown = 80;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString shown = line.trimmed();
+        if (!shown.isEmpty()) return shown.size() > kShown ? shown.left(kShown) + QStringLiteral("...") : shown;
+    }
+    return {};
+}
+
 QString offerText(const RecoveredText& recovered) {
     const QString caption = recovered.caption.isEmpty() ? recovered.fileName : recovered.caption;
-    return QStringLiteral("The program ended without closing this task. Unsaved text of the window") + kCrLf +
+    return QStringLiteral("The program ended without closing this task. The unsaved text of the window") + kCrLf +
            caption + kCrLf + QStringLiteral("was kept at ") + recovered.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-           QLatin1Char('.') + kCrLf + kCrLf +
+           QStringLiteral(". It begins:") + kCrLf + firstLine(recovered.text) + kCrLf + kCrLf +
            QStringLiteral("Restore it? (No discards it; Cancel asks again the next time the task opens.)");
 }
 

@@ -513,6 +513,8 @@ TEST_F(WiringTest, TextsARunLeftBehindAreOfferedWhenTheTaskOpens) {
         EXPECT_TRUE(dialogs.last().text.contains(caption)) << dialogs.last().text.toStdString();
         EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("was kept at ") + QDate::currentDate().toString(Qt::ISODate)))
             << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("It begins:\r\nselect 'lost' from GEN_PAIS_01\r\n")))
+            << dialogs.last().text.toStdString();
         EXPECT_EQ(dialogs.last().defaultAnswer, MsgAnswer::Yes);
         auto* shown = qobject_cast<DataForm*>(WindowAnsweringId(QStringLiteral("Queries-1.txt"))->commandObject());
         ASSERT_NE(shown, nullptr);
