@@ -13,6 +13,7 @@
 #include "db/session.h"
 #include "db/session_settings.h"
 #include "editor/sql_editor_widget.h"
+#include "foundation/safe_save.h"
 #include "foundation/app_context.h"
 #include "foundation/features.h"
 #include "grid/result_grid_widget.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -37,6 +39,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
+#include <cerrno>
 #include <map>
 
 namespace {
@@ -474,6 +477,42 @@ TEST_F(WiringTest, UnsavedTextIsKeptInTheTaskWhileItIsUnsaved) {
     ASSERT_TRUE(app_.mainWindow()->SwitchTasks());
     RecoveryFiles().flush();
     EXPECT_FALSE(QFileInfo::exists(RecoveryFolder())) << QDir(RecoveryFolder()).entryList(QDir::Files).join(u' ').toStdString();
+}
+
+// A text that cannot be kept (the task folder full, or no folder can be made there) is told, once
+// while it goes on failing, and told again after a write that worked.
+TEST_F(WiringTest, AKeptTextThatCannotBeWrittenIsToldOnce) {
+    TextRecovery().delayMs = 20;
+    DataForm& window = sqlWindow(QStringLiteral("Queries-1.txt"));
+    const auto told = [this] {
+        int boxes = 0;
+        for (const auto& shown : dialogs.shown) boxes += shown.title == QStringLiteral("Recovery");
+        return boxes;
+    };
+    // Something that is not a folder where the folder should be.
+    WriteBytes(RecoveryFolder(), "in the way");
+    const int writes = RecoveryFiles().writesDone();
+    for (const QString& typed : {QStringLiteral("select 1"), QStringLiteral(" from dual")}) {
+        TypeInto(window.Texto, typed);
+        UnsavedTextWatchOf(window)->check();  // the pause in typing
+        RecoveryFiles().flush();
+        settle();
+        EXPECT_EQ(told(), 1);
+    }
+    EXPECT_EQ(RecoveryFiles().writesDone(), writes);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("could not be kept"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(window.Caption())) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Warning);
+
+    QFile::remove(RecoveryFolder());
+    TypeInto(window.Texto, QStringLiteral(" where 1 = 1"));
+    ASSERT_TRUE(WaitFor([] { return KeptTexts().size() == 1; }));
+    settle();
+    safe_save_testing::FailSave(1, ENOSPC);
+    TypeInto(window.Texto, QStringLiteral(" and 2 = 2"));
+    ASSERT_TRUE(WaitFor([&] { return told() == 2; }));
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("No space left on device"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(KeptTexts().begin()->second.text.endsWith(QStringLiteral(" where 1 = 1"))) << "the text kept before stays";
 }
 
 // What a run killed while a text was unsaved leaves behind (its file, its session's lock held by
