@@ -558,6 +558,15 @@ void TextForm::RestoreState(const QString& section) {
     modified_ = LeadingNumber(ReadTaskKey(section, QStringLiteral("Modified"))) != 0;
     SetSavedText(kSourceTaskCache);
     LoadFromDBDate = QDateTime::currentDateTime();
+    identityFromServer();
+    RefreshCaption();
+    ColorateOnActivate = true;
+    step([&] { Texto->buffer().scrollToLine(int(LeadingNumber(ReadTaskKey(section, QStringLiteral("TopLine"))))); });
+    step([&] { Texto->buffer().setSelection(int(LeadingNumber(ReadTaskKey(section, QStringLiteral("SelStart")))), 0); });
+    lastStateSave_ = QDateTime::currentDateTime();
+}
+
+void TextForm::identityFromServer() {
     if (FromServer.startsWith(kFilePrefix, Qt::CaseInsensitive)) {
         // A file window stays bound to its file.
         fileName_ = FromServer.mid(kFilePrefix.size());
@@ -567,11 +576,6 @@ void TextForm::RestoreState(const QString& section) {
         ParseHeader();
         recomputeIdentity();
     }
-    RefreshCaption();
-    ColorateOnActivate = true;
-    step([&] { Texto->buffer().scrollToLine(int(LeadingNumber(ReadTaskKey(section, QStringLiteral("TopLine"))))); });
-    step([&] { Texto->buffer().setSelection(int(LeadingNumber(ReadTaskKey(section, QStringLiteral("SelStart")))), 0); });
-    lastStateSave_ = QDateTime::currentDateTime();
 }
 
 // ---- recovery ----
@@ -591,14 +595,7 @@ void TextForm::RecoverText(const RecoveredText& recovered) {
     if (databaseId_.isEmpty() && fileName_.isEmpty()) {
         // A window made for the text: it shows the file or object it was kept from.
         FromServer = recovered.fromServer;
-        if (FromServer.startsWith(kFilePrefix, Qt::CaseInsensitive)) {
-            fileName_ = FromServer.mid(kFilePrefix.size());
-            ProcTipo = QStringLiteral("File");
-            typeChanged();
-        } else {
-            ParseHeader();
-            recomputeIdentity();
-        }
+        identityFromServer();
     }
     modified_ = true;
     SetSavedText(kSourceModified);

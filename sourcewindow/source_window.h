@@ -163,6 +163,9 @@ private:
     void guarded(const QString& position, const std::function<void()>& step);
     void typeChanged();
     void recomputeIdentity();
+    // A text kept with its server text: a "File:" server binds the window to that file, else
+    // the text's header names the object.
+    void identityFromServer();
     void textEdited();
     bool askCheckOut();
     void checkOut(const QString& reason);
