@@ -5,6 +5,7 @@
 #include "foundation/app_context.h"
 #include "foundation/control_persistence_qt.h"
 #include "foundation/dialogs.h"
+#include "foundation/error.h"
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "foundation/ini_store.h"
@@ -541,8 +542,8 @@ void TextForm::SaveState(const QString& section) {
     WriteTaskKey(section, QStringLiteral("LoadFromDBDate"),
                  LoadFromDBDate.isValid() ? LoadFromDBDate.toString(kDateFormat) : QString());
     // The text first: a section never names a cache file that was not written.
-    if (WriteDocumentText(TaskPath(cacheName), Text()))
-        WriteTaskKey(section, QStringLiteral("ActualTextFName"), cacheName);
+    cacheWritten_ = WriteDocumentText(TaskPath(cacheName), Text());
+    if (cacheWritten_) WriteTaskKey(section, QStringLiteral("ActualTextFName"), cacheName);
     WriteTaskKey(section, QStringLiteral("ObjName"), title);
     WriteTaskKey(section, QStringLiteral("Modified"), modified_ ? QStringLiteral("1") : QStringLiteral("0"));
     AddActivity(QDateTime::currentDateTime(), QStringLiteral("Cached"), title, QString(), FromServer, cacheName, QString());
@@ -615,6 +616,10 @@ bool TextForm::QueryUnload(CloseReason reason) {
 }
 
 void TextForm::Unload() {
+    // The task brings the text back from its cache only: without it the window stays open.
+    if (ClosingByProgram() && !cacheWritten_)
+        throw RaisedError(5, QStringLiteral("Close"), QStringLiteral("The text of ") + Caption() +
+                                                          QStringLiteral(" could not be kept in the task; the window stays open."));
     ChildWindow::Unload();
     releaseCheckOut();
     IgnoringFailure([this] {

@@ -204,6 +204,7 @@ private:
     int lastBlock_ = -1;
     int programChanges_ = 0;
     bool modified_ = false;
+    bool cacheWritten_ = true;  // the last SaveState wrote its cache file
     bool checkedOut_ = false;
     bool textMode_ = false;
     bool coloured_ = false;
