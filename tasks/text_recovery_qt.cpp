@@ -172,13 +172,15 @@ void OfferRecoveredTexts(MdiWindow& frame) {
     try {
         const QString own = CurrentRecoverySession()->id();
         QStringList unreadable;
-        for (const RecoveredText& recovered : LeftBehindTexts(folder, own, &unreadable)) offerOne(recovered, frame);
+        const std::vector<RecoveredText> texts = LeftBehindTexts(folder, own, &unreadable);
+        for (const RecoveredText& recovered : texts) offerOne(recovered, frame);
         if (!unreadable.isEmpty())
             CurrentDialogs().message(kOfferTitle,
                                      QStringLiteral("These files of unsaved text could not be read; they are left as they are:") +
                                          kCrLf + unreadable.join(kCrLf),
                                      MsgIcon::Warning);
-        RecoveryFiles().flush();
+        // The removals asked above are done before the sessions they empty go.
+        if (!texts.empty()) RecoveryFiles().flush();
         RemoveDeadSessions(folder, own);
     } catch (const std::exception& e) {
         ReportError(kOfferTitle, ErrorFromException(e, kOfferTitle));
