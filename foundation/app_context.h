@@ -32,6 +32,7 @@ struct ActivityLogState;
 struct ToolsState;
 struct WindowCommandState;
 struct WindowStateContext;
+struct TextRecoveryState;
 struct MdiContext;
 class WindowKinds;
 struct SqlOptionsState;
@@ -84,6 +85,7 @@ struct AppContext {
     std::shared_ptr<ToolsState> tools;
     std::shared_ptr<WindowCommandState> windowCommands;
     std::shared_ptr<WindowStateContext> windowState;
+    std::shared_ptr<TextRecoveryState> textRecovery;
     std::shared_ptr<MdiContext> mdi;
     std::shared_ptr<WindowKinds> kinds;
     std::shared_ptr<SqlOptionsState> sqlOptions;

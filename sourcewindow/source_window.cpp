@@ -7,6 +7,7 @@
 #include "foundation/app_context.h"
 #include "foundation/control_persistence_qt.h"
 #include "foundation/dialogs.h"
+#include "foundation/error.h"
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "foundation/ini_store.h"
@@ -588,8 +589,8 @@ void TextForm::SaveState(const QString& section) {
     WriteTaskKey(section, QStringLiteral("LoadFromDBDate"),
                  LoadFromDBDate.isValid() ? LoadFromDBDate.toString(kDateFormat) : QString());
     // The text first: a section never names a cache file that was not written.
-    if (WriteDocumentText(TaskPath(cacheName), Text()))
-        WriteTaskKey(section, QStringLiteral("ActualTextFName"), cacheName);
+    cacheWritten_ = WriteDocumentText(TaskPath(cacheName), Text());
+    if (cacheWritten_) WriteTaskKey(section, QStringLiteral("ActualTextFName"), cacheName);
     WriteTaskKey(section, QStringLiteral("ObjName"), title);
     WriteTaskKey(section, QStringLiteral("Modified"), modified_ ? QStringLiteral("1") : QStringLiteral("0"));
     AddActivity(QDateTime::currentDateTime(), QStringLiteral("Cached"), title, QString(), FromServer, cacheName, QString());
@@ -605,6 +606,15 @@ void TextForm::RestoreState(const QString& section) {
     modified_ = LeadingNumber(ReadTaskKey(section, QStringLiteral("Modified"))) != 0;
     SetSavedText(kSourceTaskCache);
     LoadFromDBDate = QDateTime::currentDateTime();
+    identityFromServer();
+    RefreshCaption();
+    ColorateOnActivate = true;
+    step([&] { Texto->buffer().scrollToLine(int(LeadingNumber(ReadTaskKey(section, QStringLiteral("TopLine"))))); });
+    step([&] { Texto->buffer().setSelection(int(LeadingNumber(ReadTaskKey(section, QStringLiteral("SelStart")))), 0); });
+    lastStateSave_ = QDateTime::currentDateTime();
+}
+
+void TextForm::identityFromServer() {
     if (FromServer.startsWith(kFilePrefix, Qt::CaseInsensitive)) {
         // A file window stays bound to its file.
         fileName_ = FromServer.mid(kFilePrefix.size());
@@ -614,11 +624,31 @@ void TextForm::RestoreState(const QString& section) {
         ParseHeader();
         recomputeIdentity();
     }
+}
+
+// ---- recovery ----
+
+RecoveredText TextForm::RecoveryLabel() const {
+    RecoveredText label;
+    label.tipo = Tipo();
+    label.key = databaseId_.isEmpty() ? fileName_ : databaseId_;
+    label.caption = Caption();
+    label.fileName = fileName_;
+    label.fromServer = FromServer;
+    return label;
+}
+
+void TextForm::RecoverText(const RecoveredText& recovered) {
+    ModifyTexto(recovered.text);
+    if (databaseId_.isEmpty() && fileName_.isEmpty()) {
+        // A window made for the text: it shows the file or object it was kept from.
+        FromServer = recovered.fromServer;
+        identityFromServer();
+    }
+    modified_ = true;
+    SetSavedText(kSourceModified);
     RefreshCaption();
-    ColorateOnActivate = true;
-    step([&] { Texto->buffer().scrollToLine(int(LeadingNumber(ReadTaskKey(section, QStringLiteral("TopLine"))))); });
-    step([&] { Texto->buffer().setSelection(int(LeadingNumber(ReadTaskKey(section, QStringLiteral("SelStart")))), 0); });
-    lastStateSave_ = QDateTime::currentDateTime();
+    colorate();
 }
 
 // ---- closing ----
@@ -633,6 +663,10 @@ bool TextForm::QueryUnload(CloseReason reason) {
 }
 
 void TextForm::Unload() {
+    // The task brings the text back from its cache only: without it the window stays open.
+    if (ClosingByProgram() && !cacheWritten_)
+        throw RaisedError(5, QStringLiteral("Close"), QStringLiteral("The text of ") + Caption() +
+                                                          QStringLiteral(" could not be kept in the task; the window stays open."));
     ChildWindow::Unload();
     releaseCheckOut();
     IgnoringFailure([this] {

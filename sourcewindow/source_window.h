@@ -9,6 +9,7 @@
 #include "editor/compile.h"
 #include "tasks/child_window.h"
 #include "tasks/document_files.h"
+#include "tasks/text_recovery_qt.h"
 #include <QDateTime>
 #include <QIcon>
 #include <functional>
@@ -40,7 +41,7 @@ inline const QString kSourceSaved = QStringLiteral("[Saved]");
 inline const QString kSourceTaskCache = QStringLiteral("Task Cache");
 inline const QString kSourceStoredAt = QStringLiteral("Stored at ");
 
-class TextForm : public ChildWindow, public DocumentWindow {
+class TextForm : public ChildWindow, public DocumentWindow, public RecoverableText {
     Q_OBJECT
 public:
     explicit TextForm(QWidget* parent = nullptr);
@@ -127,6 +128,12 @@ public:
     QString FileMenuCaption(int index) const override;
     void RestoreFocus() override;
 
+    // RecoverableText: unsaved is an edit since the text was loaded, compiled or saved.
+    SqlEditorWidget* RecoveryEditor() const override { return Texto; }
+    bool TextUnsaved(const QString&) const override { return modified_; }
+    RecoveredText RecoveryLabel() const override;
+    void RecoverText(const RecoveredText& recovered) override;
+
     // Controls, named as the window's design names them.
     QMenuBar* MenuBar = nullptr;
     QWidget* Toolbar = nullptr;
@@ -159,6 +166,9 @@ private:
     void recomputeIdentity();
     // No owner named: the connected user's.
     void adoptConnectedUser();
+    // A text kept with its server text: a "File:" server binds the window to that file, else
+    // the text's header names the object.
+    void identityFromServer();
     void textEdited();
     bool askCheckOut();
     // False when the check-out failed (reported).
@@ -200,6 +210,7 @@ private:
     int lastBlock_ = -1;
     int programChanges_ = 0;
     bool modified_ = false;
+    bool cacheWritten_ = true;  // the last SaveState wrote its cache file
     bool checkedOut_ = false;
     bool textMode_ = false;
     bool coloured_ = false;

@@ -317,6 +317,9 @@ void DataForm::saveState() {
 
 bool DataForm::QueryUnload(CloseReason reason) {
     copyMarkToTag();
+    // The task brings the window back with its file's text: a text the program put there (a
+    // generated script) is written like an edit, or asked about when it is not saved by itself.
+    if (reason == CloseReason::Program && TextUnsaved(Texto->buffer().text())) SetModified(true);
     // A window without a file closes without an offer to save.
     if (fileName_.isEmpty()) SetModified(false);
     return ChildWindow::QueryUnload(reason);
@@ -365,6 +368,22 @@ QString DataForm::SavedMark() const { return SavedLb->text(); }
 
 void DataForm::copyMarkToTag() { SetModified(SavedLb->text() == kMarkModified); }
 
+RecoveredText DataForm::RecoveryLabel() const {
+    RecoveredText label;
+    label.tipo = Tipo();
+    label.key = fileName_;
+    label.caption = Caption();
+    label.fileName = fileName_;
+    label.fromServer = FromServer->text();
+    return label;
+}
+
+void DataForm::RecoverText(const RecoveredText& recovered) {
+    SetTexto(recovered.text);
+    setSavedMark(kMarkModified);
+    if (AutoColorate) colorate();
+}
+
 QString DataForm::QueryFileName() const { return fileName_; }
 QString DataForm::RowsCaption() const { return CantRows->text(); }
 QString DataForm::FromServerText() const { return FromServer->text(); }
@@ -389,7 +408,9 @@ void DataForm::RestoreFocus() { Texto->setFocus(); }
 
 bool DataForm::WriteQueryFile() {
     if (fileName_.isEmpty()) return false;
-    if (!WriteDocumentText(TaskPath(fileName_), Texto->buffer().text())) return false;
+    const QString text = Texto->buffer().text();
+    if (!WriteDocumentText(TaskPath(fileName_), text)) return false;
+    fileText_ = text;
     setSavedMark(kMarkSaved);
     return true;
 }
@@ -405,6 +426,7 @@ void DataForm::readQueryFile() {
         return;
     }
     SetTexto(text);
+    fileText_ = Texto->buffer().text();
     setSavedMark(kMarkSaved);
     SetCommandAnswer(true);
     RefreshCaption();
@@ -426,6 +448,7 @@ void DataForm::handleVerb(const QString& verb) {
         SetCommandAnswer(WriteQueryFile());
     } else if (is(kVerbFileClear)) {
         SetTexto(QString());
+        fileText_.clear();
         setSavedMark(kMarkNew);
     } else if (is(kVerbShowLineCol)) {
         showLinCol();

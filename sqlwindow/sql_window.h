@@ -13,6 +13,7 @@
 #include "tasks/child_window.h"
 #include "tasks/document_files.h"
 #include "tasks/mdi_windows.h"
+#include "tasks/text_recovery_qt.h"
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -44,7 +45,7 @@ enum class ItemCommand { ColumnOf, DescTable, ViewData, ViewCode, ReferencedBy }
 // The kind name of SQL windows in the task state.
 inline const QString kTipoDataForm = QStringLiteral("DataForm");
 
-class DataForm : public ChildWindow, public DocumentWindow, public StatementHost {
+class DataForm : public ChildWindow, public DocumentWindow, public StatementHost, public RecoverableText {
     Q_OBJECT
 public:
     explicit DataForm(QWidget* parent = nullptr);
@@ -89,6 +90,13 @@ public:
     QString FileDialogFilter() const override { return kSqlWindowFileFilter; }
     QString FileMenuCaption(int index) const override;
     void RestoreFocus() override;
+
+    // RecoverableText: unsaved is any text other than the file's as last read or written
+    // (a generated script too).
+    SqlEditorWidget* RecoveryEditor() const override { return Texto; }
+    bool TextUnsaved(const QString& text) const override { return text != fileText_; }
+    RecoveredText RecoveryLabel() const override;
+    void RecoverText(const RecoveredText& recovered) override;
 
     // What the window shows, for other parts and tests.
     QString QueryFileName() const;  // the FileName label
@@ -264,6 +272,7 @@ private:
     EditorCommands* editCommands_ = nullptr;
     std::unique_ptr<Splitter> splitter_;
     QString fileName_;
+    QString fileText_;  // the text as last read from or written to the file
     QString fromTable_;
     QStringList totals_;
     QDateTime lastStateTime_;

@@ -5,6 +5,7 @@
 #include "tasks/document_files.h"
 #include "tasks/mdi_control_keys.h"
 #include "tasks/mdi_window.h"
+#include "tasks/text_recovery_qt.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -89,6 +90,8 @@ void ChildWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     unloaded_ = true;
+    // Whatever the window held is saved, cached or let go by now.
+    if (UnsavedTextWatch* watch = UnsavedTextWatchOf(*this)) watch->windowClosed();
     UnregisterCommandWindow(*this);
     if (host_) host_->ChildUnloaded(*this);
     event->accept();

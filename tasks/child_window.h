@@ -54,6 +54,8 @@ protected:
     virtual void Unload();
     // Whether the window forwards the global control keys (the task notes window does not).
     virtual bool ForwardsControlKeys() const { return true; }
+    // While the program closes the window (closing the task, ending the run).
+    bool ClosingByProgram() const { return programClose_; }
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

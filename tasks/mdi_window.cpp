@@ -8,6 +8,7 @@
 #include "tasks/mdi_menus_qt.h"
 #include "tasks/mdi_signals.h"
 #include "tasks/task_store.h"
+#include "tasks/text_recovery_qt.h"
 #include "tasks/tools_commands.h"
 #include <QAction>
 #include <QApplication>
@@ -196,6 +197,7 @@ QMdiSubWindow* MdiWindow::AddChild(ChildWindow* child) {
     sub->hide();
     child->host_ = this;
     RegisterCommandWindow(*child);
+    WatchUnsavedText(*child);
     connect(child, &QWidget::windowTitleChanged, this, [this, child] { refreshTab(*child); });
     // Only captions and labels: a child that cannot take them still works.
     IgnoringFailure([child] { child->CommonWindowSetup(); });
@@ -317,6 +319,7 @@ void MdiWindow::ShowSavedTab() {
 void MdiWindow::OpenTaskWindows() {
     LoadTaskWindows(*this);
     ShowSavedTab();
+    OfferRecoveredTexts(*this);
 }
 
 void MdiWindow::FreezeDrawing() {

@@ -49,7 +49,8 @@ public:
     // After LoadTaskWindows: the window of the tab saved as [State] Selected Tab comes to the
     // front (empty counts as 1). Errors are ignored.
     void ShowSavedTab();
-    // LoadTaskWindows then ShowSavedTab, the part of opening a task that is this frame's.
+    // LoadTaskWindows, ShowSavedTab, then the unsaved texts an earlier run left in the task
+    // offered: the part of opening a task that is this frame's.
     void OpenTaskWindows();
 
     bool CloseTask() { return ::CloseTask(*this); }

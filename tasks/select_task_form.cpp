@@ -16,6 +16,7 @@
 #include "tasks/options_form.h"
 #include "tasks/task_selector.h"
 #include "tasks/task_store.h"
+#include "tasks/text_recovery_qt.h"
 #include "tasks/window_state.h"
 #include <QAction>
 #include <QApplication>
@@ -222,6 +223,9 @@ bool SelectTaskForm::OpenTask(int taskId, bool isNew) {
     listCurrent_ = false;
     steps.releaseDrawing = [main] {
         if (main) main->ReleaseDrawing();
+    };
+    steps.offerRecoveredTexts = [main] {
+        if (main) OfferRecoveredTexts(*main);
     };
     return ::OpenTask(taskId, isNew, steps);
 }

@@ -40,6 +40,7 @@ bool OpenTask(int taskId, bool isNew, const OpenTaskSteps& steps) {
         run(steps.hideSelector);
         run(steps.connect);
         run(steps.releaseDrawing);
+        run(steps.offerRecoveredTexts);
         return true;
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("open task"), ErrorFromException(e, QStringLiteral("OpenTask")));

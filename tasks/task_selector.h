@@ -40,6 +40,8 @@ struct OpenTaskSteps {
     // The task's stored connection, else the Connect window's initial one, else the window.
     std::function<void()> connect;
     std::function<void()> releaseDrawing;
+    // Unsaved texts an earlier run left in the task offered, once the windows are drawn.
+    std::function<void()> offerRecoveredTexts;
 };
 
 // Selects the task, then runs the steps. Any error is reported under "open task" and the

@@ -9,6 +9,7 @@
 #include "foundation/ini_store.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_store.h"
+#include "tasks/text_recovery.h"
 #include "tasks/window_kinds.h"
 #include <QFileInfo>
 
@@ -142,6 +143,8 @@ void UnloadTask(WindowHost& host) {
         }
     }
     IgnoringFailure([&] { host.UnloadRemainingWindows(); });
+    // The windows' recovery files went as they closed; a normal close leaves none behind.
+    IgnoringFailure([] { EndTextRecovery(); });
 }
 
 bool SaveResultRows(const QString& section, const db::Recordset* rows, db::DbError* error) {

@@ -114,7 +114,8 @@ void WindowQueryUnload(RestorableWindow& window, CloseReason reason);
 // Closing the open task's windows: [State] Selected Tab, the "Close" row of the activity log,
 // every Open Window section deleted, then the tabs unloaded from the last to the first, each
 // restorable window numbered by its tab position first so that the sections it writes on the
-// way out run from 1 in tab order; then the remaining windows. Errors are ignored throughout.
+// way out run from 1 in tab order; then the remaining windows, and the run's text recovery in
+// the task ends (text_recovery.h). Errors are ignored throughout.
 void UnloadTask(WindowHost& host);
 
 // Result rows: a recordset with at least one row is saved to the task file section +

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -393,6 +394,55 @@ TEST_F(KilledWhileSaving, ARealFullDiskChangesNothing) {
     EXPECT_NE(db::LoadRecordsetFile(SavedResult(data() + QLatin1Char('/') + kTask), &error), nullptr)
         << error.description.toStdString();
     std::printf("real full disk, run said:\n%s\n", qPrintable(err));
+}
+
+// The real program, shown on a display of its own, killed with SIGKILL a few seconds after a
+// line was typed into its SQL window and never saved: the next run of the task offers the line
+// back (an unattended run takes the offer's default, restore), and closing the task then writes
+// it into the window's file. Without a display server and xdotool there is nothing to type with.
+TEST_F(KilledWhileSaving, TextTypedBeforeAKillIsOfferedBackByTheNextRun) {
+    for (const char* tool : {"xvfb-run", "Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_EQ(run(true).exitCode, 0);
+    prepare();
+    const QString task = data() + QLatin1Char('/') + kTask;
+    QByteArray contents = ReadBytes(task + QStringLiteral("/_contents.ini"));
+    contents.replace("[Open Window 1]", "[State]\r\nSelected Tab=2\r\n[Open Window 1]");
+    WriteBytes(task + QStringLiteral("/_contents.ini"), contents);
+    const QByteArray before = ReadBytes(task + QStringLiteral("/Queries-1.txt"));
+    const QString typed = QStringLiteral("select 'typed before the kill' from dual");
+
+    // Type once the window is up, wait for the text to be kept, then kill.
+    const QString script = QStringLiteral(
+        "KELVORA_DATA=\"$1\" KELVORA_CONFIG=\"$2\" KELVORA_NO_KEYCHAIN=1 \"$3\" 15 crash & pid=$!\n"
+        "xdotool search --sync --name 'crash' >/dev/null\n"
+        "sleep 2\n"
+        "xdotool mousemove 400 300 click 1 key ctrl+End Return\n"
+        "xdotool type --delay 20 \"$4\"\n"
+        "for i in $(seq 1 150); do ls \"$5\"/*.txt >/dev/null 2>&1 && break; sleep 0.1; done\n"
+        "sleep 0.5\n"
+        "kill -9 $pid; wait $pid; ls \"$5\"\n");
+    QProcess shown;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    shown.setProcessEnvironment(env);
+    shown.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
+                                            QStringLiteral("bash"), QStringLiteral("-c"), script, QStringLiteral("bash"), data(),
+                                            config(), Program(), typed, task + QStringLiteral("/_recovery")});
+    ASSERT_TRUE(shown.waitForFinished(120000));
+    const QString said = QString::fromLocal8Bit(shown.readAllStandardOutput() + shown.readAllStandardError());
+    ASSERT_EQ(ReadBytes(task + QStringLiteral("/Queries-1.txt")), before) << "nothing saved the line";
+    QStringList kept = QDir(task + QStringLiteral("/_recovery")).entryList({QStringLiteral("*.txt")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << said.toStdString();
+
+    const RunResult again = run(true);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("[Recovered Text]"))) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("Queries-1"))) << again.err.toStdString();
+    const QString saved = QString::fromUtf8(ReadBytes(task + QStringLiteral("/Queries-1.txt")));
+    EXPECT_TRUE(saved.contains(typed)) << saved.toStdString();
+    EXPECT_TRUE(saved.startsWith(QString::fromUtf8(before))) << saved.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(task + QStringLiteral("/_recovery"))) << "a normal close leaves nothing behind";
 }
 
 }  // namespace

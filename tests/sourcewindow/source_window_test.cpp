@@ -11,6 +11,7 @@
 #include "db/session.h"
 #include "db/session_settings.h"
 #include "dictionary/spec_from_body.h"
+#include "editor/source_header.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/compare_form.h"
@@ -320,6 +321,38 @@ TEST_F(SourceWindowTest, TheTaskCacheBringsTheTextBackUntilItIsTooOld) {
     settle();
     EXPECT_TRUE(sourceWindows().isEmpty());
     EXPECT_EQ(activity(QStringLiteral("Cache Discarded")).size(), 1) << ReadBytes(TaskContentsFile()).toStdString();
+}
+
+// A text the task cannot keep (its cache file cannot be written) does not go with its window:
+// closing the task leaves the window open and says so; once the file can be written it closes
+// and the text comes back with the task.
+TEST_F(SourceWindowTest, ATextTheTaskCannotKeepKeepsItsWindowOpen) {
+    db::ScriptedConnection* orcl = connectScripted();
+    serveBody(*orcl, QStringLiteral("PKG_X"), kBody);
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("PACKAGE BODY"), QStringLiteral("SCOTT"), QStringLiteral("PKG_X"))));
+    TextForm* window = target();
+    window->Texto->setFocus();
+    type(window->Texto, QStringLiteral("-- mine "));
+    const QString text = window->Text();
+    // The names the cache file takes in the next seconds are folders already.
+    QStringList taken;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second < 30; ++second) {
+        taken << TaskPath(now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('-') +
+                          SafeFileName(QStringLiteral("ORCL-PACKAGE BODY SCOTT.PKG_X.txt")));
+        ASSERT_TRUE(QDir().mkpath(taken.back()));
+    }
+    closeTask();
+    ASSERT_EQ(sourceWindows().size(), 1);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("could not be kept in the task"))) << dialogs.last().text.toStdString();
+
+    for (const QString& folder : taken) QDir(folder).removeRecursively();
+    closeTask();
+    EXPECT_TRUE(sourceWindows().isEmpty());
+    openTask();
+    settle();
+    ASSERT_EQ(sourceWindows().size(), 1);
+    EXPECT_EQ(sourceWindows()[0]->Text(), text);
 }
 
 TEST_F(SourceWindowTest, AViewOfTheDemoDatabaseIsEditedCompiledAndBroken) {

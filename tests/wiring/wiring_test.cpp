@@ -17,6 +17,7 @@
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/features.h"
+#include "foundation/safe_save.h"
 #include "grid/result_grid_widget.h"
 #include "printing/printer_qt.h"
 #include "sourcewindow/source_window.h"
@@ -26,10 +27,15 @@
 #include "tasks/mdi_windows.h"
 #include "tasks/select_task_form.h"
 #include "tasks/task_store.h"
+#include "tasks/text_recovery_qt.h"
 #include "tasks/work_form.h"
 #include "tests/dictionary/dictionary_rows.h"
 #include "tests/test_support.h"
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMdiArea>
@@ -38,6 +44,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <cerrno>
 #include <map>
 
 namespace {
@@ -400,6 +407,261 @@ TEST_F(WiringTest, TheTableWindowOfAStatementAnswersTheSqlWindow) {
     QStringList captions;
     for (QMdiSubWindow* sub : app_.mainWindow()->Area()->subWindowList()) captions << sub->widget()->windowTitle();
     EXPECT_TRUE(captions.contains(QStringLiteral("Triggers referencing ABC_DEFG_01"))) << qPrintable(captions.join(QLatin1Char('|')));
+}
+
+// A script the program writes into a SQL window (the table window's "Code CREATE TABLE") is the
+// window's text as much as typed text: closing the task writes it to the window's file without a
+// question, and it is there when the task opens again.
+TEST_F(WiringTest, AGeneratedScriptIsWrittenWhenTheTaskClosesAndComesBack) {
+    const QString server = makeSqliteServer(QStringLiteral("demo.db3"));
+    ASSERT_TRUE(App().connector->connectByDescriptor(QStringLiteral("SQLITE;") + server + QStringLiteral(";demo;") +
+                                                     Scramble(QStringLiteral("demo"))));
+    App().navigator->describeTable(QStringLiteral("VEN_CLIE_01"), QStringLiteral("main"));
+    settle();
+    QAction* code = nullptr;
+    for (CommandWindow* window : LoadedCommandWindows())
+        if (QObject* object = window->commandObject(); object && object->objectName() == QStringLiteral("ColumnsForm"))
+            code = object->findChild<QAction*>(QStringLiteral("CodeCreateMnu"));
+    ASSERT_NE(code, nullptr);
+    code->trigger();
+    settle();
+    auto* utils = qobject_cast<DataForm*>(WindowAnsweringId(QStringLiteral("SQL-Utils.txt"))->commandObject());
+    ASSERT_NE(utils, nullptr);
+    const QString script = utils->Texto->buffer().text();
+    ASSERT_TRUE(script.contains(QStringLiteral("CREATE TABLE VEN_CLIE_01"))) << qPrintable(script);
+
+    const size_t shown = dialogs.shown.size();
+    ASSERT_TRUE(app_.mainWindow()->SwitchTasks());
+    EXPECT_EQ(dialogs.shown.size(), shown) << "a window that saves itself asks nothing: " << dialogs.last().text.toStdString();
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(TaskPath(QStringLiteral("SQL-Utils.txt")))), script);
+
+    ASSERT_TRUE(app_.selector()->OpenTask(15, false));
+    auto* again = qobject_cast<DataForm*>(WindowAnsweringId(QStringLiteral("SQL-Utils.txt"))->commandObject());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Texto->buffer().text(), script);
+    EXPECT_EQ(again->SavedMark(), kMarkSaved);
+}
+
+// Runs events until done() holds; false after five seconds.
+bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 5000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString RecoveryFolder() { return TaskPath(kRecoveryFolder); }
+
+// The texts kept in the open task's recovery folder, by file.
+std::map<QString, RecoveredText> KeptTexts() {
+    RecoveryFiles().flush();
+    std::map<QString, RecoveredText> kept;
+    const QDir folder(RecoveryFolder());
+    for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files))
+        if (auto text = DecodeRecoveredText(ReadBytes(folder.filePath(name)))) kept[name] = *text;
+    return kept;
+}
+
+void TypeInto(QWidget* editor, const QString& text) {
+    editor->setFocus();
+    for (const QChar c : text) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &key);
+    }
+}
+
+// While a window's text is unsaved it is kept in the task's recovery folder a moment after the
+// typing pauses, written by a thread of its own from a copy of the text, and only when it
+// changed; once saved, or once the task closes, nothing is left there.
+TEST_F(WiringTest, UnsavedTextIsKeptInTheTaskWhileItIsUnsaved) {
+    TextRecovery().delayMs = 20;
+    const QString sourceFile = dataPath(QStringLiteral("proc.sql"));
+    WriteBytes(sourceFile, "create procedure p as begin null; end;\r\n");
+    ASSERT_TRUE(OpenSourceFile(sourceFile));
+    auto* source = qobject_cast<TextForm*>(WindowAnsweringId(sourceFile)->commandObject());
+    ASSERT_NE(source, nullptr);
+    DataForm& sql = sqlWindow(QStringLiteral("Queries-1.txt"));
+    struct Case {
+        ChildWindow* window;
+        SqlEditorWidget* editor;
+        QString tipo;
+        QString key;
+    } cases[] = {
+        {&sql, sql.Texto, QStringLiteral("DataForm"), QStringLiteral("Queries-1.txt")},
+        {source, source->Texto, QStringLiteral("TextForm"), sourceFile},
+    };
+    for (const Case& c : cases) {
+        TypeInto(c.editor, QStringLiteral("-- typed "));
+        ASSERT_TRUE(WaitFor([&] {
+            for (const auto& [name, text] : KeptTexts())
+                if (text.key == c.key && text.text == c.editor->buffer().text()) return true;
+            return false;
+        })) << c.tipo.toStdString();
+        const QString path = UnsavedTextWatchOf(*c.window)->path();
+        const RecoveredText kept = KeptTexts().at(QFileInfo(path).fileName());
+        EXPECT_EQ(kept.tipo, c.tipo);
+        EXPECT_EQ(kept.caption, c.window->Caption());
+        EXPECT_LE(kept.saved.secsTo(QDateTime::currentDateTime()), 5);
+    }
+    EXPECT_EQ(KeptTexts().size(), 2u);
+
+    // Nothing changed: looking again writes nothing.
+    UnsavedTextWatch* watch = UnsavedTextWatchOf(sql);
+    const int writes = RecoveryFiles().writesDone();
+    watch->check();
+    settle();
+    RecoveryFiles().flush();
+    EXPECT_EQ(RecoveryFiles().writesDone(), writes);
+
+    // A package of 20,000 lines: the look takes a copy and the thread writes it; the window
+    // thread never waits for the file.
+    QString big;
+    for (int line = 0; line < 20000; ++line) big += QStringLiteral("  v_total := v_total + %1; -- line of a long package\r\n").arg(line);
+    sql.SetTexto(big);
+    RecoveryFiles().hold(true);
+    TypeInto(sql.Texto, QStringLiteral("x"));
+    watch->check();
+    EXPECT_NE(DecodeRecoveredText(ReadBytes(watch->path()))->text, sql.Texto->buffer().text()) << "written while held";
+    RecoveryFiles().hold(false);
+    RecoveryFiles().flush();
+    EXPECT_EQ(DecodeRecoveredText(ReadBytes(watch->path()))->text, sql.Texto->buffer().text());
+
+    // Saved: its file goes. Closed with the task: nothing is left, not even the folder.
+    sql.Entry(QStringLiteral("FileMenu(2)"))->trigger();
+    ASSERT_EQ(sql.SavedMark(), kMarkSaved);
+    EXPECT_TRUE(WaitFor([&] { return KeptTexts().size() == 1; }));
+    ASSERT_TRUE(app_.mainWindow()->SwitchTasks());
+    RecoveryFiles().flush();
+    EXPECT_FALSE(QFileInfo::exists(RecoveryFolder())) << QDir(RecoveryFolder()).entryList(QDir::Files).join(u' ').toStdString();
+}
+
+// A text that cannot be kept (the task folder full, or no folder can be made there) is told, once
+// while it goes on failing, and told again after a write that worked.
+TEST_F(WiringTest, AKeptTextThatCannotBeWrittenIsToldOnce) {
+    TextRecovery().delayMs = 20;
+    DataForm& window = sqlWindow(QStringLiteral("Queries-1.txt"));
+    const auto told = [this] {
+        int boxes = 0;
+        for (const auto& shown : dialogs.shown) boxes += shown.title == QStringLiteral("Recovery");
+        return boxes;
+    };
+    // Something that is not a folder where the folder should be.
+    WriteBytes(RecoveryFolder(), "in the way");
+    const int writes = RecoveryFiles().writesDone();
+    for (const QString& typed : {QStringLiteral("select 1"), QStringLiteral(" from dual")}) {
+        TypeInto(window.Texto, typed);
+        UnsavedTextWatchOf(window)->check();  // the pause in typing
+        RecoveryFiles().flush();
+        settle();
+        EXPECT_EQ(told(), 1);
+    }
+    EXPECT_EQ(RecoveryFiles().writesDone(), writes);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("could not be kept"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(window.Caption())) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Warning);
+
+    QFile::remove(RecoveryFolder());
+    TypeInto(window.Texto, QStringLiteral(" where 1 = 1"));
+    ASSERT_TRUE(WaitFor([] { return KeptTexts().size() == 1; }));
+    settle();
+    safe_save_testing::FailSave(1, ENOSPC);
+    TypeInto(window.Texto, QStringLiteral(" and 2 = 2"));
+    ASSERT_TRUE(WaitFor([&] { return told() == 2; }));
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("No space left on device"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(KeptTexts().begin()->second.text.endsWith(QStringLiteral(" where 1 = 1"))) << "the text kept before stays";
+}
+
+// What a run killed while a text was unsaved leaves behind (its file, its session's lock held by
+// nobody) is offered when the task opens: restored into its window, discarded, or kept for the
+// next opening.
+TEST_F(WiringTest, TextsARunLeftBehindAreOfferedWhenTheTaskOpens) {
+    TextRecovery().delayMs = 20;
+    DataForm& window = sqlWindow(QStringLiteral("Queries-1.txt"));
+    const QString caption = window.Caption();
+    TypeInto(window.Texto, QStringLiteral("select 'lost' from GEN_PAIS_01"));
+    ASSERT_TRUE(WaitFor([] { return KeptTexts().size() == 1; }));
+    const QString lost = window.Texto->buffer().text();
+    const QByteArray left = ReadBytes(UnsavedTextWatchOf(window)->path());
+    const QString saved = QStringLiteral("select 'saved' from GEN_PAIS_01");
+    const QString gone = RecoveryFolder() + QStringLiteral("/20240305140709-dead00-1.txt");
+
+    const struct {
+        MsgAnswer answer;
+        QString text;     // in the window afterwards
+        bool leftThere;   // the file of the run that is gone
+    } cases[] = {
+        {MsgAnswer::Yes, lost, false},
+        {MsgAnswer::No, saved, false},
+        {MsgAnswer::Cancel, saved, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        ASSERT_TRUE(app_.mainWindow()->SwitchTasks());
+        WriteBytes(TaskPath(QStringLiteral("Queries-1.txt")), saved.toUtf8());
+        QDir().mkpath(RecoveryFolder());
+        WriteBytes(gone, left);
+        dialogs.answers = {c.answer};
+        const size_t before = dialogs.shown.size();
+        ASSERT_TRUE(app_.selector()->OpenTask(15, false));
+        ASSERT_EQ(dialogs.shown.size(), before + 1);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("Recovered Text"));
+        EXPECT_TRUE(dialogs.last().text.contains(caption)) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("was kept at ") + QDate::currentDate().toString(Qt::ISODate)))
+            << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("It begins:\r\nselect 'lost' from GEN_PAIS_01\r\n")))
+            << dialogs.last().text.toStdString();
+        EXPECT_EQ(dialogs.last().defaultAnswer, MsgAnswer::Yes);
+        auto* shown = qobject_cast<DataForm*>(WindowAnsweringId(QStringLiteral("Queries-1.txt"))->commandObject());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->Texto->buffer().text(), c.text);
+        RecoveryFiles().flush();
+        EXPECT_EQ(QFileInfo::exists(gone), c.leftThere);
+        if (c.answer == MsgAnswer::Yes) {
+            // Unsaved again, and kept by this run until it is saved.
+            EXPECT_EQ(shown->SavedMark(), kMarkModified);
+            EXPECT_EQ(DecodeRecoveredText(ReadBytes(UnsavedTextWatchOf(*shown)->path()))->text, lost);
+            ASSERT_TRUE(app_.mainWindow()->SwitchTasks());
+            EXPECT_EQ(QString::fromUtf8(ReadBytes(TaskPath(QStringLiteral("Queries-1.txt")))), lost);
+            ASSERT_TRUE(app_.selector()->OpenTask(15, false));
+        }
+    }
+    // Cancelled last: asked again at the next opening.
+    dialogs.answers = {MsgAnswer::No};
+    ASSERT_TRUE(app_.mainWindow()->SwitchTasks());
+    WriteBytes(TaskPath(QStringLiteral("Queries-1.txt")), saved.toUtf8());
+    const size_t before = dialogs.shown.size();
+    ASSERT_TRUE(app_.selector()->OpenTask(15, false));
+    EXPECT_EQ(dialogs.shown.size(), before + 1);
+    RecoveryFiles().flush();
+    EXPECT_FALSE(QFileInfo::exists(RecoveryFolder()));
+
+    // The text of a window that is not open comes back in a new one of its kind, which shows
+    // the file it was kept from.
+    ASSERT_TRUE(app_.mainWindow()->SwitchTasks());
+    RecoveredText file;
+    file.tipo = QStringLiteral("TextForm");
+    file.fileName = dataPath(QStringLiteral("notes.sql"));
+    file.key = file.fileName;
+    file.fromServer = QStringLiteral("File:") + file.fileName;
+    file.caption = file.fileName;
+    file.saved = QDateTime::currentDateTime();
+    file.text = QStringLiteral("select 1 from dual\r\n");
+    QDir().mkpath(RecoveryFolder());
+    WriteBytes(gone, EncodeRecoveredText(file));
+    dialogs.answers = {MsgAnswer::Yes};
+    ASSERT_TRUE(app_.selector()->OpenTask(15, false));
+    CommandWindow* made = WindowAnsweringId(file.fileName);
+    ASSERT_NE(made, nullptr);
+    auto* source = qobject_cast<TextForm*>(made->commandObject());
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Text(), file.text);
+    EXPECT_TRUE(source->TextModified());
+    EXPECT_EQ(source->SavedText(), kSourceModified);
+    EXPECT_GT(app_.mainWindow()->TabCount(), 0);
+    EXPECT_EQ(app_.mainWindow()->TabChild(app_.mainWindow()->SelectedTabPosition()), source);
 }
 
 }  // namespace
