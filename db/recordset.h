@@ -185,9 +185,17 @@ public:
 
     // Value conversions between a field's storage and QVariant.
     static QVariant cellValue(const Field& field, const ColumnStore& column, size_t row);
-    // Converts value to the field's type; false (and error) when it does not convert.
+    // Converts value to the kind of the column; false (and error) when it does not convert. A
+    // column of mixed values takes any value as the type it is.
     static bool storeCell(const Field& field, ColumnStore& column, size_t row, const QVariant& value, DbError* error);
+    // Converts value to the field's type (to the given column kind).
     static std::optional<QVariant> convertValue(const Field& field, const QVariant& value, DbError* error);
+    static std::optional<QVariant> convertValue(const Field& field, StorageKind kind, const QVariant& value, DbError* error);
+    // Makes a column hold values of any type: its cells (and their values before editing)
+    // become values of their own type, nothing converted or lost. Used when a value arrives
+    // that the column's kind cannot hold exactly.
+    void makeMixed(int field);
+    static ColumnStore MixedCopy(const Field& field, const ColumnStore& column);
 
 private:
     enum : uint8_t { Removed = 4 };  // a physical row that no longer exists (new row undone)
@@ -200,6 +208,7 @@ private:
     void rebuildView();
     void materializeView();
     bool visible(size_t row) const;
+    QVariant criteriaValue(int field, size_t row) const;
     void snapshotOriginal(size_t row);
     void restoreOriginal(size_t row);
     void dropOriginal(size_t row);
