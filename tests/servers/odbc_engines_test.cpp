@@ -2,6 +2,7 @@
 // every case runs on both engines, with the SQL each engine needs.
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
+#include "db/values.h"
 #include "tests/servers/engines.h"
 #include "tests/test_support.h"
 #include "tests/db/updatable.h"
@@ -318,6 +319,52 @@ TEST_P(EngineTest, UpdatableRecordsetIsWrittenBackByKey) {
     rs->setValue(QStringLiteral("sal"), 1);
     EXPECT_FALSE(rs->update());
     EXPECT_EQ(rs->lastError().number, Error::RowChanged);
+}
+
+TEST_P(EngineTest, ExactDecimalsKeepEveryDigit) {
+    run(pick("create table ledger(id integer primary key, amount numeric(30,10))",
+             "create table ledger(id integer primary key, amount decimal(30,10)) engine=InnoDB"));
+    run("insert into ledger values (1, 12345678901234567890.1234567890), (2, -0.0000000001), (3, 1.5), (4, null),"
+        " (5, 99999999999999999999.9999999999)");
+    ASSERT_TRUE(conn_->beginTransaction());
+    auto rs = query(*conn_, QStringLiteral("select id, amount from ledger order by id"), Updatable());
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->field(1).type, Type::Numeric);
+    EXPECT_EQ(rs->column(1).kind(), StorageKind::Decimal);
+    const char* amounts[] = {"12345678901234567890.123456789", "-0.0000000001", "1.5", nullptr, "99999999999999999999.9999999999"};
+    for (qint64 r = 0; r < 5; ++r) {
+        const QVariant v = rs->valueAt(r, 1);
+        if (!amounts[r]) {
+            EXPECT_FALSE(v.isValid()) << r;
+            continue;
+        }
+        ASSERT_EQ(v.typeId(), QMetaType::QString) << r;
+        EXPECT_EQ(CompareDecimalText(v.toString().toLatin1(), amounts[r]), 0) << r << " " << v.toString().toStdString();
+    }
+    // Sorted by value, not by text; a criteria compares it as a number.
+    ASSERT_TRUE(rs->setSort(QStringLiteral("amount DESC")));
+    QStringList ids;
+    for (qint64 r = 0; r < rs->recordCount(); ++r) ids << rs->valueAt(r, 0).toString();
+    EXPECT_EQ(ids, QStringList({"5", "1", "3", "2", "4"}));
+    ASSERT_TRUE(rs->setSort(QString()));
+    ASSERT_TRUE(rs->moveFirst());
+    ASSERT_TRUE(rs->find(QStringLiteral("amount > 2")));
+    EXPECT_EQ(rs->value(0).toInt(), 1);
+
+    // Written back with every digit, and read so by another connection.
+    ASSERT_TRUE(rs->setAbsolutePosition(3));
+    ASSERT_TRUE(rs->setValue(1, QStringLiteral("98765432109876543210.0123456789")));
+    ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+    ASSERT_TRUE(rs->setAbsolutePosition(2));
+    ASSERT_TRUE(rs->setValue(1, 0.1));
+    ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+    ASSERT_TRUE(conn_->commit()) << Text(*conn_);
+    auto again = query(*conn_, QStringLiteral("select amount from ledger where id in (2, 3) order by id"));
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->recordCount(), 2);
+    EXPECT_EQ(CompareDecimalText(again->valueAt(0, 0).toString().toLatin1(), "0.1"), 0) << again->valueAt(0, 0).toString().toStdString();
+    EXPECT_EQ(CompareDecimalText(again->valueAt(1, 0).toString().toLatin1(), "98765432109876543210.0123456789"), 0)
+        << again->valueAt(1, 0).toString().toStdString();
 }
 
 TEST_P(EngineTest, AHundredThousandRowsArriveWhole) {
