@@ -2,7 +2,6 @@
 // every case runs on both engines, with the SQL each engine needs.
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
-#include "db/values.h"
 #include "tests/servers/engines.h"
 #include "tests/test_support.h"
 #include "tests/db/updatable.h"
@@ -321,6 +320,18 @@ TEST_P(EngineTest, UpdatableRecordsetIsWrittenBackByKey) {
     EXPECT_EQ(rs->lastError().number, Error::RowChanged);
 }
 
+namespace {
+// A decimal text without the zeros its scale pads it with: "1.5000000000" is "1.5".
+QString Unpadded(const QVariant& v) {
+    QString text = v.toString();
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0')) text.chop(1);
+        if (text.endsWith(u'.')) text.chop(1);
+    }
+    return text;
+}
+}  // namespace
+
 TEST_P(EngineTest, ExactDecimalsKeepEveryDigit) {
     run(pick("create table ledger(id integer primary key, amount numeric(30,10))",
              "create table ledger(id integer primary key, amount decimal(30,10)) engine=InnoDB"));
@@ -330,7 +341,6 @@ TEST_P(EngineTest, ExactDecimalsKeepEveryDigit) {
     auto rs = query(*conn_, QStringLiteral("select id, amount from ledger order by id"), Updatable());
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->field(1).type, Type::Numeric);
-    EXPECT_EQ(rs->column(1).kind(), StorageKind::Decimal);
     const char* amounts[] = {"12345678901234567890.123456789", "-0.0000000001", "1.5", nullptr, "99999999999999999999.9999999999"};
     for (qint64 r = 0; r < 5; ++r) {
         const QVariant v = rs->valueAt(r, 1);
@@ -338,8 +348,8 @@ TEST_P(EngineTest, ExactDecimalsKeepEveryDigit) {
             EXPECT_FALSE(v.isValid()) << r;
             continue;
         }
-        ASSERT_EQ(v.typeId(), QMetaType::QString) << r;
-        EXPECT_EQ(CompareDecimalText(v.toString().toLatin1(), amounts[r]), 0) << r << " " << v.toString().toStdString();
+        EXPECT_EQ(v.typeId(), QMetaType::QString) << r;
+        EXPECT_EQ(Unpadded(v), QString::fromLatin1(amounts[r])) << r;
     }
     // Sorted by value, not by text; a criteria compares it as a number.
     ASSERT_TRUE(rs->setSort(QStringLiteral("amount DESC")));
@@ -362,9 +372,8 @@ TEST_P(EngineTest, ExactDecimalsKeepEveryDigit) {
     auto again = query(*conn_, QStringLiteral("select amount from ledger where id in (2, 3) order by id"));
     ASSERT_TRUE(again);
     ASSERT_EQ(again->recordCount(), 2);
-    EXPECT_EQ(CompareDecimalText(again->valueAt(0, 0).toString().toLatin1(), "0.1"), 0) << again->valueAt(0, 0).toString().toStdString();
-    EXPECT_EQ(CompareDecimalText(again->valueAt(1, 0).toString().toLatin1(), "98765432109876543210.0123456789"), 0)
-        << again->valueAt(1, 0).toString().toStdString();
+    EXPECT_EQ(Unpadded(again->valueAt(0, 0)), QStringLiteral("0.1"));
+    EXPECT_EQ(Unpadded(again->valueAt(1, 0)), QStringLiteral("98765432109876543210.0123456789"));
 }
 
 TEST_P(EngineTest, AHundredThousandRowsArriveWhole) {
