@@ -405,11 +405,11 @@ bool Recordset::appendRows(Recordset&& block) {
     for (const ColumnStore& c : block.columns_) {
         if (c.size() != added) return fail(Error::TypeMismatch, QStringLiteral("The rows to append are incomplete"));
     }
-    // A column that met values of mixed types in one part makes the whole column mixed.
+    // A column widened in one part (values of mixed types) is widened in the whole.
     for (size_t f = 0; f < fields_.size(); ++f) {
-        if (block.columns_[f].kind() == columns_[f].kind()) continue;
-        makeMixed(int(f));
-        block.makeMixed(int(f));
+        const StorageKind kind = CommonKind(block.columns_[f].kind(), columns_[f].kind());
+        widenColumn(int(f), kind);
+        block.widenColumn(int(f), kind);
     }
     const qint64 oldViewSize = viewSize();
     for (size_t f = 0; f < fields_.size(); ++f) columns_[f].append(std::move(block.columns_[f]));
@@ -457,18 +457,45 @@ bool Recordset::appendRows(Recordset&& block) {
     return true;
 }
 
-ColumnStore Recordset::MixedCopy(const Field& field, const ColumnStore& column) {
-    ColumnStore mixed(StorageKind::Variant);
-    mixed.reserve(column.size());
-    for (size_t row = 0; row < column.size(); ++row) mixed.appendVariant(cellValue(field, column, row));
-    return mixed;
+namespace {
+
+ColumnStore WidenedCopy(const Field& field, const ColumnStore& column, StorageKind kind) {
+    ColumnStore out(kind);
+    out.reserve(column.size());
+    for (size_t row = 0; row < column.size(); ++row) {
+        if (column.isNull(row)) {
+            out.appendNull();
+        } else if (column.kind() == StorageKind::DateTime) {
+            const QString text = DateTimeCellText(field.type, column.intAt(row));
+            if (kind == StorageKind::Variant) {
+                out.appendVariant(text);
+            } else {
+                const QByteArray bytes = text.toUtf8();
+                out.appendBytes(bytes.constData(), size_t(bytes.size()));
+            }
+        } else {
+            out.appendVariant(Recordset::cellValue(field, column, row));
+        }
+    }
+    return out;
 }
 
-void Recordset::makeMixed(int field) {
+}  // namespace
+
+StorageKind Recordset::CommonKind(StorageKind a, StorageKind b) {
+    if (a == b) return a;
+    const auto dateOrText = [](StorageKind k) { return k == StorageKind::DateTime || k == StorageKind::Text; };
+    return dateOrText(a) && dateOrText(b) ? StorageKind::Text : StorageKind::Variant;
+}
+
+void Recordset::widenColumn(int field, StorageKind kind) {
     ColumnStore& column = columns_[size_t(field)];
-    if (column.kind() == StorageKind::Variant) return;
-    column = MixedCopy(fields_[size_t(field)], column);
-    originals_[size_t(field)] = MixedCopy(fields_[size_t(field)], originals_[size_t(field)]);
+    if (column.kind() == kind || column.kind() == StorageKind::Variant) return;
+    // Only dates have a text of their own; anything else widens to values of any type.
+    if (kind == StorageKind::Text && column.kind() != StorageKind::DateTime) kind = StorageKind::Variant;
+    const Field& f = fields_[size_t(field)];
+    column = WidenedCopy(f, column, kind);
+    originals_[size_t(field)] = WidenedCopy(f, originals_[size_t(field)], kind);
 }
 
 void Recordset::finishFrom(const Recordset& result) {

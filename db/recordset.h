@@ -191,11 +191,15 @@ public:
     // Converts value to the field's type (to the given column kind).
     static std::optional<QVariant> convertValue(const Field& field, const QVariant& value, DbError* error);
     static std::optional<QVariant> convertValue(const Field& field, StorageKind kind, const QVariant& value, DbError* error);
-    // Makes a column hold values of any type: its cells (and their values before editing)
-    // become values of their own type, nothing converted or lost. Used when a value arrives
-    // that the column's kind cannot hold exactly.
-    void makeMixed(int field);
-    static ColumnStore MixedCopy(const Field& field, const ColumnStore& column);
+    // Widens a column for a value its kind cannot hold exactly: to Variant (values of any type)
+    // or, from dates, to Text. Its cells and their values before editing keep their values: a
+    // date becomes its text ("2024-01-02 10:30:00") where the column becomes text or mixed, as
+    // an engine that keeps dates as text holds it; others their own type.
+    void widenColumn(int field, StorageKind kind);
+    void makeMixed(int field) { widenColumn(field, StorageKind::Variant); }
+    // The kind two parts of one column widen to when they differ: Text for dates and text,
+    // Variant otherwise.
+    static StorageKind CommonKind(StorageKind a, StorageKind b);
 
 private:
     enum : uint8_t { Removed = 4 };  // a physical row that no longer exists (new row undone)

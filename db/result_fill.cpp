@@ -67,10 +67,9 @@ void BlockFill::startBlock() {
     // Room for the whole block up front (text by the last block's bytes a row): no regrowth
     // while it fills, and its size is about what it costs the receiver.
     bytesPerRow_.resize(size_t(block_.fieldCount()), 0.0);
-    mixed_.resize(size_t(block_.fieldCount()), false);
     for (int i = 0; i < block_.fieldCount(); ++i) {
-        // A column whose values were of mixed types stays mixed in the next blocks.
-        if (mixed_[size_t(i)]) block_.makeMixed(i);
+        // A column widened for values of mixed types stays so in the next blocks.
+        if (size_t(i) < widened_.size()) block_.widenColumn(i, widened_[size_t(i)]);
         ColumnStore& c = block_.column(i);
         c.reserve(size_t(blockTarget_));
         if (bytesPerRow_[size_t(i)] > 0) c.reserveBytes(size_t(bytesPerRow_[size_t(i)] * double(blockTarget_) * 1.1));
@@ -91,9 +90,10 @@ bool BlockFill::handOver() {
         return false;
     }
     const qint64 rows = qint64(block_.physicalRowCount());
+    widened_.resize(size_t(block_.fieldCount()));
     for (int i = 0; i < block_.fieldCount(); ++i) {
         bytesPerRow_[size_t(i)] = double(block_.column(i).arena().size()) / double(std::max<qint64>(rows, 1));
-        if (block_.column(i).kind() == StorageKind::Variant) mixed_[size_t(i)] = true;
+        widened_[size_t(i)] = block_.column(i).kind();
     }
     block_.moveFirst();
     const bool more = options_.sink(std::move(block_));

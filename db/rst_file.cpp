@@ -280,11 +280,12 @@ bool GetColumn(Reader& r, ColumnStore& c, size_t n) {
     return !r.failed();
 }
 
-// A field's values are kept in its type's kind, or mixed; a number in any number kind (files
-// saved before exact decimals had a kind of their own hold them as doubles).
+// A field's values are kept in its type's kind, or mixed, dates as text; a number in any
+// number kind (files saved before exact decimals had a kind of their own hold them as doubles).
 bool KindSuits(const Field& field, StorageKind kind) {
     const StorageKind own = StorageKindFor(field.type, field.precision, field.numericScale);
     if (kind == own || kind == StorageKind::Variant) return true;
+    if (own == StorageKind::DateTime && kind == StorageKind::Text) return true;
     const auto number = [](StorageKind k) { return k == StorageKind::Int || k == StorageKind::Double || k == StorageKind::Decimal; };
     return number(own) && number(kind) && IsFloatingType(field.type);
 }

@@ -158,8 +158,7 @@ bool StoreTyped(sqlite3_stmt* stmt, int i, int valueType, int type, ColumnStore&
     }
 }
 
-// A value of a mixed column, as the type SQLite keeps it; a date text in the date column's own
-// form stays a date, as the column's other dates are.
+// A value of a mixed column, as the type SQLite keeps it (a date is text there).
 QVariant MixedValue(sqlite3_stmt* stmt, int i, int valueType, int type) {
     switch (valueType) {
     case SQLITE_INTEGER: {
@@ -174,21 +173,14 @@ QVariant MixedValue(sqlite3_stmt* stmt, int i, int valueType, int type) {
     }
     default: {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        const int n = sqlite3_column_bytes(stmt, i);
-        int64_t v = 0;
-        if (IsDateType(type) && text && CanonicalDateTime(text, size_t(n), type, &v)) {
-            if (type == Type::DBDate) return DecodeDate(v);
-            if (type == Type::DBTime) return DecodeTime(v);
-            return DecodeDateTime(v);
-        }
-        return QString::fromUtf8(text, n);
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
     }
     }
 }
 
 // Every value reaches the recordset as SQLite keeps it: a value the column's kind cannot hold
-// exactly makes the column mixed (its earlier cells keep their values) instead of being
-// converted.
+// exactly widens the column instead of being converted. A date column meeting other text
+// becomes text (its dates were their text already); any other value makes the column mixed.
 void StoreCell(sqlite3_stmt* stmt, int i, int type, Recordset& target) {
     ColumnStore& c = target.column(i);
     const int valueType = sqlite3_column_type(stmt, i);
@@ -197,6 +189,11 @@ void StoreCell(sqlite3_stmt* stmt, int i, int type, Recordset& target) {
         return;
     }
     if (c.kind() != StorageKind::Variant && StoreTyped(stmt, i, valueType, type, c)) return;
+    if (c.kind() == StorageKind::DateTime && valueType == SQLITE_TEXT) {
+        target.widenColumn(i, StorageKind::Text);
+        StoreTyped(stmt, i, valueType, type, target.column(i));
+        return;
+    }
     target.makeMixed(i);
     target.column(i).appendVariant(MixedValue(stmt, i, valueType, type));
 }

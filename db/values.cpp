@@ -1,4 +1,5 @@
 #include "db/values.h"
+#include "db/field_types.h"
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
@@ -181,6 +182,24 @@ QString ExactNumberText(const QVariant& value) {
         if (IsDecimalText(QStringView(text))) return text;
     }
     return {};
+}
+
+QString DateTimeCellText(int type, int64_t value) {
+    int64_t day = value / kMicrosPerDay, micros = value % kMicrosPerDay;
+    if (micros < 0) {
+        micros += kMicrosPerDay;
+        --day;
+    }
+    const QString date = QDate::fromJulianDay(day).toString(QStringLiteral("yyyy-MM-dd"));
+    if (type == Type::DBDate) return date;
+    const int64_t seconds = micros / 1000000, fraction = micros % 1000000;
+    QString time = QStringLiteral("%1:%2:%3")
+                       .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                       .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (fraction % 1000 == 0 && fraction != 0) time += QStringLiteral(".%1").arg(fraction / 1000, 3, 10, QLatin1Char('0'));
+    else if (fraction != 0) time += QStringLiteral(".%1").arg(fraction, 6, 10, QLatin1Char('0'));
+    return type == Type::DBTime ? time : date + QLatin1Char(' ') + time;
 }
 
 bool IsNumberValue(const QVariant& value) { return RankOf(value) == RankNumber; }

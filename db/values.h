@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 
 namespace db {
 
@@ -24,6 +25,10 @@ QString DecimalTextOf(double value);
 // A number's text with every digit: integers as integers, doubles as ExactNumberText, decimal
 // text as it is. Empty when the value is not a number.
 QString ExactNumberText(const QVariant& value);
+
+// A date, time or date and time (a DateTime cell of the field type) as text: "YYYY-MM-DD",
+// "HH:MM:SS", "YYYY-MM-DD HH:MM:SS", with ".fff" or ".ffffff" when there is a fraction.
+QString DateTimeCellText(int type, int64_t value);
 
 // One order over values of any type, as mixed columns sort: null, then numbers (integers and
 // doubles compared exactly, booleans as 0 and 1), then dates and times, then text (without

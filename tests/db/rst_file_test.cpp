@@ -276,6 +276,7 @@ TEST(RstFile, MixedColumnsAndExactDecimalsComeBackAsTheyWere) {
     amount.precision = 30;
     amount.numericScale = 10;
     rs.appendField(amount);
+    rs.appendField(QStringLiteral("AT"), Type::DBTimeStamp);
     const QVariant mixed[] = {qlonglong(1), QStringLiteral("xyz"), 0.1 + 0.2, qlonglong(9007199254740993LL),
                               QDateTime(QDate(2024, 1, 2), QTime(10, 30, 0, 250)), QByteArray("\0\1", 2), QVariant()};
     const char* amounts[] = {"12345678901234567890.1234567890", "-0.0000000001", "1.5000000000", "0", "7", "-3", nullptr};
@@ -286,6 +287,10 @@ TEST(RstFile, MixedColumnsAndExactDecimalsComeBackAsTheyWere) {
         if (a) rs.column(1).appendBytes(a, std::strlen(a));
         else rs.column(1).appendNull();
     }
+    // Dates that met other text: the column holds them as text.
+    rs.column(2).appendInt(EncodeDateTime(QDate(2024, 1, 2), QTime(10, 30)));
+    rs.widenColumn(2, StorageKind::Text);
+    for (size_t i = 1; i < std::size(mixed); ++i) rs.column(2).appendBytes("02/01/2024 10:30", 16);
     rs.commitAppendedRows();
     // An edit of the mixed column keeps the value before it.
     ASSERT_TRUE(rs.setAbsolutePosition(2));
@@ -298,6 +303,9 @@ TEST(RstFile, MixedColumnsAndExactDecimalsComeBackAsTheyWere) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->column(0).kind(), StorageKind::Variant);
     EXPECT_EQ(back->column(1).kind(), StorageKind::Decimal);
+    EXPECT_EQ(back->column(2).kind(), StorageKind::Text);
+    EXPECT_EQ(back->valueAt(0, 2), QVariant(QStringLiteral("2024-01-02 10:30:00")));
+    EXPECT_EQ(back->valueAt(6, 2), QVariant(QStringLiteral("02/01/2024 10:30")));
     for (qint64 r = 0; r < qint64(std::size(mixed)); ++r) {
         const QVariant expected = r == 1 ? QVariant(qlonglong(123)) : mixed[r];
         EXPECT_TRUE(SameValue(back->valueAt(r, 0), expected)) << r << " " << back->valueAt(r, 0).toString().toStdString();

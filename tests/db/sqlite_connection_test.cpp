@@ -374,12 +374,15 @@ TEST_F(NativeSqliteTest, EveryValueArrivesAsSQLiteKeepsIt) {
         {"select 1 union all select 'abc' union all select 2.5",
          {"qlonglong:1", "QString:abc", "double:2.5"}},
         {"select coalesce(v, 0) from (select null as v union all select 1.5)", {"qlonglong:0", "double:1.5"}},
-        // Dates only in their own form; a time, another layout, an empty text or a number stays what it is.
+        // Dates only in their own form: a time, another layout or an empty text makes the column
+        // text (its dates as they are stored), a number makes it mixed.
         {"select d from m order by id",
-         {"QDate:2024-01-02", "QString:2024-01-02 10:30:00", "QString:02/01/2024", "qlonglong:20240102"}},
+         {"QString:2024-01-02", "QString:2024-01-02 10:30:00", "QString:02/01/2024", "qlonglong:20240102"}},
         {"select dt from m order by id",
-         {"QDateTime:2024-01-02T10:30:00.000", "QString:1999-12-31T23:59:58.250", "QString:", "double:2460000.5"}},
-        {"select tm from m order by id", {"QTime:10:30:00.000", "QString:10:30", "QString:10:30:00.5", "double:0.5"}},
+         {"QString:2024-01-02 10:30:00", "QString:1999-12-31T23:59:58.250", "QString:", "double:2460000.5"}},
+        {"select tm from m order by id", {"QString:10:30:00", "QString:10:30", "QString:10:30:00.5", "double:0.5"}},
+        {"select d from m where id < 3 order by id", {"QString:2024-01-02", "QString:2024-01-02 10:30:00"}},
+        {"select d from m where id = 1", {"QDate:2024-01-02"}},
         // Integers beyond 2^53 stay exact in a column of doubles.
         {"select n from m order by id",
          {"double:5", "qlonglong:9007199254740993", "double:1.25", "qlonglong:-9007199254740993"}},
@@ -401,10 +404,12 @@ TEST_F(NativeSqliteTest, EveryValueArrivesAsSQLiteKeepsIt) {
 }
 
 TEST_F(NativeSqliteTest, AColumnThatTurnsMixedInALaterBlockArrivesWhole) {
-    // 1,000 integers, then a text and a real: the first blocks went out typed.
-    run("create table late(id integer primary key, v integer)");
-    run("with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000) insert into late select x, x from c");
-    run("insert into late values(1001, 'late text'), (1002, 0.5), (1003, 4)");
+    // 1,000 integers and dates, then a text and a real, and a date with a fraction: the first
+    // blocks went out typed.
+    run("create table late(id integer primary key, v integer, at datetime)");
+    run("with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000)"
+        " insert into late select x, x, datetime(x * 60, 'unixepoch') from c");
+    run("insert into late values(1001, 'late text', '1970-01-01 16:41:00.5'), (1002, 0.5, null), (1003, 4, '1970-01-01 16:43:00')");
     RecordsetOptions options;
     std::optional<Recordset> shown;
     int blocks = 0;
@@ -414,7 +419,7 @@ TEST_F(NativeSqliteTest, AColumnThatTurnsMixedInALaterBlockArrivesWhole) {
         else EXPECT_TRUE(shown->appendRows(std::move(block))) << shown->lastError().description.toStdString();
         return true;
     };
-    ASSERT_TRUE(conn_->openRecordset(QStringLiteral("select v from late order by id"), options));
+    ASSERT_TRUE(conn_->openRecordset(QStringLiteral("select v, at from late order by id"), options));
     ASSERT_TRUE(shown);
     EXPECT_GT(blocks, 2);
     ASSERT_EQ(shown->recordCount(), 1003);
@@ -423,6 +428,12 @@ TEST_F(NativeSqliteTest, AColumnThatTurnsMixedInALaterBlockArrivesWhole) {
     EXPECT_EQ(Typed(shown->valueAt(1000, 0)), QStringLiteral("QString:late text"));
     EXPECT_EQ(Typed(shown->valueAt(1001, 0)), QStringLiteral("double:0.5"));
     EXPECT_EQ(Typed(shown->valueAt(1002, 0)), QStringLiteral("qlonglong:4"));
+    // Dates that met another text are text, kept compact, each as stored.
+    EXPECT_EQ(shown->column(1).kind(), StorageKind::Text);
+    EXPECT_EQ(Typed(shown->valueAt(0, 1)), QStringLiteral("QString:1970-01-01 00:01:00"));
+    EXPECT_EQ(Typed(shown->valueAt(999, 1)), QStringLiteral("QString:1970-01-01 16:40:00"));
+    EXPECT_EQ(Typed(shown->valueAt(1000, 1)), QStringLiteral("QString:1970-01-01 16:41:00.5"));
+    EXPECT_EQ(Typed(shown->valueAt(1002, 1)), QStringLiteral("QString:1970-01-01 16:43:00"));
 
     // Sorted as SQLite orders mixed values: nulls, numbers by value, text, binary.
     run("create table order_of(v)");

@@ -1,6 +1,7 @@
 // Values outside a column of their own kind: the order mixed columns sort by, decimal text
 // compared by value, and numbers written with every digit.
 #include "db/values.h"
+#include "db/field_types.h"
 #include <QDateTime>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -100,4 +101,13 @@ TEST(Values, NumbersAreWrittenWithEveryDigit) {
     EXPECT_EQ(huge.size(), 301);
     EXPECT_TRUE(huge.startsWith(QStringLiteral("15000")));
     EXPECT_EQ(huge.toDouble(), 1.5e300);
+}
+
+TEST(Values, DateCellsAsTheTextTheyAreStoredIn) {
+    const int64_t day = QDate(2024, 1, 2).toJulianDay() * kMicrosPerDay;
+    const int64_t time = (int64_t(10) * 3600 + 30 * 60 + 5) * 1000000;
+    EXPECT_EQ(DateTimeCellText(Type::DBDate, day), QStringLiteral("2024-01-02"));
+    EXPECT_EQ(DateTimeCellText(Type::DBTimeStamp, day + time), QStringLiteral("2024-01-02 10:30:05"));
+    EXPECT_EQ(DateTimeCellText(Type::DBTimeStamp, day + time + 250000), QStringLiteral("2024-01-02 10:30:05.250"));
+    EXPECT_EQ(DateTimeCellText(Type::DBTime, time + 1), QStringLiteral("10:30:05.000001"));
 }
