@@ -142,8 +142,8 @@ bool TypeHolds(int type, const QVariant& value) {
     const int id = value.typeId();
     const bool integer = id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::Bool;
     const bool real = id == QMetaType::Double || id == QMetaType::Float;
-    if (type == Type::Boolean) return id == QMetaType::Bool || (integer && (value.toLongLong() == 0 || value.toLongLong() == 1)) ||
-                                      id == QMetaType::QString;
+    if (type == Type::Boolean)
+        return integer ? value.toLongLong() == 0 || value.toLongLong() == 1 : id == QMetaType::QString;
     if (type == Type::Numeric || type == Type::Decimal || type == Type::VarNumeric)
         return integer || real || (id == QMetaType::QString && IsDecimalText(QStringView(value.toString().trimmed())));
     if (IsIntegerType(type)) {

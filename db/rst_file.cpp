@@ -286,7 +286,9 @@ bool KindSuits(const Field& field, StorageKind kind) {
     const StorageKind own = StorageKindFor(field.type, field.precision, field.numericScale);
     if (kind == own || kind == StorageKind::Variant) return true;
     if (own == StorageKind::DateTime && kind == StorageKind::Text) return true;
-    const auto number = [](StorageKind k) { return k == StorageKind::Int || k == StorageKind::Double || k == StorageKind::Decimal; };
+    const auto number = [](StorageKind k) {
+        return k == StorageKind::Int || k == StorageKind::Double || k == StorageKind::Decimal;
+    };
     return number(own) && number(kind) && IsFloatingType(field.type);
 }
 

@@ -32,7 +32,8 @@ QString CsvField(const QString& text) {
 QString CsvHeaderLine(const QStringList& captions) {
     QStringList quoted;
     quoted.reserve(captions.size());
-    for (QString caption : captions) quoted << QLatin1Char('"') + caption.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    for (QString caption : captions)
+        quoted << QLatin1Char('"') + caption.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     return quoted.join(QLatin1Char(';'));
 }
 

@@ -40,14 +40,15 @@ LiteralRule ruleForType(int type) {
     return LiteralRule::Plain;
 }
 
-QDateTime isoDateTime(const QString& text) {
-    QDateTime when = QDateTime::fromString(text, Qt::ISODate);
-    if (!when.isValid()) when = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!when.isValid()) {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (date.isValid()) when = date.startOfDay();
-    }
-    return when;
+// A date kept as text, as to_date's mask writes it: only "yyyy-MM-dd" and "yyyy-MM-dd
+// HH:mm:ss" are; any other text (another layout, a fraction the mask would drop) is no date.
+QString dateTextOf(const QString& text) {
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) return {};
+    if (text.size() == 10) return text + QStringLiteral(" 00:00:00");
+    const bool time = text.size() == 19 && text[10] == QLatin1Char(' ') &&
+                      QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")).isValid();
+    return time ? text : QString();
 }
 
 // A column may hold values of other types than its own (an engine that types each value): the
@@ -65,7 +66,7 @@ LiteralRule ruleFor(const QVariant& value, int type) {
         switch (rule) {
         case LiteralRule::Number:
         case LiteralRule::Plain: return db::IsDecimalText(QStringView(text)) ? rule : LiteralRule::Quoted;
-        case LiteralRule::Date: return isoDateTime(text).isValid() ? rule : LiteralRule::Quoted;
+        case LiteralRule::Date: return dateTextOf(text).isEmpty() ? LiteralRule::Quoted : rule;
         case LiteralRule::Quoted: return rule;
         }
         return rule;
@@ -162,13 +163,13 @@ QString SqlLiteral(const QVariant& value, int type) {
         break;
     }
     case LiteralRule::Date: {
-        QDateTime when;
-        if (value.typeId() == QMetaType::QString) when = isoDateTime(value.toString().trimmed());
-        else if (value.typeId() == QMetaType::QTime) when = QDateTime(QDate(1899, 12, 30), value.toTime());
-        else if (value.typeId() == QMetaType::QDate) when = value.toDate().startOfDay();
-        else when = value.toDateTime();
-        return QStringLiteral("to_date('") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-               QStringLiteral("','yyyy-mm-dd hh24:mi:ss' ) ");
+        const QString mask = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        QString when;
+        if (value.typeId() == QMetaType::QString) when = dateTextOf(value.toString().trimmed());
+        else if (value.typeId() == QMetaType::QTime) when = QDateTime(QDate(1899, 12, 30), value.toTime()).toString(mask);
+        else if (value.typeId() == QMetaType::QDate) when = value.toDate().startOfDay().toString(mask);
+        else when = value.toDateTime().toString(mask);
+        return QStringLiteral("to_date('") + when + QStringLiteral("','yyyy-mm-dd hh24:mi:ss' ) ");
     }
     case LiteralRule::Quoted: return QLatin1Char('\'') + DoubleSingleQuotes(value.toString()) + QLatin1Char('\'');
     case LiteralRule::Plain: {

@@ -161,6 +161,8 @@ TEST(SqlWindowLogicTest, SqlLiteralsByFieldType) {
         {QVariant(qlonglong(20240102)), DBDate, " 20240102"},
         {QVariant(QStringLiteral("02/01/2024")), DBDate, "'02/01/2024'"},
         {QVariant(QStringLiteral("2024-01-02 10:30:00")), DBDate, "to_date('2024-01-02 10:30:00','yyyy-mm-dd hh24:mi:ss' ) "},
+        {QVariant(QStringLiteral("2024-01-02")), DBTimeStamp, "to_date('2024-01-02 00:00:00','yyyy-mm-dd hh24:mi:ss' ) "},
+        {QVariant(QStringLiteral("2024-01-02 10:30:00.5")), DBTimeStamp, "'2024-01-02 10:30:00.5'"},
         {QVariant(QDate(2024, 1, 2)), VarChar, "to_date('2024-01-02 00:00:00','yyyy-mm-dd hh24:mi:ss' ) "},
     };
     for (const auto& c : cases)
