@@ -8,9 +8,11 @@
 //         as \t \n \r \\; NULL is \N.
 //   JSON  an array of objects, one per row, keyed by column name (a repeated name gets _2, _3...);
 //         numbers as numbers, NULL as null, booleans as true and false, text as strings.
-//   All   binary values as lowercase hexadecimal text; dates as ISO 8601 text (YYYY-MM-DD,
-//         HH:MM:SS, YYYY-MM-DDTHH:MM:SS with a fraction when there is one); reals in the
-//         shortest form that reads back the same, Infinity and NaN as text.
+//   All   binary values as lowercase hexadecimal text; dates as YYYY-MM-DD, HH:MM:SS and
+//         YYYY-MM-DD HH:MM:SS with a fraction when there is one (the form SQLite keeps and the
+//         engines print); reals in the shortest form that reads back the same, Infinity and NaN
+//         as text; exact decimals with every digit. A column whose values are of mixed types
+//         (SQLite) writes each value as its own type.
 #include "app/sql_login.h"
 #include "app/sql_query.h"
 #include "connect/connection_open.h"
@@ -20,6 +22,7 @@
 #include "foundation/startup.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -33,7 +36,8 @@ const char* const kQueryUsage =
     "      Runs the query in FILE (or on standard input for -) and writes its rows to standard\n"
     "      output as they come: CSV (the default, a header line, LF line ends), TSV or a JSON\n"
     "      array of objects. Changes a statement makes are rolled back. Exit status 1 when the\n"
-    "      connection or the query fails (the message goes to standard error).\n";
+    "      connection or the query fails (the message goes to standard error); 2 for wrong\n"
+    "      arguments and for a text of more than one statement.\n";
 
 namespace {
 
@@ -283,7 +287,7 @@ private:
                 if (format_ == Format::Json) put('"');
                 return;
             }
-            add("T");
+            add(" ");
         }
         const int64_t seconds = micros / 1000000, fraction = micros % 1000000;
         char time[24];
@@ -311,8 +315,31 @@ private:
         if (format_ == Format::Json) put('"');
     }
 
+    // Decimal text as a number: every digit kept, only the forms JSON refuses mended (".5",
+    // "+1", "-.5").
+    void decimal(QByteArrayView digits) {
+        if (!digits.isEmpty() && digits.front() == '+') digits = digits.sliced(1);
+        const bool negative = !digits.isEmpty() && digits.front() == '-';
+        if (negative) {
+            put('-');
+            digits = digits.sliced(1);
+        }
+        if (digits.isEmpty() || digits.front() == '.') put('0');
+        put(digits.data(), size_t(digits.size()));
+        if (digits.endsWith('.')) put('0');
+    }
+
     void variant(const QVariant& v) {
         switch (v.typeId()) {
+        case QMetaType::QDate: dateTime(db::Type::DBDate, db::EncodeDateTime(v.toDate(), QTime(0, 0))); return;
+        case QMetaType::QTime:
+            dateTime(db::Type::DBTime, db::EncodeDateTime(QDate::fromJulianDay(0), v.toTime()));
+            return;
+        case QMetaType::QDateTime: {
+            const QDateTime at = v.toDateTime();
+            dateTime(db::Type::DBTimeStamp, db::EncodeDateTime(at.date(), at.time()));
+            return;
+        }
         case QMetaType::Bool:
             if (format_ == Format::Json) put(v.toBool() ? "true" : "false", v.toBool() ? 4 : 5);
             else put(v.toBool() ? '1' : '0');
@@ -353,6 +380,7 @@ private:
             return;
         }
         case db::StorageKind::Bytes: hex(column.bytesAt(row)); return;
+        case db::StorageKind::Decimal: decimal(column.bytesAt(row)); return;
         case db::StorageKind::Variant: variant(column.variantAt(row)); return;
         }
     }
@@ -400,6 +428,77 @@ QString QueryText(const QByteArray& bytes) {
     return text;
 }
 
+// The text from pos on without blanks and comments: where the next word starts.
+qsizetype SkipBlanksAndComments(const QString& t, qsizetype pos) {
+    while (pos < t.size()) {
+        if (t[pos].isSpace()) {
+            ++pos;
+        } else if (t.mid(pos, 2) == QLatin1String("--")) {
+            const qsizetype eol = t.indexOf(QLatin1Char('\n'), pos);
+            pos = eol < 0 ? t.size() : eol + 1;
+        } else if (t.mid(pos, 2) == QLatin1String("/*")) {
+            const qsizetype end = t.indexOf(QLatin1String("*/"), pos + 2);
+            pos = end < 0 ? t.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+// A PL/SQL block, or the creation of code with a body (a trigger, a procedure): its inner
+// semicolons do not end it.
+bool IsBlockText(const QString& t) {
+    static const QRegularExpression block(
+        QStringLiteral("^(?:declare\\b|begin\\b(?!\\s*(?:;|$|transaction\\b|work\\b|deferred\\b|immediate\\b|exclusive\\b))|"
+                       "create\\s+(?:or\\s+replace\\s+)?(?:(?:editionable|noneditionable|temp|temporary)\\s+)?"
+                       "(?:trigger|procedure|function|package|type)\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return block.match(QStringView(t).mid(SkipBlanksAndComments(t, 0))).hasMatch();
+}
+
+// Whether a semicolon outside quotes and comments is followed by more SQL: query runs one
+// statement, and a second one would be left unrun without a word.
+bool HoldsSeveralStatements(const QString& t) {
+    if (IsBlockText(t)) return false;
+    qsizetype i = 0;
+    while (i < t.size()) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            // A doubled quote is the quote itself: the scan just reopens after it.
+            const qsizetype close = t.indexOf(c, i + 1);
+            if (close < 0) return false;
+            i = close + 1;
+        } else if (c == QLatin1Char('$')) {
+            // PostgreSQL's $tag$ ... $tag$ text.
+            static const QRegularExpression tag(QStringLiteral("\\$[A-Za-z_]?[A-Za-z0-9_]*\\$"));
+            const QRegularExpressionMatch m = tag.match(t, i, QRegularExpression::NormalMatch,
+                                                        QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!m.hasMatch()) {
+                ++i;
+                continue;
+            }
+            const qsizetype close = t.indexOf(m.captured(), i + m.capturedLength());
+            if (close < 0) return false;
+            i = close + m.capturedLength();
+        } else if (c == QLatin1Char('-') || c == QLatin1Char('/')) {
+            const qsizetype next = SkipBlanksAndComments(t, i);
+            i = next == i ? i + 1 : next;
+        } else if (c == QLatin1Char(';')) {
+            qsizetype next = i + 1;
+            for (;;) {
+                next = SkipBlanksAndComments(t, next);
+                if (next < t.size() && t[next] == QLatin1Char(';')) ++next;
+                else break;
+            }
+            return next < t.size();
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int RunQuery(const QStringList& args) {
@@ -442,6 +541,10 @@ int RunQuery(const QStringList& args) {
     const QString sql = QueryText(in.readAll());
     if (sql.isEmpty()) {
         PrintErr(QStringLiteral("no query to run"));
+        return kExitUsage;
+    }
+    if (HoldsSeveralStatements(sql)) {
+        PrintErr(QStringLiteral("the text holds more than one statement: query runs one (kelvora-sql script runs several)"));
         return kExitUsage;
     }
 

@@ -11,6 +11,7 @@ void ColumnStore::reserve(size_t rows) {
     case StorageKind::DateTime: ints_.reserve(rows); break;
     case StorageKind::Double: doubles_.reserve(rows); break;
     case StorageKind::Text:
+    case StorageKind::Decimal:
     case StorageKind::Bytes: ends_.reserve(rows); break;
     case StorageKind::Variant: variants_.reserve(rows); break;
     }
@@ -105,6 +106,7 @@ void ColumnStore::appendNull() {
     case StorageKind::DateTime: ints_.push_back(0); break;
     case StorageKind::Double: doubles_.push_back(0); break;
     case StorageKind::Text:
+    case StorageKind::Decimal:
     case StorageKind::Bytes: ends_.push_back(arena_.size()); break;
     case StorageKind::Variant: variants_.emplace_back(); break;
     }
@@ -142,6 +144,7 @@ void ColumnStore::appendFrom(const ColumnStore& other, size_t row) {
     case StorageKind::DateTime: appendInt(other.intAt(row)); break;
     case StorageKind::Double: appendDouble(other.doubleAt(row)); break;
     case StorageKind::Text:
+    case StorageKind::Decimal:
     case StorageKind::Bytes: {
         const QByteArrayView v = other.bytesAt(row);
         appendBytes(v.data(), size_t(v.size()));
@@ -157,6 +160,7 @@ void ColumnStore::setNull(size_t row) {
     case StorageKind::DateTime: ints_[row] = 0; break;
     case StorageKind::Double: doubles_[row] = 0; break;
     case StorageKind::Text:
+    case StorageKind::Decimal:
     case StorageKind::Bytes: setBytes(row, QByteArrayView()); break;
     case StorageKind::Variant: variants_[row] = QVariant(); break;
     }
@@ -201,6 +205,7 @@ void ColumnStore::setFrom(size_t row, const ColumnStore& other, size_t otherRow)
     case StorageKind::DateTime: setInt(row, other.intAt(otherRow)); break;
     case StorageKind::Double: setDouble(row, other.doubleAt(otherRow)); break;
     case StorageKind::Text:
+    case StorageKind::Decimal:
     case StorageKind::Bytes: setBytes(row, other.bytesAt(otherRow)); break;
     case StorageKind::Variant: setVariant(row, other.variantAt(otherRow)); break;
     }
@@ -217,6 +222,7 @@ bool ColumnStore::sameCell(size_t row, const ColumnStore& other, size_t otherRow
         return std::memcmp(&a, &b, sizeof a) == 0 || a == b;
     }
     case StorageKind::Text:
+    case StorageKind::Decimal:
     case StorageKind::Bytes: return bytesAt(row) == other.bytesAt(otherRow);
     case StorageKind::Variant: return variantAt(row) == other.variantAt(otherRow);
     }

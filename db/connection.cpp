@@ -1,4 +1,7 @@
 #include "db/connection.h"
+#include "db/values.h"
+#include <cmath>
+#include <cstdlib>
 #include "db/recordset.h"
 #include "foundation/text_helpers.h"
 
@@ -113,9 +116,10 @@ DbError CancelledError() {
                    QStringLiteral("HY008"), 0};
 }
 
-int BindingType(const Parameter& p) {
-    if (p.type != Type::Variant && p.type != Type::Empty) return p.type;
-    switch (p.value.typeId()) {
+namespace {
+
+int TypeOfValue(const QVariant& value) {
+    switch (value.typeId()) {
     case QMetaType::Bool: return Type::Boolean;
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -129,6 +133,47 @@ int BindingType(const Parameter& p) {
     case QMetaType::QByteArray: return Type::VarBinary;
     default: return Type::VarChar;
     }
+}
+
+// Whether the type can carry the value without changing it. A value that came from a column
+// of mixed values (a text in an integer column, 1.5 in an integer column, a date column's
+// '02/01/2024') must not be bound as the column's type: it would be sent as another value.
+bool TypeHolds(int type, const QVariant& value) {
+    const int id = value.typeId();
+    const bool integer = id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::Bool;
+    const bool real = id == QMetaType::Double || id == QMetaType::Float;
+    if (type == Type::Boolean)
+        return integer ? value.toLongLong() == 0 || value.toLongLong() == 1 : id == QMetaType::QString;
+    if (type == Type::Numeric || type == Type::Decimal || type == Type::VarNumeric)
+        return integer || real || (id == QMetaType::QString && IsDecimalText(QStringView(value.toString().trimmed())));
+    if (IsIntegerType(type)) {
+        if (integer) return true;
+        if (real) {
+            const double d = value.toDouble();
+            return std::trunc(d) == d && std::fabs(d) < 9.2e18;
+        }
+        bool ok = false;
+        value.toString().trimmed().toLongLong(&ok);
+        return id == QMetaType::QString && ok;
+    }
+    if (IsFloatingType(type)) {
+        if (real) return true;
+        if (integer) return std::llabs(value.toLongLong()) <= (qlonglong(1) << 53);
+        bool ok = false;
+        value.toString().trimmed().toDouble(&ok);
+        return id == QMetaType::QString && ok;
+    }
+    if (IsDateType(type)) return id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime;
+    if (IsBinaryType(type)) return id == QMetaType::QByteArray;
+    return true;  // text takes any value as its text
+}
+
+}  // namespace
+
+int BindingType(const Parameter& p) {
+    if (p.type == Type::Variant || p.type == Type::Empty) return TypeOfValue(p.value);
+    if (p.value.isValid() && !p.value.isNull() && !TypeHolds(p.type, p.value)) return TypeOfValue(p.value);
+    return p.type;
 }
 
 }  // namespace db

@@ -59,7 +59,8 @@ struct Parameter {
     bool operator==(const Parameter&) const = default;
 };
 
-// The type a parameter is bound as: its own, or for Variant and Empty the one its value holds.
+// The type a parameter is bound as: its own, or the one its value holds for Variant and Empty
+// and for a value its own type would change (a text or a fraction in an integer column).
 int BindingType(const Parameter& p);
 
 enum class LockType { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };

@@ -65,8 +65,10 @@ bool IsLongType(int type) {
 StorageKind StorageKindFor(int type, int precision, int numericScale) {
     if (IsIntegerType(type)) return StorageKind::Int;
     if (type == Type::Decimal || type == Type::Numeric || type == Type::VarNumeric) {
-        // Whole numbers that fit 64 bits stay exact; the rest are kept as doubles.
-        return numericScale == 0 && precision > 0 && precision <= 18 ? StorageKind::Int : StorageKind::Double;
+        // Whole numbers that fit 64 bits stay integers and what a double holds exactly (15
+        // digits) a double; the rest, or an unknown precision, keep their decimal text.
+        if (numericScale == 0 && precision > 0 && precision <= 18) return StorageKind::Int;
+        return precision > 0 && precision <= 15 ? StorageKind::Double : StorageKind::Decimal;
     }
     if (IsFloatingType(type)) return StorageKind::Double;
     if (IsDateType(type)) return StorageKind::DateTime;

@@ -48,15 +48,20 @@ enum : int {
 
 // How a column keeps its values in memory (and in .rst.dat files).
 enum class StorageKind : uint8_t {
-    Int = 1,       // integers, booleans, exact numerics without a fraction
-    Double = 2,    // floating and scaled numerics, currency
+    Int = 1,       // integers, booleans, exact numerics without a fraction up to 18 digits
+    Double = 2,    // floating numerics, currency, exact numerics of up to 15 digits
     DateTime = 3,  // microseconds: julian day * 86400e6 + time of day (dates and times too)
     Text = 4,      // UTF-8
     Bytes = 5,     // binary
-    Variant = 6,   // anything (in-memory fields of variant type)
+    Variant = 6,   // anything: fields of variant type, and columns whose values are of mixed types
+    Decimal = 7,   // exact numerics a double cannot hold, as their decimal text (ASCII)
 };
 
 StorageKind StorageKindFor(int type, int precision, int numericScale);
+// Kinds whose cells are bytes in the column's arena.
+inline bool IsByteKind(StorageKind kind) {
+    return kind == StorageKind::Text || kind == StorageKind::Bytes || kind == StorageKind::Decimal;
+}
 
 bool IsIntegerType(int type);
 bool IsFloatingType(int type);  // single, double, currency, decimal, numeric, varnumeric

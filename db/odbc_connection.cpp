@@ -1,10 +1,13 @@
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
 #include "db/result_fill.h"
+#include "db/values.h"
 #include <QRegularExpression>
 #include <sql.h>
 #include <sqlext.h>
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -320,10 +323,13 @@ std::optional<QByteArray> DecimalText(const Parameter& p) {
     if (p.value.typeId() == QMetaType::Double || p.value.typeId() == QMetaType::Float) {
         const double v = p.value.toDouble();
         if (v == std::trunc(v) && std::abs(v) < 9e15) return std::nullopt;
-        text = QByteArray::number(v, 'g', 15);
+        text = DecimalTextOf(v).toLatin1();
     } else if (p.value.typeId() == QMetaType::QString || p.value.typeId() == QMetaType::QByteArray) {
         text = p.value.toString().trimmed().toLatin1();
-        if (!text.contains('.') && !text.contains('e') && !text.contains('E')) return std::nullopt;
+        // A whole number goes as an integer while it fits one; beyond that its digits go as text.
+        bool fits = false;
+        text.toLongLong(&fits);
+        if (fits) return std::nullopt;
     } else {
         return std::nullopt;
     }
@@ -567,7 +573,7 @@ private:
     void store(Recordset& rs, size_t column, SQLULEN row);
     // A bound text or binary value that did not fit its buffer.
     static bool cutShort(const Plan& p, SQLULEN row) {
-        if (p.kind != StorageKind::Text && p.kind != StorageKind::Bytes) return false;
+        if (!IsByteKind(p.kind)) return false;
         const SQLLEN ind = p.indicator[row];
         const SQLLEN room = p.width - (p.cType == SQL_C_CHAR ? 1 : (p.cType == SQL_C_WCHAR ? 2 : 0));
         return ind == SQL_NO_TOTAL || ind > room;
@@ -637,6 +643,12 @@ bool Fetcher::describe(Recordset& rs, SQLSMALLINT count) {
             p.cType = SQL_C_BINARY;
             p.width = SQLLEN(size);
             break;
+        case StorageKind::Decimal:
+            // The driver's own decimal text: every digit, nothing through a double. Room for
+            // the digits, sign, point and a leading zero; a longer text is read again whole.
+            p.cType = SQL_C_CHAR;
+            p.width = SQLLEN(std::max<SQLULEN>(size, 40)) + 4;
+            break;
         default: {
             const bool wide = f.type == Type::WChar || f.type == Type::VarWChar || f.type == Type::LongVarWChar;
             p.kind = StorageKind::Text;
@@ -650,6 +662,20 @@ bool Fetcher::describe(Recordset& rs, SQLSMALLINT count) {
         plans_.push_back(std::move(p));
     }
     return true;
+}
+
+// A driver's decimal text as the column keeps it: blanks dropped, and a decimal comma (a
+// client set to such a locale) made a period. The digits stay as they came.
+void AppendDecimal(ColumnStore& c, const char* at, size_t n) {
+    while (n > 0 && (at[n - 1] == ' ' || at[n - 1] == '\0')) --n;
+    while (n > 0 && *at == ' ') ++at, --n;
+    if (std::memchr(at, ',', n) && !std::memchr(at, '.', n)) {
+        std::string text(at, n);
+        std::replace(text.begin(), text.end(), ',', '.');
+        c.appendBytes(text.data(), text.size());
+        return;
+    }
+    c.appendBytes(at, n);
 }
 
 void Fetcher::store(Recordset& rs, size_t column, SQLULEN row) {
@@ -690,6 +716,7 @@ void Fetcher::store(Recordset& rs, size_t column, SQLULEN row) {
         break;
     }
     case StorageKind::Bytes: c.appendBytes(at, size_t(std::min(ind, p.width))); break;
+    case StorageKind::Decimal: AppendDecimal(c, at, size_t(std::min(ind, p.width - 1))); break;
     default:
         if (p.cType == SQL_C_WCHAR) {
             const QByteArray utf8 = WideToUtf8(at, size_t(std::min(ind, p.width - 2)));
@@ -739,6 +766,8 @@ bool Fetcher::getData(Recordset& rs, size_t column) {
     if (p.cType == SQL_C_WCHAR) {
         const QByteArray utf8 = WideToUtf8(scratch_.data(), have);
         c.appendBytes(utf8.constData(), size_t(utf8.size()));
+    } else if (p.kind == StorageKind::Decimal) {
+        AppendDecimal(c, scratch_.data(), have);
     } else {
         c.appendBytes(scratch_.data(), have);
     }
@@ -768,7 +797,7 @@ bool Fetcher::fetch(BlockFill& fill, bool rowMode, bool* restart, qint64 skip) {
     bool gettingData = false;
     for (size_t i = 0; i < plans_.size(); ++i) {
         Plan& p = plans_[i];
-        const bool varLength = p.kind == StorageKind::Text || p.kind == StorageKind::Bytes;
+        const bool varLength = IsByteKind(p.kind);
         if (rowMode && varLength && !getBound) gettingData = true;
         p.bound = !rowMode || (varLength ? getBound : (anyColumn || !gettingData));
         if (rowMode && varLength && getBound) p.width = std::min(p.width, kRowModeWidth);

@@ -1,4 +1,5 @@
 #include "db/recordset.h"
+#include "db/values.h"
 #include "db/write_back.h"
 #include <QLocale>
 #include <algorithm>
@@ -49,15 +50,8 @@ int CompareCells(const ColumnStore& c, size_t a, size_t b) {
         if (r != 0) return r < 0 ? -1 : 1;
         return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
     }
-    case StorageKind::Variant: {
-        const QVariant& x = c.variantAt(a);
-        const QVariant& y = c.variantAt(b);
-        const QPartialOrdering o = QVariant::compare(x, y);
-        if (o == QPartialOrdering::Less) return -1;
-        if (o == QPartialOrdering::Greater) return 1;
-        if (o == QPartialOrdering::Equivalent) return 0;
-        return x.toString().compare(y.toString(), Qt::CaseInsensitive);
-    }
+    case StorageKind::Decimal: return CompareDecimalText(c.bytesAt(a), c.bytesAt(b));
+    case StorageKind::Variant: return CompareValues(c.variantAt(a), c.variantAt(b));
     }
     return 0;
 }
@@ -89,6 +83,49 @@ std::optional<qint64> ToInteger(const QVariant& v) {
     const std::optional<double> d = ToDouble(v);
     if (!d || !std::isfinite(*d) || std::fabs(*d) >= 9.2e18) return std::nullopt;
     return qint64(std::llround(*d));
+}
+
+// A number as exact decimal text: integers and plain decimal text as they are, doubles in the
+// shortest form that reads back the same.
+std::optional<QString> ToDecimalText(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool) return std::nullopt;
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        QString s = v.toString().trimmed();
+        if (s.startsWith(u'+')) s.remove(0, 1);
+        if (IsDecimalText(QStringView(s))) return s;
+    }
+    const int id = v.typeId();
+    if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong)
+        return ExactNumberText(v);
+    const std::optional<double> d = ToDouble(v);
+    if (!d || !std::isfinite(*d)) return std::nullopt;
+    return DecimalTextOf(*d);
+}
+
+// A value for a column holding values of mixed types, kept as the type it is; text that reads
+// as the field's own kind (a number in a number column, a date in a date column) becomes that,
+// as the engines with per-value types store it.
+QVariant MixedColumnValue(const Field& field, const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return value;
+    const QString text = value.toString().trimmed();
+    switch (StorageKindFor(field.type, field.precision, field.numericScale)) {
+    case StorageKind::Int:
+    case StorageKind::Double:
+    case StorageKind::Decimal: {
+        if (field.type == Type::Boolean) break;
+        bool ok = false;
+        const qlonglong i = text.toLongLong(&ok);
+        if (ok) return i;
+        const double d = text.toDouble(&ok);
+        if (ok && std::isfinite(d) && IsDecimalText(QStringView(text))) return d;
+        break;
+    }
+    case StorageKind::DateTime:
+        if (std::optional<QVariant> v = Recordset::convertValue(field, value, nullptr); v && v->isValid()) return *v;
+        break;
+    default: break;
+    }
+    return value;
 }
 
 }  // namespace
@@ -148,6 +185,7 @@ QVariant Recordset::cellValue(const Field& field, const ColumnStore& column, siz
         const QByteArrayView b = column.bytesAt(row);
         return QString::fromUtf8(b.data(), b.size());
     }
+    case StorageKind::Decimal: return QString::fromLatin1(column.bytesAt(row));
     case StorageKind::Bytes: return column.bytesAt(row).toByteArray();
     case StorageKind::Variant: return column.variantAt(row);
     }
@@ -155,6 +193,10 @@ QVariant Recordset::cellValue(const Field& field, const ColumnStore& column, siz
 }
 
 std::optional<QVariant> Recordset::convertValue(const Field& field, const QVariant& value, DbError* error) {
+    return convertValue(field, StorageKindFor(field.type, field.precision, field.numericScale), value, error);
+}
+
+std::optional<QVariant> Recordset::convertValue(const Field& field, StorageKind kind, const QVariant& value, DbError* error) {
     auto mismatch = [&]() -> std::optional<QVariant> {
         if (error) {
             *error = DbError{Error::TypeMismatch, kSource,
@@ -164,7 +206,6 @@ std::optional<QVariant> Recordset::convertValue(const Field& field, const QVaria
         return std::nullopt;
     };
     if (IsNullValue(value)) return QVariant();
-    const StorageKind kind = StorageKindFor(field.type, field.precision, field.numericScale);
     const bool emptyText = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
     switch (kind) {
     case StorageKind::Int: {
@@ -218,17 +259,23 @@ std::optional<QVariant> Recordset::convertValue(const Field& field, const QVaria
         if (value.typeId() == QMetaType::QDate) return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         if (!value.canConvert<QString>()) return mismatch();
         return value.toString();
+    case StorageKind::Decimal: {
+        if (emptyText) return QVariant();
+        const std::optional<QString> text = ToDecimalText(value);
+        if (!text) return mismatch();
+        return *text;
+    }
     case StorageKind::Bytes:
         if (value.typeId() == QMetaType::QString) return value.toString().toUtf8();
         if (!value.canConvert<QByteArray>()) return mismatch();
         return value.toByteArray();
-    case StorageKind::Variant: return value;
+    case StorageKind::Variant: return MixedColumnValue(field, value);
     }
     return mismatch();
 }
 
 bool Recordset::storeCell(const Field& field, ColumnStore& column, size_t row, const QVariant& input, DbError* error) {
-    const std::optional<QVariant> value = convertValue(field, input, error);
+    const std::optional<QVariant> value = convertValue(field, column.kind(), input, error);
     if (!value) return false;
     if (IsNullValue(*value)) {
         column.setNull(row);
@@ -246,6 +293,7 @@ bool Recordset::storeCell(const Field& field, ColumnStore& column, size_t row, c
             column.setInt(row, EncodeDateTime(value->toDateTime().date(), value->toDateTime().time()));
         break;
     case StorageKind::Text: column.setBytes(row, value->toString().toUtf8()); break;
+    case StorageKind::Decimal: column.setBytes(row, value->toString().toLatin1()); break;
     case StorageKind::Bytes: column.setBytes(row, value->toByteArray()); break;
     case StorageKind::Variant: column.setVariant(row, *value); break;
     }
@@ -274,13 +322,20 @@ qint64 Recordset::originalIndex(size_t row) const {
     return it == originalIndex_.end() ? -1 : qint64(it->second);
 }
 
+// A decimal is compared with a criteria's number as a number, not as its text.
+QVariant Recordset::criteriaValue(int field, size_t row) const {
+    const ColumnStore& c = columns_[size_t(field)];
+    if (c.kind() == StorageKind::Decimal && !c.isNull(row)) return c.bytesAt(row).toByteArray().toDouble();
+    return cellValue(fields_[size_t(field)], c, row);
+}
+
 bool Recordset::visible(size_t row) const {
     const uint8_t s = statuses_[row];
     if (s == Removed) return false;
     if (filter_.kind == Filter::Kind::PendingRecords) return s != uint8_t(RecordStatus::Unchanged);
     if (s == uint8_t(RecordStatus::Deleted)) return false;
     if (criteria_) {
-        return criteria_->matches([&](int f) { return cellValue(fields_[size_t(f)], columns_[size_t(f)], row); });
+        return criteria_->matches([&](int f) { return criteriaValue(f, row); });
     }
     return true;
 }
@@ -341,7 +396,7 @@ bool Recordset::appendRows(Recordset&& block) {
     if (block.fields_.size() != fields_.size())
         return fail(Error::TypeMismatch, QStringLiteral("The rows to append have %1 fields, not %2").arg(block.fields_.size()).arg(fields_.size()));
     for (size_t f = 0; f < fields_.size(); ++f) {
-        if (block.columns_[f].kind() != columns_[f].kind())
+        if (block.fields_[f].type != fields_[f].type)
             return fail(Error::TypeMismatch, QStringLiteral("The field %1 of the rows to append is of another type").arg(fields_[f].name));
     }
     if (block.hasPendingChanges()) return fail(Error::ReadOnly, QStringLiteral("The rows to append hold pending changes"));
@@ -349,6 +404,12 @@ bool Recordset::appendRows(Recordset&& block) {
     const size_t added = block.statuses_.size();
     for (const ColumnStore& c : block.columns_) {
         if (c.size() != added) return fail(Error::TypeMismatch, QStringLiteral("The rows to append are incomplete"));
+    }
+    // A column widened in one part (values of mixed types) is widened in the whole.
+    for (size_t f = 0; f < fields_.size(); ++f) {
+        const StorageKind kind = CommonKind(block.columns_[f].kind(), columns_[f].kind());
+        widenColumn(int(f), kind);
+        block.widenColumn(int(f), kind);
     }
     const qint64 oldViewSize = viewSize();
     for (size_t f = 0; f < fields_.size(); ++f) columns_[f].append(std::move(block.columns_[f]));
@@ -394,6 +455,47 @@ bool Recordset::appendRows(Recordset&& block) {
     else if (wasPastEnd) pos_ = viewSize();
     succeed();
     return true;
+}
+
+namespace {
+
+ColumnStore WidenedCopy(const Field& field, const ColumnStore& column, StorageKind kind) {
+    ColumnStore out(kind);
+    out.reserve(column.size());
+    for (size_t row = 0; row < column.size(); ++row) {
+        if (column.isNull(row)) {
+            out.appendNull();
+        } else if (column.kind() == StorageKind::DateTime) {
+            const QString text = DateTimeCellText(field.type, column.intAt(row));
+            if (kind == StorageKind::Variant) {
+                out.appendVariant(text);
+            } else {
+                const QByteArray bytes = text.toUtf8();
+                out.appendBytes(bytes.constData(), size_t(bytes.size()));
+            }
+        } else {
+            out.appendVariant(Recordset::cellValue(field, column, row));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+StorageKind Recordset::CommonKind(StorageKind a, StorageKind b) {
+    if (a == b) return a;
+    const auto dateOrText = [](StorageKind k) { return k == StorageKind::DateTime || k == StorageKind::Text; };
+    return dateOrText(a) && dateOrText(b) ? StorageKind::Text : StorageKind::Variant;
+}
+
+void Recordset::widenColumn(int field, StorageKind kind) {
+    ColumnStore& column = columns_[size_t(field)];
+    if (column.kind() == kind || column.kind() == StorageKind::Variant) return;
+    // Only dates have a text of their own; anything else widens to values of any type.
+    if (kind == StorageKind::Text && column.kind() != StorageKind::DateTime) kind = StorageKind::Variant;
+    const Field& f = fields_[size_t(field)];
+    column = WidenedCopy(f, column, kind);
+    originals_[size_t(field)] = WidenedCopy(f, originals_[size_t(field)], kind);
 }
 
 void Recordset::finishFrom(const Recordset& result) {
@@ -621,7 +723,7 @@ bool Recordset::setValue(int field, const QVariant& value) {
     if (deletedCurrent_ >= 0 || !hasCurrent()) return fail(Error::NoCurrentRecord, QStringLiteral("There is no current record"));
     if (status() == RecordStatus::Deleted) return fail(Error::NoCurrentRecord, QStringLiteral("The current record is deleted"));
     DbError error;
-    const std::optional<QVariant> converted = convertValue(fields_[size_t(field)], value, &error);
+    const std::optional<QVariant> converted = convertValue(fields_[size_t(field)], columns_[size_t(field)].kind(), value, &error);
     if (!converted) {
         lastError_ = error;
         return false;
@@ -904,7 +1006,7 @@ bool Recordset::find(const QString& text, qint64 skipRecords, SearchDirection di
     for (qint64 i = start; forward ? i < n : i >= 0; forward ? ++i : --i) {
         if (i < 0 || i >= n) continue;
         const size_t row = viewAt(i);
-        if (criteria->matches([&](int f) { return cellValue(fields_[size_t(f)], columns_[size_t(f)], row); })) {
+        if (criteria->matches([&](int f) { return criteriaValue(f, row); })) {
             pos_ = i;
             succeed();
             return true;

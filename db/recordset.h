@@ -185,9 +185,21 @@ public:
 
     // Value conversions between a field's storage and QVariant.
     static QVariant cellValue(const Field& field, const ColumnStore& column, size_t row);
-    // Converts value to the field's type; false (and error) when it does not convert.
+    // Converts value to the kind of the column; false (and error) when it does not convert. A
+    // column of mixed values takes any value as the type it is.
     static bool storeCell(const Field& field, ColumnStore& column, size_t row, const QVariant& value, DbError* error);
+    // Converts value to the field's type (to the given column kind).
     static std::optional<QVariant> convertValue(const Field& field, const QVariant& value, DbError* error);
+    static std::optional<QVariant> convertValue(const Field& field, StorageKind kind, const QVariant& value, DbError* error);
+    // Widens a column for a value its kind cannot hold exactly: to Variant (values of any type)
+    // or, from dates, to Text. Its cells and their values before editing keep their values: a
+    // date becomes its text ("2024-01-02 10:30:00") where the column becomes text or mixed, as
+    // an engine that keeps dates as text holds it; others their own type.
+    void widenColumn(int field, StorageKind kind);
+    void makeMixed(int field) { widenColumn(field, StorageKind::Variant); }
+    // The kind two parts of one column widen to when they differ: Text for dates and text,
+    // Variant otherwise.
+    static StorageKind CommonKind(StorageKind a, StorageKind b);
 
 private:
     enum : uint8_t { Removed = 4 };  // a physical row that no longer exists (new row undone)
@@ -200,6 +212,7 @@ private:
     void rebuildView();
     void materializeView();
     bool visible(size_t row) const;
+    QVariant criteriaValue(int field, size_t row) const;
     void snapshotOriginal(size_t row);
     void restoreOriginal(size_t row);
     void dropOriginal(size_t row);

@@ -68,6 +68,8 @@ void BlockFill::startBlock() {
     // while it fills, and its size is about what it costs the receiver.
     bytesPerRow_.resize(size_t(block_.fieldCount()), 0.0);
     for (int i = 0; i < block_.fieldCount(); ++i) {
+        // A column widened for values of mixed types stays so in the next blocks.
+        if (size_t(i) < widened_.size()) block_.widenColumn(i, widened_[size_t(i)]);
         ColumnStore& c = block_.column(i);
         c.reserve(size_t(blockTarget_));
         if (bytesPerRow_[size_t(i)] > 0) c.reserveBytes(size_t(bytesPerRow_[size_t(i)] * double(blockTarget_) * 1.1));
@@ -88,8 +90,11 @@ bool BlockFill::handOver() {
         return false;
     }
     const qint64 rows = qint64(block_.physicalRowCount());
-    for (int i = 0; i < block_.fieldCount(); ++i)
+    widened_.resize(size_t(block_.fieldCount()));
+    for (int i = 0; i < block_.fieldCount(); ++i) {
         bytesPerRow_[size_t(i)] = double(block_.column(i).arena().size()) / double(std::max<qint64>(rows, 1));
+        widened_[size_t(i)] = block_.column(i).kind();
+    }
     block_.moveFirst();
     const bool more = options_.sink(std::move(block_));
     handedRows_ += rows;

@@ -72,6 +72,7 @@ private:
     bool streaming_;
     Recordset block_;
     std::vector<double> bytesPerRow_;  // text and binary columns, as the last block held them
+    std::vector<StorageKind> widened_;  // what columns widened to (values of mixed types)
     qint64 blockTarget_ = kFirstBlockRows;
     qint64 total_ = 0;
     qint64 reported_ = 0;

@@ -202,6 +202,7 @@ void PutColumn(Writer& w, const ColumnStore& c) {
     case StorageKind::DateTime: w.raw(c.ints().data(), n * 8); break;
     case StorageKind::Double: w.raw(c.doubles().data(), n * 8); break;
     case StorageKind::Text:
+    case StorageKind::Decimal:
     case StorageKind::Bytes:
         w.raw(c.ends().data(), n * 8);
         w.put<uint64_t>(n ? c.ends()[n - 1] : 0);
@@ -213,11 +214,15 @@ void PutColumn(Writer& w, const ColumnStore& c) {
     }
 }
 
+// The column takes the kind the file gives (a field's values may be kept in another kind than
+// its type's: mixed values, or exact decimals saved before they had a kind of their own).
 bool GetColumn(Reader& r, ColumnStore& c, size_t n) {
-    if (r.get<uint8_t>() != uint8_t(c.kind())) {
+    const uint8_t kind = r.get<uint8_t>();
+    if (kind < uint8_t(StorageKind::Int) || kind > uint8_t(StorageKind::Decimal)) {
         r.fail();
         return false;
     }
+    c = ColumnStore(StorageKind(kind));
     const size_t words = (n + 63) / 64;
     if (!r.fits(words, 8)) return false;
     std::vector<uint64_t> nulls(words);
@@ -239,6 +244,7 @@ bool GetColumn(Reader& r, ColumnStore& c, size_t n) {
         break;
     }
     case StorageKind::Text:
+    case StorageKind::Decimal:
     case StorageKind::Bytes: {
         if (!r.fits(n, 8)) return false;
         std::vector<uint64_t> ends(n);
@@ -274,6 +280,18 @@ bool GetColumn(Reader& r, ColumnStore& c, size_t n) {
     return !r.failed();
 }
 
+// A field's values are kept in its type's kind, or mixed, dates as text; a number in any
+// number kind (files saved before exact decimals had a kind of their own hold them as doubles).
+bool KindSuits(const Field& field, StorageKind kind) {
+    const StorageKind own = StorageKindFor(field.type, field.precision, field.numericScale);
+    if (kind == own || kind == StorageKind::Variant) return true;
+    if (own == StorageKind::DateTime && kind == StorageKind::Text) return true;
+    const auto number = [](StorageKind k) {
+        return k == StorageKind::Int || k == StorageKind::Double || k == StorageKind::Decimal;
+    };
+    return number(own) && number(kind) && IsFloatingType(field.type);
+}
+
 // The column without removed rows and with edited text cells folded back into the arena.
 ColumnStore Compacted(const ColumnStore& c, const std::vector<size_t>& rows) {
     ColumnStore out(c.kind());
@@ -291,7 +309,15 @@ DbError FileError(const QString& description) {
 bool WriteRecordset(const Recordset& rs, QIODevice& out, QString* error) {
     Writer w(out);
     w.raw(kMagic, sizeof kMagic);
-    w.put<quint32>(kRstFormatVersion);
+    // Format 1 while every column is kept as its field's type was before format 2.
+    quint32 version = 1;
+    for (int f = 0; f < rs.fieldCount(); ++f) {
+        const Field& field = rs.field(f);
+        const StorageKind kind = rs.column(f).kind();
+        if (kind == StorageKind::Decimal || kind != StorageKindFor(field.type, field.precision, field.numericScale))
+            version = kRstFormatVersion;
+    }
+    w.put<quint32>(version);
     w.put<quint32>(0);
     w.put<quint32>(quint32(rs.fieldCount()));
     for (const Field& f : rs.fields()) {
@@ -393,8 +419,8 @@ std::unique_ptr<Recordset> ReadRecordset(QByteArrayView data, QString* error) {
     }
     std::vector<ColumnStore> columns, originals;
     for (int f = 0; f < rs->fieldCount(); ++f) {
-        columns.emplace_back(rs->column(f).kind());
-        if (!GetColumn(r, columns.back(), size_t(rowCount))) return damaged(r);
+        columns.emplace_back();
+        if (!GetColumn(r, columns.back(), size_t(rowCount)) || !KindSuits(rs->field(f), columns.back().kind())) return damaged(r);
     }
     const uint64_t originalCount = r.get<uint64_t>();
     if (!r.fits(originalCount, 8) || originalCount > rowCount) return damaged(r);
@@ -407,8 +433,9 @@ std::unique_ptr<Recordset> ReadRecordset(QByteArrayView data, QString* error) {
         previous = row;
     }
     for (int f = 0; f < rs->fieldCount(); ++f) {
-        originals.emplace_back(rs->column(f).kind());
+        originals.emplace_back();
         if (!GetColumn(r, originals.back(), size_t(originalCount))) return damaged(r);
+        if (originals.back().kind() != columns[size_t(f)].kind()) return damaged(r);
     }
     char end[8] = {};
     if (!r.raw(end, sizeof end) || std::memcmp(end, kEndMagic, sizeof end) != 0) return damaged(r);

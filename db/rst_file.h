@@ -10,7 +10,9 @@
 //   u64 originals, their row numbers, one column block per field
 //   "KVRSTEND"
 // A column block is the storage kind, the null bitmap, then 8-byte values, or end offsets and
-// an arena for text and binary, or tagged values for variants.
+// an arena for text, binary and decimal text, or tagged values for variants. Format 2 adds
+// columns kept in another kind than their field's (values of mixed types, exact decimals);
+// a file without them is written as format 1, which older versions read.
 #include "db/connection.h"
 #include <QByteArrayView>
 #include <QIODevice>
@@ -20,7 +22,7 @@ namespace db {
 
 class Recordset;
 
-constexpr quint32 kRstFormatVersion = 1;
+constexpr quint32 kRstFormatVersion = 2;
 
 // Writes atomically (a temporary file renamed over path). False and error on failure.
 bool SaveRecordsetFile(const Recordset& rs, const QString& path, DbError* error = nullptr);

@@ -2,6 +2,7 @@
 #include <cctype>
 #include "db/recordset.h"
 #include "db/result_fill.h"
+#include "db/values.h"
 #include <QRegularExpression>
 #include <sqlite3.h>
 #include <cmath>
@@ -75,96 +76,126 @@ DeclaredType TypeOfDeclaration(const QString& declaration) {
 }
 
 // Reads "n" digits; false when they are not there.
-bool Digits(const char*& p, const char* end, int n, int* value) {
+bool Digits(const char*& p, int n, int* value) {
     int v = 0;
     for (int i = 0; i < n; ++i, ++p) {
-        if (p >= end || *p < '0' || *p > '9') return false;
+        if (*p < '0' || *p > '9') return false;
         v = v * 10 + (*p - '0');
     }
     *value = v;
     return true;
 }
 
-// "HH:MM[:SS[.fff]]" as microseconds of the day.
-bool ParseTime(const char*& p, const char* end, int64_t* micros) {
+bool TimeOfDay(const char* p, int64_t* micros) {
     int h = 0, mi = 0, s = 0;
-    if (!Digits(p, end, 2, &h) || p >= end || *p++ != ':' || !Digits(p, end, 2, &mi)) return false;
-    int64_t fraction = 0;
-    if (p < end && *p == ':') {
-        ++p;
-        if (!Digits(p, end, 2, &s)) return false;
-        if (p < end && *p == '.') {
-            ++p;
-            int64_t scale = 100000;
-            for (; p < end && *p >= '0' && *p <= '9'; ++p, scale /= 10) fraction += (*p - '0') * scale;
-        }
-    }
+    if (!Digits(p, 2, &h) || *p++ != ':' || !Digits(p, 2, &mi) || *p++ != ':' || !Digits(p, 2, &s)) return false;
     if (h > 23 || mi > 59 || s > 59) return false;
-    *micros = (int64_t(h) * 3600 + mi * 60 + s) * 1000000 + fraction;
+    *micros = (int64_t(h) * 3600 + mi * 60 + s) * 1000000;
     return true;
 }
 
-// Dates are kept as text ("YYYY-MM-DD[ HH:MM:SS[.fff]]") or as julian day numbers.
-bool DateTimeValue(sqlite3_stmt* stmt, int column, int valueType, int type, int64_t* value) {
-    if (valueType == SQLITE_INTEGER || valueType == SQLITE_FLOAT) {
-        const double jd = sqlite3_column_double(stmt, column) + 0.5;
-        const double day = std::floor(jd);
-        const int64_t micros = int64_t(std::llround((jd - day) * double(kMicrosPerDay)));
-        *value = type == Type::DBTime ? micros : int64_t(day) * kMicrosPerDay + micros;
-        return day > 0;
-    }
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    if (!p) return false;
-    const char* end = p + sqlite3_column_bytes(stmt, column);
-    while (p < end && *p == ' ') ++p;
+// SQLite keeps dates as text. A text is a date (or time, or date and time) of the column's type
+// only in the one form the value is written back in, "YYYY-MM-DD", "HH:MM:SS" or
+// "YYYY-MM-DD HH:MM:SS": anything else ('02/01/2024', '', a time in a DATE column, a fraction of
+// a second) would not show, export or compare as it is stored, so it stays text.
+bool CanonicalDateTime(const char* p, size_t n, int type, int64_t* value) {
+    const size_t expected = type == Type::DBDate ? 10 : (type == Type::DBTime ? 8 : 19);
+    if (n != expected) return false;
+    if (type == Type::DBTime) return TimeOfDay(p, value);
     int y = 0, mo = 0, d = 0;
-    const char* start = p;
-    if (Digits(p, end, 4, &y) && p < end && *p++ == '-' && Digits(p, end, 2, &mo) && p < end && *p++ == '-' && Digits(p, end, 2, &d)) {
-        const QDate date(y, mo, d);
-        if (!date.isValid()) return false;
-        int64_t micros = 0;
-        if (p < end && (*p == ' ' || *p == 'T')) {
-            ++p;
-            if (!ParseTime(p, end, &micros)) micros = 0;
-        }
-        *value = type == Type::DBTime ? micros : date.toJulianDay() * kMicrosPerDay + micros;
-        return true;
-    }
-    p = start;
+    if (!Digits(p, 4, &y) || *p++ != '-' || !Digits(p, 2, &mo) || *p++ != '-' || !Digits(p, 2, &d)) return false;
+    const QDate date(y, mo, d);
+    if (!date.isValid()) return false;
     int64_t micros = 0;
-    if (type == Type::DBTime && ParseTime(p, end, &micros)) {
-        *value = micros;
-        return true;
-    }
-    return false;
+    if (type != Type::DBDate && (*p++ != ' ' || !TimeOfDay(p, &micros))) return false;
+    *value = date.toJulianDay() * kMicrosPerDay + micros;
+    return true;
 }
 
-void StoreCell(sqlite3_stmt* stmt, int i, int type, ColumnStore& c) {
+constexpr int64_t kMaxExactDouble = int64_t(1) << 53;
+
+// Stores the value when the column's kind holds it exactly; false when it does not.
+bool StoreTyped(sqlite3_stmt* stmt, int i, int valueType, int type, ColumnStore& c) {
+    switch (c.kind()) {
+    case StorageKind::Int: {
+        if (valueType != SQLITE_INTEGER) return false;
+        const int64_t v = sqlite3_column_int64(stmt, i);
+        if (type == Type::Boolean && v != 0 && v != 1) return false;
+        c.appendInt(v);
+        return true;
+    }
+    case StorageKind::Double:
+        if (valueType == SQLITE_INTEGER) {
+            const int64_t v = sqlite3_column_int64(stmt, i);
+            if (v > kMaxExactDouble || v < -kMaxExactDouble) return false;
+            c.appendDouble(double(v));
+            return true;
+        }
+        if (valueType != SQLITE_FLOAT) return false;
+        c.appendDouble(sqlite3_column_double(stmt, i));
+        return true;
+    case StorageKind::DateTime: {
+        if (valueType != SQLITE_TEXT) return false;
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        int64_t v = 0;
+        if (!text || !CanonicalDateTime(text, size_t(sqlite3_column_bytes(stmt, i)), type, &v)) return false;
+        c.appendInt(v);
+        return true;
+    }
+    case StorageKind::Bytes: {
+        if (valueType != SQLITE_BLOB) return false;
+        const void* data = sqlite3_column_blob(stmt, i);
+        c.appendBytes(static_cast<const char*>(data), size_t(sqlite3_column_bytes(stmt, i)));
+        return true;
+    }
+    case StorageKind::Text: {
+        if (valueType != SQLITE_TEXT) return false;
+        const unsigned char* text = sqlite3_column_text(stmt, i);
+        c.appendBytes(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(stmt, i)));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// A value of a mixed column, as the type SQLite keeps it (a date is text there).
+QVariant MixedValue(sqlite3_stmt* stmt, int i, int valueType, int type) {
+    switch (valueType) {
+    case SQLITE_INTEGER: {
+        const qlonglong v = sqlite3_column_int64(stmt, i);
+        if (type == Type::Boolean && (v == 0 || v == 1)) return v == 1;
+        return v;
+    }
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+    case SQLITE_BLOB: {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return QByteArray(data, sqlite3_column_bytes(stmt, i));
+    }
+    default: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
+    }
+    }
+}
+
+// Every value reaches the recordset as SQLite keeps it: a value the column's kind cannot hold
+// exactly widens the column instead of being converted. A date column meeting other text
+// becomes text (its dates were their text already); any other value makes the column mixed.
+void StoreCell(sqlite3_stmt* stmt, int i, int type, Recordset& target) {
+    ColumnStore& c = target.column(i);
     const int valueType = sqlite3_column_type(stmt, i);
     if (valueType == SQLITE_NULL) {
         c.appendNull();
         return;
     }
-    switch (c.kind()) {
-    case StorageKind::Int: c.appendInt(sqlite3_column_int64(stmt, i)); break;
-    case StorageKind::Double: c.appendDouble(sqlite3_column_double(stmt, i)); break;
-    case StorageKind::DateTime: {
-        int64_t v = 0;
-        if (DateTimeValue(stmt, i, valueType, type, &v)) c.appendInt(v);
-        else c.appendNull();
-        break;
+    if (c.kind() != StorageKind::Variant && StoreTyped(stmt, i, valueType, type, c)) return;
+    if (c.kind() == StorageKind::DateTime && valueType == SQLITE_TEXT) {
+        target.widenColumn(i, StorageKind::Text);
+        StoreTyped(stmt, i, valueType, type, target.column(i));
+        return;
     }
-    case StorageKind::Bytes: {
-        const void* data = sqlite3_column_blob(stmt, i);
-        c.appendBytes(static_cast<const char*>(data), size_t(sqlite3_column_bytes(stmt, i)));
-        break;
-    }
-    default: {
-        const unsigned char* text = sqlite3_column_text(stmt, i);
-        c.appendBytes(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(stmt, i)));
-        break;
-    }
-    }
+    target.makeMixed(i);
+    target.column(i).appendVariant(MixedValue(stmt, i, valueType, type));
 }
 
 QString DateTimeText(const QVariant& value, int type) {
@@ -174,26 +205,43 @@ QString DateTimeText(const QVariant& value, int type) {
     return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+int BindText(sqlite3_stmt* stmt, int index, const QString& text) {
+    const QByteArray v = text.toUtf8();
+    return sqlite3_bind_text(stmt, index, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+}
+
+// Numbers go in as the value holds them: an integer beyond 2^53 or a decimal a double cannot
+// hold is never rounded on the way (decimal text is compared by the column's affinity).
+int BindNumber(sqlite3_stmt* stmt, int index, const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Bool: return sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong: return sqlite3_bind_int64(stmt, index, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return sqlite3_bind_double(stmt, index, v.toDouble());
+    default: break;
+    }
+    const QString text = v.toString().trimmed();
+    bool ok = false;
+    const qlonglong i = text.toLongLong(&ok);
+    if (ok) return sqlite3_bind_int64(stmt, index, i);
+    const double d = text.toDouble(&ok);
+    if (ok && ExactNumberText(d) == text) return sqlite3_bind_double(stmt, index, d);
+    return BindText(stmt, index, v.toString());
+}
+
 int BindParameter(sqlite3_stmt* stmt, int index, const Parameter& p) {
     if (!p.value.isValid() || p.value.isNull()) return sqlite3_bind_null(stmt, index);
     const int type = BindingType(p);
-    switch (StorageKindFor(type, 18, 0)) {
-    case StorageKind::Int:
-        return sqlite3_bind_int64(stmt, index, type == Type::Boolean ? (p.value.toBool() ? 1 : 0) : p.value.toLongLong());
-    case StorageKind::Double: return sqlite3_bind_double(stmt, index, p.value.toDouble());
-    case StorageKind::DateTime: {
-        const QByteArray text = DateTimeText(p.value, type).toUtf8();
-        return sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    }
-    case StorageKind::Bytes: {
+    if (type == Type::Boolean) return sqlite3_bind_int64(stmt, index, p.value.toBool() ? 1 : 0);
+    if (IsIntegerType(type) || IsFloatingType(type)) return BindNumber(stmt, index, p.value);
+    if (IsDateType(type)) return BindText(stmt, index, DateTimeText(p.value, type));
+    if (IsBinaryType(type)) {
         const QByteArray v = p.value.toByteArray();
         return sqlite3_bind_blob(stmt, index, v.constData(), int(v.size()), SQLITE_TRANSIENT);
     }
-    default: {
-        const QByteArray v = p.value.toString().toUtf8();
-        return sqlite3_bind_text(stmt, index, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    }
-    }
+    return BindText(stmt, index, p.value.toString());
 }
 
 // As through ODBC: INSERT, UPDATE and DELETE report their rows, other statements without
@@ -528,7 +576,7 @@ std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, c
         const qint64 room = fill.room();
         qint64 rows = 0;
         for (; rc == SQLITE_ROW && rows < room; ++rows) {
-            for (int i = 0; i < columns; ++i) StoreCell(stmt, i, types[size_t(i)], target.column(i));
+            for (int i = 0; i < columns; ++i) StoreCell(stmt, i, types[size_t(i)], target);
             rc = sqlite3_step(stmt);
             if (fill.overdue()) {
                 ++rows;

@@ -1,4 +1,5 @@
 #include "grid/result_grid_model.h"
+#include "db/values.h"
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
@@ -13,13 +14,7 @@ constexpr qsizetype kDisplayLimit = 1024;  // longer texts are cut for painting 
 bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // Equality as the recordset's sort sees it, so that equal values are always adjacent.
-bool SameGroupValue(const QVariant& a, const QVariant& b) {
-    const bool na = IsNull(a), nb = IsNull(b);
-    if (na || nb) return na == nb;
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
-        return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
-    return a == b;
-}
+bool SameGroupValue(const QVariant& a, const QVariant& b) { return db::CompareValues(a, b) == 0; }
 
 QString NumberText(double d) {
     if (!std::isfinite(d)) return QString::number(d);
@@ -655,9 +650,11 @@ QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
         return text;
     }
     case Qt::TextAlignmentRole: {
-        const int type = rs_->field(column).type;
-        if (db::IsIntegerType(type) || db::IsFloatingType(type)) return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
+        // A column of mixed values aligns each value by its own type.
+        const bool number = rs_->column(column).kind() == db::StorageKind::Variant
+                                ? db::IsNumberValue(rs_->valueAt(r.record, column))
+                                : db::IsIntegerType(rs_->field(column).type) || db::IsFloatingType(rs_->field(column).type);
+        return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     default: return {};
     }

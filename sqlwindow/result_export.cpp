@@ -3,7 +3,7 @@
 #include "foundation/app_context.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_model.h"
-#include <QLocale>
+#include <QSet>
 
 namespace {
 const QString kNullForCompare = QStringLiteral("#nulo#");
@@ -20,20 +20,33 @@ QString shownText(const db::Field& field, const QVariant& value) {
 }
 }  // namespace
 
+QString CsvField(const QString& text) {
+    const bool quote = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
+                       text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    if (!quote) return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 QString CsvHeaderLine(const QStringList& captions) {
     QStringList quoted;
     quoted.reserve(captions.size());
-    for (const QString& caption : captions) quoted << QLatin1Char('"') + caption + QLatin1Char('"');
+    for (QString caption : captions)
+        quoted << QLatin1Char('"') + caption.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     return quoted.join(QLatin1Char(';'));
 }
 
 QString CsvValueText(const db::Field& field, const QVariant& value) {
-    const QString text = ResultGridModel::DisplayText(field, value);
     const int type = value.typeId();
-    if (isNull(value) || field.type == db::Type::DBTime || (type != QMetaType::QDateTime && type != QMetaType::QDate))
-        return text;
-    const QString date = QLocale::system().toString(value.toDate(), QLocale::ShortFormat);
-    return text.contains(QLatin1Char(':')) ? date : QLatin1Char('\'') + date + QLatin1Char('\'');
+    if (!isNull(value) && field.type != db::Type::DBTime && (type == QMetaType::QDateTime || type == QMetaType::QDate)) {
+        // The file must read the same on any machine: no locale's date form, no lost time.
+        const QDateTime at = type == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        if (type == QMetaType::QDate || field.type == db::Type::DBDate || at.time() == QTime(0, 0))
+            return QLatin1Char('\'') + at.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+        return at.toString(at.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return CsvField(ResultGridModel::DisplayText(field, value));
 }
 
 QString CsvDataLine(const db::Recordset& rs, qint64 record, const std::vector<int>& fields) {
@@ -44,6 +57,19 @@ QString CsvDataLine(const db::Recordset& rs, qint64 record, const std::vector<in
 }
 
 QString GroupCsvFileName(const QString& groupValue) { return SafeFileName(groupValue) + QStringLiteral(".csv"); }
+
+QStringList GroupCsvFileNames(const QStringList& groupValues) {
+    QStringList names;
+    QSet<QString> used;
+    for (const QString& value : groupValues) {
+        const QString base = SafeFileName(value);
+        QString name = base + QStringLiteral(".csv");
+        for (int n = 2; used.contains(name.toLower()); ++n) name = base + QStringLiteral(" (%1).csv").arg(n);
+        used.insert(name.toLower());
+        names << name;
+    }
+    return names;
+}
 
 QString CountDifferenceText(const QString& heading, qint64 thisCount, qint64 otherCount) {
     return heading + kCrLf + QStringLiteral("This:  ") + QString::number(thisCount) + kCrLf + QStringLiteral("Other: ") +

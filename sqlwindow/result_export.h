@@ -13,17 +13,23 @@
 inline const QString kExportedFolder = QStringLiteral("Exported");
 inline const QString kUngroupedCsvFile = QStringLiteral("DataGrid.csv");
 
-// Each caption in double quotes, joined by ";".
+// Each caption in double quotes (a quote in it doubled), joined by ";".
 QString CsvHeaderLine(const QStringList& captions);
-// A value as written: a date with a time of day in the system's short date format (the time
-// dropped), a date alone in the same format between single quotes, anything else as the grid
-// shows it, unquoted and unescaped (a ";" in it splits the field).
+// A field's text in double quotes, its quotes doubled, when it holds ";", a double quote or a
+// line break, so the line reads back into the same fields; otherwise as it is.
+QString CsvField(const QString& text);
+// A value as written: a date with a time of day as "yyyy-MM-dd HH:mm:ss" (milliseconds when it
+// has them), a date alone as 'yyyy-MM-dd' between single quotes, whatever the system's locale;
+// anything else as the grid shows it, through CsvField.
 QString CsvValueText(const db::Field& field, const QVariant& value);
 // The values of the fields of one record (0-based, in the current order), joined by ";".
 QString CsvDataLine(const db::Recordset& rs, qint64 record, const std::vector<int>& fields);
 // The file of a group: its value made a safe file name (no "/" or "\" can leave the folder)
 // and ".csv".
 QString GroupCsvFileName(const QString& groupValue);
+// The files of the groups in order: a group whose name comes out as an earlier group's
+// (without regard to case) gets " (2)", " (3)"... before ".csv", so no group overwrites another.
+QStringList GroupCsvFileNames(const QStringList& groupValues);
 
 // ---- Compare Results ----
 

@@ -121,9 +121,12 @@ void DataForm::saveToCsv() {
             file.line(header);
             writeRecords(total);
         } else {
+            QStringList values;
+            for (const CsvGroup& group : groups) values << group.value;
+            const QStringList names = GroupCsvFileNames(values);
             for (size_t g = 0; g < groups.size(); ++g) {
-                file.open(QDir(folder).filePath(GroupCsvFileName(groups[g].value)));
-                file.line(groups[g].value);
+                file.open(QDir(folder).filePath(names[qsizetype(g)]));
+                file.line(CsvField(groups[g].value));
                 file.line(header);
                 // Rows added after the grouping follow the last group, as the grid shows them.
                 writeRecords(g + 1 < groups.size() ? record + groups[g].records : total);

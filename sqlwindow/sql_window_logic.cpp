@@ -1,6 +1,7 @@
 #include "sqlwindow/sql_window_logic.h"
 #include "db/field_types.h"
 #include "db/recordset.h"
+#include "db/values.h"
 #include "grid/result_grid_model.h"
 #include "foundation/text_helpers.h"
 #include <cmath>
@@ -24,15 +25,57 @@ bool isQuotedLiteralType(int type) {
     return type == BSTR || type == Binary || type == Char || type == WChar || (type >= VarChar && type <= LongVarBinary);
 }
 
-// Written as the old runtime's Str did: a period whatever the locale, a blank before
-// non-negative numbers.
-QString numberText(double value) {
-    QString text;
-    if (std::floor(value) == value && std::fabs(value) < 1e15)
-        text = QString::number(static_cast<qint64>(value));
-    else
-        text = QString::number(value, 'g', 15);
-    return value >= 0 ? QLatin1Char(' ') + text : text;
+// Every digit of the value, a period whatever the locale, a blank before non-negative
+// numbers: a 16-digit key written in exponent form would find no row.
+QString numberText(const QString& digits) {
+    return digits.startsWith(QLatin1Char('-')) ? digits : QLatin1Char(' ') + digits;
+}
+
+enum class LiteralRule { Number, Date, Quoted, Plain };
+
+LiteralRule ruleForType(int type) {
+    if (isNumberLiteralType(type)) return LiteralRule::Number;
+    if (isDateLiteralType(type)) return LiteralRule::Date;
+    if (isQuotedLiteralType(type)) return LiteralRule::Quoted;
+    return LiteralRule::Plain;
+}
+
+// A date kept as text, as to_date's mask writes it: only "yyyy-MM-dd" and "yyyy-MM-dd
+// HH:mm:ss" are; any other text (another layout, a fraction the mask would drop) is no date.
+QString dateTextOf(const QString& text) {
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) return {};
+    if (text.size() == 10) return text + QStringLiteral(" 00:00:00");
+    const bool time = text.size() == 19 && text[10] == QLatin1Char(' ') &&
+                      QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")).isValid();
+    return time ? text : QString();
+}
+
+// A column may hold values of other types than its own (an engine that types each value): the
+// value's own type decides where it and the column's type disagree, so a text is never written
+// bare and a number never quoted.
+LiteralRule ruleFor(const QVariant& value, int type) {
+    const LiteralRule rule = ruleForType(type);
+    switch (value.typeId()) {
+    case QMetaType::Bool: return rule;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime: return LiteralRule::Date;
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        switch (rule) {
+        case LiteralRule::Number:
+        case LiteralRule::Plain: return db::IsDecimalText(QStringView(text)) ? rule : LiteralRule::Quoted;
+        case LiteralRule::Date: return dateTextOf(text).isEmpty() ? LiteralRule::Quoted : rule;
+        case LiteralRule::Quoted: return rule;
+        }
+        return rule;
+    }
+    case QMetaType::QByteArray: return rule;
+    default:
+        if (db::IsNumberValue(value)) return rule == LiteralRule::Plain ? rule : LiteralRule::Number;
+        return rule;
+    }
 }
 
 // Currency keeps four decimals.
@@ -122,18 +165,28 @@ void NoteInsertion(GridInsertionState& state, std::optional<int> row) {
 QString SqlLiteral(const QVariant& value, int type) {
     if (!value.isValid() || value.isNull()) return QStringLiteral("null");
     if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) return QStringLiteral("null");
-    if (isNumberLiteralType(type)) {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (ok) return numberText(number);
+    switch (ruleFor(value, type)) {
+    case LiteralRule::Number: {
+        const QString digits = db::ExactNumberText(value);
+        if (!digits.isEmpty()) return numberText(digits);
+        break;
     }
-    if (isDateLiteralType(type)) {
-        QDateTime when = value.toDateTime();
-        if (!when.isValid() && value.canConvert<QDate>()) when = QDateTime(value.toDate(), QTime(0, 0));
-        return QStringLiteral("to_date('") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-               QStringLiteral("','yyyy-mm-dd hh24:mi:ss' ) ");
+    case LiteralRule::Date: {
+        const QString mask = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        QString when;
+        if (value.typeId() == QMetaType::QString) when = dateTextOf(value.toString().trimmed());
+        else if (value.typeId() == QMetaType::QTime) when = QDateTime(QDate(1899, 12, 30), value.toTime()).toString(mask);
+        else if (value.typeId() == QMetaType::QDate) when = value.toDate().startOfDay().toString(mask);
+        else when = value.toDateTime().toString(mask);
+        return QStringLiteral("to_date('") + when + QStringLiteral("','yyyy-mm-dd hh24:mi:ss' ) ");
     }
-    if (isQuotedLiteralType(type)) return QLatin1Char('\'') + DoubleSingleQuotes(value.toString()) + QLatin1Char('\'');
+    case LiteralRule::Quoted: return QLatin1Char('\'') + DoubleSingleQuotes(value.toString()) + QLatin1Char('\'');
+    case LiteralRule::Plain: {
+        // Integers with all their digits; a double in its shortest exact form.
+        const QString digits = value.typeId() == QMetaType::Bool ? QString() : db::ExactNumberText(value);
+        return digits.isEmpty() ? value.toString() : digits;
+    }
+    }
     return value.toString();
 }
 

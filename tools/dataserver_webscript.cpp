@@ -128,7 +128,8 @@ void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
         out.append(buffer, p);
         return;
     }
-    case db::StorageKind::Text: {
+    case db::StorageKind::Text:
+    case db::StorageKind::Decimal: {
         const QByteArrayView b = column.bytesAt(row);
         out.append(b.data(), size_t(b.size()));
         return;

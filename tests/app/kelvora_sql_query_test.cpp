@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QVariantMap>
+#include "db/values.h"
 
 namespace {
 
@@ -84,8 +87,8 @@ TEST_F(KelvoraSqlQueryTest, CsvQuotesWhatNeedsItAndKeepsNullApartFromEmpty) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     const QByteArray expected =
         "id,txt,r,b,d,dt,f,big\n"
-        "1,plain,1.5,00ff,2020-01-02,2020-01-02T03:04:05,1,9223372036854775807\n"
-        "2,\"a,b\",-0.1,,,1999-12-31T23:59:58.250,0,-9223372036854775808\n"
+        "1,plain,1.5,00ff,2020-01-02,2020-01-02 03:04:05,1,9223372036854775807\n"
+        "2,\"a,b\",-0.1,,,1999-12-31 23:59:58.250,0,-9223372036854775808\n"
         "3,\"say \"\"hi\"\"\",1e+300,\"\",,,,0\n"
         "4,\"two\nlines\",,,,,,\n"
         "5,\"cr\rlf\r\n\",,,,,,\n"
@@ -104,8 +107,8 @@ TEST_F(KelvoraSqlQueryTest, TsvEscapesSeparatorsAndWritesNullAsBackslashN) {
     const QByteArray nulls = "\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\n";
     const QByteArray expected =
         "id\ttxt\tr\tb\td\tdt\tf\tbig\n"
-        "1\tplain\t1.5\t00ff\t2020-01-02\t2020-01-02T03:04:05\t1\t9223372036854775807\n"
-        "2\ta,b\t-0.1\t\\N\t\\N\t1999-12-31T23:59:58.250\t0\t-9223372036854775808\n"
+        "1\tplain\t1.5\t00ff\t2020-01-02\t2020-01-02 03:04:05\t1\t9223372036854775807\n"
+        "2\ta,b\t-0.1\t\\N\t\\N\t1999-12-31 23:59:58.250\t0\t-9223372036854775808\n"
         "3\tsay \"hi\"\t1e+300\t\t\\N\t\\N\t\\N\t0\n"
         "4\ttwo\\nlines" + nulls +
         "5\tcr\\rlf\\r\\n" + nulls +
@@ -124,9 +127,9 @@ TEST_F(KelvoraSqlQueryTest, JsonIsAValidArrayWithTypedValues) {
     const QByteArray nulls = ",\"r\":null,\"b\":null,\"d\":null,\"dt\":null,\"f\":null,\"big\":null}";
     const QByteArray expected =
         "[\n"
-        "{\"id\":1,\"txt\":\"plain\",\"r\":1.5,\"b\":\"00ff\",\"d\":\"2020-01-02\",\"dt\":\"2020-01-02T03:04:05\",\"f\":true,"
+        "{\"id\":1,\"txt\":\"plain\",\"r\":1.5,\"b\":\"00ff\",\"d\":\"2020-01-02\",\"dt\":\"2020-01-02 03:04:05\",\"f\":true,"
         "\"big\":9223372036854775807},\n"
-        "{\"id\":2,\"txt\":\"a,b\",\"r\":-0.1,\"b\":null,\"d\":null,\"dt\":\"1999-12-31T23:59:58.250\",\"f\":false,"
+        "{\"id\":2,\"txt\":\"a,b\",\"r\":-0.1,\"b\":null,\"d\":null,\"dt\":\"1999-12-31 23:59:58.250\",\"f\":false,"
         "\"big\":-9223372036854775808},\n"
         "{\"id\":3,\"txt\":\"say \\\"hi\\\"\",\"r\":1e+300,\"b\":\"\",\"d\":null,\"dt\":null,\"f\":null,\"big\":0},\n"
         "{\"id\":4,\"txt\":\"two\\nlines\"" + nulls + ",\n"
@@ -210,4 +213,101 @@ TEST_F(KelvoraSqlQueryTest, FailuresGoToStandardErrorWithAFailingStatus) {
     EXPECT_EQ(badFormat.status, 2);
     EXPECT_TRUE(badFormat.err.contains(QStringLiteral("--format takes csv, tsv or json"))) << badFormat.err.toStdString();
     EXPECT_EQ(query({}, "  ;\n").status, 2);
+}
+
+namespace {
+
+// The rows of a JSON array of objects; numbers as qlonglong when they are whole and fit, else
+// as doubles, so that they compare as numbers whatever their written form (1 and 1.0).
+QList<QVariantMap> JsonRows(const QByteArray& json, QString* error) {
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
+    if (parse.error != QJsonParseError::NoError) *error = parse.errorString();
+    QList<QVariantMap> rows;
+    for (const QJsonValue& row : doc.array()) rows << row.toObject().toVariantMap();
+    return rows;
+}
+
+QString Shown(const QVariant& v) {
+    return v.isValid() ? QString::fromLatin1(v.typeName()) + u':' + v.toString() : QStringLiteral("null");
+}
+
+}  // namespace
+
+TEST_F(KelvoraSqlQueryTest, JsonOnSqliteGivesWhatTheSqliteShellGives) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) GTEST_SKIP() << "the sqlite3 shell is not installed (scripts/setup.sh installs it)";
+    auto c = db::CreateSqliteConnection();
+    ASSERT_TRUE(c->open(SqliteConnectionString(database()), QString(), QString()));
+    for (const char* sql : {
+             "create table m(id integer primary key, d date, dt datetime, tm time, n numeric(20), i integer, r real, s text)",
+             "insert into m values(1, '2024-01-02', '2024-01-02 10:30:00', '10:30:00', 5, 7, 0.1, 'text')",
+             "insert into m values(2, '2024-01-02 10:30:00', '1999-12-31T23:59:58.250', '10:30', 9007199254740993, 1.5, 2,"
+             " 'x')",
+             "insert into m values(3, '02/01/2024', '', '10:30:00.5', 1.25, 'xyz', -9007199254740993, '')",
+             "insert into m values(4, 20240102, 2460000.5, 0.5, -9223372036854775808, 9223372036854775807, 1e300, null)",
+             "create table late(id integer primary key, v)",
+             "with recursive c(x) as (select 1 union all select x + 1 from c where x < 3000)"
+             " insert into late select x, case x when 2500 then 'late text' when 2999 then 0.1 else x end from c",
+         })
+        ASSERT_TRUE(c->execute(QString::fromUtf8(sql))) << sql << c->errorText().toStdString();
+    c->close();
+    const char* queries[] = {
+        "select 1 as v union all select 'abc' union all select 2.5",
+        "select coalesce(v, 0) as c from (select null as v union all select 1.5)",
+        "select * from m order by id",
+        "select n * 1 as times, i || '' as joined, 9007199254740993 as big, 9007199254740993.0 as bigreal from m order by id",
+        "select v from late order by id",
+    };
+    for (const char* q : queries) {
+        SCOPED_TRACE(q);
+        const QueryRun ours = query({QStringLiteral("--format"), QStringLiteral("json")}, q);
+        ASSERT_EQ(ours.status, 0) << ours.err.toStdString();
+        QProcess p;
+        p.start(shell, {QStringLiteral("-json"), database(), QString::fromUtf8(q)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QString error;
+        const QList<QVariantMap> mine = JsonRows(ours.out, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const QList<QVariantMap> theirs = JsonRows(p.readAllStandardOutput(), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(mine.size(), theirs.size());
+        for (qsizetype r = 0; r < mine.size(); ++r) {
+            ASSERT_EQ(mine[r].keys(), theirs[r].keys()) << r;
+            for (const QString& key : mine[r].keys()) {
+                const QVariant a = mine[r].value(key), b = theirs[r].value(key);
+                const bool numbers = db::IsNumberValue(a) && db::IsNumberValue(b);
+                const bool same = numbers ? db::CompareValues(a, b) == 0 : a.typeId() == b.typeId() && a == b;
+                EXPECT_TRUE(same) << "row " << r << " " << key.toStdString() << ": " << Shown(a).toStdString() << " against "
+                                  << Shown(b).toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(KelvoraSqlQueryTest, ATextOfSeveralStatementsIsRefusedAndNothingRuns) {
+    for (const char* several : {"select 1; select 2", "insert into t(id) values(50);\nselect * from t",
+                                "select 'a;b' as s; -- first\n/* then */ select 2"}) {
+        const QueryRun r = query({}, several);
+        EXPECT_EQ(r.status, 2) << several;
+        EXPECT_TRUE(r.out.isEmpty()) << several;
+        EXPECT_TRUE(r.err.contains(QStringLiteral("more than one statement"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(query({}, "select count(*) as n from t where id = 50").out, QByteArray("n\n0\n"));
+
+    // Semicolons in text, quoted names and comments, closing ones, and a trigger's body are one statement.
+    const struct {
+        const char* sql;
+        const char* out;
+    } single[] = {
+        {"select ';' as \"a;b\" -- ; select 2\n;;", "a;b\n;\n"},
+        {"select 'it''s; fine' as s /* ; */;\n-- done;\n", "s\nit's; fine\n"},
+        {"create trigger tr after insert on t begin update t set txt = 'x;y' where id = new.id; end;", ""},
+    };
+    for (const auto& s : single) {
+        const QueryRun r = query({}, s.sql);
+        EXPECT_EQ(r.status, 0) << s.sql << r.err.toStdString();
+        EXPECT_EQ(r.out, QByteArray(s.out)) << s.sql;
+    }
 }

@@ -221,6 +221,7 @@ TEST(RstFile, ForeignNewerAndDamagedFilesGiveClearErrors) {
     };
     auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
     auto u64 = [](quint64 v) { return QByteArray(reinterpret_cast<const char*>(&v), 8); };
+    const std::string newer = "format " + std::to_string(kRstFormatVersion + 1);
     const struct {
         const char* name;
         QByteArray data;
@@ -229,7 +230,7 @@ TEST(RstFile, ForeignNewerAndDamagedFilesGiveClearErrors) {
         {"empty", QByteArray(), "not a saved result set"},
         {"text file", QByteArray("ID,NAME\r\n1,ana\r\n"), "not a saved result set"},
         {"another binary format", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\0", 12), "not a saved result set"},
-        {"newer version", patched(8, u32(kRstFormatVersion + 1)), "format 2"},
+        {"newer version", patched(8, u32(kRstFormatVersion + 1)), newer.c_str()},
         {"huge field count", patched(16, u32(0x7fffffff)), "truncated or damaged"},
         {"huge name length", patched(20, u32(0xfffffff0)), "truncated or damaged"},
         {"end mark missing", good.left(good.size() - 8) + "XXXXXXXX", "truncated or damaged"},
@@ -264,4 +265,64 @@ TEST(RstFile, MissingFileAndUnwritableFolderAreReported) {
     Recordset rs;
     EXPECT_FALSE(SaveRecordsetFile(rs, dir.filePath(QStringLiteral("no/such/folder/x.rst.dat")), &error));
     EXPECT_FALSE(error.description.isEmpty());
+}
+
+TEST(RstFile, MixedColumnsAndExactDecimalsComeBackAsTheyWere) {
+    Recordset rs;
+    rs.appendField(QStringLiteral("MIXED"), Type::Integer);
+    Field amount;
+    amount.name = QStringLiteral("AMOUNT");
+    amount.type = Type::Numeric;
+    amount.precision = 30;
+    amount.numericScale = 10;
+    rs.appendField(amount);
+    rs.appendField(QStringLiteral("AT"), Type::DBTimeStamp);
+    const QVariant mixed[] = {qlonglong(1), QStringLiteral("xyz"), 0.1 + 0.2, qlonglong(9007199254740993LL),
+                              QDateTime(QDate(2024, 1, 2), QTime(10, 30, 0, 250)), QByteArray("\0\1", 2), QVariant()};
+    const char* amounts[] = {"12345678901234567890.1234567890", "-0.0000000001", "1.5000000000", "0", "7", "-3", nullptr};
+    rs.column(0).appendInt(1);
+    rs.makeMixed(0);
+    for (size_t i = 1; i < std::size(mixed); ++i) rs.column(0).appendVariant(mixed[i]);
+    for (const char* a : amounts) {
+        if (a) rs.column(1).appendBytes(a, std::strlen(a));
+        else rs.column(1).appendNull();
+    }
+    // Dates that met other text: the column holds them as text.
+    rs.column(2).appendInt(EncodeDateTime(QDate(2024, 1, 2), QTime(10, 30)));
+    rs.widenColumn(2, StorageKind::Text);
+    for (size_t i = 1; i < std::size(mixed); ++i) rs.column(2).appendBytes("02/01/2024 10:30", 16);
+    rs.commitAppendedRows();
+    // An edit of the mixed column keeps the value before it.
+    ASSERT_TRUE(rs.setAbsolutePosition(2));
+    ASSERT_TRUE(rs.setValue(0, QStringLiteral("123")));
+    ASSERT_TRUE(rs.update());
+
+    const QByteArray bytes = Encode(rs);
+    EXPECT_EQ(bytes.mid(8, 4), QByteArray("\x02\0\0\0", 4)) << "a format older versions refuse by name";
+    std::unique_ptr<Recordset> back = ReadRecordset(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->column(0).kind(), StorageKind::Variant);
+    EXPECT_EQ(back->column(1).kind(), StorageKind::Decimal);
+    EXPECT_EQ(back->column(2).kind(), StorageKind::Text);
+    EXPECT_EQ(back->valueAt(0, 2), QVariant(QStringLiteral("2024-01-02 10:30:00")));
+    EXPECT_EQ(back->valueAt(6, 2), QVariant(QStringLiteral("02/01/2024 10:30")));
+    for (qint64 r = 0; r < qint64(std::size(mixed)); ++r) {
+        const QVariant expected = r == 1 ? QVariant(qlonglong(123)) : mixed[r];
+        EXPECT_TRUE(SameValue(back->valueAt(r, 0), expected)) << r << " " << back->valueAt(r, 0).toString().toStdString();
+        EXPECT_TRUE(SameValue(back->valueAt(r, 1), amounts[r] ? QVariant(QString::fromLatin1(amounts[r])) : QVariant())) << r;
+    }
+    EXPECT_TRUE(SameValue(back->originalValueAt(1, 0), QStringLiteral("xyz")));
+    ASSERT_TRUE(back->setSort(QStringLiteral("AMOUNT DESC")));
+    EXPECT_EQ(back->valueAt(0, 1).toString(), QStringLiteral("12345678901234567890.1234567890"));
+    EXPECT_EQ(back->valueAt(4, 1).toString(), QStringLiteral("-0.0000000001"));
+
+    // Columns kept as their types were before: a file older versions read.
+    Recordset plain;
+    plain.appendField(QStringLiteral("N"), Type::BigInt);
+    plain.appendField(QStringLiteral("R"), Type::Double);
+    plain.addNew();
+    plain.setValue(0, qlonglong(9007199254740993LL));
+    plain.setValue(1, 0.1);
+    plain.update();
+    EXPECT_EQ(Encode(plain).mid(8, 4), QByteArray("\x01\0\0\0", 4));
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 using namespace db;
@@ -27,7 +28,8 @@ protected:
         run("insert into t values(1, 42, 1.5, 'uno', x'00ff10', 12.34, '2020-01-02', '2020-01-02 03:04:05', 1,"
             " 'short', '10:11:12', 9007199254740993, 7)");
         run("insert into t values(2, null, null, null, null, null, null, null, 0, 'a text much longer than twenty', null, null, null)");
-        run("insert into t values(3, -7, -0.25, 'año €', x'', 1, '1999-12-31', '1999-12-31T23:59:58.250', null, null, '00:00:00', -1, 0)");
+        // Dates in the one form each type is read as a date (other texts stay text).
+        run("insert into t values(3, -7, -0.25, 'año €', x'', 1, '1999-12-31', '1999-12-31 23:59:58', null, null, '00:00:00', -1, 0)");
         run("create table w(k1 text, k2 integer, val real, primary key(k1, k2)) without rowid");
         run("insert into w values('a', 1, 0.5), ('b', 2, null)");
         run("create view tv as select id, s, v from t where id < 3");
@@ -157,7 +159,10 @@ TEST_F(NativeSqliteTest, RowsAffectedAndParametersAsThroughOdbc) {
     ASSERT_TRUE(conn_->execute(insert, p)) << conn_->errorText().toStdString();
     p[0].value = 11;
     ASSERT_TRUE(viaOdbc->execute(insert, p)) << viaOdbc->errorText().toStdString();
-    const QString raw = QStringLiteral("select typeof(s), s, typeof(r), r, typeof(dt), dt, typeof(b), hex(b), typeof(d), d from t where id = %1");
+    // The driver writes dates with a fraction and a time ("2024-03-01 00:00:00.000"), the
+    // library in the form it reads back as a date: the same values.
+    const QString raw = QStringLiteral(
+        "select typeof(s), s, typeof(r), r, typeof(dt), datetime(dt), typeof(b), hex(b), typeof(d), date(d) from t where id = %1");
     EXPECT_EQ(onDisk(raw.arg(10)), onDisk(raw.arg(11)));
 
     std::vector<Parameter> out(1);
@@ -345,4 +350,119 @@ TEST_F(NativeSqliteTest, AllStatementsOfATextRunAndAFailingOneUndoesTheOthers) {
     EXPECT_TRUE(conn_->execute(QStringLiteral("insert into w values('c', 3, 1); insert into w values('d', 4, 2);")));
     ASSERT_TRUE(conn_->rollback());
     EXPECT_EQ(onDisk(QStringLiteral("select count(*) from w")), QStringList{QStringLiteral("2")});
+}
+
+// A value as the test writes it: its type and its text ("qlonglong:1", "QString:abc").
+QString Typed(const QVariant& v) {
+    if (!v.isValid()) return QStringLiteral("NULL");
+    if (v.typeId() == QMetaType::Double) return QStringLiteral("double:") + QString::number(v.toDouble(), 'g', 17);
+    if (v.typeId() == QMetaType::QByteArray) return QStringLiteral("bytes:") + QString::fromLatin1(v.toByteArray().toHex());
+    return QString::fromLatin1(v.typeName()) + u':' + v.toString();
+}
+
+TEST_F(NativeSqliteTest, EveryValueArrivesAsSQLiteKeepsIt) {
+    run("create table m(id integer primary key, d date, dt datetime, tm time, n numeric(20), i integer, f boolean, s text, b blob)");
+    run("insert into m values(1, '2024-01-02', '2024-01-02 10:30:00', '10:30:00', 5, 7, 1, 'text', x'01')");
+    run("insert into m values(2, '2024-01-02 10:30:00', '1999-12-31T23:59:58.250', '10:30', 9007199254740993, 1.5, 2, 12, 'txt')");
+    run("insert into m values(3, '02/01/2024', '', '10:30:00.5', 1.25, 'xyz', 0, 2.5, 3)");
+    run("insert into m values(4, 20240102, 2460000.5, 0.5, -9007199254740993, 9223372036854775807, 'yes', x'00', null)");
+    const struct {
+        const char* sql;
+        QStringList values;  // one per row, in order
+    } cases[] = {
+        // An expression column takes its type from the first value; later ones keep theirs.
+        {"select 1 union all select 'abc' union all select 2.5",
+         {"qlonglong:1", "QString:abc", "double:2.5"}},
+        {"select coalesce(v, 0) from (select null as v union all select 1.5)", {"qlonglong:0", "double:1.5"}},
+        // Dates only in their own form: a time, another layout or an empty text makes the column
+        // text (its dates as they are stored), a number makes it mixed.
+        {"select d from m order by id",
+         {"QString:2024-01-02", "QString:2024-01-02 10:30:00", "QString:02/01/2024", "qlonglong:20240102"}},
+        {"select dt from m order by id",
+         {"QString:2024-01-02 10:30:00", "QString:1999-12-31T23:59:58.250", "QString:", "double:2460000.5"}},
+        {"select tm from m order by id", {"QString:10:30:00", "QString:10:30", "QString:10:30:00.5", "double:0.5"}},
+        {"select d from m where id < 3 order by id", {"QString:2024-01-02", "QString:2024-01-02 10:30:00"}},
+        {"select d from m where id = 1", {"QDate:2024-01-02"}},
+        // Integers beyond 2^53 stay exact in a column of doubles.
+        {"select n from m order by id",
+         {"double:5", "qlonglong:9007199254740993", "double:1.25", "qlonglong:-9007199254740993"}},
+        {"select i from m order by id",
+         {"qlonglong:7", "double:1.5", "QString:xyz", "qlonglong:9223372036854775807"}},
+        {"select f from m order by id", {"bool:true", "qlonglong:2", "bool:false", "QString:yes"}},
+        // A text column makes numbers text as they are stored; a blob stays one.
+        {"select s from m order by id", {"QString:text", "QString:12", "QString:2.5", "bytes:00"}},
+        {"select b from m order by id", {"bytes:01", "QString:txt", "qlonglong:3", "NULL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        auto rs = conn_->openRecordset(QString::fromUtf8(c.sql));
+        ASSERT_TRUE(rs) << conn_->errorText().toStdString();
+        QStringList values;
+        for (qint64 r = 0; r < rs->recordCount(); ++r) values << Typed(rs->valueAt(r, 0));
+        EXPECT_EQ(values, c.values);
+    }
+}
+
+TEST_F(NativeSqliteTest, AColumnThatTurnsMixedInALaterBlockArrivesWhole) {
+    // 1,000 integers and dates, then a text and a real, and a date with a fraction: the first
+    // blocks went out typed.
+    run("create table late(id integer primary key, v integer, at datetime)");
+    run("with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000)"
+        " insert into late select x, x, datetime(x * 60, 'unixepoch') from c");
+    run("insert into late values(1001, 'late text', '1970-01-01 16:41:00.5'), (1002, 0.5, null), (1003, 4, '1970-01-01 16:43:00')");
+    RecordsetOptions options;
+    std::optional<Recordset> shown;
+    int blocks = 0;
+    options.sink = [&](Recordset&& block) {
+        ++blocks;
+        if (!shown) shown.emplace(std::move(block));
+        else EXPECT_TRUE(shown->appendRows(std::move(block))) << shown->lastError().description.toStdString();
+        return true;
+    };
+    ASSERT_TRUE(conn_->openRecordset(QStringLiteral("select v, at from late order by id"), options));
+    ASSERT_TRUE(shown);
+    EXPECT_GT(blocks, 2);
+    ASSERT_EQ(shown->recordCount(), 1003);
+    EXPECT_EQ(Typed(shown->valueAt(0, 0)), QStringLiteral("qlonglong:1"));
+    EXPECT_EQ(Typed(shown->valueAt(999, 0)), QStringLiteral("qlonglong:1000"));
+    EXPECT_EQ(Typed(shown->valueAt(1000, 0)), QStringLiteral("QString:late text"));
+    EXPECT_EQ(Typed(shown->valueAt(1001, 0)), QStringLiteral("double:0.5"));
+    EXPECT_EQ(Typed(shown->valueAt(1002, 0)), QStringLiteral("qlonglong:4"));
+    // Dates that met another text are text, kept compact, each as stored.
+    EXPECT_EQ(shown->column(1).kind(), StorageKind::Text);
+    EXPECT_EQ(Typed(shown->valueAt(0, 1)), QStringLiteral("QString:1970-01-01 00:01:00"));
+    EXPECT_EQ(Typed(shown->valueAt(999, 1)), QStringLiteral("QString:1970-01-01 16:40:00"));
+    EXPECT_EQ(Typed(shown->valueAt(1000, 1)), QStringLiteral("QString:1970-01-01 16:41:00.5"));
+    EXPECT_EQ(Typed(shown->valueAt(1002, 1)), QStringLiteral("QString:1970-01-01 16:43:00"));
+
+    // Sorted as SQLite orders mixed values: nulls, numbers by value, text, binary.
+    run("create table order_of(v)");
+    run("insert into order_of values('b'), (2), (x'00'), (null), (1.5), ('A'), (9007199254740993), (9007199254740992.0), (-1)");
+    auto rs = conn_->openRecordset(QStringLiteral("select v from order_of"));
+    ASSERT_TRUE(rs);
+    ASSERT_TRUE(rs->setSort(QStringLiteral("v")));
+    QStringList sorted;
+    for (qint64 r = 0; r < rs->recordCount(); ++r) sorted << Typed(rs->valueAt(r, 0));
+    EXPECT_EQ(sorted, QStringList({"NULL", "qlonglong:-1", "double:1.5", "qlonglong:2", "double:9007199254740992",
+                                   "qlonglong:9007199254740993", "QString:A", "QString:b", "bytes:00"}));
+    ASSERT_TRUE(rs->setSort(QStringLiteral("v DESC")));
+    EXPECT_EQ(Typed(rs->valueAt(0, 0)), QStringLiteral("bytes:00"));
+    EXPECT_EQ(Typed(rs->valueAt(8, 0)), QStringLiteral("NULL"));
+}
+
+TEST_F(NativeSqliteTest, AMixedRowIsWrittenBackByItsOwnValues) {
+    // No key: the row is found by every value it was read with, each bound as what it is.
+    run("create table loose(code integer, day date, note text)");
+    run("insert into loose values('xyz', '02/01/2024', 'one'), (0, null, 'two'), (1.5, '2024-01-02 10:30:00', 'three'),"
+        " (1, '2024-01-02', 'four')");
+    auto rs = conn_->openRecordset(QStringLiteral("select * from loose"), Updatable());
+    ASSERT_TRUE(rs) << conn_->errorText().toStdString();
+    for (qint64 r = 0; r < 3; ++r) {
+        ASSERT_TRUE(rs->setAbsolutePosition(r + 1));
+        ASSERT_TRUE(rs->setValue(QStringLiteral("note"), QStringLiteral("changed %1").arg(r)));
+        ASSERT_TRUE(rs->update()) << r << ": " << rs->lastError().description.toStdString();
+    }
+    EXPECT_EQ(onDisk(QStringLiteral("select typeof(code), code, day, note from loose order by rowid")),
+              QStringList({"text|xyz|02/01/2024|changed 0", "integer|0|NULL|changed 1",
+                           "real|1.5|2024-01-02 10:30:00|changed 2", "integer|1|2024-01-02|four"}));
 }

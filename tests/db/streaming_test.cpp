@@ -192,6 +192,26 @@ TEST(AppendRows, RefusesRowsOfOtherFieldsOrWithPendingChanges) {
     EXPECT_EQ(rs.recordCount(), 3);
 }
 
+TEST(AppendRows, AMixedBlockMakesTheColumnMixedAndAMixedColumnTakesTypedBlocks) {
+    Recordset rs = Numbers(1, 3);
+    ASSERT_TRUE(rs.setSort(QStringLiteral("N DESC")));
+    Recordset mixed;
+    mixed.appendField(QStringLiteral("N"), Type::Integer);
+    mixed.appendField(QStringLiteral("NAME"), Type::VarChar, 20);
+    mixed.column(0).appendInt(4);
+    mixed.makeMixed(0);
+    mixed.column(0).appendVariant(QStringLiteral("five"));
+    mixed.column(1).appendNull();
+    mixed.column(1).appendNull();
+    mixed.commitAppendedRows();
+    ASSERT_TRUE(rs.appendRows(std::move(mixed))) << rs.lastError().description.toStdString();
+    EXPECT_EQ(rs.column(0).kind(), StorageKind::Variant);
+    ASSERT_TRUE(rs.appendRows(Numbers(6, 7)));
+    // Every value as it came, in the sort's place: numbers by value, then text.
+    EXPECT_EQ(Rows(rs), QStringList({"five|NULL", "7|n7", "6|n6", "4|NULL", "3|n3", "2|n2", "1|n1"}));
+    EXPECT_EQ(rs.valueAt(1, 0).typeId(), QMetaType::LongLong);
+}
+
 TEST(AppendRows, ABigResultBuiltFromBlocksHoldsAboutItsRawSize) {
     // 300,000 rows of an integer and a 20-character text: 28 raw bytes a row, plus 8 for the
     // text's end and a byte of row state. Growth leaves room; shrinkToFit gives it back.

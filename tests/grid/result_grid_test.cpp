@@ -220,6 +220,41 @@ TEST(ResultGridModelTest, ShowsValuesPlainlyWhateverTheLocale) {
     }
 }
 
+TEST(ResultGridModelTest, AColumnOfMixedValuesShowsAlignsGroupsAndEditsEachAsWhatItIs) {
+    // An integer column that met other values (as SQLite gives them).
+    auto rs = std::make_shared<db::Recordset>();
+    ASSERT_TRUE(rs->appendField(QStringLiteral("V"), db::Type::Integer));
+    rs->makeMixed(0);
+    const QVariant values[] = {qlonglong(7), QStringLiteral("xyz"), 1.5, qlonglong(9007199254740993LL), QStringLiteral("XYZ"), 7.0};
+    for (const QVariant& v : values) rs->column(0).appendVariant(v);
+    rs->commitAppendedRows();
+    rs->setLockType(db::LockType::BatchOptimistic);
+    rs->moveFirst();
+    ResultGridModel m;
+    m.setRecordset(rs);
+    const char* shown[] = {"7", "xyz", "1.5", "9007199254740993", "XYZ", "7"};
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_EQ(m.data(m.index(r, 0)).toString(), QString::fromLatin1(shown[r])) << r;
+        const bool text = r == 1 || r == 4;
+        EXPECT_EQ(m.data(m.index(r, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+                  text ? Qt::AlignLeft : Qt::AlignRight)
+            << r;
+    }
+    // An edit becomes a number where it reads as one, else stays text.
+    ASSERT_TRUE(m.setData(m.index(3, 0), QStringLiteral("12"), Qt::EditRole));
+    ASSERT_TRUE(m.setData(m.index(2, 0), QStringLiteral("1/2"), Qt::EditRole));
+    ASSERT_TRUE(m.updateRow());
+    EXPECT_EQ(m.data(m.index(3, 0), ResultGridModel::ValueRole), QVariant(qlonglong(12)));
+    EXPECT_EQ(m.data(m.index(2, 0), ResultGridModel::ValueRole), QVariant(QStringLiteral("1/2")));
+
+    // Grouped: numbers by value, then text; 7 and 7.0 are one group, as are "xyz" and "XYZ".
+    ASSERT_TRUE(m.setGroupBy({GridSortKey{0}}));
+    QStringList groups;
+    for (int r = 0; r < m.rowCount(); ++r)
+        if (m.rowKind(r) == GridRowKind::Group) groups << m.groupValue(r).toString() + u'(' + QString::number(m.groupRecordCount(r)) + u')';
+    EXPECT_EQ(groups, QStringList({"7(2)", "12(1)", "1/2(1)", "xyz(2)"}));
+}
+
 TEST(ResultGridModelTest, LongAndMultiLineTextShowsOnOneLineButEditsWhole) {
     auto rs = MakeRecordset({{1, QStringLiteral("first\r\nsecond"), "T", "O", 1.0}});
     ResultGridModel m;

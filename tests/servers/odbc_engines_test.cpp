@@ -320,6 +320,62 @@ TEST_P(EngineTest, UpdatableRecordsetIsWrittenBackByKey) {
     EXPECT_EQ(rs->lastError().number, Error::RowChanged);
 }
 
+namespace {
+// A decimal text without the zeros its scale pads it with: "1.5000000000" is "1.5".
+QString Unpadded(const QVariant& v) {
+    QString text = v.toString();
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0')) text.chop(1);
+        if (text.endsWith(u'.')) text.chop(1);
+    }
+    return text;
+}
+}  // namespace
+
+TEST_P(EngineTest, ExactDecimalsKeepEveryDigit) {
+    run(pick("create table ledger(id integer primary key, amount numeric(30,10))",
+             "create table ledger(id integer primary key, amount decimal(30,10)) engine=InnoDB"));
+    run("insert into ledger values (1, 12345678901234567890.1234567890), (2, -0.0000000001), (3, 1.5), (4, null),"
+        " (5, 99999999999999999999.9999999999)");
+    ASSERT_TRUE(conn_->beginTransaction());
+    auto rs = query(*conn_, QStringLiteral("select id, amount from ledger order by id"), Updatable());
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->field(1).type, Type::Numeric);
+    const char* amounts[] = {"12345678901234567890.123456789", "-0.0000000001", "1.5", nullptr, "99999999999999999999.9999999999"};
+    for (qint64 r = 0; r < 5; ++r) {
+        const QVariant v = rs->valueAt(r, 1);
+        if (!amounts[r]) {
+            EXPECT_FALSE(v.isValid()) << r;
+            continue;
+        }
+        EXPECT_EQ(v.typeId(), QMetaType::QString) << r;
+        EXPECT_EQ(Unpadded(v), QString::fromLatin1(amounts[r])) << r;
+    }
+    // Sorted by value, not by text; a criteria compares it as a number.
+    ASSERT_TRUE(rs->setSort(QStringLiteral("amount DESC")));
+    QStringList ids;
+    for (qint64 r = 0; r < rs->recordCount(); ++r) ids << rs->valueAt(r, 0).toString();
+    EXPECT_EQ(ids, QStringList({"5", "1", "3", "2", "4"}));
+    ASSERT_TRUE(rs->setSort(QString()));
+    ASSERT_TRUE(rs->moveFirst());
+    ASSERT_TRUE(rs->find(QStringLiteral("amount > 2")));
+    EXPECT_EQ(rs->value(0).toInt(), 1);
+
+    // Written back with every digit, and read so by another connection.
+    ASSERT_TRUE(rs->setAbsolutePosition(3));
+    ASSERT_TRUE(rs->setValue(1, QStringLiteral("98765432109876543210.0123456789")));
+    ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+    ASSERT_TRUE(rs->setAbsolutePosition(2));
+    ASSERT_TRUE(rs->setValue(1, 0.1));
+    ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+    ASSERT_TRUE(conn_->commit()) << Text(*conn_);
+    auto again = query(*conn_, QStringLiteral("select amount from ledger where id in (2, 3) order by id"));
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->recordCount(), 2);
+    EXPECT_EQ(Unpadded(again->valueAt(0, 0)), QStringLiteral("0.1"));
+    EXPECT_EQ(Unpadded(again->valueAt(1, 0)), QStringLiteral("98765432109876543210.0123456789"));
+}
+
 TEST_P(EngineTest, AHundredThousandRowsArriveWhole) {
     const QString sql = pick("select g as id, 'row ' || g as name, g * 0.5 as price from generate_series(1, 100000) g",
                              // A recursive WITH stops at 1,000 rows there (max_recursive_iterations).

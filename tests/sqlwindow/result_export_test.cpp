@@ -30,8 +30,6 @@
 
 namespace {
 
-QString shortDate(int y, int m, int d) { return QLocale::system().toString(QDate(y, m, d), QLocale::ShortFormat); }
-
 // A recordset of text fields; a null pointer in a row is a null value.
 db::Recordset textRows(const QStringList& names, const std::vector<std::vector<const char*>>& rows) {
     db::Recordset rs;
@@ -45,10 +43,11 @@ db::Recordset textRows(const QStringList& names, const std::vector<std::vector<c
     return rs;
 }
 
-TEST(ResultExportTest, CsvLinesQuoteOnlyCaptionsAndDates) {
-    EXPECT_EQ(CsvHeaderLine({QStringLiteral("ID"), QStringLiteral("NOMBRE"), QStringLiteral("FECHA")}),
-              QStringLiteral("\"ID\";\"NOMBRE\";\"FECHA\""));
+TEST(ResultExportTest, CsvLinesQuoteWhatWouldSplitAFieldAndKeepDatesWhole) {
+    EXPECT_EQ(CsvHeaderLine({QStringLiteral("ID"), QStringLiteral("NOMBRE"), QStringLiteral("say \"hi\"")}),
+              QStringLiteral("\"ID\";\"NOMBRE\";\"say \"\"hi\"\"\""));
 
+    // Dates the same whatever the system's locale: a four-digit year, the time kept.
     db::Recordset rs;
     rs.appendField(QStringLiteral("N"), db::Type::Integer);
     rs.appendField(QStringLiteral("T"), db::Type::VarChar, 40);
@@ -59,12 +58,13 @@ TEST(ResultExportTest, CsvLinesQuoteOnlyCaptionsAndDates) {
         QVariant n, t, p, d, h;
         QString line;
     } cases[] = {
-        // A ";" inside a value is written as it is, so it splits the field.
+        // A value holding the separator, a quote or a line break is quoted, its quotes doubled.
         {1, QStringLiteral("uno;dos"), 0.15, QDateTime(QDate(2024, 4, 2), QTime(0, 0)), QTime(10, 30),
-         QStringLiteral("1;uno;dos;0.15;'") + shortDate(2024, 4, 2) + QStringLiteral("';10:30:00")},
-        // A date with a time of day loses the time and the quotes.
-        {2, QStringLiteral("O'Hara \"x\""), -3.5, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 1)), QVariant(),
-         QStringLiteral("2;O'Hara \"x\";-3.5;") + shortDate(2024, 12, 31) + QStringLiteral(";")},
+         QStringLiteral("1;\"uno;dos\";0.15;'2024-04-02';10:30:00")},
+        {2, QStringLiteral("O'Hara \"x\""), -3.5, QDateTime(QDate(1924, 12, 31), QTime(23, 59, 1)), QVariant(),
+         QStringLiteral("2;\"O'Hara \"\"x\"\"\";-3.5;1924-12-31 23:59:01;")},
+        {3, QStringLiteral("two\r\nlines"), 123456789012.5, QDateTime(QDate(2024, 1, 2), QTime(10, 30, 0, 250)), QVariant(),
+         QStringLiteral("3;\"two\r\nlines\";123456789012.5;2024-01-02 10:30:00.250;")},
         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral(";;;;")},
     };
     for (const auto& c : cases) {
@@ -78,7 +78,7 @@ TEST(ResultExportTest, CsvLinesQuoteOnlyCaptionsAndDates) {
     }
     for (qint64 r = 0; r < rs.recordCount(); ++r)
         EXPECT_EQ(CsvDataLine(rs, r, {0, 1, 2, 3, 4}), cases[r].line) << r;
-    EXPECT_EQ(CsvDataLine(rs, 0, {3, 0}), QLatin1Char('\'') + shortDate(2024, 4, 2) + QStringLiteral("';1")) << "only the fields asked for";
+    EXPECT_EQ(CsvDataLine(rs, 0, {3, 0}), QStringLiteral("'2024-04-02';1")) << "only the fields asked for";
 }
 
 TEST(ResultExportTest, GroupFileNamesStayInTheExportFolder) {
@@ -93,6 +93,11 @@ TEST(ResultExportTest, GroupFileNamesStayInTheExportFolder) {
         {"..\\x", "..-x.csv"},
     };
     for (const auto& c : cases) EXPECT_EQ(GroupCsvFileName(QString::fromUtf8(c.value)), QString::fromUtf8(c.file)) << c.value;
+
+    // Groups whose names come out the same do not overwrite each other.
+    EXPECT_EQ(GroupCsvFileNames({QStringLiteral("a/b"), QStringLiteral("a-b"), QStringLiteral("A:B"), QStringLiteral("c")}),
+              QStringList({QStringLiteral("a-b.csv"), QStringLiteral("a-b (2).csv"), QStringLiteral("A-B (3).csv"),
+                           QStringLiteral("c.csv")}));
 }
 
 TEST(ResultExportTest, IdenticalResultsGiveARowAndAnOkLinePerRecord) {
@@ -217,14 +222,17 @@ TEST_F(ResultExportWindowTest, AGroupedGridGivesOneFilePerValueOfTheFirstGroupCo
 TEST_F(ResultExportWindowTest, GroupValuesThatLookLikePathsStayFileNamesInTheExportFolder) {
     connectDemo();
     DataForm& window = run(QStringLiteral("Queries-1.txt"),
-                           QStringLiteral("select case when ID_GENPAIS01 < 3 then '../escape' else 'a/b' end as G, NOMBRE "
-                                          "from GEN_PAIS_01 order by ID_GENPAIS01"));
+                           QStringLiteral("select case when ID_GENPAIS01 < 3 then '../escape' when ID_GENPAIS01 = 3 then 'a/b' "
+                                          "else 'a-b' end as G, NOMBRE from GEN_PAIS_01 order by ID_GENPAIS01"));
     ASSERT_TRUE(window.Grid()->setGroupBy({GridSortKey{0}}));
     window.Entry(QStringLiteral("SaveCsvMnu"))->trigger();
+    // "a-b" and "a/b" make the same name: the second group gets a file of its own.
     EXPECT_EQ(QDir(dataPath(kExportedFolder)).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              QStringList({QStringLiteral("..-escape.csv"), QStringLiteral("a-b.csv")}));
+              QStringList({QStringLiteral("..-escape.csv"), QStringLiteral("a-b (2).csv"), QStringLiteral("a-b.csv")}));
     EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("escape.csv"))));
     EXPECT_TRUE(fileText(exported(QStringLiteral("..-escape.csv"))).startsWith(QStringLiteral("../escape\r\n\"G\";\"NOMBRE\"\r\n")));
+    EXPECT_EQ(fileText(exported(QStringLiteral("a-b.csv"))), QStringLiteral("a-b\r\n\"G\";\"NOMBRE\"\r\na-b;Uruguay\r\n"));
+    EXPECT_EQ(fileText(exported(QStringLiteral("a-b (2).csv"))), QStringLiteral("a/b\r\n\"G\";\"NOMBRE\"\r\na/b;Chile\r\n"));
 }
 
 // A full disk half way through an export: the file exported before stays whole, the box says why.
@@ -253,9 +261,9 @@ TEST_F(ResultExportWindowTest, AnUngroupedGridGoesToOneFileFailuresAreReportedAn
     EXPECT_EQ(dialogs.last().text, QStringLiteral("Saved to ") + exported(kUngroupedCsvFile));
     EXPECT_EQ(fileText(exported(kUngroupedCsvFile)),
               QStringLiteral("\"ID_VENCLIE01\";\"N\";\"FECHA_ALTA\"\r\n") +
-                  QStringLiteral("1;Distribuidora Norte;compras@norte.example;'") + shortDate(2023, 2, 14) + QStringLiteral("'\r\n") +
-                  QStringLiteral("2;Ferretería El Tornillo;pedidos@tornillo.example;'") + shortDate(2023, 5, 3) + QStringLiteral("'\r\n") +
-                  QStringLiteral("3;Mercado Central;;'") + shortDate(2023, 9, 21) + QStringLiteral("'\r\n"));
+                  QStringLiteral("1;\"Distribuidora Norte;compras@norte.example\";'2023-02-14'\r\n") +
+                  QStringLiteral("2;\"Ferretería El Tornillo;pedidos@tornillo.example\";'2023-05-03'\r\n") +
+                  QStringLiteral("3;\"Mercado Central;\";'2023-09-21'\r\n"));
 
     // A file that cannot be written is reported under the name of the ungrouped export.
     QFile::remove(exported(kUngroupedCsvFile));

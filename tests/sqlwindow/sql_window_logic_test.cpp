@@ -168,6 +168,24 @@ TEST(SqlWindowLogicTest, SqlLiteralsByFieldType) {
         {QVariant(QStringLiteral("año")), VarWChar, "'año'"},
         {QVariant(QStringLiteral("AB  ")), Char, "'AB  '"},
         {QVariant(true), Boolean, "true"},
+        // Every digit of an exact number: a 16-digit key in exponent form finds no row.
+        {QVariant(1234567890123456.0), Double, " 1234567890123456"},
+        {QVariant(qlonglong(1234567890123456789LL)), Numeric, " 1234567890123456789"},
+        {QVariant(qlonglong(-9007199254740993LL)), BigInt, "-9007199254740993"},
+        {QVariant(0.1 + 0.2), Double, " 0.30000000000000004"},
+        {QVariant(QStringLiteral("12345678901234567890.1234567890")), Numeric, " 12345678901234567890.1234567890"},
+        {QVariant(QStringLiteral("-.5")), Decimal, "-.5"},
+        // A value of another type than its column's (a column of mixed values) by its own type.
+        {QVariant(QStringLiteral("xyz")), Integer, "'xyz'"},
+        {QVariant(QStringLiteral("1e5")), Double, "'1e5'"},
+        {QVariant(1.5), Integer, "1.5"},
+        {QVariant(2.5), VarChar, " 2.5"},
+        {QVariant(qlonglong(20240102)), DBDate, " 20240102"},
+        {QVariant(QStringLiteral("02/01/2024")), DBDate, "'02/01/2024'"},
+        {QVariant(QStringLiteral("2024-01-02 10:30:00")), DBDate, "to_date('2024-01-02 10:30:00','yyyy-mm-dd hh24:mi:ss' ) "},
+        {QVariant(QStringLiteral("2024-01-02")), DBTimeStamp, "to_date('2024-01-02 00:00:00','yyyy-mm-dd hh24:mi:ss' ) "},
+        {QVariant(QStringLiteral("2024-01-02 10:30:00.5")), DBTimeStamp, "'2024-01-02 10:30:00.5'"},
+        {QVariant(QDate(2024, 1, 2)), VarChar, "to_date('2024-01-02 00:00:00','yyyy-mm-dd hh24:mi:ss' ) "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SqlLiteral(c.value, c.type), QString::fromUtf8(c.literal)) << c.literal;
