@@ -35,6 +35,7 @@ enum : long {
     ConnectionClosed = 3709,       // the connection is closed or invalid
     NotConnected = 3704,           // the recordset has no connection to write to
     RowChanged = -2147217864,      // optimistic write found no row: changed or deleted meanwhile
+    RowNotUnique = 3640,           // the values that find a row written back match more rows than one
     Cancelled = -2147217842,
     BadCriteria = 3001,
     NoUpdateTable = -2147217895,   // no single base table to write changes to
@@ -95,6 +96,8 @@ struct RecordsetOptions {
     // not handed over (a recordset growing by appendRows holds up to twice as much until its
     // shrinkToFit).
     qint64 memoryLimit = 0;
+    // Input values for the "?" markers of the query, in order (as execute takes them).
+    std::vector<Parameter> parameters;
 };
 
 class Connection;

@@ -186,7 +186,7 @@ std::unique_ptr<Recordset> ScriptedConnection::openRecordset(const QString& sql,
         setClosedError();
         return nullptr;
     }
-    calls_.push_back(Call{Call::Kind::Query, sql, {}});
+    calls_.push_back(Call{Call::Kind::Query, sql, options.parameters});
     ScriptedAnswer a = answerFor(sql);
     if (fails(a)) return nullptr;
     if (!options.sink) {

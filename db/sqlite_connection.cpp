@@ -501,6 +501,13 @@ std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, c
         return rs;
     }
     StatementGuard guard{stmt};
+    for (size_t i = 0; i < options.parameters.size(); ++i) {
+        const int rc = BindParameter(stmt, int(i + 1), options.parameters[i]);
+        if (rc != SQLITE_OK) {
+            setEngineError(rc, QStringLiteral("Parameter %1 could not be bound").arg(i + 1));
+            return nullptr;
+        }
+    }
     const int columns = sqlite3_column_count(stmt);
     // The first row comes before the fields: columns without a declared type take its types.
     int rc = sqlite3_step(stmt);
