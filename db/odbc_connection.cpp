@@ -249,6 +249,8 @@ void OdbcConnection::close() {
     SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
     dbc_ = env_ = nullptr;
     setInTransaction(false);
+    // Told while the recordsets still know their connection.
+    transactionEnded(TransactionEnd::RolledBack);
     renewLink();
 }
 
@@ -280,6 +282,7 @@ bool OdbcConnection::endTransaction(bool commitIt) {
         SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         setInTransaction(false);
     }
+    transactionEnded(commitIt ? TransactionEnd::Committed : TransactionEnd::RolledBack);
     return true;
 }
 
@@ -533,6 +536,7 @@ bool OdbcConnection::execute(const QString& sql, std::vector<Parameter>& paramet
     }
     for (size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i].direction != ParameterDirection::Input) parameters[i].value = ReadBack(bound[i], parameters[i].type);
+    statementRan(sql);
     return true;
 }
 
@@ -883,6 +887,7 @@ std::unique_ptr<Recordset> OdbcConnection::openRecordset(const QString& sql, con
         *rs, sql, options, link(),
         [this](const QString& schema, const QString& table) { return primaryKeyColumns(schema, table); },
         fill ? fill->stopReason() : std::nullopt);
+    statementRan(sql);
     return rs;
 }
 

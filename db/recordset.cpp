@@ -884,6 +884,12 @@ void Recordset::acceptChanges() {
     succeed();
 }
 
+void Recordset::transactionEnded(TransactionEnd end) {
+    if (end == TransactionEnd::Committed) return acceptWrittenRows();
+    // The table holds their values before editing again: the next write finds them by those.
+    written_.clear();
+}
+
 void Recordset::acceptWrittenRows() {
     if (written_.empty()) return;
     const Bookmark keep = deletedCurrent_ >= 0 ? -1 : bookmark();

@@ -352,6 +352,8 @@ void SqliteConnection::close() {
     }
     sqlite3_close_v2(db);
     setInTransaction(false);
+    // Told while the recordsets still know their connection.
+    transactionEnded(TransactionEnd::RolledBack);
     renewLink();
 }
 
@@ -380,6 +382,7 @@ bool SqliteConnection::endTransaction(bool commitIt) {
         }
     }
     if (!retain) setInTransaction(false);
+    transactionEnded(commitIt ? TransactionEnd::Committed : TransactionEnd::RolledBack);
     return true;
 }
 
@@ -468,7 +471,11 @@ bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& param
             return false;
         }
     }
-    if (parameters.empty()) return executeAll(sql, rowsAffected);
+    if (parameters.empty()) {
+        if (!executeAll(sql, rowsAffected)) return false;
+        statementRan(sql);
+        return true;
+    }
     sqlite3_stmt* stmt = prepare(sql);
     if (!stmt) return errors().empty();  // empty text: nothing to run
     StatementGuard guard{stmt};
@@ -486,6 +493,7 @@ bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& param
         return false;
     }
     if (rowsAffected) *rowsAffected = RowsAffected(db_, stmt);
+    statementRan(sql);
     return true;
 }
 
@@ -566,6 +574,7 @@ std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, c
     }
     FinishRecordset(*rs, sql, options, link(), [this](const QString&, const QString& table) { return primaryKeyColumns(table); },
                     fill.stopReason());
+    statementRan(sql);
     return rs;
 }
 
