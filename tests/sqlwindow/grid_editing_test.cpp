@@ -314,6 +314,28 @@ TEST_F(GridEditingTest, PasteOverWritesRowsFromTheCurrentCellAndAsksEveryThirdEr
     EXPECT_FALSE(grid.isEditing());
 }
 
+TEST_F(GridEditingTest, PasteOverSaysHowManyLinesFoundNoRow) {
+    connectDemo();
+    DataForm& window = query(QStringLiteral("select * from VEN_PEDI_02 order by ID_VENPEDI02"));
+    ResultGrid& grid = *window.Grid();
+    ASSERT_EQ(grid.rowCount(), 9);
+    ASSERT_TRUE(grid.setCurrentCell(7, 1));
+    QApplication::clipboard()->setText(QStringLiteral("31\r\n32\r\n33\r\n34\r\n"));
+    window.Entry(QStringLiteral("PasteOverMnu"))->trigger();
+    EXPECT_EQ(seen(QStringLiteral("select CANTIDAD from VEN_PEDI_02 where ID_VENPEDI02 >= 8 order by 1")),
+              QStringList({QStringLiteral("31"), QStringLiteral("32")}));
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("2 of the 4 lines were not pasted"))) << qPrintable(dialogs.last().text);
+
+    // With the new-row line the block goes whole: the lines past the rows become new ones.
+    window.Entry(QStringLiteral("AllowAddNewMnu"))->trigger();
+    ASSERT_TRUE(grid.setCurrentCell(8, 0));
+    dialogs.shown.clear();
+    QApplication::clipboard()->setText(QStringLiteral("9\t7\r\n10\t8\t1.5\t1\t1\r\n"));
+    window.Entry(QStringLiteral("PasteOverMnu"))->trigger();
+    EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(dialogs.last().text);
+    EXPECT_EQ(seen(QStringLiteral("select count(*) from VEN_PEDI_02")), QStringList({QStringLiteral("10")}));
+}
+
 TEST_F(GridEditingTest, SetCurrentKeepsTheClickedColumnsValuesAsAMacro) {
     DataForm& empty = open(QStringLiteral("Queries-1.txt"));
     empty.Entry(QStringLiteral("SetCurrentMnu"))->trigger();
