@@ -9,6 +9,7 @@
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/messages.h"
+#include <QRegularExpression>
 
 namespace {
 const QString kAskTitle = QStringLiteral("All Sincronized Servers");
@@ -32,12 +33,16 @@ void recordStatement(const QString& statement) {
 }
 
 // The current server as the table names it. Every SQLite server is shown as "SQLITE:": those
-// are named by the server text they were connected with.
+// are named by their database file, else by the server text they were connected with.
 QString serverName() {
     const ConnectionRecord& cc = CurrentConnection();
     DescriptorFields fields;
     if (!cc.connected || !cc.explicitTransactions || !SplitDescriptor(cc.descriptor, fields) || fields.server.isEmpty())
         return cc.server;
+    static const QRegularExpression database(QStringLiteral("(?:^|[:;,])\\s*Database\\s*=\\s*([^;,]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch file = database.match(fields.server);
+    if (!cc.remote && file.hasMatch()) return QStringLiteral("SQLITE:") + file.captured(1).trimmed();
     return HidePasswords(fields.server);
 }
 

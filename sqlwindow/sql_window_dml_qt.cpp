@@ -45,7 +45,7 @@ void DataForm::pasteOverData() {
     int errors = 0;
     bool stopped = false;
     qsizetype i = 0;
-    for (; i < lines.size() && row >= 0 && !stopped; ++i) {
+    for (; i < lines.size() && row >= 0; ++i) {
         ErrorInfo failure;
         const QStringList values = lines[i].split(QLatin1Char('\t'));
         for (qsizetype v = 0; v < values.size(); ++v) {
@@ -69,7 +69,7 @@ void DataForm::pasteOverData() {
             if (errors % kPasteOverAskEvery == 0 &&
                 CurrentDialogs().message(QString(), kPasteOverQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
                 stopped = true;
-                continue;
+                break;
             }
         }
         if (i + 1 < lines.size()) {

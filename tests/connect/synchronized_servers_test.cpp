@@ -118,8 +118,9 @@ TEST_F(SynchronizedServersTest, RunsOnTheCurrentServerThenOnEachSynchronizedOneA
     EXPECT_EQ(table->field(0).name, QStringLiteral("Date"));
     EXPECT_EQ(table->field(1).definedSize, 300);
     EXPECT_EQ(table->field(2).definedSize, 1000);
-    // An SQLite file through the library, shown as "SQLITE:" elsewhere, goes by its server text.
-    EXPECT_EQ(column(*table, QStringLiteral("Server")), (QStringList{current, test, stage}));
+    // An SQLite file through the library, shown as "SQLITE:" elsewhere, goes by its file.
+    EXPECT_EQ(column(*table, QStringLiteral("Server")),
+              (QStringList{QStringLiteral("SQLITE:") + files_[current], test, stage}));
     EXPECT_EQ(column(*table, QStringLiteral("Result")), (QStringList{"ok", "ok", "ok"}));
     for (table->moveFirst(); !table->eof(); table->moveNext())
         EXPECT_TRUE(table->value(QStringLiteral("Date")).toDateTime().isValid());
@@ -155,7 +156,7 @@ TEST_F(SynchronizedServersTest, AFailingStatementIsReportedInItsRowAndAnUnreacha
     const RecordsetRef table = run(kInsert);
 
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(column(*table, QStringLiteral("Server")), (QStringList{current, failing, stage}));
+    EXPECT_EQ(column(*table, QStringLiteral("Server")), (QStringList{current, QStringLiteral("SQLITE:") + files_[failing], stage}));
     const QStringList results = column(*table, QStringLiteral("Result"));
     ASSERT_EQ(results.size(), 3);
     EXPECT_EQ(results[0], QStringLiteral("ok"));
@@ -225,7 +226,8 @@ TEST_F(SynchronizedServersTest, UncommittedWorkOnTheStartingServerStopsTheRunBef
         run(kInsert);
         ADD_FAILURE() << "the run started";
     } catch (const RaisedError& error) {
-        EXPECT_TRUE(error.info().description.startsWith(current + QStringLiteral(" holds changes that are not committed yet")))
+        EXPECT_TRUE(error.info().description.startsWith(QStringLiteral("SQLITE:") + files_[current] +
+                                                        QStringLiteral(" holds changes that are not committed yet")))
             << qPrintable(error.info().description);
     }
     EXPECT_TRUE(dialogs.shown.empty());

@@ -71,9 +71,9 @@ TEST_F(SqlWindowSyncTest, CtrlShiftF9ShowsTheOutcomeOfEachServerInTheGrid) {
 
     dialogs.answers.push_back(MsgAnswer::Yes);
     pressCtrlShiftF9(window);
-    // The demo, shown as "SQLITE:" elsewhere, goes by its server text.
+    // The demo, shown as "SQLITE:" elsewhere, goes by its file.
     EXPECT_EQ(column(*window.Grid(), QStringLiteral("Server")),
-              (QStringList{DemoServerText(dataPath(QStringLiteral("demo.db3"))), test}));
+              (QStringList{QStringLiteral("SQLITE:") + dataPath(QStringLiteral("demo.db3")), test}));
     EXPECT_EQ(column(*window.Grid(), QStringLiteral("Result")), (QStringList{"ok", "ok"}));
     EXPECT_EQ(window.RowsCaption(), QStringLiteral("2 Rows"));
     EXPECT_EQ(CurrentConnection().descriptor, startDescriptor);
