@@ -21,7 +21,7 @@ struct RowWrite {
 
 // Nothing to run when an update changes no column. oldValues are the values as read (or last
 // written); newValues the ones to write. The guard on one matching row is part of the
-// statement itself, so that no other session can make it touch two.
+// statement itself: the count and the change are one statement, with nothing in between.
 std::optional<RowWrite> BuildRowWrite(RecordStatus change, const QString& schema, const QString& table,
                                       const std::vector<Field>& fields, const std::vector<QVariant>& oldValues,
                                       const std::vector<QVariant>& newValues, const QString& quote);
