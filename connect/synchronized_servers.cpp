@@ -9,6 +9,7 @@
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/messages.h"
+#include <QRegularExpression>
 
 namespace {
 const QString kAskTitle = QStringLiteral("All Sincronized Servers");
@@ -31,11 +32,36 @@ void recordStatement(const QString& statement) {
     IgnoringFailure([&] { navigator->appendToSqlWindow(kSyncRecordFile, statement + QLatin1Char(';')); });
 }
 
+// The current server as the table names it. Every SQLite server is shown as "SQLITE:": those
+// are named by their database file, else by the server text they were connected with.
+QString serverName() {
+    const ConnectionRecord& cc = CurrentConnection();
+    DescriptorFields fields;
+    if (!cc.connected || !cc.explicitTransactions || !SplitDescriptor(cc.descriptor, fields) || fields.server.isEmpty())
+        return cc.server;
+    static const QRegularExpression database(QStringLiteral("(?:^|[:;,])\\s*Database\\s*=\\s*([^;,]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch file = database.match(fields.server);
+    if (!cc.remote && file.hasMatch()) return QStringLiteral("SQLITE:") + file.captured(1).trimmed();
+    return HidePasswords(fields.server);
+}
+
+// The user's own work on the server the run starts from would be committed with the run's
+// statement, or dropped when the run leaves the server: it must be finished first.
+void refuseUncommittedChanges() {
+    const ConnectionRecord& cc = CurrentConnection();
+    if (cc.remote || !cc.connection || !cc.connection->isOpen() || !cc.connection->holdsUncommittedChanges()) return;
+    throw RaisedError(int(db::Error::Generic), QStringLiteral("Kelvora"),
+                      serverName() + QStringLiteral(" holds changes that are not committed yet. Commit or roll them back "
+                                                    "first: the run on the synchronized servers commits on each server "
+                                                    "it visits, and leaving a server drops what is pending there."));
+}
+
 // One row for the server now current, with the statement's outcome there.
 void runOnCurrentServer(db::Recordset& table, const QString& statement, bool record) {
     table.addNew();
     table.setValue(kSyncDateField, SessionNow());
-    table.setValue(kSyncServerField, CurrentConnection().server.left(kSyncServerSize));
+    table.setValue(kSyncServerField, serverName().left(kSyncServerSize));
     // Connecting may have used the shared statement (server output set-up): it is set again.
     SqlStart(statement);
     QString result = QStringLiteral("ok");
@@ -76,6 +102,7 @@ void visitOtherServers(const std::function<void()>& step) {
     try {
         for (const QString& server : SynchronizedServerTexts()) {
             if (sameServer(server, startServer) || (!start.server.isEmpty() && sameServer(server, start.server))) continue;
+            if (!switched) refuseUncommittedChanges();
             switched = true;
             if (ConnectServer(server)) step();
         }
@@ -100,6 +127,7 @@ QStringList SynchronizedServerTexts() {
 
 RecordsetRef ExecuteOnSynchronizedServers(bool ask) {
     const QString statement = SqlOne().statement;
+    refuseUncommittedChanges();
     if (ask && CurrentDialogs().message(kAskTitle, statement, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return {};
     RecordsetRef table = newResultTable();

@@ -1,13 +1,151 @@
 #include "db/connection.h"
+#include "db/current_connection.h"
 #include "db/values.h"
 #include <cmath>
 #include <cstdlib>
 #include "db/recordset.h"
 #include "foundation/text_helpers.h"
+#include <QRegularExpression>
 
 namespace db {
 
-Connection::Connection() : link_(std::make_shared<ConnectionLink>()) { link_->connection = this; }
+// Called under the lock, so that a listener that stops listening is never running after.
+struct TransactionListeners {
+    std::recursive_mutex mutex;
+    std::map<int, std::function<void(TransactionEnd)>> listeners;
+    int next = 0;
+};
+
+TransactionListening::TransactionListening(TransactionListening&& other) noexcept
+    : listeners_(std::move(other.listeners_)), id_(other.id_) {
+    other.listeners_.reset();
+}
+
+TransactionListening& TransactionListening::operator=(TransactionListening&& other) noexcept {
+    if (this != &other) {
+        reset();
+        listeners_ = std::move(other.listeners_);
+        id_ = other.id_;
+        other.listeners_.reset();
+    }
+    return *this;
+}
+
+void TransactionListening::reset() {
+    if (const std::shared_ptr<TransactionListeners> all = listeners_.lock()) {
+        std::lock_guard<std::recursive_mutex> lock(all->mutex);
+        all->listeners.erase(id_);
+    }
+    listeners_.reset();
+}
+
+namespace {
+
+// The statement's words from the start, lower case, past blanks, comments and opening brackets.
+QStringList LeadingWords(const QString& sql, int count) {
+    QStringList words;
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n && words.size() < count) {
+        const QChar c = sql[i];
+        if (c.isSpace() || c == u'(') {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n') ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c.isLetter() || c == u'_') {
+            const qsizetype start = i;
+            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_')) ++i;
+            words << sql.mid(start, i - start).toLower();
+        } else {
+            break;
+        }
+    }
+    return words;
+}
+
+bool OneOf(const QString& word, std::initializer_list<const char*> list) {
+    for (const char* item : list)
+        if (word == QLatin1String(item)) return true;
+    return false;
+}
+
+}  // namespace
+
+StatementEffect TransactionEffectOf(const QString& sql, bool ddlCommits) {
+    const QStringList words = LeadingWords(sql, 4);
+    if (words.isEmpty()) return StatementEffect::None;
+    const QString& first = words[0];
+    const QString second = words.value(1);
+    if (OneOf(first, {"commit", "end"})) return StatementEffect::Commits;
+    if (OneOf(first, {"rollback", "abort"})) {
+        // Back to a savepoint: the transaction goes on.
+        const bool toSavepoint = words.contains(QStringLiteral("to"));
+        return toSavepoint ? StatementEffect::None : StatementEffect::RollsBack;
+    }
+    // BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE] [TRANSACTION|WORK] starts a transaction; any other
+    // BEGIN is a block that may change anything.
+    static const QRegularExpression beginTransaction(
+        QStringLiteral("^\\s*begin(\\s+(deferred|immediate|exclusive))?(\\s+(transaction|work|tran))?\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (first == QLatin1String("begin") && !beginTransaction.match(sql).hasMatch()) return StatementEffect::Changes;
+    // Where DDL commits, so does starting a transaction while one is open.
+    if (first == QLatin1String("begin") || (first == QLatin1String("start") && second == QLatin1String("transaction")))
+        return ddlCommits ? StatementEffect::Commits : StatementEffect::Begins;
+    if (OneOf(first, {"select", "with", "values", "show", "describe", "desc", "savepoint", "release", "set", "lock"}))
+        return StatementEffect::None;
+    // Oracle's EXPLAIN PLAN writes the plan into a table; elsewhere EXPLAIN only reads.
+    if (first == QLatin1String("explain")) return second == QLatin1String("plan") ? StatementEffect::Changes : StatementEffect::None;
+    if (first == QLatin1String("pragma")) return sql.contains(u'=') ? StatementEffect::Changes : StatementEffect::None;
+    // Session and system settings are no DDL: they leave the transaction alone.
+    if (first == QLatin1String("alter") && OneOf(second, {"session", "system"})) return StatementEffect::None;
+    if (OneOf(first, {"create", "alter", "drop", "truncate", "rename", "grant", "revoke", "comment", "analyze", "audit",
+                      "noaudit", "purge", "flashback"})) {
+        // Temporary tables are created and dropped inside the transaction.
+        const bool temporary = second == QLatin1String("temporary");
+        return ddlCommits && !temporary ? StatementEffect::Commits : StatementEffect::Changes;
+    }
+    return StatementEffect::Changes;
+}
+
+Connection::Connection()
+    : link_(std::make_shared<ConnectionLink>()), transactionListeners_(std::make_shared<TransactionListeners>()) {
+    link_->connection = this;
+}
+
+bool Connection::ddlCommits() const {
+    const ServerEngine engine = EngineOfDbms(dbmsName());
+    return engine == ServerEngine::Oracle || engine == ServerEngine::MariaDb;
+}
+
+TransactionListening Connection::onTransactionEnd(std::function<void(TransactionEnd)> listener) {
+    std::lock_guard<std::recursive_mutex> lock(transactionListeners_->mutex);
+    const int id = ++transactionListeners_->next;
+    transactionListeners_->listeners.emplace(id, std::move(listener));
+    return TransactionListening(transactionListeners_, id);
+}
+
+void Connection::statementRan(const QString& sql) {
+    switch (TransactionEffectOf(sql, ddlCommits())) {
+    case StatementEffect::None: break;
+    case StatementEffect::Changes: uncommitted_ = true; break;
+    case StatementEffect::Begins: uncommitted_ = false; break;
+    case StatementEffect::Commits: transactionEnded(TransactionEnd::Committed); break;
+    case StatementEffect::RollsBack: transactionEnded(TransactionEnd::RolledBack); break;
+    }
+}
+
+void Connection::transactionEnded(TransactionEnd end) {
+    uncommitted_ = false;
+    std::lock_guard<std::recursive_mutex> lock(transactionListeners_->mutex);
+    // A copy: a listener may stop listening, or start another, while it runs.
+    const auto listeners = transactionListeners_->listeners;
+    for (const auto& [id, listener] : listeners) {
+        if (transactionListeners_->listeners.count(id)) listener(end);
+    }
+}
 
 Connection::~Connection() { link_->connection = nullptr; }
 

@@ -35,6 +35,7 @@ enum : long {
     ConnectionClosed = 3709,       // the connection is closed or invalid
     NotConnected = 3704,           // the recordset has no connection to write to
     RowChanged = -2147217864,      // optimistic write found no row: changed or deleted meanwhile
+    RowNotUnique = 3640,           // the values that find a row written back match more rows than one
     Cancelled = -2147217842,
     BadCriteria = 3001,
     NoUpdateTable = -2147217895,   // no single base table to write changes to
@@ -96,9 +97,40 @@ struct RecordsetOptions {
     // not handed over (a recordset growing by appendRows holds up to twice as much until its
     // shrinkToFit).
     qint64 memoryLimit = 0;
+    // Input values for the "?" markers of the query, in order (as execute takes them).
+    std::vector<Parameter> parameters;
 };
 
 class Connection;
+
+// How the open transaction ended.
+enum class TransactionEnd { Committed, RolledBack };
+
+// What running a statement does to the open transaction, told by its text. ddlCommits: the
+// engine commits the open transaction when it runs DDL (and when a new one begins).
+enum class StatementEffect { None, Changes, Begins, Commits, RollsBack };
+StatementEffect TransactionEffectOf(const QString& sql, bool ddlCommits);
+
+struct TransactionListeners;
+
+// Keeps a listener of Connection::onTransactionEnd; it stops listening when this goes (or is
+// reset), and is harmless when the connection went first.
+class TransactionListening {
+public:
+    TransactionListening() = default;
+    TransactionListening(std::weak_ptr<TransactionListeners> listeners, int id) : listeners_(std::move(listeners)), id_(id) {}
+    ~TransactionListening() { reset(); }
+    TransactionListening(const TransactionListening&) = delete;
+    TransactionListening& operator=(const TransactionListening&) = delete;
+    TransactionListening(TransactionListening&& other) noexcept;
+    TransactionListening& operator=(TransactionListening&& other) noexcept;
+    // Once it returns the listener is not running and is not called again.
+    void reset();
+
+private:
+    std::weak_ptr<TransactionListeners> listeners_;
+    int id_ = 0;
+};
 
 // What a connected recordset holds: the connection lives as long as it is open; close()
 // or destruction clears the pointer, so a recordset never writes through a dead connection.
@@ -151,6 +183,16 @@ public:
     virtual QString identifierQuote() const { return QStringLiteral("\""); }
     // What the server calls itself ("PostgreSQL", "MariaDB", ...); empty when it does not say.
     virtual QString dbmsName() const { return {}; }
+    // The engine commits the open transaction when it runs DDL (Oracle, MariaDB).
+    bool ddlCommits() const;
+
+    // Statements run since the transaction began may have changed data that is neither
+    // committed nor rolled back yet. Any statement that is not a plain query counts.
+    bool holdsUncommittedChanges() const { return uncommitted_; }
+    // listener is told each time the transaction ends: a commit or rollback call, a statement
+    // that ends it (COMMIT, ROLLBACK, DDL where the engine commits it), closing. It runs on the
+    // thread that ran the statement, as long as the returned object is kept.
+    [[nodiscard]] TransactionListening onTransactionEnd(std::function<void(TransactionEnd)> listener);
 
     // The errors of the last failed call made on the calling thread, most important first; a
     // successful call clears them. Each thread sees the outcome of its own calls.
@@ -190,7 +232,15 @@ protected:
     bool refuseWithoutTransaction();
     // Recordsets attached so far lose their connection (on close).
     void renewLink();
-    void setInTransaction(bool on) { inTransaction_ = on; }
+    // A transaction begun or ended holds no changes.
+    void setInTransaction(bool on) {
+        inTransaction_ = on;
+        uncommitted_ = false;
+    }
+    // Each implementation reports every statement it ran successfully, and every end of the
+    // transaction by its own calls (commit, rollback, close).
+    void statementRan(const QString& sql);
+    void transactionEnded(TransactionEnd end);
 
 private:
     std::vector<DbError>& ownErrors();
@@ -201,6 +251,8 @@ private:
     std::shared_ptr<ConnectionLink> link_;
     std::atomic<int> attributes_{0};
     std::atomic<bool> inTransaction_{false};
+    std::atomic<bool> uncommitted_{false};
+    std::shared_ptr<TransactionListeners> transactionListeners_;
 
     std::mutex turnMutex_;
     std::condition_variable turnFree_;

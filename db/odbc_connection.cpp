@@ -252,6 +252,8 @@ void OdbcConnection::close() {
     SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
     dbc_ = env_ = nullptr;
     setInTransaction(false);
+    // Told while the recordsets still know their connection.
+    transactionEnded(TransactionEnd::RolledBack);
     renewLink();
 }
 
@@ -283,6 +285,7 @@ bool OdbcConnection::endTransaction(bool commitIt) {
         SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         setInTransaction(false);
     }
+    transactionEnded(commitIt ? TransactionEnd::Committed : TransactionEnd::RolledBack);
     return true;
 }
 
@@ -470,6 +473,24 @@ QVariant ReadBack(const BoundParameter& b, int type) {
     }
 }
 
+// Binds every parameter to its marker; the buffers live in bound, which must outlive the
+// statement's execution. The index of a parameter that could not be bound.
+std::optional<size_t> BindParameters(SQLHSTMT stmt, const std::vector<Parameter>& parameters, std::vector<BoundParameter>& bound) {
+    bound.clear();
+    bound.reserve(parameters.size());
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        bound.push_back(BindValue(parameters[i]));
+        BoundParameter& b = bound.back();
+        const SQLSMALLINT io = parameters[i].direction == ParameterDirection::Input         ? SQL_PARAM_INPUT
+                               : parameters[i].direction == ParameterDirection::InputOutput ? SQL_PARAM_INPUT_OUTPUT
+                                                                                            : SQL_PARAM_OUTPUT;
+        const SQLRETURN rc = SQLBindParameter(stmt, SQLUSMALLINT(i + 1), io, b.cType, b.sqlType, b.columnSize, b.digits,
+                                              b.data.data(), SQLLEN(b.data.size()), &b.indicator);
+        if (!Ok(rc)) return i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool OdbcConnection::execute(const QString& sql, std::vector<Parameter>& parameters, long long* rowsAffected) {
@@ -483,19 +504,9 @@ bool OdbcConnection::execute(const QString& sql, std::vector<Parameter>& paramet
         return false;
     }
     std::vector<BoundParameter> bound;
-    bound.reserve(parameters.size());
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        bound.push_back(BindValue(parameters[i]));
-        BoundParameter& b = bound.back();
-        const SQLSMALLINT io = parameters[i].direction == ParameterDirection::Input         ? SQL_PARAM_INPUT
-                               : parameters[i].direction == ParameterDirection::InputOutput ? SQL_PARAM_INPUT_OUTPUT
-                                                                                            : SQL_PARAM_OUTPUT;
-        const SQLRETURN rc = SQLBindParameter(stmt.get(), SQLUSMALLINT(i + 1), io, b.cType, b.sqlType, b.columnSize,
-                                              b.digits, b.data.data(), SQLLEN(b.data.size()), &b.indicator);
-        if (!Ok(rc)) {
-            setErrors(Failures(SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Parameter %1 could not be bound").arg(i + 1)));
-            return false;
-        }
+    if (const std::optional<size_t> failed = BindParameters(stmt.get(), parameters, bound)) {
+        setErrors(Failures(SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Parameter %1 could not be bound").arg(*failed + 1)));
+        return false;
     }
     const QByteArray text = Utf8(sql);
     SQLCHAR* statementText = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData()));
@@ -531,6 +542,7 @@ bool OdbcConnection::execute(const QString& sql, std::vector<Parameter>& paramet
     }
     for (size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i].direction != ParameterDirection::Input) parameters[i].value = ReadBack(bound[i], parameters[i].type);
+    statementRan(sql);
     return true;
 }
 
@@ -867,6 +879,11 @@ std::unique_ptr<Recordset> OdbcConnection::openRecordset(const QString& sql, con
             setErrors(Failures(SQL_HANDLE_DBC, dbc_, QStringLiteral("No statement could be made")));
             return nullptr;
         }
+        std::vector<BoundParameter> bound;
+        if (const std::optional<size_t> failed = BindParameters(stmt.get(), options.parameters, bound)) {
+            setErrors(Failures(SQL_HANDLE_STMT, stmt.get(), QStringLiteral("Parameter %1 could not be bound").arg(*failed + 1)));
+            return nullptr;
+        }
         const SQLRETURN rc =
             SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())), SQLINTEGER(text.size()));
         if (!Ok(rc) && rc != SQL_NO_DATA) {
@@ -899,6 +916,7 @@ std::unique_ptr<Recordset> OdbcConnection::openRecordset(const QString& sql, con
         *rs, sql, options, link(),
         [this](const QString& schema, const QString& table) { return primaryKeyColumns(schema, table); },
         fill ? fill->stopReason() : std::nullopt);
+    statementRan(sql);
     return rs;
 }
 

@@ -27,11 +27,6 @@ void RemoteDirect(const QString& statement, const QString& connectString) {
     const QString description = remote().send(statement, connectString);
     if (!description.isEmpty()) Raise(description);
 }
-
-bool IsBareTransactionEnd(const QString& statement) {
-    return statement.compare(QStringLiteral("commit"), Qt::CaseInsensitive) == 0 ||
-           statement.compare(QStringLiteral("rollback"), Qt::CaseInsensitive) == 0;
-}
 }  // namespace
 
 RecordsetRef RemoteBatch(const QString& text) { return remote().run(text); }
@@ -101,9 +96,13 @@ long long ExecuteSql(const QString& statement) {
     if (!connection || !connection->isOpen()) RaiseNotConnected();
     long long rows = -1;
     if (!connection->execute(statement, &rows)) RaiseConnectionError(*connection);
-    // A typed COMMIT or ROLLBACK ends the statement-driven transaction: open the next one.
-    if (cc.explicitTransactions && IsBareTransactionEnd(statement)) {
-        if (!connection->execute(QStringLiteral("BEGIN"))) connection->clearErrors();
+    // A typed COMMIT or ROLLBACK (as the SQL window sends it, with its line break) ends the
+    // statement-driven transaction: open the next one.
+    if (cc.explicitTransactions) {
+        const db::StatementEffect effect = db::TransactionEffectOf(statement, connection->ddlCommits());
+        if ((effect == db::StatementEffect::Commits || effect == db::StatementEffect::RollsBack) &&
+            !connection->execute(QStringLiteral("BEGIN")))
+            connection->clearErrors();
     }
     return rows;
 }

@@ -795,10 +795,30 @@ bool Recordset::writeRow(size_t row, RecordStatus change, const std::vector<std:
                                     : errors.front();
         return false;
     }
-    if (w->expectOneRow && rows == 0)
-        return fail(Error::RowChanged, QStringLiteral("The row was not found in %1: it was changed or deleted since it was read")
+    // Rows unknown (-1): the driver does not tell, and the statement touches one row at most.
+    if (!w->expectOneRow || rows < 0 || rows == 1) return true;
+    if (rows > 1)
+        return fail(Error::RowNotUnique, QStringLiteral("%1 rows in %2 were changed instead of one: roll back the transaction")
+                                             .arg(rows)
+                                             .arg(updateTable_));
+    // Nothing was changed: the row is gone, or it has twins.
+    RecordsetOptions options;
+    options.parameters = w->countParameters;
+    const std::unique_ptr<Recordset> counted = connection->openRecordset(w->countSql, options);
+    if (!counted || counted->fieldCount() == 0 || counted->eof()) {
+        connection->clearErrors();
+        return fail(Error::RowChanged, QStringLiteral("The row was not written to %1: it was not found alone there, so "
+                                                      "nothing was changed")
                                            .arg(updateTable_));
-    return true;
+    }
+    const qint64 matching = counted->value(0).toLongLong();
+    if (matching > 1)
+        return fail(Error::RowNotUnique, QStringLiteral("%1 rows in %2 match this row, so nothing was changed: an edit from the "
+                                                        "grid must touch exactly one row")
+                                             .arg(matching)
+                                             .arg(updateTable_));
+    return fail(Error::RowChanged, QStringLiteral("The row was not found in %1: it was changed or deleted since it was read")
+                                       .arg(updateTable_));
 }
 
 bool Recordset::update() {
@@ -964,6 +984,12 @@ void Recordset::acceptChanges() {
     rebuildView();
     if (keep < 0 || !setBookmark(keep)) pos_ = viewSize() > 0 ? 0 : -1;
     succeed();
+}
+
+void Recordset::transactionEnded(TransactionEnd end) {
+    if (end == TransactionEnd::Committed) return acceptWrittenRows();
+    // The table holds their values before editing again: the next write finds them by those.
+    written_.clear();
 }
 
 void Recordset::acceptWrittenRows() {

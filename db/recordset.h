@@ -120,6 +120,9 @@ public:
     // The transaction that holds the rows written in place was committed: their values become
     // the originals. Pending changes not yet written stay pending.
     void acceptWrittenRows();
+    // The transaction that held the rows written in place ended, in whatever way: committed,
+    // as acceptWrittenRows; rolled back, the rows are pending changes again, not yet written.
+    void transactionEnded(TransactionEnd end);
     bool hasPendingChanges() const;
 
     // Searching, filtering and sorting.
@@ -135,6 +138,8 @@ public:
     LockType lockType() const { return lockType_; }
     void setLockType(LockType type) { lockType_ = type; }
     bool isConnected() const;
+    // Connected, and to that connection.
+    bool isConnectedTo(const Connection* connection) const { return isConnected() && link_.link->connection == connection; }
     void detach();
     // Attaches to a connection for writing back to table (schema-qualified when schema is set).
     void attach(std::shared_ptr<ConnectionLink> link, const QString& schema, const QString& table);

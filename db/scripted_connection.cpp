@@ -146,6 +146,7 @@ void ScriptedConnection::close() {
     calls_.push_back(Call{Call::Kind::Close, {}, {}});
     open_ = false;
     setInTransaction(false);
+    transactionEnded(TransactionEnd::RolledBack);
     renewLink();
 }
 
@@ -174,6 +175,7 @@ bool ScriptedConnection::execute(const QString& sql, std::vector<Parameter>& par
         }
     }
     if (rowsAffected) *rowsAffected = a.rowsAffected;
+    statementRan(sql);
     return true;
 }
 
@@ -186,7 +188,7 @@ std::unique_ptr<Recordset> ScriptedConnection::openRecordset(const QString& sql,
         setClosedError();
         return nullptr;
     }
-    calls_.push_back(Call{Call::Kind::Query, sql, {}});
+    calls_.push_back(Call{Call::Kind::Query, sql, options.parameters});
     ScriptedAnswer a = answerFor(sql);
     if (fails(a)) return nullptr;
     if (!options.sink) {
@@ -198,6 +200,7 @@ std::unique_ptr<Recordset> ScriptedConnection::openRecordset(const QString& sql,
             DetermineUpdateTable(rs->fields(), sql, &schema, &table);
             rs->attach(link(), schema, table);
         }
+        statementRan(sql);
         return rs;
     }
     // Streamed: the canned rows (in their shown order) go out in blocks as a server's would.
@@ -222,6 +225,7 @@ std::unique_ptr<Recordset> ScriptedConnection::openRecordset(const QString& sql,
     }
     if (!fill.stopReason()) fill.finish();
     FinishRecordset(*rs, sql, options, link(), {}, fill.stopReason());
+    statementRan(sql);
     return rs;
 }
 
@@ -253,6 +257,7 @@ bool ScriptedConnection::endTransaction(bool commitIt) {
     if (refuseWithoutTransaction()) return false;
     if (fails(answerFor(MarkerOf(kind)))) return false;
     if (!(attributes() & (commitIt ? Xact::CommitRetaining : Xact::AbortRetaining))) setInTransaction(false);
+    transactionEnded(commitIt ? TransactionEnd::Committed : TransactionEnd::RolledBack);
     return true;
 }
 

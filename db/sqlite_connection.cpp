@@ -400,6 +400,8 @@ void SqliteConnection::close() {
     }
     sqlite3_close_v2(db);
     setInTransaction(false);
+    // Told while the recordsets still know their connection.
+    transactionEnded(TransactionEnd::RolledBack);
     renewLink();
 }
 
@@ -428,6 +430,7 @@ bool SqliteConnection::endTransaction(bool commitIt) {
         }
     }
     if (!retain) setInTransaction(false);
+    transactionEnded(commitIt ? TransactionEnd::Committed : TransactionEnd::RolledBack);
     return true;
 }
 
@@ -516,7 +519,11 @@ bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& param
             return false;
         }
     }
-    if (parameters.empty()) return executeAll(sql, rowsAffected);
+    if (parameters.empty()) {
+        if (!executeAll(sql, rowsAffected)) return false;
+        statementRan(sql);
+        return true;
+    }
     sqlite3_stmt* stmt = prepare(sql);
     if (!stmt) return errors().empty();  // empty text: nothing to run
     StatementGuard guard{stmt};
@@ -534,6 +541,7 @@ bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& param
         return false;
     }
     if (rowsAffected) *rowsAffected = RowsAffected(db_, stmt);
+    statementRan(sql);
     return true;
 }
 
@@ -549,6 +557,13 @@ std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, c
         return rs;
     }
     StatementGuard guard{stmt};
+    for (size_t i = 0; i < options.parameters.size(); ++i) {
+        const int rc = BindParameter(stmt, int(i + 1), options.parameters[i]);
+        if (rc != SQLITE_OK) {
+            setEngineError(rc, QStringLiteral("Parameter %1 could not be bound").arg(i + 1));
+            return nullptr;
+        }
+    }
     const int columns = sqlite3_column_count(stmt);
     // The first row comes before the fields: columns without a declared type take its types.
     int rc = sqlite3_step(stmt);
@@ -607,6 +622,7 @@ std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, c
     }
     FinishRecordset(*rs, sql, options, link(), [this](const QString&, const QString& table) { return primaryKeyColumns(table); },
                     fill.stopReason());
+    statementRan(sql);
     return rs;
 }
 

@@ -24,6 +24,7 @@ public:
     void close() override;
     bool isOpen() const override { return db_ != nullptr; }
     QString connectionString() const override { return connectionString_; }
+    QString dbmsName() const override { return QStringLiteral("SQLite"); }
 
     bool execute(const QString& sql, long long* rowsAffected = nullptr) override;
     bool execute(const QString& sql, std::vector<Parameter>& parameters, long long* rowsAffected = nullptr) override;

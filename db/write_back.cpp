@@ -94,6 +94,7 @@ std::optional<RowWrite> BuildRowWrite(RecordStatus change, const QString& schema
     RowWrite w;
     auto addWhere = [&]() {
         QStringList conditions;
+        std::vector<Parameter> values;
         for (size_t i : writable) {
             const Field& f = fields[i];
             if (hasKey ? !f.keyColumn : IsLongType(f.type)) continue;
@@ -102,12 +103,20 @@ std::optional<RowWrite> BuildRowWrite(RecordStatus change, const QString& schema
                 conditions << column + QStringLiteral(" IS NULL");
             } else {
                 conditions << column + QStringLiteral(" = ?");
-                w.parameters.push_back(ParameterFor(f, oldValues[i]));
+                values.push_back(ParameterFor(f, oldValues[i]));
             }
         }
         // Without a condition the statement would touch every row of the table.
         if (conditions.isEmpty()) w.error = QStringLiteral("No column identifies the row in %1").arg(target);
-        w.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        const QString where = conditions.join(QStringLiteral(" AND "));
+        // A key may be only part of the table's key, and a row without one may have twins. The
+        // count sits in a derived table: MySQL refuses a subquery on the table being changed.
+        w.sql += QStringLiteral(" WHERE ") + where + QStringLiteral(" AND (SELECT n FROM (SELECT COUNT(*) AS n FROM ") + target +
+                 QStringLiteral(" WHERE ") + where + QStringLiteral(") c) = 1");
+        w.parameters.insert(w.parameters.end(), values.begin(), values.end());
+        w.parameters.insert(w.parameters.end(), values.begin(), values.end());
+        w.countSql = QStringLiteral("SELECT COUNT(*) FROM ") + target + QStringLiteral(" WHERE ") + where;
+        w.countParameters = std::move(values);
         w.expectOneRow = true;
     };
 

@@ -10,12 +10,18 @@ namespace db {
 struct RowWrite {
     QString sql;
     std::vector<Parameter> parameters;
-    bool expectOneRow = false;  // UPDATE and DELETE must find their row
-    QString error;              // set when the row cannot be written safely
+    // UPDATE and DELETE must find their row, and it alone: they change nothing unless exactly
+    // one row matches. When they changed nothing, countSql (with countParameters) counts the
+    // rows that match, to tell a row changed meanwhile from one that is not unique.
+    bool expectOneRow = false;
+    QString countSql;
+    std::vector<Parameter> countParameters;
+    QString error;  // set when the row cannot be written safely
 };
 
 // Nothing to run when an update changes no column. oldValues are the values as read (or last
-// written); newValues the ones to write.
+// written); newValues the ones to write. The guard on one matching row is part of the
+// statement itself: the count and the change are one statement, with nothing in between.
 std::optional<RowWrite> BuildRowWrite(RecordStatus change, const QString& schema, const QString& table,
                                       const std::vector<Field>& fields, const std::vector<QVariant>& oldValues,
                                       const std::vector<QVariant>& newValues, const QString& quote);

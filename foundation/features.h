@@ -109,10 +109,11 @@ public:
     virtual ~SynchronizedServers() = default;
     // The statement on the current server, then on every synchronized one, after a question when
     // asked; the current connection is put back at the end. The result table ("Date", "Server",
-    // "Result": one row per server reached), or nothing when the question was declined.
+    // "Result": one row per server reached), or nothing when the question was declined. Raises,
+    // running nothing, while the current connection holds changes not yet committed.
     virtual std::shared_ptr<db::Recordset> executeOnAll(const QString& statement, bool ask) = 0;
     // step run while connected to each synchronized server other than the current one; the
-    // current connection is put back at the end.
+    // current connection is put back at the end. Raises as executeOnAll does.
     virtual void forEachOtherServer(const std::function<void()>& step) = 0;
 };
 

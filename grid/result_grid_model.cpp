@@ -121,6 +121,19 @@ bool ResultGridModel::refuseWhileBusy() {
 
 void ResultGridModel::refreshRecord(qint64 record) { notifyRecord(record); }
 
+void ResultGridModel::statusesChanged() {
+    if (!rs_) return;
+    if (rs_->recordCount() != recordCount_) {
+        beginResetModel();
+        resetRows();
+        endResetModel();
+        return;
+    }
+    if (rowCount() == 0) return;
+    if (columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+}
+
 // ---- columns ----
 
 int ResultGridModel::columnIndex(const QString& key) const { return rs_ ? rs_->fieldIndex(key.trimmed()) : -1; }

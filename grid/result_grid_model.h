@@ -62,6 +62,10 @@ public:
     void refresh();
     // Repaints one record after its values were changed outside the grid.
     void refreshRecord(qint64 record);
+    // Repaints the rows after their statuses changed outside the grid (a transaction ended).
+    // Unlike refresh it writes no pending edit: the rows are laid out again only when the
+    // recordset now shows another number of them.
+    void statusesChanged();
 
     // Columns are the recordset's fields in order; the key is the field name.
     int columnIndex(const QString& key) const;  // case-insensitive; -1 when none

@@ -46,6 +46,8 @@ public:
     std::shared_ptr<db::Recordset> recordset() const;
     void refresh();
     void refreshRow(int row);
+    // ResultGridModel::statusesChanged: marks repainted, a pending edit left alone.
+    void statusesChanged() { model_->statusesChanged(); }
     // Rows appended to the recordset after its last one (ResultGridModel::rowsAppended).
     void rowsAppended() { model_->rowsAppended(); }
     // ResultGridModel::setBusy: changes are refused (refused) while reason is set.

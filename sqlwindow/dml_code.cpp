@@ -233,6 +233,14 @@ QString PasteInsertErrorsText(int errors) {
     return QString::number(errors) + QStringLiteral(" Registros dieron error al insertar");
 }
 
+QString PasteOverLeftOverText(int notPasted, int lines) {
+    return QStringLiteral("%1 of the %2 lines %3 not pasted: the grid has no more rows. With Allow Add New on, pasting adds "
+                          "rows for them.")
+        .arg(notPasted)
+        .arg(lines)
+        .arg(notPasted == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+}
+
 QString CurrentMacroName(const QString& column) { return QStringLiteral("Curr_") + column; }
 
 std::optional<QString> EntireColumnValues(db::Recordset& rs, int field, QString* refusal) {

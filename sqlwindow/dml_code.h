@@ -62,6 +62,8 @@ inline const QString kPasteInsertTitle = QStringLiteral("Paste inserting");
 inline constexpr int kPasteOverAskEvery = 3;
 inline constexpr int kPasteInsertAskEvery = 10;
 QString PasteInsertErrorsText(int errors);
+// Paste Over ran out of rows with lines still to paste.
+QString PasteOverLeftOverText(int notPasted, int lines);
 
 // Set Current: the macro "Curr_" + column.
 QString CurrentMacroName(const QString& column);

@@ -74,6 +74,8 @@ DataForm::DataForm(QWidget* parent) : ChildWindow(parent) {
 }
 
 DataForm::~DataForm() {
+    // Before anything of the window goes: a statement on another thread may be telling it.
+    transactionWatch_.reset();
     if (lastActive() == this) lastActive() = nullptr;
     GridPrint_ggp->Release();
     TolmaGridPrint_Aux->Release();
@@ -657,6 +659,24 @@ void DataForm::refreshConnectionState() {
     const bool remote = CurrentConnection().remote;
     AutoCommitWarning->setVisible(remote);
     RollbackBtn->setVisible(!remote);
+    watchTransactions();
+}
+
+void DataForm::watchTransactions() {
+    transactionWatch_.reset();
+    db::Connection* connection = CurrentConnection().connection.get();
+    if (!connection) return;
+    transactionWatch_ = connection->onTransactionEnd([this, connection](db::TransactionEnd end) {
+        // A statement run by a fetch thread may end it: the grid belongs to this thread.
+        QMetaObject::invokeMethod(this, [this, connection, end] { transactionEnded(connection, end); });
+    });
+}
+
+void DataForm::transactionEnded(const db::Connection* connection, db::TransactionEnd end) {
+    const RecordsetRef rows = Result();
+    if (!rows || !rows->isConnectedTo(connection)) return;
+    rows->transactionEnded(end);
+    List->statusesChanged();
 }
 
 void DataForm::Commit() { transaction(TransactionCommand::Commit); }
@@ -677,12 +697,8 @@ void DataForm::transaction(TransactionCommand command) {
                                                                  MsgButtons::OkCancel) != MsgAnswer::Ok)
             return;
         if (command == TransactionCommand::Commit) {
+            // The rows written in place become the table's through watchTransactions.
             CommitWork();
-            // The rows written in place are the table's now: no longer pending.
-            if (RecordsetRef rows = Result()) {
-                rows->acceptWrittenRows();
-                List->refresh();
-            }
             return;
         }
         RollbackWork();

@@ -231,6 +231,10 @@ private:
     void showLinCol();
     void showElapsedTimeCaption();
     void refreshConnectionState();
+    // The grid's rows written in place follow the end of the current connection's transaction,
+    // however it ended (this window's Commit, another's, a typed COMMIT, DDL that commits).
+    void watchTransactions();
+    void transactionEnded(const db::Connection* connection, db::TransactionEnd end);
     void attachToTask();
     void expandMacros();
     void layoutTop();
@@ -283,6 +287,7 @@ private:
     int lastClickColumn_ = -1;
     bool initialised_ = false;
     bool active_ = false;
+    db::TransactionListening transactionWatch_;
 };
 
 // The last SQL window that was deactivated (the target of result compare and lookups).

@@ -43,7 +43,9 @@ void DataForm::pasteOverData() {
     int row = List->currentRow() >= 0 ? List->currentRow() : nextDataRow(*List, -1);
     const int startColumn = std::max(List->currentColumn(), 0);
     int errors = 0;
-    for (qsizetype i = 0; i < lines.size() && row >= 0; ++i) {
+    bool stopped = false;
+    qsizetype i = 0;
+    for (; i < lines.size() && row >= 0; ++i) {
         ErrorInfo failure;
         const QStringList values = lines[i].split(QLatin1Char('\t'));
         for (qsizetype v = 0; v < values.size(); ++v) {
@@ -65,8 +67,10 @@ void DataForm::pasteOverData() {
             ++errors;
             ReportError(kPasteOverPosition, failure);
             if (errors % kPasteOverAskEvery == 0 &&
-                CurrentDialogs().message(QString(), kPasteOverQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+                CurrentDialogs().message(QString(), kPasteOverQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
+                stopped = true;
                 break;
+            }
         }
         if (i + 1 < lines.size()) {
             // A new record written on the new-row line moved that line down by one.
@@ -74,6 +78,9 @@ void DataForm::pasteOverData() {
             if (row >= 0) List->setCurrentCell(row, startColumn);
         }
     }
+    // Lines the grid had no rows for (the user who stopped the paste knows what is left).
+    if (!stopped && i < lines.size())
+        CurrentDialogs().message(QString(), PasteOverLeftOverText(int(lines.size() - i), int(lines.size())), MsgIcon::Warning);
 }
 
 void DataForm::pasteInsertingData() {

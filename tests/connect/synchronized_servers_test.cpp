@@ -9,6 +9,8 @@
 #include "db/current_connection.h"
 #include "db/recordset.h"
 #include "db/scramble.h"
+#include "db/session.h"
+#include "db/query.h"
 #include "foundation/app_context.h"
 #include "foundation/startup.h"
 #include "tests/db/connection_state.h"
@@ -116,8 +118,9 @@ TEST_F(SynchronizedServersTest, RunsOnTheCurrentServerThenOnEachSynchronizedOneA
     EXPECT_EQ(table->field(0).name, QStringLiteral("Date"));
     EXPECT_EQ(table->field(1).definedSize, 300);
     EXPECT_EQ(table->field(2).definedSize, 1000);
-    // An SQLite file through the library is shown as "SQLITE:".
-    EXPECT_EQ(column(*table, QStringLiteral("Server")), (QStringList{QStringLiteral("SQLITE:"), test, stage}));
+    // An SQLite file through the library, shown as "SQLITE:" elsewhere, goes by its file.
+    EXPECT_EQ(column(*table, QStringLiteral("Server")),
+              (QStringList{QStringLiteral("SQLITE:") + files_[current], test, stage}));
     EXPECT_EQ(column(*table, QStringLiteral("Result")), (QStringList{"ok", "ok", "ok"}));
     for (table->moveFirst(); !table->eof(); table->moveNext())
         EXPECT_TRUE(table->value(QStringLiteral("Date")).toDateTime().isValid());
@@ -153,7 +156,7 @@ TEST_F(SynchronizedServersTest, AFailingStatementIsReportedInItsRowAndAnUnreacha
     const RecordsetRef table = run(kInsert);
 
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(column(*table, QStringLiteral("Server")), (QStringList{current, QStringLiteral("SQLITE:"), stage}));
+    EXPECT_EQ(column(*table, QStringLiteral("Server")), (QStringList{current, QStringLiteral("SQLITE:") + files_[failing], stage}));
     const QStringList results = column(*table, QStringLiteral("Result"));
     ASSERT_EQ(results.size(), 3);
     EXPECT_EQ(results[0], QStringLiteral("ok"));
@@ -209,6 +212,42 @@ TEST_F(SynchronizedServersTest, WithoutSynchronizedButtonsOnlyTheCurrentServerRu
     EXPECT_TRUE(navigator.calls.isEmpty());
     // Nothing was switched: the connection, and whatever is pending on it, stays.
     EXPECT_EQ(CurrentConnection().connection.get(), connection);
+}
+
+TEST_F(SynchronizedServersTest, UncommittedWorkOnTheStartingServerStopsTheRunBeforeAnything) {
+    const QString current = makeServer(QStringLiteral("desa.db3"));
+    const QString test = makeServer(QStringLiteral("test.db3"));
+    setGroup(0, {{test, true}});
+    connectTo(current);
+    ExecuteSql(QStringLiteral("insert into GEN_PAIS_01 (NOMBRE) values ('pending')"));
+
+    // Neither asked nor run, here or elsewhere, and the pending row is neither committed nor lost.
+    try {
+        run(kInsert);
+        ADD_FAILURE() << "the run started";
+    } catch (const RaisedError& error) {
+        EXPECT_TRUE(error.info().description.startsWith(QStringLiteral("SQLITE:") + files_[current] +
+                                                        QStringLiteral(" holds changes that are not committed yet")))
+            << qPrintable(error.info().description);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    bool visited = false;
+    EXPECT_THROW(feature.forEachOtherServer([&] { visited = true; }), RaisedError);
+    EXPECT_FALSE(visited);
+    EXPECT_EQ(rowsOn(current), 0);
+    EXPECT_EQ(rowsOn(test), 0);
+    auto seen = CurrentConnection().connection->openRecordset(QStringLiteral("select count(*) from GEN_PAIS_01"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->value(0).toInt(), 1);
+
+    // Once the user has committed, the run goes.
+    CommitWork();
+    dialogs.answers.clear();
+    const RecordsetRef table = run(kInsert);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(column(*table, QStringLiteral("Result")), (QStringList{"ok", "ok"}));
+    EXPECT_EQ(rowsOn(current), 2);
+    EXPECT_EQ(rowsOn(test), 1);
 }
 
 TEST_F(SynchronizedServersTest, EachOtherServerInTurnThenBack) {

@@ -94,6 +94,25 @@ TEST_F(QueryTest, UpdatableRecordsetWritesThroughTheOpenTransaction) {
     EXPECT_EQ(IdsOnDisk(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 }
 
+TEST_F(QueryTest, ATypedCommitOrRollbackOpensTheNextTransaction) {
+    ConnectWithData();
+    // As the SQL window sends them: each line of a SQLite statement ends with a line break.
+    const struct {
+        const char* text;
+        bool commits;
+    } ends[] = {{"commit\r\n", true}, {"ROLLBACK", false}, {"end transaction", true}, {"rollback\r\n", false}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.text);
+        ExecuteSql(QStringLiteral("delete from emp where id = 3"));
+        ExecuteSql(QString::fromUtf8(end.text));
+        ExecuteSql(QStringLiteral("insert or ignore into emp (id, name) values (3, 'carla')"));
+        ASSERT_NO_THROW(RollbackWork()) << "a transaction was open again";
+        EXPECT_EQ(IdsOnDisk().size(), end.commits ? 2 : 3);
+        ExecuteSql(QStringLiteral("insert or ignore into emp (id, name) values (3, 'carla')"));
+        CommitWork();
+    }
+}
+
 TEST_F(QueryTest, ReadOnlyResultOutlivesTheConnection) {
     ConnectWithData();
     const RecordsetRef rst = GetRecordset(QStringLiteral("select name from emp order by id"), false);

@@ -159,13 +159,18 @@ TEST(ScriptedConnection, UpdatableRecordsetsSendKeyedStatementsWithParameters) {
 
     const auto& calls = server.calls();
     ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[1].text, QStringLiteral("UPDATE scott.emp SET NAME = ? WHERE ID_EMP = ?"));
-    ASSERT_EQ(calls[1].parameters.size(), 2u);
+    // The row found by its key, and alone: the statement changes nothing when more rows match.
+    EXPECT_EQ(calls[1].text, QStringLiteral("UPDATE scott.emp SET NAME = ? WHERE ID_EMP = ? AND (SELECT n FROM (SELECT "
+                                            "COUNT(*) AS n FROM scott.emp WHERE ID_EMP = ?) c) = 1"));
+    ASSERT_EQ(calls[1].parameters.size(), 3u);
     EXPECT_EQ(calls[1].parameters[0].value.toString(), QStringLiteral("it's ana"));
     EXPECT_EQ(calls[1].parameters[0].type, Type::VarChar);
     EXPECT_EQ(calls[1].parameters[1].value.toLongLong(), 1);
-    EXPECT_EQ(calls[2].text, QStringLiteral("DELETE FROM scott.emp WHERE ID_EMP = ?"));
+    EXPECT_EQ(calls[1].parameters[2].value.toLongLong(), 1);
+    EXPECT_EQ(calls[2].text, QStringLiteral("DELETE FROM scott.emp WHERE ID_EMP = ? AND (SELECT n FROM (SELECT COUNT(*) AS n "
+                                            "FROM scott.emp WHERE ID_EMP = ?) c) = 1"));
     EXPECT_EQ(calls[2].parameters[0].value.toLongLong(), 2);
+    EXPECT_EQ(calls[2].parameters[1].value.toLongLong(), 2);
     EXPECT_EQ(calls[3].text, QStringLiteral("INSERT INTO scott.emp (ID_EMP, HIRED) VALUES (?, ?)"));
     EXPECT_EQ(calls[3].parameters[1].value.toDateTime(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
 }
@@ -191,6 +196,46 @@ TEST(ScriptedConnection, FailedWritesKeepTheEditAndTheServerError) {
     EXPECT_EQ(rs->recordCount(), 2);
 }
 
+TEST(ScriptedConnection, AWriteThatChangesNoRowCountsTheRowsItsValuesFind) {
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM emp WHERE ID_EMP = ?");
+    const struct {
+        long long matching;
+        long error;
+        const char* says;
+    } cases[] = {
+        {0, Error::RowChanged, "The row was not found in emp"},
+        {2, Error::RowNotUnique, "2 rows in emp match this row, so nothing was changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.matching);
+        ScriptedConnection server;
+        server.answerQuery(QStringLiteral("select * from emp"), Emp());
+        server.answerRows(QRegularExpression(QStringLiteral("(UPDATE|DELETE) .*")), 0);
+        Recordset counted;
+        counted.appendField(QStringLiteral("COUNT(*)"), Type::Numeric);
+        counted.addNew();
+        counted.setValue(0, c.matching);
+        counted.update();
+        counted.acceptChanges();
+        server.answerQuery(count, counted);
+        auto rs = server.openRecordset(QStringLiteral("select * from emp"), Updatable());
+        ASSERT_TRUE(rs);
+        rs->setValue(1, QStringLiteral("x"));
+        EXPECT_FALSE(rs->update());
+        EXPECT_EQ(rs->lastError().number, c.error);
+        EXPECT_TRUE(rs->lastError().description.startsWith(QLatin1String(c.says))) << rs->lastError().description.toStdString();
+        EXPECT_EQ(rs->editMode(), EditMode::InProgress) << "the edit stays, to be fixed or cancelled";
+        ASSERT_EQ(server.calls().back().text, count);
+        ASSERT_EQ(server.calls().back().parameters.size(), 1u);
+        EXPECT_EQ(server.calls().back().parameters[0].value.toLongLong(), 1);
+
+        rs->cancelUpdate();
+        EXPECT_FALSE(rs->deleteRecord());
+        EXPECT_EQ(rs->lastError().number, c.error);
+        EXPECT_EQ(rs->recordCount(), 2) << "the row stays";
+    }
+}
+
 TEST(ScriptedConnection, BatchWritesOnlyWhatChangedWithoutKeys) {
     ScriptedConnection server;
     Recordset rows;
@@ -212,7 +257,8 @@ TEST(ScriptedConnection, BatchWritesOnlyWhatChangedWithoutKeys) {
     EXPECT_EQ(server.statements().size(), 1u);  // nothing sent before updateBatch
     ASSERT_TRUE(rs->updateBatch());
     // No key: every original value finds the row, NULL by IS NULL, long columns left out.
-    EXPECT_EQ(server.statements().back(), QStringLiteral("UPDATE t SET B = ? WHERE A IS NULL AND B = ?"));
+    EXPECT_EQ(server.statements().back(), QStringLiteral("UPDATE t SET B = ? WHERE A IS NULL AND B = ? AND (SELECT n FROM "
+                                                         "(SELECT COUNT(*) AS n FROM t WHERE A IS NULL AND B = ?) c) = 1"));
     EXPECT_EQ(server.calls().back().parameters[1].value.toInt(), 5);
     EXPECT_FALSE(rs->hasPendingChanges());
 }

@@ -207,6 +207,47 @@ TEST_F(NativeSqliteTest, UpdatesWrittenBackAreUndoneByRollbackAndKeptByCommit) {
     EXPECT_EQ(onDisk(QStringLiteral("select val from w where k1 = 'b'")), QStringList({QStringLiteral("9")}));
 }
 
+TEST_F(NativeSqliteTest, AWriteBackChangesOneRowOrNothing) {
+    run("create table dup(name text, qty integer)");
+    run("insert into dup values('same', 1), ('same', 1), ('other', 2)");
+    run("insert into w values('a', 3, 1.5)");
+    const struct {
+        const char* sql;
+        const char* row;  // find criteria
+        const char* field;
+        bool remove;
+        const char* error;  // empty: written
+    } cases[] = {
+        {"select * from dup", "name='same'", "qty", false, "2 rows in dup match this row"},
+        {"select * from dup", "name='same'", nullptr, true, "2 rows in dup match this row"},
+        // Only part of the table's key: two rows have k1 'a'.
+        {"select k1, val from w", "k1='a'", "val", false, "2 rows in w match this row"},
+        {"select * from dup", "name='other'", "qty", false, ""},
+        {"select k1, val from w", "k1='b'", "val", false, ""},
+    };
+    ASSERT_TRUE(conn_->beginTransaction());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sql) + " / " + c.row);
+        auto rs = conn_->openRecordset(QString::fromUtf8(c.sql), Updatable());
+        ASSERT_TRUE(rs) << conn_->errorText().toStdString();
+        ASSERT_TRUE(rs->find(QString::fromUtf8(c.row)));
+        const bool written = c.remove ? rs->deleteRecord() : rs->setValue(QString::fromUtf8(c.field), 5) && rs->update();
+        if (*c.error) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(rs->lastError().number, Error::RowNotUnique);
+            EXPECT_TRUE(rs->lastError().description.startsWith(QLatin1String(c.error))) << rs->lastError().description.toStdString();
+            if (!c.remove) EXPECT_EQ(rs->editMode(), EditMode::InProgress) << "the edit stays to be fixed";
+        } else {
+            EXPECT_TRUE(written) << rs->lastError().description.toStdString();
+        }
+    }
+    ASSERT_TRUE(conn_->commit());
+    EXPECT_EQ(onDisk(QStringLiteral("select name, qty from dup order by rowid")),
+              QStringList({QStringLiteral("same|1"), QStringLiteral("same|1"), QStringLiteral("other|5")}));
+    EXPECT_EQ(onDisk(QStringLiteral("select k1, k2, val from w order by k1, k2")),
+              QStringList({QStringLiteral("a|1|0.5"), QStringLiteral("a|3|1.5"), QStringLiteral("b|2|5")}));
+}
+
 TEST_F(NativeSqliteTest, TransactionsRetainOrEndAsAttributesSay) {
     EXPECT_FALSE(conn_->commit());
     conn_->setAttributes(Xact::CommitRetaining | Xact::AbortRetaining);

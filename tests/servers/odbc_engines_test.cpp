@@ -376,6 +376,44 @@ TEST_P(EngineTest, ExactDecimalsKeepEveryDigit) {
     EXPECT_EQ(Unpadded(again->valueAt(1, 0)), QStringLiteral("98765432109876543210.0123456789"));
 }
 
+TEST_P(EngineTest, AWriteBackChangesOneRowOrNothingAndDdlCommitsWhereTheEngineSays) {
+    run(pick("create table ledger(name varchar(10), qty integer)",
+             "create table ledger(name varchar(10), qty integer) engine=InnoDB"));
+    run("insert into ledger values ('same', 1), ('same', 1), ('other', 2)");
+    conn_->setAttributes(Xact::CommitRetaining | Xact::AbortRetaining);
+    ASSERT_TRUE(conn_->beginTransaction());
+    QStringList ends;
+    const TransactionListening listening = conn_->onTransactionEnd(
+        [&ends](TransactionEnd end) { ends << (end == TransactionEnd::Committed ? QStringLiteral("commit") : QStringLiteral("rollback")); });
+    auto rs = query(*conn_, QStringLiteral("select name, qty from ledger"), Updatable());
+    ASSERT_TRUE(rs);
+    ASSERT_TRUE(rs->find(QStringLiteral("name='same'")));
+    rs->setValue(QStringLiteral("qty"), 5);
+    EXPECT_FALSE(rs->update());
+    EXPECT_EQ(rs->lastError().number, Error::RowNotUnique);
+    EXPECT_TRUE(rs->lastError().description.startsWith(QStringLiteral("2 rows in ledger match this row")))
+        << rs->lastError().description.toStdString();
+    rs->cancelUpdate();
+    EXPECT_FALSE(rs->deleteRecord());
+    EXPECT_EQ(rs->lastError().number, Error::RowNotUnique);
+    ASSERT_TRUE(rs->moveFirst());
+    ASSERT_TRUE(rs->find(QStringLiteral("name='other'")));
+    rs->setValue(QStringLiteral("qty"), 3);
+    ASSERT_TRUE(rs->update()) << rs->lastError().description.toStdString();
+    EXPECT_TRUE(conn_->holdsUncommittedChanges());
+
+    // MariaDB commits what is pending before DDL; PostgreSQL keeps DDL in the transaction.
+    run("create table emp(id integer)");
+    const bool ddlCommits = GetParam() == Engine::MariaDb;
+    EXPECT_EQ(ends, ddlCommits ? QStringList{QStringLiteral("commit")} : QStringList{});
+    EXPECT_EQ(conn_->holdsUncommittedChanges(), !ddlCommits);
+    EXPECT_EQ(committed(QStringLiteral("select qty from ledger order by qty")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("1"), ddlCommits ? QStringLiteral("3") : QStringLiteral("2")}));
+    ASSERT_TRUE(conn_->commit()) << Text(*conn_);
+    EXPECT_EQ(committed(QStringLiteral("select qty from ledger order by qty")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("3")}));
+}
+
 TEST_P(EngineTest, AHundredThousandRowsArriveWhole) {
     const QString sql = pick("select g as id, 'row ' || g as name, g * 0.5 as price from generate_series(1, 100000) g",
                              // A recursive WITH stops at 1,000 rows there (max_recursive_iterations).

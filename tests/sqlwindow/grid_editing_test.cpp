@@ -5,6 +5,7 @@
 #include "db/odbc_connection.h"
 #include "db/query.h"
 #include "db/recordset.h"
+#include "db/session.h"
 #include "foundation/app_context.h"
 #include "foundation/startup.h"
 #include "grid/result_grid_widget.h"
@@ -159,6 +160,91 @@ TEST_F(GridEditingTest, RowsDeletedInTheGridComeBackOnRollbackAndGoOnCommit) {
     EXPECT_FALSE(window.Result()->hasPendingChanges());
 }
 
+TEST_F(GridEditingTest, AnEditWhoseRowHasATwinChangesNothingAndStaysToBeFixed) {
+    connectDemo();
+    ExecuteSql(QStringLiteral("create table dup (name text, qty integer)"));
+    ExecuteSql(QStringLiteral("insert into dup values ('same', 1), ('same', 1), ('other', 2)"));
+    CommitWork();
+    DataForm& window = query(QStringLiteral("select * from dup"));
+    ResultGrid& grid = *window.Grid();
+    ASSERT_TRUE(grid.setCurrentCell(0, 1));
+    ASSERT_TRUE(grid.setCellValue(0, 1, QStringLiteral("5")));
+    dialogs.shown.clear();
+    EXPECT_FALSE(grid.setCurrentCell(2, 1)) << "the row cannot be left";
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Pos: update grid"))) << qPrintable(dialogs.last().text);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("2 rows in dup match this row, so nothing was changed")))
+        << qPrintable(dialogs.last().text);
+    EXPECT_EQ(seen(QStringLiteral("select name, qty from dup order by rowid")),
+              QStringList({QStringLiteral("same|1"), QStringLiteral("same|1"), QStringLiteral("other|2")}));
+
+    // Commit cannot finish the edit: nothing is committed, the edit is still there.
+    window.Entry(QStringLiteral("CommitMnu"))->trigger();
+    EXPECT_EQ(dialogs.last().text, kGridEditFailed);
+    EXPECT_TRUE(grid.isEditing());
+    EXPECT_EQ(grid.cellText(0, 1), QStringLiteral("5"));
+    EXPECT_EQ(committed(QStringLiteral("select qty from dup order by rowid")),
+              QStringList({QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")}));
+
+    // Given up, the row is as read and the others can be edited.
+    grid.cancelRowEdit();
+    EXPECT_EQ(grid.cellText(0, 1), QStringLiteral("1"));
+    edit(grid, 2, {{1, QStringLiteral("3")}});
+    EXPECT_EQ(seen(QStringLiteral("select qty from dup where name = 'other'")), QStringList({QStringLiteral("3")}));
+}
+
+TEST_F(GridEditingTest, RowsWrittenFromTheGridFollowTheTransactionHoweverItEnds) {
+    connectDemo();
+    ExecuteSql(QStringLiteral("create table note (txt text, n integer)"));
+    ExecuteSql(QStringLiteral("insert into note values ('a', 1), ('b', 2)"));
+    CommitWork();
+    const QString notes = QStringLiteral("select txt, n from note order by n");
+    // A COMMIT typed in another SQL window, that window's Commit: the rows are the table's.
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed COMMIT" : "Commit of another window");
+        const QString value = typed ? QStringLiteral("typed") : QStringLiteral("button");
+        DataForm& window = query(notes);
+        ResultGrid& grid = *window.Grid();
+        edit(grid, 0, {{0, value}});
+        ASSERT_TRUE(window.Result()->hasPendingChanges());
+        DataForm& other = open(QStringLiteral("Queries-2.txt"));
+        if (typed) {
+            other.SetTexto(QStringLiteral("commit"));
+            other.ExecuteActual();
+        } else {
+            dialogs.answers = {MsgAnswer::Ok};
+            other.Entry(QStringLiteral("CommitMnu"))->trigger();
+        }
+        EXPECT_EQ(committed(notes), (QStringList{value, QStringLiteral("b")}));
+        EXPECT_FALSE(window.Result()->hasPendingChanges());
+        EXPECT_EQ(grid.model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QString()) << "no mark left";
+        // This window's RollBack has nothing of it to undo, and the row is found again.
+        dialogs.answers = {MsgAnswer::Ok};
+        window.Entry(QStringLiteral("RollbackMnu"))->trigger();
+        EXPECT_EQ(grid.cellText(0, 0), value) << "the grid shows what the table holds";
+        edit(grid, 0, {{1, QStringLiteral("10")}});
+        dialogs.answers = {MsgAnswer::Ok};
+        window.Entry(QStringLiteral("CommitMnu"))->trigger();
+        EXPECT_EQ(committed(QStringLiteral("select n from note where txt = '") + value + u'\''), QStringList{"10"});
+        ExecuteSql(QStringLiteral("update note set n = 1 where n = 10"));
+        CommitWork();
+    }
+
+    // Rolled back elsewhere, the edit is pending again and is written anew with the next one.
+    DataForm& window = query(notes);
+    ResultGrid& grid = *window.Grid();
+    edit(grid, 1, {{0, QStringLiteral("c")}});
+    dialogs.answers = {MsgAnswer::Ok};
+    open(QStringLiteral("Queries-2.txt")).Entry(QStringLiteral("RollbackMnu"))->trigger();
+    EXPECT_TRUE(window.Result()->hasPendingChanges());
+    EXPECT_EQ(grid.cellText(1, 0), QStringLiteral("c"));
+    edit(grid, 1, {{1, QStringLiteral("20")}});
+    dialogs.answers = {MsgAnswer::Ok};
+    window.Entry(QStringLiteral("CommitMnu"))->trigger();
+    EXPECT_EQ(committed(QStringLiteral("select txt || n from note order by rowid")),
+              (QStringList{QStringLiteral("button1"), QStringLiteral("c20")}));
+}
+
 TEST_F(GridEditingTest, CodeCommandsWithoutRowsWarnAndTheModelCoversEveryRow) {
     connectDemo();
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
@@ -226,6 +312,28 @@ TEST_F(GridEditingTest, PasteOverWritesRowsFromTheCurrentCellAndAsksEveryThirdEr
     EXPECT_EQ(dialogs.last().text, kPasteOverQuestion) << "declined: the last line is not pasted";
     EXPECT_EQ(dialogs.last().buttons, MsgButtons::YesNo);
     EXPECT_FALSE(grid.isEditing());
+}
+
+TEST_F(GridEditingTest, PasteOverSaysHowManyLinesFoundNoRow) {
+    connectDemo();
+    DataForm& window = query(QStringLiteral("select * from VEN_PEDI_02 order by ID_VENPEDI02"));
+    ResultGrid& grid = *window.Grid();
+    ASSERT_EQ(grid.rowCount(), 9);
+    ASSERT_TRUE(grid.setCurrentCell(7, 1));
+    QApplication::clipboard()->setText(QStringLiteral("31\r\n32\r\n33\r\n34\r\n"));
+    window.Entry(QStringLiteral("PasteOverMnu"))->trigger();
+    EXPECT_EQ(seen(QStringLiteral("select CANTIDAD from VEN_PEDI_02 where ID_VENPEDI02 >= 8 order by 1")),
+              QStringList({QStringLiteral("31"), QStringLiteral("32")}));
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("2 of the 4 lines were not pasted"))) << qPrintable(dialogs.last().text);
+
+    // With the new-row line the block goes whole: the lines past the rows become new ones.
+    window.Entry(QStringLiteral("AllowAddNewMnu"))->trigger();
+    ASSERT_TRUE(grid.setCurrentCell(8, 0));
+    dialogs.shown.clear();
+    QApplication::clipboard()->setText(QStringLiteral("9\t7\r\n10\t8\t1.5\t1\t1\r\n"));
+    window.Entry(QStringLiteral("PasteOverMnu"))->trigger();
+    EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(dialogs.last().text);
+    EXPECT_EQ(seen(QStringLiteral("select count(*) from VEN_PEDI_02")), QStringList({QStringLiteral("10")}));
 }
 
 TEST_F(GridEditingTest, SetCurrentKeepsTheClickedColumnsValuesAsAMacro) {

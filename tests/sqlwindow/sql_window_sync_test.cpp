@@ -71,11 +71,23 @@ TEST_F(SqlWindowSyncTest, CtrlShiftF9ShowsTheOutcomeOfEachServerInTheGrid) {
 
     dialogs.answers.push_back(MsgAnswer::Yes);
     pressCtrlShiftF9(window);
-    EXPECT_EQ(column(*window.Grid(), QStringLiteral("Server")), (QStringList{QStringLiteral("SQLITE:"), test}));
+    // The demo, shown as "SQLITE:" elsewhere, goes by its file.
+    EXPECT_EQ(column(*window.Grid(), QStringLiteral("Server")),
+              (QStringList{QStringLiteral("SQLITE:") + dataPath(QStringLiteral("demo.db3")), test}));
     EXPECT_EQ(column(*window.Grid(), QStringLiteral("Result")), (QStringList{"ok", "ok"}));
     EXPECT_EQ(window.RowsCaption(), QStringLiteral("2 Rows"));
     EXPECT_EQ(CurrentConnection().descriptor, startDescriptor);
     EXPECT_TRUE(window.windowTitle().startsWith(CurrentConnection().label)) << qPrintable(window.windowTitle());
+
+    // Work of the user's not yet committed: refused before the question, in the error box.
+    window.SetTexto(query + QStringLiteral("insert into GEN_PAIS_01 values (9, 'Perú', 'PE')\r\n"));
+    window.editor().setSelection(int(query.size()) + 3, 0);
+    window.ExecuteActual();
+    dialogs.shown.clear();
+    pressCtrlShiftF9(window);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("holds changes that are not committed yet")))
+        << qPrintable(dialogs.last().text);
 }
 
 TEST_F(SqlWindowSyncTest, AFailureIsShownInTheErrorBox) {
