@@ -236,7 +236,9 @@ TEST_F(NativeSqliteTest, AWriteBackChangesOneRowOrNothing) {
             EXPECT_FALSE(written);
             EXPECT_EQ(rs->lastError().number, Error::RowNotUnique);
             EXPECT_TRUE(rs->lastError().description.startsWith(QLatin1String(c.error))) << rs->lastError().description.toStdString();
-            if (!c.remove) EXPECT_EQ(rs->editMode(), EditMode::InProgress) << "the edit stays to be fixed";
+            if (!c.remove) {
+                EXPECT_EQ(rs->editMode(), EditMode::InProgress) << "the edit stays to be fixed";
+            }
         } else {
             EXPECT_TRUE(written) << rs->lastError().description.toStdString();
         }

@@ -256,8 +256,9 @@ TEST_P(SqlWindowOnServerTest, DictionaryPathsSayTheyAreNotAvailableBeforeSending
         EXPECT_LE(dialogs.shown.size(), 1u) << "one box, no server error after it: " << qPrintable(lastShown());
     }
     // Oracle's SQL fails on PostgreSQL, and the server logs each failure.
-    if (GetParam() == Engine::Postgres)
+    if (GetParam() == Engine::Postgres) {
         EXPECT_FALSE(serverLogSince(logFrom).contains(QStringLiteral("ERROR:"))) << qPrintable(serverLogSince(logFrom));
+    }
 }
 
 // ---- kelvora-sql ----

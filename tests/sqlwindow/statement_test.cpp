@@ -396,7 +396,9 @@ TEST(StatementRangeTracker, FollowsTheEditsMadeWhileTheStatementRuns) {
         EXPECT_EQ(tracker.edited(), c.edited) << c.name;
         EXPECT_EQ(tracker.lost(), c.lost) << c.name;
         // Text typed at the separator line's start stays on that line, below what goes at resume.
-        if (!c.lost && c.at != resume) EXPECT_EQ(editor.text().mid(r.resume, 5), QStringLiteral("--*--")) << c.name;
+        if (!c.lost && c.at != resume) {
+            EXPECT_EQ(editor.text().mid(r.resume, 5), QStringLiteral("--*--")) << c.name;
+        }
     }
 
     PlainEditorBuffer editor(text);
