@@ -80,9 +80,10 @@ std::optional<qint64> ToInteger(const QVariant& v) {
         const qint64 i = v.toString().trimmed().toLongLong(&ok);
         if (ok) return i;
     }
+    // A fraction is refused, not rounded: the cell would hold another number than the one typed.
     const std::optional<double> d = ToDouble(v);
-    if (!d || !std::isfinite(*d) || std::fabs(*d) >= 9.2e18) return std::nullopt;
-    return qint64(std::llround(*d));
+    if (!d || !std::isfinite(*d) || std::fabs(*d) >= 9.2e18 || std::trunc(*d) != *d) return std::nullopt;
+    return qint64(*d);
 }
 
 // A number as exact decimal text: integers and plain decimal text as they are, doubles in the

@@ -328,7 +328,7 @@ TEST(Recordset, ValuesThatDoNotSuitTheFieldAreRefused) {
         QVariant value;
         bool accepted;
     } cases[] = {
-        {0, QStringLiteral("12"), true},  {0, QStringLiteral("abc"), false}, {0, 2.6, true},
+        {0, QStringLiteral("12"), true},  {0, QStringLiteral("abc"), false}, {0, 2.6, false}, {0, QStringLiteral("2.5"), false},
         {2, QStringLiteral("1e3"), true}, {2, QStringLiteral("x1"), false},  {3, QStringLiteral("2024-02-03 04:05:06"), true},
         {3, QStringLiteral("tomorrow"), false}, {3, QDate(2024, 1, 1), true}, {1, 42, true},
     };
@@ -339,8 +339,9 @@ TEST(Recordset, ValuesThatDoNotSuitTheFieldAreRefused) {
             EXPECT_EQ(rs.lastError().number, Error::TypeMismatch);
         }
     }
+    // A whole number written with a fraction part is still that number.
     Recordset rs = People();
-    rs.setValue(0, 2.6);
+    EXPECT_TRUE(rs.setValue(0, QStringLiteral("3.0")));
     EXPECT_EQ(rs.value(0).toLongLong(), 3);
 }
 
