@@ -147,6 +147,7 @@ QString runBatch(const BatchRequest& request, DataServerState& state, dataserver
         spool.overwrite(lengthAt, RecordsetLength(quint32(length)).toStdString());
     }
     if (context) context->log.rows = rows;
+    if (description.isEmpty() && !spool.failure().empty()) description = QString::fromStdString(spool.failure());
     if (description.isEmpty() && !connection->commit()) description = failed(request.commands.size());
     if (!description.isEmpty()) {
         connection->rollback();

@@ -21,7 +21,7 @@ struct FrontOptions {
     int maxConnections = 64;
     std::size_t maxRequestBytes = std::size_t(1) << 20;
     // A request must come whole within this many seconds of the connection being ready for
-    // it; a client that takes the answer no faster is dropped too.
+    // it; a client that takes nothing of its answer for this long is dropped too.
     int requestSeconds = 10;
     int keepAliveRequests = 100;
     // Host names besides the listening address a request may name (see HostAllowed).

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -194,15 +196,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvora-dataserver: cannot listen on %s:%d\n", host.c_str(), options.port);
         return 1;
     }
-    std::thread stopper([&server, stopSignals] {
+    std::atomic<bool> ended{false};
+    std::thread stopper([&server, &ended, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        server.stop();
+        // Before the listening has begun there is nothing to stop yet: asked until it ends.
+        while (!ended) {
+            server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     });
     std::printf("kelvora-dataserver listening on %s:%d\n", host.c_str(), port);
     std::fflush(stdout);
     const bool served = server.listen_after_bind();
-    // The listening ended by itself: the signal thread is let go.
+    ended = true;
+    // Lets a signal thread still waiting go.
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
     return served ? 0 : 1;

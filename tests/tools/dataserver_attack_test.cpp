@@ -351,12 +351,12 @@ TEST_F(AttackTest, TheAccessLogTellsWhoWhatAndHowButNoSecret) {
     EXPECT_EQ(Exchange(port(), web("select 1", kClient + Basic("wrong-pw"))).status, 401);
     EXPECT_TRUE(runBatch({QStringLiteral("select * from t")}).description.isEmpty());
     EXPECT_FALSE(runBatch({QStringLiteral("select 1")}, QStringLiteral("(Direct)demo;other-wrong-pw")).description.isEmpty());
-    ASSERT_TRUE(server_.waitForLog(QStringLiteral("route=batch db=demo status=200 outcome=password"), 5000)) << qPrintable(server_.log());
-    const QString log = server_.log();
+    // Each line is written once its answer is out: in any order.
     for (const char* expected : {"route=web db=demo status=200 outcome=ok rows=0", "route=web db=demo status=401 outcome=password",
                                  "route=batch db=demo status=200 outcome=ok rows=3", "route=batch db=demo status=200 outcome=password"}) {
-        EXPECT_TRUE(log.contains(QLatin1String(expected))) << expected << "\n" << qPrintable(log);
+        EXPECT_TRUE(server_.waitForLog(QLatin1String(expected))) << expected << "\n" << qPrintable(server_.log());
     }
+    const QString log = server_.log();
     EXPECT_TRUE(log.contains(QStringLiteral("client=127.0.0.1:")));
     for (const char* secret : {"s3cret-pw", "wrong-pw", "secret-literal"}) EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret;
 
