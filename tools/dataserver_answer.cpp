@@ -48,16 +48,8 @@ bool AnswerSpool::append(std::string_view bytes) {
         return true;
     }
     if (fd_ < 0 && !toFile()) return false;
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), off_t(size_));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failure_ = std::string("the answer could not be kept: ") + std::strerror(errno);
-            return false;
-        }
-        bytes.remove_prefix(std::size_t(n));
-        size_ += std::uint64_t(n);
-    }
+    if (!writeAt(size_, bytes)) return false;
+    size_ += bytes.size();
     return true;
 }
 
@@ -67,6 +59,10 @@ bool AnswerSpool::overwrite(std::uint64_t at, std::string_view bytes) {
         memory_.replace(std::size_t(at), bytes.size(), bytes);
         return true;
     }
+    return writeAt(at, bytes);
+}
+
+bool AnswerSpool::writeAt(std::uint64_t at, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), off_t(at));
         if (n < 0 && errno == EINTR) continue;

@@ -40,6 +40,7 @@ public:
 
 private:
     bool toFile();
+    bool writeAt(std::uint64_t at, std::string_view bytes);
     std::uint64_t limit_;
     std::uint64_t size_ = 0;
     std::string memory_;
