@@ -62,6 +62,7 @@ QByteArray DataServer::post(const char* path, const QByteArray& body) {
     request.path = path;
     request.body.assign(body.constData(), std::size_t(body.size()));
     request.set_header("Content-Type", dataserver::kContentType);
+    request.set_header("X-Kelvora-Client", "1");
     QByteArray answer;
     request.content_receiver = [&answer](const char* data, std::size_t length, uint64_t, uint64_t) {
         if (std::size_t(answer.size()) + length > kMaxAnswerBytes) return false;

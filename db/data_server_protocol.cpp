@@ -51,6 +51,18 @@ QByteArray Encode(const BatchAnswer& answer) {
     });
 }
 
+QByteArray BatchAnswerHead(quint32 recordsets) {
+    return encode(kBatchAnswerTag, [&](QDataStream& s) { s << QString() << recordsets; });
+}
+
+QByteArray RecordsetLength(quint32 bytes) {
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << bytes;
+    return out;
+}
+
 QByteArray Encode(const SettingRequest& request) {
     return encode(kSettingRequestTag, [&](QDataStream& s) { s << request.name << request.value; });
 }

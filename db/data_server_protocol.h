@@ -40,6 +40,11 @@ struct SettingAnswer {
 
 QByteArray Encode(const BatchRequest& request);
 QByteArray Encode(const BatchAnswer& answer);
+// A successful batch answer written piece by piece, so that a large one is never held whole:
+// the head, then for each recordset its length and its bytes. Together they are the bytes
+// Encode gives for an answer without a description.
+QByteArray BatchAnswerHead(quint32 recordsets);
+QByteArray RecordsetLength(quint32 bytes);
 QByteArray Encode(const SettingRequest& request);
 QByteArray Encode(const SettingAnswer& answer);
 // Nothing for a body that is not a whole message of that kind.

@@ -72,7 +72,9 @@ void BlockFill::startBlock() {
         if (size_t(i) < widened_.size()) block_.widenColumn(i, widened_[size_t(i)]);
         ColumnStore& c = block_.column(i);
         c.reserve(size_t(blockTarget_));
-        if (bytesPerRow_[size_t(i)] > 0) c.reserveBytes(size_t(bytesPerRow_[size_t(i)] * double(blockTarget_) * 1.1));
+        // A block ends at kMaxBlockBytes: after one huge value, no room for hundreds more.
+        if (bytesPerRow_[size_t(i)] > 0)
+            c.reserveBytes(size_t(std::min(bytesPerRow_[size_t(i)] * double(blockTarget_) * 1.1, double(kMaxBlockBytes))));
     }
 }
 

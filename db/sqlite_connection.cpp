@@ -5,6 +5,7 @@
 #include "db/values.h"
 #include <QRegularExpression>
 #include <sqlite3.h>
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -257,6 +258,50 @@ long long RowsAffected(sqlite3* db, sqlite3_stmt* stmt) {
     return dml ? sqlite3_changes64(db) : 0;
 }
 
+// Blanks, ";" and comments: what may follow a served statement.
+bool OnlyBlanksFollow(const char* p, const char* end) {
+    while (p < end) {
+        if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
+            ++p;
+        } else if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n') ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (p < end && !(end - p >= 2 && p[0] == '*' && p[1] == '/')) ++p;
+            p = p < end ? p + 2 : end;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NameIn(const char* name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (sqlite3_stricmp(name, n) == 0) return true;
+    return false;
+}
+
+// Pragmas a served connection takes: those that only read, with any argument (a table name);
+// those that only tell a setting, without one; and those that change this connection alone.
+// Every other one may touch files (journal_mode, wal_checkpoint, temp_store_directory...),
+// the process (heap limits, threads) or the file's header (user_version, schema_version).
+bool PragmaAllowed(const char* name, const char* value) {
+    if (!name) return false;
+    if (NameIn(name, {"table_info", "table_xinfo", "table_list", "index_info", "index_xinfo", "index_list",
+                      "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check", "database_list",
+                      "collation_list", "function_list", "module_list", "pragma_list", "compile_options",
+                      "data_version", "freelist_count", "page_count"}))
+        return true;
+    if (NameIn(name, {"foreign_keys", "defer_foreign_keys", "recursive_triggers", "case_sensitive_like",
+                      "reverse_unordered_selects", "query_only", "automatic_index"}))
+        return true;
+    return !value && NameIn(name, {"encoding", "journal_mode", "synchronous", "auto_vacuum", "page_size", "cache_size",
+                                   "user_version", "application_id", "schema_version", "temp_store", "secure_delete",
+                                   "busy_timeout", "max_page_count", "locking_mode", "legacy_alter_table",
+                                   "cell_size_check", "ignore_check_constraints", "journal_size_limit"});
+}
+
 }  // namespace
 
 QMap<QString, QString> ConnectionStringItems(const QString& cs) {
@@ -310,12 +355,18 @@ void SqliteConnection::cancel() {
 bool SqliteConnection::requireOpen() {
     // A call made from a running fetch's callback must not forget a cancel meant for the fetch.
     if (!nested()) cancelRequested_ = false;
+    refusal_.clear();
     if (db_) return true;
     setClosedError();
     return false;
 }
 
 void SqliteConnection::setEngineError(int code, const QString& fallback) {
+    if (!refusal_.isEmpty()) {
+        // The engine says only "not authorized"; the authorizer knows what was refused.
+        setError(DbError{SQLITE_AUTH, QStringLiteral("SQLite"), refusal_, QStringLiteral("42000"), SQLITE_AUTH});
+        return;
+    }
     const int extended = db_ ? sqlite3_extended_errcode(db_) : code;
     const char* message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     DbError e;
@@ -358,8 +409,12 @@ bool SqliteConnection::open(const QString& connectionString, const QString&, con
     sqlite3* db = nullptr;
     // No locking inside the library: the connection's turn keeps other threads out already
     // (sqlite3_interrupt, for cancel(), may be called from any thread).
-    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    // A served file is never created: a name that is not there is an error.
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (!serving_) flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    else flags |= serving_->readOnlyFile ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    refusal_.clear();
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         const int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -379,6 +434,8 @@ bool SqliteConnection::open(const QString& connectionString, const QString&, con
         setErrors(errors);
         return false;
     }
+    // After the connection's own pragma, which the authorizer would refuse.
+    if (serving_) confine();
     const QString noTxn = items.value(QStringLiteral("notxn")).toLower();
     noTransactions_ = noTxn == QLatin1String("1") || noTxn == QLatin1String("yes") || noTxn == QLatin1String("true");
     connectionString_ = connectionString;
@@ -440,13 +497,76 @@ bool SqliteConnection::rollback() { return endTransaction(false); }
 sqlite3_stmt* SqliteConnection::prepare(const QString& sql) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr);
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         setEngineError(rc, QStringLiteral("The statement could not be prepared"));
         return nullptr;
     }
+    if (stmt && !admit(stmt, tail, text.constData() + text.size())) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
     return stmt;
+}
+
+bool SqliteConnection::admit(sqlite3_stmt* stmt, const char* tail, const char* end) {
+    if (!serving_) return true;
+    const auto refuse = [this](const QString& why) {
+        setError(DbError{SQLITE_AUTH, QStringLiteral("SQLite"), why, QStringLiteral("42000"), SQLITE_AUTH});
+        return false;
+    };
+    // Only the first statement of a text runs: more would be dropped without a word.
+    if (tail && !OnlyBlanksFollow(tail, end))
+        return refuse(QStringLiteral("One statement at a time: more text follows the first statement"));
+    if (!serving_->refuseWrites.isEmpty() && !sqlite3_stmt_readonly(stmt)) return refuse(serving_->refuseWrites);
+    return true;
+}
+
+void SqliteConnection::confine() {
+    const SqliteServing& s = *serving_;
+    int unused = 0;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &unused);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &unused);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &unused);
+    // One: the temporary copy VACUUM attaches. The authorizer refuses every other.
+    sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 1);
+    if (s.maxValueBytes > 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, int(std::min<qint64>(s.maxValueBytes, 1000000000)));
+    if (s.maxStatementBytes > 0) sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, s.maxStatementBytes);
+    sqlite3_set_authorizer(
+        db_,
+        [](void* self, int action, const char* first, const char* second, const char*, const char*) {
+            return static_cast<SqliteConnection*>(self)->authorize(action, first, second);
+        },
+        this);
+    if (s.stop) {
+        sqlite3_progress_handler(
+            db_, 4000, [](void* self) { return static_cast<SqliteConnection*>(self)->serving_->stop() ? 1 : 0; }, this);
+    }
+}
+
+int SqliteConnection::authorize(int action, const char* first, const char* second) {
+    QString why;
+    switch (action) {
+    case SQLITE_ATTACH:
+        if (first && !*first) return SQLITE_OK;  // VACUUM's temporary copy
+        why = QStringLiteral("ATTACH is not allowed: only the served database is open (VACUUM INTO is refused too)");
+        break;
+    case SQLITE_DETACH: why = QStringLiteral("DETACH is not allowed on a served database"); break;
+    case SQLITE_FUNCTION:
+        if (!second || sqlite3_stricmp(second, "load_extension") != 0) return SQLITE_OK;
+        why = QStringLiteral("load_extension is not allowed on a served database");
+        break;
+    case SQLITE_PRAGMA:
+        if (PragmaAllowed(first, second)) return SQLITE_OK;
+        why = QStringLiteral("PRAGMA %1%2 is not allowed on a served database")
+                  .arg(QString::fromUtf8(first ? first : ""), second ? QStringLiteral(" = ") + QString::fromUtf8(second) : QString());
+        break;
+    default: return SQLITE_OK;
+    }
+    if (refusal_.isEmpty()) refusal_ = why;
+    return SQLITE_DENY;
 }
 
 // Every statement of the text, in order (a compile sends "DROP ...; CREATE ..."). Several
@@ -480,6 +600,8 @@ bool SqliteConnection::executeAll(const QString& sql, long long* rowsAffected) {
         const char* next = tail ? tail : end;
         if (!stmt) break;  // only blanks or comments were left
         StatementGuard guard{stmt};
+        // Served, a text holds one statement: a refusal comes before anything ran.
+        if (!admit(stmt, next, end)) return false;
         if (!savepoint) {
             bool more = false;
             for (const char* p = next; p < end && !more; ++p) more = !std::isspace(static_cast<unsigned char>(*p)) && *p != ';';

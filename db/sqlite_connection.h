@@ -5,13 +5,31 @@
 #include "db/connection.h"
 #include <QMap>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace db {
+
+// What a network server puts on a connection it serves, so that a client's statement reaches
+// the served file and nothing else. The program's own connections take none of it.
+//   The engine refuses ATTACH (but for the unnamed temporary copy VACUUM makes), DETACH,
+//   load_extension and every PRAGMA that changes files or anything beyond this connection, and
+//   runs defensively (no writable schema, no raw page writes). The file is never created.
+//   A text holds one statement: anything after it but blanks, ";" and comments is refused.
+// A refusal fails the call with an error whose nativeCode is SQLITE_AUTH (23).
+struct SqliteServing {
+    bool readOnlyFile = false;     // opened read-only
+    QString refuseWrites;          // not empty: a statement that may write is refused with this text
+    qint64 maxValueBytes = 0;      // longest text or blob a statement may make (0: the library's)
+    int maxStatementBytes = 0;     // longest statement text (0: the library's)
+    // Asked every few thousand steps of the engine while a statement runs; true interrupts it.
+    std::function<bool()> stop;
+};
 
 class SqliteConnection : public Connection {
 public:
@@ -35,6 +53,9 @@ public:
     bool rollback() override;
     void cancel() override;
 
+    // Before open(): the connection is served to a client (see SqliteServing).
+    void serve(SqliteServing serving) { serving_ = std::move(serving); }
+
 private:
     bool requireOpen();
     void setEngineError(int code, const QString& fallback);
@@ -43,6 +64,10 @@ private:
     sqlite3_stmt* prepare(const QString& sql);
     bool executeAll(const QString& sql, long long* rowsAffected);
     std::set<QString> primaryKeyColumns(const QString& table);
+    void confine();
+    int authorize(int action, const char* first, const char* second);
+    // False, with the error set, when a served connection may not run the prepared statement.
+    bool admit(sqlite3_stmt* stmt, const char* tail, const char* end);
 
     sqlite3* db_ = nullptr;
     QString connectionString_;
@@ -50,6 +75,9 @@ private:
 
     std::mutex dbMutex_;  // cancel() reads db_ from other threads
     std::atomic<bool> cancelRequested_{false};
+
+    std::optional<SqliteServing> serving_;
+    QString refusal_;  // why the authorizer refused the statement being prepared
 };
 
 // Items of a "KEY=value;KEY={braced;value}" connection string, keys in lower case.

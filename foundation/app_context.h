@@ -100,6 +100,9 @@ struct AppContext {
 };
 
 AppContext& App();
+// For a program that must never make the context (kelvora-dataserver: its threads would share
+// parts made lazily without a lock): from then on App() ends the process with a message.
+void ForbidAppContext();
 
 // The part a slot holds, made on first use.
 template <typename T>

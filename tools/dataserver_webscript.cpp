@@ -1,26 +1,27 @@
 // The web-script protocol of kelvora-dataserver: GET .../<name>.php?q=<statement> runs the
 // statement on database <name> and answers a column line of name:type pairs, then every record
-// ended by ESC with its values separated by SOH. Failures answer one column ERROR holding the
-// message, so that the client shows it as a result.
+// ended by ESC with its values separated by SOH. A database with a password wants it in an
+// "Authorization: Basic" header (the user part is not looked at); a statement that may write
+// runs only with the X-Kelvora-Client header. Anything but a result is an HTTP error whose body
+// is the message, in plain text: 401 password, 403 refused, 404 unknown database, 500 the
+// statement failed (or ran too long, or its answer was too large).
 #include "db/recordset.h"
-#include "db/session_settings.h"
+#include "db/sqlite_connection.h"
 #include "foundation/startup.h"
 #include "tools/dataserver.h"
+#include "tools/dataserver_answer.h"
+#include "tools/dataserver_front.h"
+#include "tools/dataserver_http.h"
 #include <QSysInfo>
 #include <charconv>
+#include <functional>
 #include <httplib.h>
+#include <sqlite3.h>
 #include <string>
 
 namespace {
 
 const char kContentType[] = "text/plain; charset=utf-8";
-
-std::string ErrorAnswer(const QString& message) {
-    std::string body = "ERROR:str\n";
-    body += message.toStdString();
-    body += '\x1b';
-    return body;
-}
 
 // The statement after "q=" in the raw target: percent-escapes and "+" (form encoding, which is
 // why the client sends its plus signs escaped) decoded, every other character as it came, "&"
@@ -134,9 +135,19 @@ void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
         out.append(b.data(), size_t(b.size()));
         return;
     }
-    case db::StorageKind::Bytes:
-        out += column.bytesAt(row).toByteArray().toHex().toStdString();
+    case db::StorageKind::Bytes: {
+        // Straight into the answer: a large value is not copied on the way.
+        static const char hex[] = "0123456789abcdef";
+        const QByteArrayView b = column.bytesAt(row);
+        const size_t at = out.size();
+        out.resize(at + size_t(b.size()) * 2);
+        for (qsizetype i = 0; i < b.size(); ++i) {
+            const auto u = uchar(b[i]);
+            out[at + size_t(i) * 2] = hex[u >> 4];
+            out[at + size_t(i) * 2 + 1] = hex[u & 15];
+        }
         return;
+    }
     case db::StorageKind::Variant:
         out += db::Recordset::cellValue(field, column, row).toString().toStdString();
         return;
@@ -153,47 +164,81 @@ void AppendColumnLine(std::string& out, const db::Recordset& rs) {
     out += '\n';
 }
 
-void AppendRecords(std::string& out, const db::Recordset& rs) {
+// Every record of the block, handed to keep a piece at a time: the text of a block is never
+// held whole. False when keep refuses a piece.
+bool AppendRecords(std::string& out, const db::Recordset& rs, const std::function<bool(std::string&)>& keep) {
+    constexpr size_t kPiece = 256 * 1024;
     const int columns = rs.fieldCount();
-    const size_t rows = rs.physicalRowCount();
-    const size_t head = out.size();
-    constexpr size_t kSample = 256;
-    for (size_t r = 0; r < rows; ++r) {
-        if (r == kSample) out.reserve(out.size() + (out.size() - head) / kSample * (rows - r) * 11 / 10);
+    for (size_t r = 0; r < rs.physicalRowCount(); ++r) {
         for (int c = 0; c < columns; ++c) {
             if (c) out += '\x01';
             AppendCell(out, rs.field(c), rs.column(c), r);
         }
         out += '\x1b';
+        if (out.size() >= kPiece && !keep(out)) return false;
     }
+    return keep(out);
 }
 
-// Runs the statement and writes the answer as the rows come, block by block, so that the
-// client reads the first rows while the rest are fetched. Not a query: nothing is written.
-void StreamAnswer(db::Connection& connection, const QString& statement, httplib::DataSink& sink) {
+struct WebAnswer {
+    int status = 200;
+    QString error;  // the body of a failure
+    const char* outcome = "ok";
+    long long rows = 0;
+};
+
+// Runs the statement and keeps the answer block by block as the rows come (a large one on
+// disk), so that its length is known and a failure is still an error when it comes late.
+// Not a query: nothing is written.
+WebAnswer RunStatement(const DataServerState& state, db::Connection& connection, const QString& statement,
+                       dataserver::AnswerSpool& spool) {
+    WebAnswer answer;
     std::string out;
     bool started = false;
     db::RecordsetOptions options;
+    const auto keep = [&spool](std::string& piece) {
+        const bool kept = spool.append(piece);  // false: over the limit, or the disk failed
+        piece.clear();
+        // A huge value made it large: not kept that large for the rest.
+        if (piece.capacity() > (size_t(4) << 20)) piece.shrink_to_fit();
+        return kept;
+    };
     options.sink = [&](db::Recordset&& block) {
-        out.clear();
         if (!started) AppendColumnLine(out, block);
         started = true;
-        AppendRecords(out, block);
-        return sink.write(out.data(), out.size());  // false: the client has gone
+        answer.rows += (long long)block.physicalRowCount();
+        return AppendRecords(out, block, keep);
     };
     const std::unique_ptr<db::Recordset> rs = connection.openRecordset(statement, options);
-    out.clear();
-    if (!rs) {
-        // Rows already sent cannot be taken back; a failure before any is the answer.
-        if (!started) {
-            const auto& errors = connection.errors();
-            out = ErrorAnswer(errors.empty() ? QStringLiteral("The statement failed") : errors.front().description);
-        }
-    } else if (!started && rs->fieldCount() > 0) {
-        AppendColumnLine(out, *rs);
+    const auto fail = [&answer](int status, const QString& error, const char* outcome) {
+        answer.status = status;
+        answer.error = error;
+        answer.outcome = outcome;
+        return answer;
+    };
+    if (const QString stopped = StoppedStatementText(state); !stopped.isEmpty()) {
+        answer.status = 500;
+        answer.error = stopped;
+        answer.outcome = nullptr;  // told already
+        return answer;
     }
-    if (!out.empty()) sink.write(out.data(), out.size());
-    sink.done();
+    if (spool.overLimit())
+        return fail(500, QStringLiteral("The answer is larger than this server sends (%1 bytes, --max-answer)").arg(spool.limit()),
+                    "too-large");
+    if (!spool.failure().empty()) return fail(500, QString::fromStdString(spool.failure()), "failed");
+    if (!rs) {
+        const auto& errors = connection.errors();
+        const QString message = StatementErrorText(state, connection);
+        if (!errors.empty() && errors.front().nativeCode == SQLITE_AUTH) return fail(403, message, "refused");
+        if (!errors.empty() && (errors.front().nativeCode & 0xff) == SQLITE_TOOBIG) return fail(500, message, "too-large");
+        return fail(500, message, "failed");
+    }
+    if (!started && rs->fieldCount() > 0) {
+        out.clear();
+        AppendColumnLine(out, *rs);
+        spool.append(out);
+    }
+    return answer;
 }
 
 std::string InstanceAnswer(db::Connection& connection, const QString& name) {
@@ -206,54 +251,77 @@ std::string InstanceAnswer(db::Connection& connection, const QString& name) {
     return out;
 }
 
+const QString kForgeryRefusal = QStringLiteral(
+    "This statement would change the database, and the request does not say it comes from Kelvora (no %1 header): "
+    "a page in a web browser could have sent it. Without that header only statements that read are run.")
+                                    .arg(QLatin1String(kClientHeader));
+
+void Refuse(httplib::Response& res, int status, const QString& text, const char* outcome) {
+    res.status = status;
+    res.set_content(text.toStdString(), kContentType);
+    dataserver::RequestContext* request = dataserver::CurrentRequest();
+    if (request && outcome) request->log.outcome = outcome;
+}
+
+// The database's password, when it has one; false (the client answered) when it is not given.
+bool PasswordGiven(DataServerState& state, const QString& name, const httplib::Request& req, httplib::Response& res) {
+    const auto expected = state.options.passwords.find(name);
+    if (expected == state.options.passwords.end()) return true;
+    const dataserver::RequestContext* request = dataserver::CurrentRequest();
+    const std::string address = request ? request->clientAddress() : std::string();
+    const auto unauthorized = [&](const QString& text, const char* outcome) {
+        Refuse(res, 401, text, outcome);
+        res.set_header("WWW-Authenticate", "Basic realm=\"kelvora-dataserver\", charset=\"UTF-8\"");
+        return false;
+    };
+    if (const int wait = state.logins.secondsToWait(address))
+        return unauthorized(QStringLiteral("Too many wrong passwords from this address: try again in %1 s").arg(wait), "paused");
+    const std::string header = req.get_header_value("Authorization");
+    if (header.empty())
+        return unauthorized(QStringLiteral("Database %1 needs its password: give it in the Connect window's password box").arg(name),
+                            "password");
+    const std::optional<std::string> given = dataserver::BasicPassword(header);
+    if (!given || !dataserver::SamePassword(*given, expected->second)) {
+        state.logins.failed(address);
+        return unauthorized(QStringLiteral("Wrong password for database %1").arg(name), "password");
+    }
+    state.logins.succeeded(address);
+    return true;
+}
+
+void RunWebScript(DataServerState& state, const httplib::Request& req, httplib::Response& res) {
+    const DataServerOptions& options = state.options;
+    dataserver::RequestContext* request = dataserver::CurrentRequest();
+    const QString name = QString::fromStdString(req.matches[1].str());
+    if (request) request->log.database = name.toStdString();
+    const auto database = options.databases.find(name);
+    if (database == options.databases.end()) return Refuse(res, 404, QStringLiteral("Unknown database: %1").arg(name), "unknown");
+    if (!PasswordGiven(state, name, req, res)) return;
+    const QString statement = StatementOf(req.target);
+    if (request && options.logStatements) request->log.statement = statement.toStdString();
+    const bool fromOurClient = req.get_header_value(kClientHeader) == "1";
+    const std::unique_ptr<db::SqliteConnection> connection =
+        ServedConnection(state, name, fromOurClient ? QString() : kForgeryRefusal);
+    if (!connection->open(SqliteConnectionString(database->second), {}, {})) {
+        const auto& errors = connection->errors();
+        return Refuse(res, 500, errors.empty() ? QStringLiteral("The database does not open") : errors.front().description, "failed");
+    }
+    if (IsInstanceQuery(statement)) {
+        res.set_content(InstanceAnswer(*connection, name), kContentType);
+        if (request) request->log.rows = 1;
+        return;
+    }
+    auto spool = std::make_shared<dataserver::AnswerSpool>(options.maxAnswerBytes);
+    const WebAnswer answer = RunStatement(state, *connection, statement, *spool);
+    connection->close();
+    if (request) request->log.rows = answer.rows;
+    if (answer.status != 200) return Refuse(res, answer.status, answer.error, answer.outcome);
+    dataserver::SendSpool(res, std::move(spool), kContentType);
+}
+
 }  // namespace
 
-void RegisterWebScript(httplib::Server& server, const DataServerOptions& options) {
-    // Refusals made before any handler runs (the library's own URI bound, 8192 bytes) carry no
-    // text: the client, which never sees the status, would show an empty result.
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        res.set_content(ErrorAnswer(res.status == 414 ? QStringLiteral("The statement is too long for the web script")
-                                                      : QStringLiteral("The request was refused (HTTP %1)").arg(res.status)),
-                        kContentType);
-    });
+void RegisterWebScript(httplib::Server& server, const std::shared_ptr<DataServerState>& state) {
     // The client sends the whole URL as the target, so the path may start with "http://host".
-    server.Get(R"(.*/([^/?]+)\.php)", [options](const httplib::Request& req, httplib::Response& res) {
-        if (req.target.size() > options.maxRequestBytes) {
-            res.status = 413;
-            res.set_content(ErrorAnswer(QStringLiteral("The request is larger than the server takes (%1 bytes)")
-                                            .arg(options.maxRequestBytes)),
-                            kContentType);
-            return;
-        }
-        const QString name = QString::fromStdString(req.matches[1].str());
-        const auto database = options.databases.find(name);
-        if (database == options.databases.end()) {
-            res.status = 404;
-            res.set_content(ErrorAnswer(QStringLiteral("Unknown database: %1").arg(name)), kContentType);
-            return;
-        }
-        const QString statement = StatementOf(req.target);
-        // A connection per request: the server answers on several threads at once.
-        const QString connectionString = SqliteConnectionString(database->second);
-        std::unique_ptr<db::Connection> connection = NewConnection(connectionString, true);
-        if (!connection->open(connectionString, {}, {})) {
-            const auto& errors = connection->errors();
-            res.status = 500;
-            res.set_content(ErrorAnswer(errors.empty() ? QStringLiteral("The database does not open")
-                                                       : errors.front().description),
-                            kContentType);
-            return;
-        }
-        if (IsInstanceQuery(statement)) {
-            res.set_content(InstanceAnswer(*connection, name), kContentType);
-            return;
-        }
-        // Sent without a length, ended by closing: the client reads to the end anyway.
-        std::shared_ptr<db::Connection> shared = std::move(connection);
-        res.set_content_provider(kContentType, [shared, statement](size_t, httplib::DataSink& sink) {
-            StreamAnswer(*shared, statement, sink);
-            return true;
-        });
-    });
+    server.Get(R"(.*/([^/?]+)\.php)", [state](const httplib::Request& req, httplib::Response& res) { RunWebScript(*state, req, res); });
 }

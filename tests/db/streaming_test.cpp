@@ -393,6 +393,25 @@ TEST(Streaming, SlowRowsAreHandedOverWithoutWaitingForAFullBlock) {
     EXPECT_EQ(std::accumulate(blocks.begin(), blocks.end(), qint64(0)), 4);
 }
 
+TEST(Streaming, AHugeValueDoesNotMakeTheNextBlockReserveRoomForHundredsLikeIt) {
+    // A block is made ready for the next one's rows by the bytes a row took in the last: after
+    // a block of a 100 MB value, that was room for hundreds of them (tens of gigabytes).
+    auto c = CreateSqliteConnection();
+    QTemporaryDir dir;
+    ASSERT_TRUE(c->open(SqliteConnectionString(dir.filePath(QStringLiteral("huge.db3"))), QString(), QString()));
+    std::vector<size_t> sizes;
+    RecordsetOptions options;
+    options.sink = [&](Recordset&& block) {
+        for (size_t r = 0; r < block.physicalRowCount(); ++r) sizes.push_back(size_t(block.column(0).bytesAt(r).size()));
+        return true;
+    };
+    std::unique_ptr<Recordset> result;
+    EXPECT_NO_THROW(result = c->openRecordset(
+                        QStringLiteral("select zeroblob(100000000) as b union all select x'01' union all select x'0203'"), options));
+    ASSERT_TRUE(result) << c->errorText().toStdString();
+    EXPECT_EQ(sizes, (std::vector<size_t>{100000000, 1, 2}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StreamingTest, ::testing::Values(Engine::Sqlite, Engine::Odbc, Engine::Scripted),
                          [](const ::testing::TestParamInfo<Engine>& info) {
                              return std::string(info.param == Engine::Sqlite ? "Sqlite" : info.param == Engine::Odbc ? "Odbc" : "Scripted");

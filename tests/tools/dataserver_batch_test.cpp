@@ -22,6 +22,7 @@
 #include "tasks/tasks_feature_qt.h"
 #include "tests/task_window_fixture.h"
 #include "tests/test_doubles.h"
+#include "tests/tools/dataserver_support.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -34,37 +35,6 @@
 namespace {
 
 const QString kPassword = QStringLiteral("s3cret-pw");
-
-// kelvora-dataserver on a free port of the loopback; killed when the object goes.
-class ServerProcess {
-public:
-    ~ServerProcess() { stop(); }
-    void start(const QStringList& arguments) {
-        const QString dir = qEnvironmentVariable("KELVORA_TEST_TOOLS_DIR");
-        ASSERT_FALSE(dir.isEmpty()) << "KELVORA_TEST_TOOLS_DIR is not set";
-        process_.setProgram(dir + QStringLiteral("/kelvora-dataserver"));
-        process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
-        process_.start();
-        ASSERT_TRUE(process_.waitForStarted(10000)) << qPrintable(process_.errorString());
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {}
-        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-        ASSERT_TRUE(line.startsWith(QStringLiteral("kelvora-dataserver listening on 127.0.0.1:")))
-            << qPrintable(line) << qPrintable(QString::fromUtf8(process_.readAllStandardError()));
-        port_ = line.section(QLatin1Char(':'), -1).toInt();
-        ASSERT_GT(port_, 0);
-    }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    QString address() const { return QStringLiteral("http://127.0.0.1:") + QString::number(port_); }
-    bool running() const { return process_.state() == QProcess::Running; }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
 
 // Answers every batch with empty results and an engine of its choice, keeping what it got.
 class RecordingServer {
@@ -186,7 +156,7 @@ protected:
     AppContainer container;
     DataServerBatches batches;
     bool serverOutput = false;
-    ServerProcess server;
+    dataserver_test::ServerProcess server;
     QString database;
 };
 

@@ -1,76 +1,79 @@
-// kelvora-dataserver's web script, reached the way the program's web-script connections reach
-// it: a small SQLite database made here, the server started on a free port, HttpQuery.
+// kelvora-dataserver's web script, reached over HTTP as the program's web-script connections
+// reach it: a small SQLite database made here, the server started on a free port. Answers are
+// read as they come off the socket, so that status, headers and framing are seen as sent.
 #include "db/connection.h"
 #include "db/remote_http.h"
-#include "db/session_settings.h"
+#include "db/sqlite_connection.h"
 #include "foundation/startup.h"
-#include "tests/test_support.h"
-#include <QDir>
-#include <QProcess>
+#include "tests/tools/dataserver_support.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace db;
+using namespace dataserver_test;
 
 namespace {
+
+const std::string kPassword = "pa:ss word";
+const std::string kClient = "X-Kelvora-Client: 1\r\n";
 
 class WebScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        const QString file = dir_.filePath(QStringLiteral("demo.db3"));
-        auto connection = NewConnection(SqliteConnectionString(file), true);
-        ASSERT_TRUE(connection->open(SqliteConnectionString(file), {}, {}));
-        for (const char* sql : {"create table people(id integer primary key, name text, height real, born date, seen datetime)",
-                                "insert into people values(1, 'Ana', 1.75, '1990-05-17', '2024-02-29 23:59:58')",
-                                "insert into people values(2, 'Luis & Co + 100%', 2, null, null)",
-                                "insert into people values(3, null, -0.125, '2001-01-02', '2001-01-02 00:00:01')"})
-            ASSERT_TRUE(connection->execute(QString::fromUtf8(sql))) << sql;
-        connection->close();
-        start({QStringLiteral("--database"), QStringLiteral("demo=") + file, QStringLiteral("--max-request"),
-               QStringLiteral("2000")});
+        file_ = dir_.filePath(QStringLiteral("demo.db3"));
+        run({"create table people(id integer primary key, name text, height real, born date, seen datetime)",
+             "insert into people values(1, 'Ana', 1.75, '1990-05-17', '2024-02-29 23:59:58')",
+             "insert into people values(2, 'Luis & Co + 100%', 2, null, null)",
+             "insert into people values(3, null, -0.125, '2001-01-02', '2001-01-02 00:00:01')"});
     }
 
-    void TearDown() override {
-        server_.kill();
-        server_.waitForFinished(5000);
+    void run(std::initializer_list<const char*> statements) {
+        SqliteConnection connection;
+        ASSERT_TRUE(connection.open(SqliteConnectionString(file_), {}, {}));
+        for (const char* sql : statements) ASSERT_TRUE(connection.execute(QString::fromUtf8(sql))) << sql;
+    }
+    qlonglong count(const char* sql) {
+        SqliteConnection connection;
+        EXPECT_TRUE(connection.open(SqliteConnectionString(file_), {}, {}));
+        const auto rs = connection.openRecordset(QString::fromUtf8(sql));
+        return rs && rs->recordCount() == 1 ? rs->valueAt(0, 0).toLongLong() : -1;
     }
 
-    void start(const QStringList& arguments) {
-        const QString dir = qEnvironmentVariable("KELVORA_TEST_TOOLS_DIR");
-        ASSERT_FALSE(dir.isEmpty()) << "KELVORA_TEST_TOOLS_DIR is not set";
-        server_.setProgram(QDir(dir).filePath(QStringLiteral("kelvora-dataserver")));
-        server_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
-        server_.start();
-        ASSERT_TRUE(server_.waitForStarted(5000));
-        QByteArray line;
-        while (!line.contains('\n') && server_.waitForReadyRead(5000)) line += server_.readAllStandardOutput();
-        const QString text = QString::fromUtf8(line).trimmed();
-        ASSERT_TRUE(text.startsWith(QStringLiteral("kelvora-dataserver listening on 127.0.0.1:"))) << text.toStdString();
-        port_ = text.section(QLatin1Char(':'), -1).toInt();
-        ASSERT_GT(port_, 0);
+    void start(QStringList more = {}) {
+        more << QStringLiteral("--database") << QStringLiteral("demo=") + file_;
+        server_.start(more);
+    }
+    void startWithPassword(QStringList more = {}) {
+        const QString passwordFile = dir_.filePath(QStringLiteral("demo.pw"));
+        QFile file(passwordFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(kPassword) + "\n");
+        file.close();
+        start(more << QStringLiteral("--password") << QStringLiteral("demo=") + passwordFile);
     }
 
-    QString url(const char* script = "demo") const {
-        return QStringLiteral("http://127.0.0.1:%1/%2.php").arg(port_).arg(QLatin1String(script));
+    HttpAnswer get(const std::string& statement, const std::string& extra = kClient, const std::string& database = "demo") {
+        return Exchange(server_.port(), WebGet(server_.port(), database, statement, extra));
+    }
+    // The answer of a statement that must succeed, as the program reads it.
+    std::shared_ptr<Recordset> rows(const std::string& statement, const std::string& extra = kClient) {
+        const HttpAnswer answer = get(statement, extra);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return ParseHttpAnswer(QString::fromUtf8(answer.body));
     }
 
     QTemporaryDir dir_;
-    QProcess server_;
-    int port_ = 0;
+    QString file_;
+    ServerProcess server_;
 };
-
-QString ErrorOf(const Recordset& rs) {
-    return rs.fieldCount() == 1 && rs.field(0).name == QLatin1String("ERROR") && rs.recordCount() == 1
-               ? rs.valueAt(0, 0).toString()
-               : QString();
-}
 
 }  // namespace
 
 TEST_F(WebScriptTest, RowsAndTypesComeBack) {
-    const auto rs = HttpQuery(url(), QStringLiteral("select id, name, height, born, seen\r\nfrom people\r\norder by id"));
-    ASSERT_EQ(rs->fieldCount(), 5) << rs->field(0).name.toStdString();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto rs = rows("select id, name, height, born, seen\r\nfrom people\r\norder by id");
+    ASSERT_EQ(rs->fieldCount(), 5);
     EXPECT_EQ(rs->field(0).type, Type::Integer);
     EXPECT_EQ(rs->field(1).type, Type::Variant);
     EXPECT_EQ(rs->field(2).type, Type::Variant);  // real numbers travel as text, decimals kept
@@ -90,49 +93,79 @@ TEST_F(WebScriptTest, RowsAndTypesComeBack) {
     EXPECT_EQ(rs->valueAt(2, 2).toString(), QStringLiteral("-0.125"));
 }
 
-TEST_F(WebScriptTest, LongResultArrivesWhole) {
-    // Sent in growing blocks as they are fetched, read in chunks that cut records apart.
-    const auto rs = HttpQuery(url(), QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000)"
-                                                    " select x, 'row ' || x as s from c"));
-    ASSERT_EQ(rs->recordCount(), 20000) << ErrorOf(*rs).toStdString();
+TEST_F(WebScriptTest, TheProgramsClientReadsALongResultWhole) {
+    // The client sends the whole URL as the target and reads to the end of the connection;
+    // the answer is kept on disk past its first megabyte and sent with its length.
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto rs = HttpQuery(server_.address() + QStringLiteral("/demo.php"),
+                              QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000)"
+                                             " select x, 'row ' || x as s from c"));
+    ASSERT_EQ(rs->recordCount(), 20000);
     qint64 wrong = 0;
     for (qint64 r = 0; r < rs->recordCount(); ++r)
-        wrong += rs->valueAt(r, 0) != QVariant(qlonglong(r + 1)) ||
-                 rs->valueAt(r, 1).toString() != QStringLiteral("row %1").arg(r + 1);
+        wrong += rs->valueAt(r, 0) != QVariant(qlonglong(r + 1)) || rs->valueAt(r, 1).toString() != QStringLiteral("row %1").arg(r + 1);
     EXPECT_EQ(wrong, 0);
+
+    const HttpAnswer big = get("with recursive c(x) as (select 1 union all select x + 1 from c where x < 30000)"
+                               " select x, printf('%.100c', 'z') from c");
+    ASSERT_EQ(big.status, 200);
+    EXPECT_EQ(big.header("content-length"), std::to_string(big.body.size()));
+    EXPECT_GT(big.body.size(), std::size_t(3) << 20);
+    EXPECT_EQ(std::count(big.body.begin(), big.body.end(), '\x1b'), 30000);
 }
 
 TEST_F(WebScriptTest, StatementCharactersArriveAsWritten) {
+    ASSERT_NO_FATAL_FAILURE(start());
     // "&", "%" before hex digits, "#", "=", "+", a tab and non-ASCII text reach the database unchanged.
     const QString text = QStringLiteral("año #1=2 & %41 + %ZZ\t100%");
-    const auto echo = HttpQuery(url(), QStringLiteral("select '%1' as t").arg(text));
-    ASSERT_EQ(echo->recordCount(), 1) << ErrorOf(*echo).toStdString();
+    const auto echo = HttpQuery(server_.address() + QStringLiteral("/demo.php"), QStringLiteral("select '%1' as t").arg(text));
+    ASSERT_EQ(echo->recordCount(), 1);
     EXPECT_EQ(echo->valueAt(0, 0).toString(), text);
 
-    const auto rs = HttpQuery(url(), QStringLiteral("select count(*) as n from people where name like '%Co + 100%%'"));
-    ASSERT_EQ(rs->recordCount(), 1) << ErrorOf(*rs).toStdString();
+    const auto rs = rows("select count(*) as n from people where name like '%Co + 100%%'");
+    ASSERT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->valueAt(0, 0), QVariant(qlonglong(1)));
 }
 
-TEST_F(WebScriptTest, ChangesAreKeptAndFailuresAnswerTheirMessage) {
-    auto rs = HttpQuery(url(), QStringLiteral("update people set height = 1.8 where id = 1"));
-    EXPECT_EQ(rs->fieldCount(), 0);
-    rs = HttpQuery(url(), QStringLiteral("select height from people where id = 1"));
+TEST_F(WebScriptTest, ChangesAreKeptAndFailuresAreErrorsWithTheirMessage) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    HttpAnswer answer = get("update people set height = 1.8 where id = 1");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "");
+    const auto rs = rows("select height from people where id = 1");
     ASSERT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->valueAt(0, 0).toString(), QStringLiteral("1.8"));
 
-    rs = HttpQuery(url(), QStringLiteral("select x from nowhere"));
-    EXPECT_TRUE(ErrorOf(*rs).contains(QStringLiteral("no such table: nowhere"))) << ErrorOf(*rs).toStdString();
+    struct Case {
+        const char* statement;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"select x from nowhere", 500, "no such table: nowhere"},
+        {"select 1; delete from people", 403, "One statement at a time"},
+        {"insert into people values(1, 'again', 0, null, null)", 500, "UNIQUE constraint failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        answer = get(c.statement);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_NE(answer.body.find(c.says), std::string::npos) << answer.body;
+        EXPECT_EQ(answer.header("content-type"), "text/plain; charset=utf-8");
+    }
+    EXPECT_EQ(count("select count(*) from people"), 3);
 }
 
 TEST_F(WebScriptTest, OnlyTheGivenDatabasesAreServed) {
-    const auto rs = HttpQuery(url("other"), QStringLiteral("select 1"));
-    EXPECT_EQ(ErrorOf(*rs), QStringLiteral("Unknown database: other"));
+    ASSERT_NO_FATAL_FAILURE(start());
+    const HttpAnswer answer = get("select 1", kClient, "other");
+    EXPECT_EQ(answer.status, 404);
+    EXPECT_EQ(answer.body, "Unknown database: other");
 }
 
 TEST_F(WebScriptTest, InstanceQueryDescribesTheDatabase) {
-    const auto rs = HttpQuery(url(), QStringLiteral("select * from v$instance"));
-    ASSERT_EQ(rs->recordCount(), 1) << ErrorOf(*rs).toStdString();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto rs = rows("select * from v$instance");
+    ASSERT_EQ(rs->recordCount(), 1);
     ASSERT_GE(rs->fieldIndex(QStringLiteral("INSTANCE_NAME")), 0);
     EXPECT_EQ(rs->value(QStringLiteral("INSTANCE_NAME")).toString(), QStringLiteral("demo"));
     EXPECT_TRUE(rs->value(QStringLiteral("VERSION")).toString().startsWith(QStringLiteral("SQLite 3.")));
@@ -140,16 +173,88 @@ TEST_F(WebScriptTest, InstanceQueryDescribesTheDatabase) {
 }
 
 TEST_F(WebScriptTest, RequestOverTheBoundIsRefusedAndServingGoesOn) {
-    const QString longStatement = QStringLiteral("select '%1' as t").arg(QString(3000, QLatin1Char('x')));
-    auto rs = HttpQuery(url(), longStatement);
-    EXPECT_TRUE(ErrorOf(*rs).startsWith(QStringLiteral("The request is larger than the server takes")))
-        << rs->field(0).name.toStdString();
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--max-request"), QStringLiteral("2000")}));
+    HttpAnswer answer = get("select '" + std::string(3000, 'x') + "' as t");
+    EXPECT_EQ(answer.status, 413);
+    EXPECT_NE(answer.body.find("larger than the server takes (2000 bytes)"), std::string::npos) << answer.body;
 
+    ASSERT_NO_FATAL_FAILURE(server_.stop());
+    ASSERT_NO_FATAL_FAILURE(start());
     // Past the HTTP library's own bound on the request line.
-    rs = HttpQuery(url(), QStringLiteral("select '%1' as t").arg(QString(9000, QLatin1Char('x'))));
-    EXPECT_EQ(ErrorOf(*rs), QStringLiteral("The statement is too long for the web script"));
+    answer = get("select '" + std::string(9000, 'x') + "' as t");
+    EXPECT_EQ(answer.status, 414);
+    EXPECT_NE(answer.body.find("too long"), std::string::npos) << answer.body;
 
-    rs = HttpQuery(url(), QStringLiteral("select count(*) as n from people"));
+    const auto rs = rows("select count(*) as n from people");
     ASSERT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->valueAt(0, 0), QVariant(qlonglong(3)));
+}
+
+TEST_F(WebScriptTest, ADatabaseWithAPasswordRunsNothingWithoutIt) {
+    ASSERT_NO_FATAL_FAILURE(startWithPassword());
+    const std::string remove = "delete from people where id = 3";
+    struct Case {
+        std::string headers;
+        int status;
+        const char* says;
+    } cases[] = {
+        {kClient, 401, "Database demo needs its password: give it in the Connect window's password box"},
+        {kClient + Basic("wrong"), 401, "Wrong password for database demo"},
+        {kClient + "Authorization: Bearer " + kPassword + "\r\n", 401, "Wrong password for database demo"},
+        {kClient + "Authorization: Basic %%%\r\n", 401, "Wrong password for database demo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers);
+        const HttpAnswer answer = get(remove, c.headers);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.says);
+        EXPECT_NE(answer.header("www-authenticate").find("Basic"), std::string::npos);
+    }
+    EXPECT_EQ(count("select count(*) from people"), 3);
+    // The password the Connect window sends, the user part whatever it is.
+    EXPECT_EQ(get(remove, kClient + Basic(kPassword)).status, 200);
+    EXPECT_EQ(count("select count(*) from people"), 2);
+    EXPECT_FALSE(server_.log().contains(QString::fromStdString(kPassword)));
+}
+
+TEST_F(WebScriptTest, AStatementThatWritesNeedsTheClientHeaderOneThatReadsDoesNot) {
+    // A page in a browser can make it send a GET, never with a header of ours.
+    ASSERT_NO_FATAL_FAILURE(startWithPassword());
+    HttpAnswer answer = get("delete from people where id = 3", Basic(kPassword));
+    EXPECT_EQ(answer.status, 403);
+    EXPECT_NE(answer.body.find("X-Kelvora-Client"), std::string::npos) << answer.body;
+    EXPECT_EQ(count("select count(*) from people"), 3);
+    for (const char* write : {"insert into people(id) values(9)", "create table t(x)", "drop table people",
+                              "with x as (select 1) update people set name = 'x'"}) {
+        SCOPED_TRACE(write);
+        EXPECT_EQ(get(write, Basic(kPassword)).status, 403);
+    }
+    EXPECT_EQ(count("select count(*) from people where name = 'x' or id = 9"), 0);
+    EXPECT_EQ(count("select count(*) from sqlite_master where name = 't'"), 0);
+
+    answer = get("select count(*) from people", Basic(kPassword));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, std::string("count(*):int\n3\x1b"));
+}
+
+TEST_F(WebScriptTest, TwoRequestsOnOneConnectionAreBothAnswered) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    RawHttp http(server_.port());
+    ASSERT_TRUE(http.send(WebGet(server_.port(), "demo", "select 1 as a", kClient)));
+    HttpAnswer first = http.read();
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.body, std::string("a:int\n1\x1b"));
+    EXPECT_EQ(first.header("content-length"), std::to_string(first.body.size()));
+    EXPECT_EQ(first.header("connection"), "");
+    ASSERT_TRUE(http.send(WebGet(server_.port(), "demo", "select 2 as b", kClient)));
+    EXPECT_EQ(http.read().body, std::string("b:int\n2\x1b"));
+
+    // Sent together: answered in order.
+    ASSERT_TRUE(http.send(WebGet(server_.port(), "demo", "select 3 as c", kClient) +
+                          WebGet(server_.port(), "demo", "select 4 as d", kClient + "Connection: close\r\n")));
+    EXPECT_EQ(http.read().body, std::string("c:int\n3\x1b"));
+    const HttpAnswer last = http.read();
+    EXPECT_EQ(last.body, std::string("d:int\n4\x1b"));
+    EXPECT_EQ(last.header("connection"), "close");
+    EXPECT_TRUE(http.closedByServer());
 }
