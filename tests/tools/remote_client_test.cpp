@@ -167,6 +167,24 @@ TEST_F(RemoteClientTest, EscDuringF9EndsTheWaitAndTheWindowSaysTheServerMayStill
     EXPECT_EQ(GetRecordset(QStringLiteral("select 1"), false)->recordCount(), 1);
 }
 
+TEST_F(RemoteClientTest, EscStopsAScriptThatIgnoresErrorsAtTheStatementItWaitsFor) {
+    setReadTimeout("5");  // a script that went on would wait this long for its next statement
+    HttpPeer peer;
+    AnswerTheConnection(peer);
+    ASSERT_TRUE(connect(peer.address(), QStringLiteral("scott:ventas.php"), QString())) << qPrintable(shownTexts());
+    DataForm& window = sqlWindow(QStringLiteral("update a set x = 1\r\n--*--\r\nupdate b set y = 2\r\n--*--"));
+    window.Entry(QStringLiteral("IgnoreErrorsMnu"))->setChecked(true);
+    window.editor().setSelection(0, 0);
+    QTimer::singleShot(200, &ticker, [&] {
+        if (dialogs.waitCancel) dialogs.waitCancel();
+    });
+    window.Entry(QStringLiteral("ExecuteScriptMnu"))->trigger();
+    const std::vector<std::string> requests = peer.requests();
+    ASSERT_EQ(requests.size(), 4u) << "the connection's three statements and the first update only";
+    EXPECT_NE(requests[3].find("?q=update%20a%20set"), std::string::npos) << requests[3];
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Cancelled by the user!"))) << qPrintable(shownTexts());
+}
+
 TEST_F(RemoteClientTest, TheBatchClientUsesTheTimeoutsAndReportsWhatTheServerRefused) {
     setReadTimeout("1");
     const std::string busy = "no worker free";
