@@ -109,7 +109,10 @@ void openRemote(ConnectionRecord& cc, QString& server, const QString& user, cons
     QString engine;
     if (cc.httpMode) {
         cc.httpUrl = server + QLatin1Char('/') + cc.databaseName;
-        HttpQuery(cc.httpUrl, QStringLiteral("select * from v$instance"));
+        cc.httpUser = user;
+        cc.httpPassword = password;
+        // Raises when the script cannot be reached or refuses: the connection is not made then.
+        HttpQuery(WebScriptTarget{cc.httpUrl, user, password}, QStringLiteral("select * from v$instance"));
     } else {
         cc.dataServer = std::make_shared<DataServer>(host);
         QString connectString = QStringLiteral("(Direct)") + user;
@@ -272,6 +275,8 @@ bool OpenConnection(const QString& descriptor) {
         cc.databaseName.clear();
         cc.remote = false;
         cc.httpUrl.clear();
+        cc.httpUser.clear();
+        cc.httpPassword.clear();
         cc.remoteConnectString.clear();
         if (is(fields.provider, "TOLMA")) {
             openRemote(cc, server, fields.user, clearPassword);

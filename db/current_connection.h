@@ -27,6 +27,8 @@ struct ConnectionRecord {
     QString databaseName;      // remote data server: the database part of the server text
     QString remoteConnectString;
     QString httpUrl;           // web-script data server: server + "/" + script
+    QString httpUser;          // ... and the login each of its requests carries
+    QString httpPassword;
     bool remote = false;                // remote data server: no connection object here
     bool httpMode = false;
     bool explicitTransactions = false;  // transactions driven by BEGIN/COMMIT statements

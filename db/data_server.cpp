@@ -2,36 +2,24 @@
 #include "db/app_container.h"
 #include "db/current_connection.h"
 #include "db/query.h"
+#include "db/remote_call.h"
 #include "db/remote_http.h"
 #include "db/rst_file.h"
 #include "foundation/app_context.h"
 #include "foundation/error.h"
 #include "foundation/text_helpers.h"
 #include <QUrl>
-#include <httplib.h>
 
 namespace {
 const QString kSource = QStringLiteral("DataServer");
 // A result larger than this is refused rather than exhausting memory.
-constexpr std::size_t kMaxAnswerBytes = std::size_t(1) << 30;
-constexpr int kConnectSeconds = 10;
-// Long statements and large results take their time.
-constexpr int kReadSeconds = 600;
+constexpr qsizetype kMaxAnswerBytes = qsizetype(1) << 30;
 
-[[noreturn]] void Raise(const QString& description) {
-    throw RaisedError(int(db::Error::Generic), kSource, description);
+[[noreturn]] void Raise(const QString& description, int number = int(db::Error::Generic)) {
+    throw RaisedError(number, kSource, description);
 }
-
-QString httpErrorText(httplib::Error error) {
-    switch (error) {
-    case httplib::Error::Connection: return QStringLiteral("connection refused");
-    case httplib::Error::ConnectionTimeout: return QStringLiteral("connection timed out");
-    case httplib::Error::Read: return QStringLiteral("the answer could not be read");
-    case httplib::Error::Write: return QStringLiteral("the request could not be sent");
-    case httplib::Error::Canceled: return QStringLiteral("the answer is too large");
-    default: return QString::fromStdString(httplib::to_string(error));
-    }
-}
+// The socket error number of a server that broke off its answer.
+constexpr int kConnectionReset = 10054;
 
 bool startsWithWord(const QString& text, const char* word) {
     return text.trimmed().startsWith(QLatin1String(word), Qt::CaseInsensitive);
@@ -53,33 +41,41 @@ DataServer::DataServer(const QString& host) {
 }
 
 QByteArray DataServer::post(const char* path, const QByteArray& body) {
-    httplib::Client client(host_.toStdString(), port_);
-    client.set_connection_timeout(kConnectSeconds, 0);
-    client.set_read_timeout(kReadSeconds, 0);
-    client.set_write_timeout(kReadSeconds, 0);
-    httplib::Request request;
-    request.method = "POST";
-    request.path = path;
-    request.body.assign(body.constData(), std::size_t(body.size()));
-    request.set_header("Content-Type", dataserver::kContentType);
-    request.set_header("X-Kelvora-Client", "1");
-    QByteArray answer;
-    request.content_receiver = [&answer](const char* data, std::size_t length, uint64_t, uint64_t) {
-        if (std::size_t(answer.size()) + length > kMaxAnswerBytes) return false;
-        answer.append(data, qsizetype(length));
-        return true;
-    };
-    httplib::Response response;
-    httplib::Error error = httplib::Error::Success;
     const QString where = host_ + QLatin1Char(':') + QString::number(port_);
-    if (!client.send(request, response, error))
-        Raise(QStringLiteral("Data server ") + where + QStringLiteral(": ") + httpErrorText(error));
-    if (response.status != 200) {
-        // Only a short plain-text reason is worth showing.
-        QString reason = QString::fromUtf8(answer.left(200)).trimmed();
-        if (response.status == 413) reason = QStringLiteral("the request is larger than the server takes");
-        Raise(QStringLiteral("Data server ") + where + QStringLiteral(" refused the request (HTTP ") +
-              QString::number(response.status) + QLatin1Char(')') + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    QByteArray request = QByteArrayLiteral("POST ") + path + QByteArrayLiteral(" HTTP/1.1\r\nHost: ") + where.toUtf8() +
+                         QByteArrayLiteral("\r\nContent-Type: ") + dataserver::kContentType +
+                         QByteArrayLiteral("\r\nContent-Length: ") + QByteArray::number(body.size()) +
+                         // The batch route serves only the program: the header says it is us.
+                         QByteArrayLiteral("\r\nX-Kelvora-Client: 1\r\nConnection: close\r\n\r\n");
+    request += body;
+    const RemoteTimeouts timeouts = ReadRemoteTimeouts();
+    QByteArray answer;
+    int status = 0;
+    QString reason;
+    bool tooLarge = false;
+    RunRemoteCall(QStringLiteral("Waiting for the data server at ") + where + QStringLiteral(" to answer."),
+                  [&](const CallCancel& cancel) {
+                      HttpFraming framing;
+                      QByteArray head;
+                      HttpTransfer(host_, quint16(port_), request, timeouts, cancel, [&](QByteArrayView piece) {
+                          framing.add(piece, &head, &answer);
+                          tooLarge = answer.size() > kMaxAnswerBytes;
+                          return !framing.complete() && !tooLarge;
+                      });
+                      framing.finish(&answer);
+                      if (tooLarge) Raise(QStringLiteral("The data server's answer is too large"));
+                      if (framing.malformed() || !framing.headDone())
+                          Raise(QStringLiteral("The answer of the data server at %1 is not HTTP").arg(where));
+                      if (framing.shortOfItsLength())
+                          Raise(QStringLiteral("The data server at %1 closed the connection before its whole answer came")
+                                    .arg(where),
+                                kConnectionReset);
+                      status = framing.status();
+                      reason = framing.reason();
+                  });
+    if (status < 200 || status > 299) {
+        const QString text = QString::fromUtf8(answer.left(4000));
+        RaiseHttpStatus(status, text.trimmed().isEmpty() ? reason : text, kSource);
     }
     return answer;
 }
@@ -176,7 +172,7 @@ RemoteBatchPlan BuildRemoteBatch(const QString& text, bool serverOutputOn) {
 
 std::shared_ptr<db::Recordset> DataServerBatches::run(const QString& text) {
     const ConnectionRecord& cc = CurrentConnection();
-    if (cc.httpMode) return HttpQuery(cc.httpUrl, text);
+    if (cc.httpMode) return HttpQuery(WebScriptTarget{cc.httpUrl, cc.httpUser, cc.httpPassword}, text);
     if (!cc.dataServer) RaiseNotConnected();
     RemoteBatchPlan plan = BuildRemoteBatch(text, serverOutputOn && serverOutputOn());
     AppContainer* container = App().container;

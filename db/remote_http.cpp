@@ -1,14 +1,18 @@
 #include "db/remote_http.h"
 #include "foundation/error.h"
-#include <QCoreApplication>
-#include <algorithm>
+#include <QDeadlineTimer>
 #include <QStringDecoder>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +21,7 @@ namespace {
 constexpr char16_t kRecordSeparator = 27;  // ESC
 constexpr char16_t kFieldSeparator = 1;    // SOH
 constexpr int kHostNotFound = 11001;
+constexpr int kConnectionReset = 10054;
 const char kUserAgent[] = "Kelvora/1.0";
 
 // The socket layer's last error, in the numbers of the error table.
@@ -91,11 +96,29 @@ bool ParseIsoDateTime(QStringView text, int64_t* value) {
     return true;
 }
 
-void NoteErrno() { lastSocketError = TableNumberOfErrno(errno); }
+const QString kSource = QStringLiteral("HttpRequest");
+
+[[noreturn]] void Raise(const QString& description, int number = int(db::Error::Generic)) {
+    throw RaisedError(number, kSource, description);
+}
+
+// A failure of the socket: its number in the table and its text.
+[[noreturn]] void RaiseSocketError(int number, const QString& detail = QString()) {
+    lastSocketError = number;
+    Raise(SocketErrorText(number) + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail), number);
+}
+
+[[noreturn]] void RaiseErrno(int e) { RaiseSocketError(TableNumberOfErrno(e)); }
+
+QString DurationText(int ms) {
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
+
+[[noreturn]] void RaiseTimedOut(const QString& what) { RaiseSocketError(10060, what); }
 
 class Socket {
 public:
-    Socket() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {}
+    explicit Socket(int fd) : fd_(fd) {}
     ~Socket() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -107,16 +130,64 @@ private:
     int fd_;
 };
 
-bool SendAll(int fd, const QByteArray& data) {
-    qsizetype sent = 0;
-    while (sent < data.size()) {
-        // No SIGPIPE: a peer that went away is a send error, not the end of the program.
-        const ssize_t n = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += n;
+// Waits until fd has one of events, the call is cancelled or the deadline passes: true when fd
+// is ready, false at the deadline. Raises the cancel error.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline, const CallCancel& cancel) {
+    for (;;) {
+        cancel.check(kSource);
+        pollfd fds[2] = {{fd, events, 0}, {cancel.fd(), POLLIN, 0}};
+        const qint64 left = deadline.remainingTime();
+        const int rc = ::poll(fds, cancel.fd() >= 0 ? 2 : 1, int(std::min<qint64>(left, 1 << 30)));
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc < 0) RaiseErrno(errno);
+        cancel.check(kSource);
+        if (rc == 0) return false;
+        // An error or hang-up shows in the next call on the socket.
+        if (fds[0].revents) return true;
     }
-    return true;
+}
+
+// The first IPv4 address of a name, or nothing.
+std::optional<QString> LookUp(const QByteArray& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (name.isEmpty() || getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found) return std::nullopt;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+    freeaddrinfo(found);
+    return QString::fromLatin1(text);
+}
+
+// ResolveHost bounded by the deadline and the cancel. The look-up itself cannot be stopped: it
+// runs on a thread of its own that is left to end by itself when the call gives up on it.
+QString ResolveWithin(const QString& host, const QDeadlineTimer& deadline, const CallCancel& cancel) {
+    const QByteArray name = host.toUtf8();
+    in_addr address{};
+    if (inet_pton(AF_INET, name.constData(), &address) == 1) return host;
+    struct Lookup {
+        std::mutex mutex;
+        std::optional<QString> address;
+        int doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        ~Lookup() {
+            if (doneFd >= 0) ::close(doneFd);
+        }
+    };
+    auto lookup = std::make_shared<Lookup>();
+    if (lookup->doneFd < 0) RaiseErrno(errno);
+    std::thread([lookup, name] {
+        std::optional<QString> found = LookUp(name);
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->address = std::move(found);
+        const uint64_t one = 1;
+        if (::write(lookup->doneFd, &one, sizeof one) < 0) return;  // an eventfd write of 1 does not fail
+    }).detach();
+    if (!WaitFor(lookup->doneFd, POLLIN, deadline, cancel))
+        RaiseTimedOut(QStringLiteral("the name %1 was not found within the connect timeout").arg(host));
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    if (!lookup->address) RaiseSocketError(kHostNotFound);
+    return *lookup->address;
 }
 
 }  // namespace
@@ -132,18 +203,9 @@ QString ResolveHost(const QString& host) {
     const QByteArray name = host.toUtf8();
     in_addr address{};
     if (inet_pton(AF_INET, name.constData(), &address) == 1) return host;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (name.isEmpty() || getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found) {
-        lastSocketError = kHostNotFound;
-        return {};
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
-    freeaddrinfo(found);
-    return QString::fromLatin1(text);
+    const std::optional<QString> found = LookUp(name);
+    if (!found) lastSocketError = kHostNotFound;
+    return found.value_or(QString());
 }
 
 QString SocketErrorText(int number) {
@@ -289,13 +351,337 @@ void HttpAnswerBuilder::readValue(int c, QStringView value) {
     }
 }
 
+void SplitHostPort(const QString& hostAndPort, QString* host, quint16* port, quint16 defaultPort) {
+    *host = hostAndPort;
+    *port = defaultPort;
+    const qsizetype colon = hostAndPort.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) return;
+    bool ok = false;
+    const uint p = hostAndPort.mid(colon + 1).toUInt(&ok);
+    if (ok && p > 0 && p <= 65535) {
+        *port = quint16(p);
+        *host = hostAndPort.left(colon);
+    }
+}
+
+void HttpTransfer(const QString& host, quint16 port, const QByteArray& request, const RemoteTimeouts& timeouts,
+                  const CallCancel& cancel, const std::function<bool(QByteArrayView)>& receive) {
+    const QString where = host + QLatin1Char(':') + QString::number(port);
+    const QDeadlineTimer connectBy(timeouts.connectMs);
+    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (socket.fd() < 0) {
+        lastSocketError = TableNumberOfErrno(errno);
+        Raise(QStringLiteral("OpenSocket Error: Invalid Socket"));
+    }
+    const QString address = ResolveWithin(host, connectBy, cancel);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    inet_pton(AF_INET, address.toLatin1().constData(), &peer.sin_addr);
+    if (::connect(socket.fd(), reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) RaiseErrno(errno);
+        if (!WaitFor(socket.fd(), POLLOUT, connectBy, cancel))
+            RaiseTimedOut(QStringLiteral("%1 took no connection within %2").arg(where, DurationText(timeouts.connectMs)));
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) RaiseErrno(errno);
+        if (error != 0) RaiseErrno(error);
+    }
+
+    // A server that refuses a request before reading all of it answers why and closes: a send
+    // that fails then is told by that answer, if one came.
+    int sendError = 0;
+    qsizetype sent = 0;
+    while (sent < request.size() && sendError == 0) {
+        // No SIGPIPE: a peer that went away is a send error, not the end of the program.
+        const ssize_t n = ::send(socket.fd(), request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitFor(socket.fd(), POLLOUT, QDeadlineTimer(timeouts.readMs), cancel))
+                RaiseTimedOut(QStringLiteral("%1 took none of the request for %2").arg(where, DurationText(timeouts.readMs)));
+        } else if (n < 0 && errno != EINTR) {
+            sendError = errno;
+        }
+    }
+
+    // The read timeout counts silence: a long answer that keeps coming is never cut by it.
+    std::vector<char> chunk(static_cast<size_t>(kHttpChunkBytes));
+    bool heard = false;
+    for (;;) {
+        if (!WaitFor(socket.fd(), POLLIN, QDeadlineTimer(timeouts.readMs), cancel))
+            RaiseTimedOut(heard ? QStringLiteral("%1 stopped answering for %2").arg(where, DurationText(timeouts.readMs))
+                                : QStringLiteral("%1 sent no answer within %2").arg(where, DurationText(timeouts.readMs)));
+        const ssize_t n = ::recv(socket.fd(), chunk.data(), chunk.size(), 0);
+        if (n > 0) {
+            heard = true;
+            if (!receive(QByteArrayView(chunk.data(), qsizetype(n)))) return;
+        } else if (n == 0) {
+            if (!heard && sendError != 0) RaiseErrno(sendError);
+            return;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            RaiseErrno(!heard && sendError != 0 ? sendError : errno);
+        }
+    }
+}
+
+[[noreturn]] void RaiseHttpStatus(int status, const QString& text, const QString& source) {
+    // The server's own words are the message; a long page is not worth a box of its size.
+    constexpr qsizetype kShown = 2000;
+    QString shown = text.trimmed();
+    if (shown.size() > kShown) shown = shown.left(kShown) + QStringLiteral("...");
+    throw RaisedError(int(db::Error::Generic), source,
+                      QStringLiteral("HTTP %1").arg(status) + (shown.isEmpty() ? QString() : QStringLiteral(": ") + shown));
+}
+
 namespace {
 
-// One exchange; with a builder, the body is handed to it as it grows.
-QString Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders, qsizetype maxChars,
-                 bool* cut, HttpAnswerBuilder* builder = nullptr) {
-    *cut = false;
-    const QString host = HostOf(url);
+bool StatusIsSuccess(int status) { return status == 0 || (status >= 200 && status <= 299); }
+
+QByteArray TrimmedLine(QByteArray line) {
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    return line.trimmed();
+}
+
+}  // namespace
+
+void HttpFraming::add(QByteArrayView bytes, QByteArray* head, QByteArray* body) {
+    if (state_ != State::Head) {
+        if (state_ == State::UntilClose) {
+            body->append(bytes);
+        } else if (state_ == State::Length) {
+            const qsizetype take = qsizetype(std::min<qint64>(remaining_, bytes.size()));
+            body->append(bytes.first(take));
+            remaining_ -= take;
+            if (remaining_ == 0) state_ = State::Done;
+        } else if (state_ != State::Done && state_ != State::Malformed) {
+            readChunked(bytes, body);
+        }
+        return;
+    }
+    qsizetype from = std::max<qsizetype>(0, held_.size() - 3);
+    held_.append(bytes);
+    if (!bomChecked_ && held_.size() >= 3) {
+        bomChecked_ = true;
+        if (held_.startsWith("\xEF\xBB\xBF")) {
+            held_.remove(0, 3);
+            from = 0;
+        }
+    }
+    const qsizetype end = held_.indexOf("\r\n\r\n", from);
+    // No blank line within the bound, however the bytes came: no head at all.
+    if (end > kHttpMaxHeadBytes || (end < 0 && held_.size() > kHttpMaxHeadBytes + 3)) {
+        state_ = State::UntilClose;
+        body->append(held_);
+        held_.clear();
+        return;
+    }
+    if (end < 0) return;
+    const QByteArray whole = held_.left(end + 4);
+    const QByteArray rest = held_.mid(end + 4);
+    held_.clear();
+    head->append(whole);
+    headDone_ = true;
+    readHead(whole);
+    if (!rest.isEmpty()) add(rest, head, body);
+}
+
+void HttpFraming::finish(QByteArray* body) {
+    if (state_ != State::Head) return;
+    if (!bomChecked_ && held_.startsWith("\xEF\xBB\xBF")) held_.remove(0, 3);
+    bomChecked_ = true;
+    body->append(held_);
+    held_.clear();
+    state_ = State::UntilClose;
+}
+
+void HttpFraming::readHead(const QByteArray& head) {
+    const QList<QByteArray> lines = head.split('\n');
+    const QByteArray statusLine = TrimmedLine(lines.value(0));
+    if (statusLine.startsWith("HTTP/")) {
+        const QList<QByteArray> parts = statusLine.split(' ');
+        bool ok = false;
+        const int status = parts.value(1).toInt(&ok);
+        if (ok && status >= 100 && status <= 999) status_ = status;
+        const qsizetype reasonAt = statusLine.indexOf(' ', statusLine.indexOf(' ') + 1);
+        if (reasonAt > 0) reason_ = QString::fromLatin1(statusLine.mid(reasonAt + 1)).trimmed();
+    }
+    bool chunked = false;
+    std::optional<qint64> length;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = TrimmedLine(lines[i]);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "transfer-encoding") {
+            chunked = value.toLower().endsWith("chunked");
+        } else if (name == "content-length") {
+            bool ok = !value.isEmpty();
+            for (const char c : value) ok = ok && c >= '0' && c <= '9';
+            const qint64 n = ok && value.size() <= 18 ? value.toLongLong() : -1;
+            // Two lengths that disagree leave the end of the answer unknown.
+            if (n < 0 || (length && *length != n)) {
+                state_ = State::Malformed;
+                return;
+            }
+            length = n;
+        }
+    }
+    if (headOnly_ || (status_ >= 100 && status_ < 200) || status_ == 204 || status_ == 304) {
+        state_ = State::Done;
+    } else if (chunked) {
+        state_ = State::ChunkSize;
+    } else if (length) {
+        remaining_ = *length;
+        state_ = remaining_ == 0 ? State::Done : State::Length;
+    } else {
+        state_ = State::UntilClose;
+    }
+}
+
+bool HttpFraming::takeLine(QByteArrayView data, qsizetype& at, QByteArray* line) {
+    // A framing line is short; a long one is not HTTP.
+    constexpr qsizetype kMaxLine = 4096;
+    const qsizetype lf = data.sliced(at).indexOf('\n');
+    if (lf < 0) {
+        held_.append(data.sliced(at));
+        at = data.size();
+        if (held_.size() > kMaxLine) state_ = State::Malformed;
+        return false;
+    }
+    *line = held_ + data.sliced(at, lf + 1).toByteArray();
+    held_.clear();
+    at += lf + 1;
+    if (line->size() > kMaxLine + 1) {
+        state_ = State::Malformed;
+        return false;
+    }
+    return true;
+}
+
+void HttpFraming::readChunked(QByteArrayView data, QByteArray* body) {
+    qsizetype at = 0;
+    while (at < data.size()) {
+        QByteArray line;
+        switch (state_) {
+        case State::ChunkSize: {
+            if (!takeLine(data, at, &line)) return;
+            QByteArray size = TrimmedLine(line);
+            if (const qsizetype semicolon = size.indexOf(';'); semicolon >= 0) size = size.left(semicolon).trimmed();
+            bool ok = !size.isEmpty() && size.size() <= 15;
+            const qint64 n = ok ? size.toLongLong(&ok, 16) : -1;
+            if (!ok || n < 0) {
+                state_ = State::Malformed;
+                return;
+            }
+            remaining_ = n;
+            state_ = n == 0 ? State::Trailer : State::ChunkData;
+            break;
+        }
+        case State::ChunkData: {
+            const qsizetype take = qsizetype(std::min<qint64>(remaining_, data.size() - at));
+            body->append(data.sliced(at, take));
+            at += take;
+            remaining_ -= take;
+            if (remaining_ == 0) state_ = State::ChunkEnd;
+            break;
+        }
+        case State::ChunkEnd:
+            if (!takeLine(data, at, &line)) return;
+            if (!TrimmedLine(line).isEmpty()) {
+                state_ = State::Malformed;
+                return;
+            }
+            state_ = State::ChunkSize;
+            break;
+        case State::Trailer:
+            if (!takeLine(data, at, &line)) return;
+            if (TrimmedLine(line).isEmpty()) state_ = State::Done;
+            break;
+        default: return;
+        }
+    }
+}
+
+void HttpResponseReader::add(QByteArrayView chunk) {
+    if (finished_) return;
+    QByteArray head;
+    QByteArray body;
+    framing_.add(chunk, &head, &body);
+    if (!head.isEmpty()) addText(head, false);
+    if (!body.isEmpty()) {
+        // A NUL ends what a read gives.
+        const qsizetype nul = body.indexOf('\0');
+        addText(nul < 0 ? QByteArrayView(body) : QByteArrayView(body).first(nul), true);
+    }
+}
+
+void HttpResponseReader::addText(QByteArrayView bytes, bool body) {
+    if (!body) {
+        // A head is whole lines: no character is split at its end.
+        text_ += QString::fromUtf8(bytes);
+        headChars_ = text_.size();
+    } else {
+        pending_ += bytes;
+        // Up to a lead byte near the end whose continuation bytes have not all come.
+        qsizetype whole = pending_.size();
+        for (qsizetype back = 1; back <= 3 && back <= pending_.size(); ++back) {
+            const uchar c = uchar(pending_[pending_.size() - back]);
+            if ((c & 0xC0) == 0x80) continue;
+            const int needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (back < needed) whole = pending_.size() - back;
+            break;
+        }
+        // A byte-order mark opening the body is no text (a lead byte waits for its bytes, so a
+        // whole mark is here by the first decode).
+        if (!bodyStarted_ && whole > 0) {
+            bodyStarted_ = true;
+            if (pending_.startsWith("\xEF\xBB\xBF")) {
+                pending_.remove(0, 3);
+                whole -= 3;
+            }
+        }
+        text_ += decode_(QByteArrayView(pending_).first(whole));
+        pending_.remove(0, whole);
+    }
+    if (text_.size() >= maxChars_) {
+        cut_ = true;
+        text_.truncate(maxChars_);
+    }
+    if (!keepHeaders_ && framing_.headDone()) bodyStart_ = std::min(headChars_, text_.size());
+}
+
+void HttpResponseReader::finish() {
+    if (finished_) return;
+    QByteArray body;
+    framing_.finish(&body);
+    if (!body.isEmpty()) {
+        const qsizetype nul = body.indexOf('\0');
+        addText(nul < 0 ? QByteArrayView(body) : QByteArrayView(body).first(nul), true);
+    }
+    // The bytes of a character the answer never completed.
+    if (!pending_.isEmpty() && !full()) {
+        text_ += decode_(pending_);
+        pending_.clear();
+        if (text_.size() >= maxChars_) {
+            cut_ = true;
+            text_.truncate(maxChars_);
+        }
+    }
+    finished_ = true;
+}
+
+QString HttpResponseReader::take() {
+    finish();
+    if (bodyStart_ > 0) text_.remove(0, bodyStart_);
+    return std::move(text_);
+}
+
+namespace {
+
+QByteArray RequestText(HttpMethod method, const QString& url, qint64 from, qint64 to, const QString& host,
+                       const HttpCaller& caller) {
     QString request = (method == HttpMethod::Head ? QStringLiteral("HEAD ") : QStringLiteral("GET ")) + url +
                       QStringLiteral(" HTTP/1.1\r\n");
     request += to != 0 ? QStringLiteral("Range: bytes=%1-%2\r\n").arg(from).arg(to)
@@ -303,102 +689,61 @@ QString Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, 
     request += QStringLiteral("Host: ") + host + QStringLiteral("\r\n");
     request += QStringLiteral("Accept: */*\r\n");
     request += QStringLiteral("User-Agent: ") + QLatin1String(kUserAgent) + QStringLiteral("\r\n");
+    if (!caller.password.isEmpty())
+        request += QStringLiteral("Authorization: Basic ") +
+                   QString::fromLatin1((caller.user + QLatin1Char(':') + caller.password).toUtf8().toBase64()) +
+                   QStringLiteral("\r\n");
+    // The server runs only read-only statements for a request without it (a page of another
+    // site could make a browser send one).
+    request += QStringLiteral("X-Kelvora-Client: 1\r\n");
     request += QStringLiteral("Connection: close\r\n\r\n");
+    return request.toUtf8();
+}
 
-    // The address may carry its port, as a server started on any free port needs.
-    QString name = host;
+// One exchange on a worker thread; with a builder, the body is handed to it as it grows.
+QString Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders, qsizetype maxChars,
+                 const HttpCaller& caller, bool* cut, HttpAnswerBuilder* builder = nullptr) {
+    *cut = false;
+    const QString hostAndPort = HostOf(url);
+    QString host;
     quint16 port = 80;
-    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        bool ok = false;
-        const uint p = host.mid(colon + 1).toUInt(&ok);
-        if (ok && p > 0 && p <= 65535) {
-            port = quint16(p);
-            name = host.left(colon);
-        }
-    }
-
-    Socket socket;
-    if (socket.fd() < 0) {
-        NoteErrno();
-        throw RaisedError(int(db::Error::Generic), QStringLiteral("HttpRequest"),
-                          QStringLiteral("OpenSocket Error: Invalid Socket"));
-    }
-    const QString address = ResolveHost(name);
-    if (address.isEmpty()) return SocketErrorText(0);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    inet_pton(AF_INET, address.toLatin1().constData(), &peer.sin_addr);
-    int rc;
-    do {
-        rc = ::connect(socket.fd(), reinterpret_cast<sockaddr*>(&peer), sizeof peer);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0 || !SendAll(socket.fd(), request.toUtf8())) {
-        NoteErrno();
-        return SocketErrorText(0);
-    }
-
-    HttpResponseReader reader(keepHeaders, maxChars);
-    std::vector<char> chunk(static_cast<size_t>(kHttpChunkBytes));
-    while (!reader.full()) {
-        const ssize_t n = ::recv(socket.fd(), chunk.data(), chunk.size(), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        reader.add(QByteArrayView(chunk.data(), qsizetype(n)));
-        if (builder && reader.bodyStart() >= 0) builder->feed(QStringView(reader.text()).mid(reader.bodyStart()));
-        if (QCoreApplication::instance()) QCoreApplication::processEvents();
-    }
-    *cut = reader.cut();
-    return reader.take();
+    SplitHostPort(hostAndPort, &host, &port);
+    const QByteArray request = RequestText(method, url, from, to, hostAndPort, caller);
+    const RemoteTimeouts timeouts = caller.timeouts.value_or(ReadRemoteTimeouts());
+    QString text;
+    RunRemoteCall(QStringLiteral("Waiting for the data server at ") + hostAndPort + QStringLiteral(" to answer."),
+                  [&](const CallCancel& cancel) {
+                      HttpResponseReader reader(keepHeaders, maxChars, method == HttpMethod::Head);
+                      HttpTransfer(host, port, request, timeouts, cancel, [&](QByteArrayView piece) {
+                          reader.add(piece);
+                          if (builder && reader.bodyStart() >= 0 && StatusIsSuccess(reader.framing().status()))
+                              builder->feed(QStringView(reader.text()).mid(reader.bodyStart()));
+                          return !reader.done();
+                      });
+                      reader.finish();
+                      const HttpFraming& framing = reader.framing();
+                      if (framing.malformed())
+                          Raise(QStringLiteral("The answer of %1 is not HTTP: its length or chunks cannot be read")
+                                    .arg(hostAndPort));
+                      if (!StatusIsSuccess(framing.status()))
+                          RaiseHttpStatus(framing.status(),
+                                          reader.bodyText().isEmpty() ? framing.reason() : reader.bodyText().toString(),
+                                          kSource);
+                      if (framing.shortOfItsLength() && !reader.full())
+                          Raise(QStringLiteral("%1 closed the connection before its whole answer came").arg(hostAndPort),
+                                kConnectionReset);
+                      *cut = reader.cut();
+                      text = reader.take();
+                  });
+    return text;
 }
 
 }  // namespace
 
-void HttpResponseReader::add(QByteArrayView chunk) {
-    const void* nul = chunk.isEmpty() ? nullptr : std::memchr(chunk.data(), 0, size_t(chunk.size()));
-    const qsizetype length = nul ? static_cast<const char*>(nul) - chunk.data() : chunk.size();
-    const qsizetype before = text_.size();
-    pending_ += chunk.first(length);
-    // Up to a lead byte near the end whose continuation bytes have not all come.
-    qsizetype whole = pending_.size();
-    for (qsizetype back = 1; back <= 3 && back <= pending_.size(); ++back) {
-        const uchar c = uchar(pending_[pending_.size() - back]);
-        if ((c & 0xC0) == 0x80) continue;
-        const int needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (back < needed) whole = pending_.size() - back;
-        break;
-    }
-    // A byte-order mark opening the response is no text (a lead byte waits for its bytes, so
-    // a whole mark is here by the first decode).
-    if (!started_ && whole > 0) {
-        started_ = true;
-        if (pending_.startsWith("\xEF\xBB\xBF")) {
-            pending_.remove(0, 3);
-            whole -= 3;
-        }
-    }
-    text_ += decode_(QByteArrayView(pending_).first(whole));
-    pending_.remove(0, whole);
-    if (text_.size() >= maxChars_) {
-        cut_ = true;
-        text_.truncate(maxChars_);
-    }
-    if (!keepHeaders_ && bodyStart_ < 0) {
-        const qsizetype end = text_.indexOf(QLatin1String("\r\n\r\n"), qMax<qsizetype>(0, before - 3));
-        if (end >= 0) bodyStart_ = end + 4;
-    }
-}
-
-QString HttpResponseReader::take() {
-    if (bodyStart_ > 0) text_.remove(0, bodyStart_);
-    return std::move(text_);
-}
-
-QString HttpRequest(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders,
-                    qsizetype maxChars) {
+QString HttpRequest(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders, qsizetype maxChars,
+                    const HttpCaller& caller) {
     bool cut = false;
-    return Exchange(method, url, from, to, keepHeaders, maxChars, &cut);
+    return Exchange(method, url, from, to, keepHeaders, maxChars, caller, &cut);
 }
 
 QString EscapeHttpStatement(const QString& statement) {
@@ -416,10 +761,15 @@ QString EscapeHttpStatement(const QString& statement) {
 
 std::shared_ptr<db::Recordset> ParseHttpAnswer(QStringView body, bool cut) { return HttpAnswerBuilder().finish(body, cut); }
 
-std::shared_ptr<db::Recordset> HttpQuery(const QString& httpUrl, const QString& statement, qsizetype maxChars) {
-    const QString url = httpUrl + QStringLiteral("?q=") + EscapeHttpStatement(statement);
+std::shared_ptr<db::Recordset> HttpQuery(const WebScriptTarget& target, const QString& statement, qsizetype maxChars) {
+    const QString url = target.url + QStringLiteral("?q=") + EscapeHttpStatement(statement);
     bool cut = false;
     HttpAnswerBuilder builder;
-    const QString body = Exchange(HttpMethod::Get, url, 0, 0, false, maxChars, &cut, &builder);
+    const QString body = Exchange(HttpMethod::Get, url, 0, 0, false, maxChars, HttpCaller{target.user, target.password, {}},
+                                  &cut, &builder);
     return builder.finish(body, cut);
+}
+
+std::shared_ptr<db::Recordset> HttpQuery(const QString& httpUrl, const QString& statement, qsizetype maxChars) {
+    return HttpQuery(WebScriptTarget{httpUrl, {}, {}}, statement, maxChars);
 }

@@ -1,36 +1,95 @@
 #pragma once
 // Web-script data servers: one statement per HTTP GET, answered in a small text format that
-// becomes a recordset. The exchange is a plain HTTP/1.1 request on a blocking TCP socket.
+// becomes a recordset. Each exchange is a plain HTTP/1.1 request on a TCP socket, made off the
+// window thread with a connect and a read timeout (db/remote_call.h); the batch client of
+// kelvora-dataserver uses the same exchange.
 #include "db/recordset.h"
+#include "db/remote_call.h"
+#include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringView>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // An answer longer than this many characters is cut there.
 inline constexpr qsizetype kHttpAnswerMaxChars = 524288;
 // Bytes read from the socket at a time.
 inline constexpr int kHttpChunkBytes = 32769;
+// A head longer than this without its blank line is taken for body: an old server sending none.
+inline constexpr qsizetype kHttpMaxHeadBytes = 65536;
 
 enum class HttpMethod { Get, Head };
 
-// The response of one exchange as its bytes come: UTF-8 text up to maxChars characters (a
-// chunk stops at a NUL byte) and where the body starts, after the first blank line.
+// The framing of a response as its bytes come: the head up to the first blank line, then the
+// body by its Content-Length, by its chunks, or up to the end of the connection. A response
+// without a blank line is all body. A byte-order mark opening the response is dropped.
+class HttpFraming {
+public:
+    // headOnly: the answer to a HEAD request, whose head announces a body that never comes.
+    explicit HttpFraming(bool headOnly = false) : headOnly_(headOnly) {}
+    // Takes the next bytes: appends to head the whole head once its blank line has come (with
+    // it), and to body the body bytes they carry, without the chunk framing.
+    void add(QByteArrayView bytes, QByteArray* head, QByteArray* body);
+    // The connection ended: a head still waiting for its blank line is body after all.
+    void finish(QByteArray* body);
+    // The whole answer came (its length, its last chunk): nothing more is to be read.
+    bool complete() const { return state_ == State::Done; }
+    // The answer ended before the length or the last chunk its head announced.
+    bool shortOfItsLength() const { return state_ != State::Done && state_ != State::UntilClose && state_ != State::Head; }
+    // The chunk framing or the head's length is not HTTP.
+    bool malformed() const { return state_ == State::Malformed; }
+    bool headDone() const { return headDone_; }
+    // From the status line; 0 without one.
+    int status() const { return status_; }
+    QString reason() const { return reason_; }
+
+private:
+    enum class State { Head, UntilClose, Length, ChunkSize, ChunkData, ChunkEnd, Trailer, Done, Malformed };
+    void readHead(const QByteArray& head);
+    void readChunked(QByteArrayView data, QByteArray* body);
+    // A line of the chunk framing, once its LF has come; false while it has not.
+    bool takeLine(QByteArrayView data, qsizetype& at, QByteArray* line);
+
+    bool headOnly_;
+    State state_ = State::Head;
+    QByteArray held_;  // head bytes before the blank line; a chunk's size or trailer line
+    bool headDone_ = false;
+    bool bomChecked_ = false;
+    int status_ = 0;
+    QString reason_;
+    qint64 remaining_ = 0;  // of the length, or of the chunk
+};
+
+// The response of one exchange as its bytes come: UTF-8 text up to maxChars characters (the
+// body bytes of each piece stop at a NUL byte) and where the body starts, after the head.
 class HttpResponseReader {
 public:
-    HttpResponseReader(bool keepHeaders, qsizetype maxChars) : keepHeaders_(keepHeaders), maxChars_(maxChars) {}
+    HttpResponseReader(bool keepHeaders, qsizetype maxChars, bool headOnly = false)
+        : framing_(headOnly), keepHeaders_(keepHeaders), maxChars_(maxChars) {}
     void add(QByteArrayView chunk);
     // Whether the text holds maxChars characters; no more is read then.
     bool full() const { return text_.size() >= maxChars_; }
     // The text reached the bound and was cut there.
     bool cut() const { return cut_; }
-    // After the headers; -1 until they are whole (and always with keepHeaders).
+    // Nothing more is to be read: the answer is whole or the text full.
+    bool done() const { return full() || framing_.complete(); }
+    const HttpFraming& framing() const { return framing_; }
+    // After the head; -1 until it is whole (and always with keepHeaders).
     qsizetype bodyStart() const { return bodyStart_; }
     const QString& text() const { return text_; }
-    // The response without its headers, unless they are kept.
+    // The text after the head, kept or not.
+    QStringView bodyText() const { return QStringView(text_).mid(qMin(headChars_, text_.size())); }
+    // The connection ended: what is held becomes text.
+    void finish();
+    // The response without its head, unless it is kept (finish() first when not done yet).
     QString take();
 
 private:
+    void addText(QByteArrayView bytes, bool body);
+
+    HttpFraming framing_;
     bool keepHeaders_;
     qsizetype maxChars_;
     QString text_;
@@ -39,16 +98,40 @@ private:
     // chunk, and an ESC lost that way joins two records.
     QByteArray pending_;
     QStringDecoder decode_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
-    bool started_ = false;
+    bool bodyStarted_ = false;
+    qsizetype headChars_ = 0;
     qsizetype bodyStart_ = -1;
     bool cut_ = false;
+    bool finished_ = false;
 };
 
-// One exchange: the response text (headers dropped unless keepHeaders), cut at maxChars; the
-// socket error text when connecting or sending fails. Raises "OpenSocket Error: Invalid Socket"
-// when no socket can be made. A "host:port" in the URL is honoured (80 when no port).
+// Sends request to host:port and gives each piece of the answer to receive as it comes, until
+// receive returns false or the peer closes. Raises, as the description of the error: the socket
+// error text when the host is not found or connecting, sending or receiving fails; "request
+// timed out" with what took too long when connecting takes longer than the connect timeout or
+// the peer says nothing for the read timeout; the cancel error once cancel fires.
+void HttpTransfer(const QString& host, quint16 port, const QByteArray& request, const RemoteTimeouts& timeouts,
+                  const CallCancel& cancel, const std::function<bool(QByteArrayView)>& receive);
+// The host and port of "host[:port]" (port 80 when it names none, or when it is not a port).
+void SplitHostPort(const QString& hostAndPort, QString* host, quint16* port, quint16 defaultPort = 80);
+// The error of an answer whose status is not 2xx: "HTTP <status>: <its text>".
+[[noreturn]] void RaiseHttpStatus(int status, const QString& text, const QString& source);
+
+// Who sends an exchange, and how long it may take.
+struct HttpCaller {
+    // With a password, sent as "Authorization: Basic" (the web script's password).
+    QString user;
+    QString password;
+    // Unset: the options' (ReadRemoteTimeouts).
+    std::optional<RemoteTimeouts> timeouts;
+};
+
+// One exchange: the response text (the head dropped unless keepHeaders), cut at maxChars.
+// Raises when it fails: no socket ("OpenSocket Error: Invalid Socket"), the socket error text
+// when connecting or sending fails, a timeout, a cancel, an answer cut short of its length, and
+// "HTTP <status>: <body>" for a status that is not 2xx. A "host:port" in the URL is honoured.
 QString HttpRequest(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders,
-                    qsizetype maxChars = kHttpAnswerMaxChars);
+                    qsizetype maxChars = kHttpAnswerMaxChars, const HttpCaller& caller = {});
 // The text between "://" (or the start) and the next "/".
 QString HostOf(const QString& url);
 // A dotted IPv4 address unchanged; a name resolved to its first IPv4 address; empty when it
@@ -85,7 +168,16 @@ private:
 // was cut short, and a last record without its terminator is dropped rather than shown half.
 std::shared_ptr<db::Recordset> ParseHttpAnswer(QStringView body, bool cut = false);
 
-// The recordset of a statement run by the web script at httpUrl ("http://host[:port]/name.php").
-// Errors of the exchange come back as the answer's text, as the script would have sent them.
+// A web-script data server and the login its requests carry.
+struct WebScriptTarget {
+    QString url;  // "http://host[:port]/name.php"
+    QString user;
+    QString password;
+};
+// The recordset of a statement run by the web script. Raises when the exchange fails (see
+// HttpRequest): an error never comes back as a recordset.
+std::shared_ptr<db::Recordset> HttpQuery(const WebScriptTarget& target, const QString& statement,
+                                         qsizetype maxChars = kHttpAnswerMaxChars);
+// The same without a password.
 std::shared_ptr<db::Recordset> HttpQuery(const QString& httpUrl, const QString& statement,
                                          qsizetype maxChars = kHttpAnswerMaxChars);

@@ -136,6 +136,7 @@ bool Disconnect() {
     cc.httpMode = false;
     cc.dataServer.reset();
     cc.remoteConnectString.clear();
+    cc.httpPassword.clear();
     cc.connected = false;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,16 @@ public:
     // The non-modal message window.
     virtual void showMessageWindow(const QString& text) = 0;
     virtual void hideMessageWindow() = 0;
+    // A wait the user may end, such as a call to a remote server. Until endWait the busy
+    // pointer shows, Esc in a window open when it began calls cancel instead of its own
+    // command, those windows do not close (the waiting caller returns into them), and after a
+    // moment a small window shows text with a Cancel button. Other windows keep working.
+    // Waits do not nest. Without windows nothing shows.
+    virtual void beginWait(const QString& text, std::function<void()> cancel) {
+        (void)text;
+        (void)cancel;
+    }
+    virtual void endWait() {}
 };
 
 // Shows nothing and declines every question (Cancel/No; Ok for a box with only Ok). The
@@ -119,6 +130,10 @@ public:
     bool busy = false;
     std::vector<bool> busyCalls;  // every setBusyPointer, in order
     bool messageWindowVisible = false;
+    // Every wait begun, by its text; waitCancel is the cancel of the one going on (empty when
+    // none): a test calls it where the user would press Esc.
+    std::vector<QString> waits;
+    std::function<void()> waitCancel;
 
     MsgAnswer message(const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
                       std::optional<MsgAnswer> defaultAnswer) override;
@@ -136,6 +151,11 @@ public:
     }
     void showMessageWindow(const QString& text) override;
     void hideMessageWindow() override { messageWindowVisible = false; }
+    void beginWait(const QString& text, std::function<void()> cancel) override {
+        waits.push_back(text);
+        waitCancel = std::move(cancel);
+    }
+    void endWait() override { waitCancel = nullptr; }
 
     // The last shown item of a kind, or an empty record.
     Shown last(const QString& kind = QStringLiteral("message")) const;

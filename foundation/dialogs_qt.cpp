@@ -4,6 +4,7 @@
 #include "foundation/generic_input_form.h"
 #include "foundation/message_window.h"
 #include "foundation/text_helpers.h"
+#include "foundation/wait_window_qt.h"
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -140,6 +141,7 @@ int PickColour(long long initialColour, QWidget* owner, bool full) {
 QtDialogs::QtDialogs() = default;
 
 QtDialogs::~QtDialogs() {
+    wait_.reset();
     if (busy_) QGuiApplication::restoreOverrideCursor();
 }
 
@@ -253,6 +255,13 @@ void QtDialogs::showMessageWindow(const QString& text) { messageWindow().showTex
 void QtDialogs::hideMessageWindow() {
     if (messageWindow_) messageWindow_->hide();
 }
+
+void QtDialogs::beginWait(const QString& text, std::function<void()> cancel) {
+    wait_.reset();
+    wait_ = std::make_unique<WaitWatch>(text, std::move(cancel));
+}
+
+void QtDialogs::endWait() { wait_.reset(); }
 
 QString QtFontDescription(const QFont& font) { return FontDescription(FontAttributesOf(font)); }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 class MessageWindow;
+class WaitWatch;
 class QColorDialog;
 class QWidget;
 
@@ -30,12 +31,17 @@ public:
     void setBusyPointer(bool busy) override;
     void showMessageWindow(const QString& text) override;
     void hideMessageWindow() override;
+    void beginWait(const QString& text, std::function<void()> cancel) override;
+    void endWait() override;
 
     // Made on first use; owned here.
     MessageWindow& messageWindow();
+    // The wait going on, if any.
+    WaitWatch* wait() const { return wait_.get(); }
 
 private:
     std::unique_ptr<MessageWindow> messageWindow_;
+    std::unique_ptr<WaitWatch> wait_;
     bool busy_ = false;
 };
 

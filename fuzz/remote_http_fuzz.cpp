@@ -1,6 +1,7 @@
-// The web-script data server's answer: the HTTP response as it arrives in pieces, its headers
-// dropped, the body read as a recordset while it grows. The text never passes its bound, and
-// the recordset built piece by piece is the one the whole body gives.
+// The web-script data server's answer: the HTTP response as it arrives in pieces, its head
+// dropped, its body framed by length or chunks and read as a recordset while it grows. The
+// text never passes its bound, the framing and the recordset built piece by piece are the ones
+// the whole response gives.
 #include "db/remote_http.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/recordset_compare.h"
@@ -34,6 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(once.cut() == cut);
         FUZZ_CHECK(once.take() == body);
     }
+    // Framing alone, NUL bytes and all: pieces or one, the same head, body and verdict.
+    HttpFraming pieces;
+    HttpFraming one;
+    QByteArray head1, body1, head2, body2;
+    for (qsizetype at = 0; at < response.size(); at += step)
+        pieces.add(QByteArrayView(response).sliced(at, qMin(step, response.size() - at)), &head1, &body1);
+    one.add(response, &head2, &body2);
+    FUZZ_CHECK(pieces.complete() == one.complete());
+    pieces.finish(&body1);
+    one.finish(&body2);
+    FUZZ_CHECK(head1 == head2 && body1 == body2);
+    FUZZ_CHECK(pieces.status() == one.status() && pieces.malformed() == one.malformed() &&
+               pieces.shortOfItsLength() == one.shortOfItsLength());
+
     EscapeHttpStatement(QString::fromUtf8(response));
     HostOf(QString::fromUtf8(response));
     return 0;

@@ -1,6 +1,7 @@
 // Running statements and reporting their outcome: one statement, scripts, Execute and move,
 // the explain plan and the script text commands.
 #include "db/current_connection.h"
+#include "db/remote_call.h"
 #include "foundation/features.h"
 #include "db/session_settings.h"
 #include "db/sql_one.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QTime>
 #include <cmath>
+#include <optional>
 
 namespace {
 // Messages this long go into the text as a comment even where a box would show them.
@@ -162,6 +164,10 @@ RunResult StatementRunner::run(PreparedStatement& statement, bool interactive) {
     fetch.withOutput = (kind == StatementKind::Dml || kind == StatementKind::Block) && !local;
     fetch.interactive = interactive;
 
+    // A remote call lets the window take keys while it waits: the statement's range follows
+    // what is typed meanwhile, as it does during a background fetch.
+    std::optional<StatementRangeTracker> range;
+    if (!local && CurrentConnection().remote) range.emplace(host_.editor(), statement.range);
     try {
         if (fetchesInBackground(fetch.resultExpected, interactive)) {
             startFetch(statement, std::move(fetch));
@@ -181,6 +187,14 @@ RunResult StatementRunner::run(PreparedStatement& statement, bool interactive) {
         }
     } catch (const std::exception& error) {
         fetch.failure = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
+        // Esc ended the wait for the server: a script stops there too.
+        if (fetch.failure->number == int(db::Error::Cancelled)) cancel_ = true;
+    }
+    if (range) {
+        statement.range = range->range();
+        fetch.statementEdited = range->edited();
+        fetch.statementLost = range->lost();
+        range.reset();
     }
     return report(statement, fetch);
 }
@@ -304,7 +318,9 @@ RunResult StatementRunner::report(PreparedStatement& statement, Fetch& fetch) {
         const bool asSent = !fetch.statementEdited;
         if (asSent && !CurrentConnection().explicitTransactions && !local)
             ReplaceStatementText(host_.editor(), statement.range, text);
-        if (asSent && interactive && !local) ShowParseError(text, host_.editor(), statement.range.start);
+        // A server that gave no verdict is not asked where the error lies.
+        if (asSent && interactive && !local && !RemoteCallUnanswered(fetch.failure->number))
+            ShowParseError(text, host_.editor(), statement.range.start);
         if ((result.message.size() >= kLongMessage || (!fetch.resultExpected && interactive)) && !fetch.statementLost)
             insertErrorComment(statement.range, result.message);
         else if (interactive)

@@ -348,7 +348,7 @@ TEST_F(ConnectionOpenTest, BadInputIsReportedAndTheProgramStaysUsable) {
     EXPECT_TRUE(lastMessageText().contains(QStringLiteral("four fields"))) << lastMessageText().toStdString();
 
     EXPECT_FALSE(ConnectServer(QStringLiteral("http://srv.example/ventas.php")));
-    EXPECT_TRUE(lastMessageText().contains(QStringLiteral("Remote data servers"))) << lastMessageText().toStdString();
+    EXPECT_TRUE(lastMessageText().startsWith(QStringLiteral("host not found\r\n"))) << lastMessageText().toStdString();
 
     // The real driver manager from here on.
     const QString longServer(10000, QLatin1Char('S'));

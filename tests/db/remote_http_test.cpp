@@ -1,10 +1,18 @@
 // The web-script client: the statement's escaping, the answer format, and whole exchanges with
 // a raw TCP peer started here, so that the bytes on the wire are the ones checked.
 #include "db/remote_http.h"
+#include "db/session.h"
+#include "foundation/app_context.h"
 #include "foundation/error.h"
+#include "foundation/ini_store.h"
+#include "tests/http_peer.h"
 #include "tests/test_support.h"
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <string>
@@ -87,6 +95,16 @@ int ClosedPort() {
 }
 
 QString Text(const Recordset& rs, qint64 row, int field) { return rs.valueAt(row, field).toString(); }
+
+// The description of what call raised; "(nothing raised)" when it returned.
+QString Raised(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RaisedError& e) {
+        return e.info().description;
+    }
+    return QStringLiteral("(nothing raised)");
+}
 
 }  // namespace
 
@@ -197,13 +215,14 @@ TEST(HttpExchange, SendsTheRequestLinesAndDropsTheHeaders) {
     EXPECT_EQ(HttpRequest(HttpMethod::Get, url, 0, 0, false), QStringLiteral("N:int\n7\x1b"));
     const std::string expected = "GET " + url.toStdString() + " HTTP/1.1\r\n" + "Range: bytes=0-\r\n" +
                                  "Host: 127.0.0.1:" + std::to_string(peer.port()) + "\r\n" + "Accept: */*\r\n" +
-                                 "User-Agent: Kelvora/1.0\r\n" + "Connection: close\r\n\r\n";
+                                 "User-Agent: Kelvora/1.0\r\n" + "X-Kelvora-Client: 1\r\n" + "Connection: close\r\n\r\n";
     EXPECT_EQ(peer.request(), expected);
 }
 
 TEST(HttpExchange, RangeHeadAndKeptHeaders) {
+    // The answer to HEAD ends with its head: what follows it is no part of it.
     RawPeer peer("HTTP/1.1 206 Partial\r\n\r\nbody");
-    EXPECT_EQ(HttpRequest(HttpMethod::Head, peer.url("/f"), 5, 10, true), QStringLiteral("HTTP/1.1 206 Partial\r\n\r\nbody"));
+    EXPECT_EQ(HttpRequest(HttpMethod::Head, peer.url("/f"), 5, 10, true), QStringLiteral("HTTP/1.1 206 Partial\r\n\r\n"));
     const std::string request = peer.request();
     EXPECT_EQ(request.rfind("HEAD http://127.0.0.1:", 0), 0u) << request;
     EXPECT_NE(request.find("\r\nRange: bytes=5-10\r\n"), std::string::npos) << request;
@@ -258,15 +277,12 @@ TEST(HttpExchange, LongAnswerIsCutAtTheBound) {
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(HttpExchange, RefusedConnectionAnswersTheSocketErrorText) {
+TEST(HttpExchange, UnreachableServersRaiseTheSocketErrorText) {
     const QString url = QStringLiteral("http://127.0.0.1:%1/demo.php").arg(ClosedPort());
-    EXPECT_EQ(HttpRequest(HttpMethod::Get, url, 0, 0, false), QStringLiteral("connection refused"));
-    const auto rs = HttpQuery(url, QStringLiteral("select 1"));
-    ASSERT_EQ(rs->fieldCount(), 1);
-    EXPECT_EQ(rs->field(0).name, QStringLiteral("connection refused"));
-    EXPECT_EQ(rs->recordCount(), 0);
-
-    EXPECT_EQ(HttpRequest(HttpMethod::Get, QStringLiteral("http://no-such-host.invalid/demo.php"), 0, 0, false),
+    EXPECT_EQ(Raised([&] { HttpRequest(HttpMethod::Get, url, 0, 0, false); }), QStringLiteral("connection refused"));
+    // Never a recordset whose column is the error.
+    EXPECT_EQ(Raised([&] { HttpQuery(url, QStringLiteral("select 1")); }), QStringLiteral("connection refused"));
+    EXPECT_EQ(Raised([] { HttpQuery(QStringLiteral("http://no-such-host.invalid/demo.php"), QStringLiteral("select 1")); }),
               QStringLiteral("host not found"));
 }
 
@@ -277,4 +293,246 @@ TEST(HttpExchange, QuerySendsTheEscapedStatement) {
               "GET " + peer.url("/demo.php").toStdString() + "?q=select%201%2B1%20as%20a,%20'x%20y'%20as%20b");
     ASSERT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(Text(*rs, 0, 1), QStringLiteral("x y"));
+}
+
+TEST(HttpFraming, BodiesEndByLengthChunksOrCloseWhereverTheReadsSplitThem) {
+    const struct {
+        const char* name;
+        std::string response;
+        const char* body;
+        int status;
+        bool complete;  // nothing more is to be read
+        bool shortOfLength;
+        bool malformed;
+    } cases[] = {
+        {"length, bytes after it ignored", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", "hello", 200, true, false, false},
+        {"chunks with an extension and a trailer",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n",
+         "hello world", 200, true, false, false},
+        {"chunks over a length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         "abc", 200, true, false, false},
+        {"up to the close", "HTTP/1.1 200 OK\r\n\r\nabc", "abc", 200, false, false, false},
+        {"no body after 204", "HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n", "", 204, true, false, false},
+        {"no blank line: all body", "N:int\r\n1", "N:int\r\n1", 0, false, false, false},
+        {"a mark before the status line", "\xEF\xBB\xBFHTTP/1.1 404 Not Found\r\nContent-Length: 1\r\n\r\nx", "x", 404, true, false, false},
+        {"less than its length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", "abc", 200, false, true, false},
+        {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", "ab", 200, false, true, false},
+        {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab", "", 200, false, true, true},
+        {"lengths that disagree", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", "", 200, false, true, true},
+    };
+    for (const auto& c : cases) {
+        for (size_t step = 1; step <= c.response.size(); step += step < 4 ? 1 : 7) {
+            SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(step));
+            HttpFraming framing;
+            QByteArray head;
+            QByteArray body;
+            for (size_t at = 0; at < c.response.size(); at += step)
+                framing.add(QByteArrayView(c.response.data() + at, qsizetype(std::min(step, c.response.size() - at))), &head,
+                            &body);
+            EXPECT_EQ(framing.complete(), c.complete);
+            framing.finish(&body);
+            EXPECT_EQ(body, QByteArray(c.body));
+            EXPECT_EQ(framing.status(), c.status);
+            EXPECT_EQ(framing.shortOfItsLength(), c.shortOfLength);
+            EXPECT_EQ(framing.malformed(), c.malformed);
+        }
+    }
+    // A HEAD answer ends with its head, whatever length it announces.
+    HttpFraming head(true);
+    QByteArray h, b;
+    head.add("HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n", &h, &b);
+    EXPECT_TRUE(head.complete());
+}
+
+TEST(HttpExchange, AnAnswerWithALengthOrLastChunkEndsTheExchangeWhileTheServerKeepsTheConnection) {
+    // A server that keeps connections alive closes nothing: the framing says where the answer ends.
+    HttpPeer peer;
+    peer.answer({"HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nN:int\n7\x1b", false});
+    peer.answer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nN:int\n\r\n2\r\n8\x1b\r\n0\r\n\r\n", false});
+    const HttpCaller caller{{}, {}, RemoteTimeouts{5000, 30000}};
+    EXPECT_EQ(HttpRequest(HttpMethod::Get, peer.address() + QStringLiteral("/a.php"), 0, 0, false, kHttpAnswerMaxChars, caller),
+              QStringLiteral("N:int\n7\x1b"));
+    EXPECT_EQ(HttpRequest(HttpMethod::Get, peer.address() + QStringLiteral("/a.php"), 0, 0, false, kHttpAnswerMaxChars, caller),
+              QStringLiteral("N:int\n8\x1b"));
+}
+
+TEST(HttpExchange, FailedAnswersAreRaisedNeverReadAsRecordsets) {
+    const struct {
+        std::string answer;
+        const char* error;
+    } cases[] = {
+        {"HTTP/1.1 401 Unauthorized\r\nContent-Length: 79\r\n\r\n"
+         "database demo needs its password: give it in the Connect window's password box\n",
+         "HTTP 401: database demo needs its password: give it in the Connect window's password box"},
+        {"HTTP/1.1 403 Forbidden\r\nTransfer-Encoding: chunked\r\n\r\n1A\r\nonly read-only statements\n\r\n0\r\n\r\n",
+         "HTTP 403: only read-only statements"},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "HTTP 404: Not Found"},
+        // A server's answer in the old error form is an error all the same.
+        {"HTTP/1.1 500 Internal Server Error\r\n\r\nERROR:str\nno such table: x\x1b", "HTTP 500: ERROR:str\nno such table: x\x1b"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nN:int\n1\x1b", "closed the connection before its whole answer came"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nnot a size\r\n", "is not HTTP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        HttpPeer peer;
+        peer.answer({c.answer});
+        const QString error = Raised([&] { HttpQuery(peer.address() + QStringLiteral("/demo.php"), QStringLiteral("select 1")); });
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.error))) << error.toStdString();
+    }
+}
+
+TEST(HttpExchange, EveryWebScriptRequestCarriesTheClientMarkAndTheLoginWhenThereIsAPassword) {
+    HttpPeer peer;
+    peer.answerOk("N:int\n1\x1b");
+    peer.answerOk("N:int\n1\x1b");
+    const QString url = peer.address() + QStringLiteral("/demo.php");
+    EXPECT_EQ(HttpQuery(WebScriptTarget{url, QStringLiteral("scott"), QStringLiteral("tíger:1")}, QStringLiteral("select 1"))
+                  ->recordCount(),
+              1);
+    EXPECT_EQ(HttpQuery(WebScriptTarget{url, QStringLiteral("scott"), QString()}, QStringLiteral("select 1"))->recordCount(), 1);
+    const std::vector<std::string> requests = peer.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string login = "Authorization: Basic " + QByteArray("scott:t\xC3\xADger:1").toBase64().toStdString() + "\r\n";
+    EXPECT_NE(requests[0].find(login), std::string::npos) << requests[0];
+    EXPECT_EQ(requests[1].find("Authorization:"), std::string::npos) << requests[1];
+    for (const std::string& request : requests) EXPECT_NE(request.find("\r\nX-Kelvora-Client: 1\r\n"), std::string::npos) << request;
+}
+
+TEST(RemoteTimeoutSettings, SecondsFromTheOptionsElseTheDefaults) {
+    const struct {
+        const char* value;
+        int ms;
+    } cases[] = {{"", kDefaultRemoteReadSeconds * 1000}, {"7", 7000}, {" 12 ", 12000}, {"0", kDefaultRemoteReadSeconds * 1000},
+                 {"-3", kDefaultRemoteReadSeconds * 1000}, {"soon", kDefaultRemoteReadSeconds * 1000}};
+    QTemporaryDir dir;
+    App().optionsFile = dir.filePath(QStringLiteral("Options.ini"));
+    for (const auto& c : cases) {
+        IniWrite(QStringLiteral("Connection"), kRemoteReadTimeoutKey, QLatin1String(c.value), App().optionsFile);
+        EXPECT_EQ(ReadRemoteTimeouts().readMs, c.ms) << c.value;
+    }
+    EXPECT_EQ(ReadRemoteTimeouts().connectMs, kDefaultRemoteConnectSeconds * 1000);
+    App().optionsFile.clear();
+}
+
+namespace {
+
+// Remote calls made on the window thread, as the program makes them.
+class RemoteWaitTest : public DataFolderTest {
+protected:
+    // Counts while a call waits: the window thread's events are processed.
+    void startTicking() {
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { ++ticks; });
+        ticker_.start(10);
+    }
+    // Runs action once the call has waited for ms.
+    void after(int ms, std::function<void()> action) { QTimer::singleShot(ms, &ticker_, std::move(action)); }
+
+    int ticks = 0;
+
+private:
+    QTimer ticker_;
+};
+
+}  // namespace
+
+TEST_F(RemoteWaitTest, AServerThatSaysNothingTimesOutWhileTheWindowThreadKeepsRunning) {
+    IniWrite(QStringLiteral("Connection"), kRemoteReadTimeoutKey, QStringLiteral("1"), App().optionsFile);
+    const struct {
+        const char* name;
+        std::optional<HttpPeer::Answer> answer;
+        const char* error;
+    } cases[] = {
+        {"nothing at all", std::nullopt, "sent no answer within 1 s"},
+        {"a head, then nothing", HttpPeer::Answer{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nN:int\n", false},
+         "stopped answering for 1 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpPeer peer;
+        if (c.answer) peer.answer(*c.answer);
+        ticks = 0;
+        dialogs.waits.clear();
+        startTicking();
+        QElapsedTimer clock;
+        clock.start();
+        const QString error = Raised([&] { HttpQuery(peer.address() + QStringLiteral("/demo.php"), QStringLiteral("select 1")); });
+        EXPECT_EQ(error, QStringLiteral("request timed out: 127.0.0.1:%1 %2").arg(peer.port()).arg(QLatin1String(c.error)));
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_GE(ticks, 10) << "the window thread waited without processing its events";
+        ASSERT_EQ(dialogs.waits.size(), 1u);
+        EXPECT_TRUE(dialogs.waits[0].contains(QStringLiteral("127.0.0.1:%1").arg(peer.port()))) << dialogs.waits[0].toStdString();
+        EXPECT_FALSE(dialogs.waitCancel) << "the wait ended with the call";
+    }
+}
+
+TEST_F(RemoteWaitTest, EscOrDisconnectingEndsTheWaitAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void(ScriptedDialogs&)> end;
+    } cases[] = {
+        {"Esc", [](ScriptedDialogs& d) { d.waitCancel(); }},
+        {"disconnecting", [](ScriptedDialogs&) { Disconnect(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpPeer peer;
+        startTicking();
+        after(100, [&] { c.end(dialogs); });
+        QElapsedTimer clock;
+        clock.start();
+        int number = 0;
+        try {
+            HttpQuery(peer.address() + QStringLiteral("/demo.php"), QStringLiteral("update t set x = 1"));
+        } catch (const RaisedError& e) {
+            number = e.info().number;
+            EXPECT_TRUE(e.info().description.contains(QStringLiteral("may still run there"))) << e.what();
+        }
+        EXPECT_EQ(number, int(db::Error::Cancelled));
+        // The default read timeout is minutes.
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(peer.connections(), 1);
+    }
+}
+
+TEST_F(RemoteWaitTest, ACallStartedFromAnEventDuringTheWaitIsRefused) {
+    HttpPeer waiting;
+    HttpPeer other;
+    other.answerOk("N:int\n1\x1b");
+    QString refusal;
+    after(50, [&] {
+        refusal = Raised([&] { HttpQuery(other.address() + QStringLiteral("/demo.php"), QStringLiteral("select 1")); });
+    });
+    after(150, [&] { dialogs.waitCancel(); });
+    Raised([&] { HttpQuery(waiting.address() + QStringLiteral("/demo.php"), QStringLiteral("select 1")); });
+    EXPECT_TRUE(refusal.contains(QStringLiteral("still waiting"))) << refusal.toStdString();
+    EXPECT_EQ(other.connections(), 0);
+    // Once the wait is over, calls go again.
+    EXPECT_EQ(HttpQuery(other.address() + QStringLiteral("/demo.php"), QStringLiteral("select 1"))->recordCount(), 1);
+}
+
+TEST_F(RemoteWaitTest, AConnectionNobodyTakesEndsAtTheConnectTimeout) {
+    // A listener that accepts nothing, its queue full: the next connection gets no answer.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(s, reinterpret_cast<sockaddr*>(&address), length);
+        fillers.push_back(s);
+    }
+    const QString url = QStringLiteral("http://127.0.0.1:%1/demo.php").arg(ntohs(address.sin_port));
+    const HttpCaller caller{{}, {}, RemoteTimeouts{700, 60000}};
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Raised([&] { HttpRequest(HttpMethod::Get, url, 0, 0, false, kHttpAnswerMaxChars, caller); }),
+              QStringLiteral("request timed out: 127.0.0.1:%1 took no connection within 700 ms").arg(ntohs(address.sin_port)));
+    EXPECT_LT(clock.elapsed(), 10000);
+    for (const int s : fillers) ::close(s);
+    ::close(listener);
 }

@@ -290,16 +290,13 @@ TEST_F(DataServerBatchTest, ExplainPlanOnARemoteConnectionIsOneBatchWithThePlanQ
     EXPECT_TRUE(window.editor().text().contains(QStringLiteral("--/ Explain Plan /--")));
 }
 
-TEST_F(DataServerBatchTest, AScriptDatabasePartOpensInHttpModeWithoutADataServerObject) {
-    ASSERT_TRUE(connect(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("scott:ventas.php"), QStringLiteral("tiger")))
+TEST_F(DataServerBatchTest, AScriptServerThatCannotBeReachedFailsToConnectWithTheReason) {
+    // Nothing listens on port 1: the connection fails, it is not a result saying so.
+    EXPECT_FALSE(connect(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("scott:ventas.php"), QStringLiteral("tiger")));
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Connecting to http://127.0.0.1:1/ventas.php as scott|connection refused\r\n")))
         << qPrintable(shownTexts());
-    const ConnectionRecord& cc = CurrentConnection();
-    EXPECT_TRUE(cc.remote);
-    EXPECT_TRUE(cc.httpMode);
-    EXPECT_EQ(cc.httpUrl, QStringLiteral("http://127.0.0.1:1/ventas.php"));
-    EXPECT_EQ(cc.dataServer, nullptr);
-    EXPECT_TRUE(cc.remoteConnectString.isEmpty());
-    EXPECT_EQ(cc.server, QStringLiteral("http://127.0.0.1:1/ventas.php"));
+    EXPECT_FALSE(CurrentConnection().remote);
+    EXPECT_FALSE(CurrentConnection().httpMode);
 }
 
 TEST_F(DataServerBatchTest, ASqlWindowOnTheRemoteConnectionQueriesAndCommitWritesTheUpdates) {
