@@ -129,7 +129,7 @@ void openRemote(ConnectionRecord& cc, QString& server, const QString& user, cons
     cc.connected = true;
     if (is(engine, "MYSQL") || is(engine, "SQLITE"))
         cc.explicitTransactions = true;
-    else
+    else if (!cc.httpMode)  // a web script was tested by its instance query; it may not know dual
         ExecuteSql(QStringLiteral("Select 1 from dual"));
 }
 

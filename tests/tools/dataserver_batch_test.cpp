@@ -299,6 +299,21 @@ TEST_F(DataServerBatchTest, AScriptServerThatCannotBeReachedFailsToConnectWithTh
     EXPECT_FALSE(CurrentConnection().httpMode);
 }
 
+TEST_F(DataServerBatchTest, AWebScriptConnectionToTheServerOpensWithItsPasswordAndQueries) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    // A plain SQLite file has no dual: the web script's own instance query is the test.
+    ASSERT_EQ(count(QStringLiteral("drop table dual")), 0);
+    const QString script = server.address() + QStringLiteral("/demo.php");
+    EXPECT_FALSE(connect(script, QStringLiteral("scott"), QStringLiteral("wrong")));
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("HTTP 401: Wrong password for database demo"))) << qPrintable(shownTexts());
+    dialogs.shown.clear();
+    ASSERT_TRUE(connect(script, QStringLiteral("scott"), kPassword)) << qPrintable(shownTexts());
+    EXPECT_TRUE(CurrentConnection().httpMode);
+    const RecordsetRef rs = GetRecordset(QStringLiteral("select count(*) from INV_PROD_01"), false);
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->valueAt(0, 0).toLongLong(), 6);
+}
+
 TEST_F(DataServerBatchTest, ASqlWindowOnTheRemoteConnectionQueriesAndCommitWritesTheUpdates) {
     ASSERT_NO_FATAL_FAILURE(startServer());
     ASSERT_TRUE(connect(server.address(), QStringLiteral("demo:demo"), kPassword)) << qPrintable(shownTexts());

@@ -29,11 +29,10 @@
 
 namespace {
 
-// What a web script answers to the statements of the program's connection: its test, the test
-// of a server taken for Oracle, and the version-control probe (a table it does not have).
+// What a web script answers to the statements of the program's connection: its test and the
+// version-control probe (a table it does not have).
 void AnswerTheConnection(HttpPeer& peer) {
     peer.answerOk("INSTANCE_NAME:str,HOST_NAME:str,VERSION:str,STATUS:str\ndemo\x01host\x01SQLite 3\x01OPEN\x1b");
-    peer.answerOk("1:int\n1\x1b");
     peer.answer({"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 14\r\n\r\nno such table."});
 }
 
@@ -98,9 +97,9 @@ TEST_F(RemoteClientTest, AWebScriptConnectionSendsItsLoginWithEveryRequest) {
     ASSERT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->valueAt(0, 0), QVariant(qlonglong(42)));
     const std::vector<std::string> requests = peer.requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_NE(requests[0].find("?q=select%20*%20from%20v$instance HTTP/1.1\r\n"), std::string::npos) << requests[0];
-    EXPECT_NE(requests[3].find("?q=select%20n%20from%20t HTTP/1.1\r\n"), std::string::npos) << requests[3];
+    EXPECT_NE(requests[2].find("?q=select%20n%20from%20t HTTP/1.1\r\n"), std::string::npos) << requests[2];
     for (const std::string& request : requests) {
         EXPECT_NE(request.find("\r\nAuthorization: Basic c2NvdHQ6dGlnZXI=\r\n"), std::string::npos) << request;
         EXPECT_NE(request.find("\r\nX-Kelvora-Client: 1\r\n"), std::string::npos) << request;
@@ -144,7 +143,7 @@ TEST_F(RemoteClientTest, F9OnAServerThatNeverAnswersKeepsTheWindowWorkingThenRep
         << qPrintable(shownTexts());
     // The statement's separator line is the run's own.
     EXPECT_EQ(window.editor().text(), QStringLiteral("--x\r\n") + statement + QStringLiteral("\r\n--*--"));
-    ASSERT_EQ(dialogs.waits.size(), 4u) << "the connection's three statements, then the query";
+    ASSERT_EQ(dialogs.waits.size(), 3u) << "the connection's two statements, then the query";
 }
 
 TEST_F(RemoteClientTest, EscDuringF9EndsTheWaitAndTheWindowSaysTheServerMayStillRunIt) {
@@ -180,8 +179,8 @@ TEST_F(RemoteClientTest, EscStopsAScriptThatIgnoresErrorsAtTheStatementItWaitsFo
     });
     window.Entry(QStringLiteral("ExecuteScriptMnu"))->trigger();
     const std::vector<std::string> requests = peer.requests();
-    ASSERT_EQ(requests.size(), 4u) << "the connection's three statements and the first update only";
-    EXPECT_NE(requests[3].find("?q=update%20a%20set"), std::string::npos) << requests[3];
+    ASSERT_EQ(requests.size(), 3u) << "the connection's two statements and the first update only";
+    EXPECT_NE(requests[2].find("?q=update%20a%20set"), std::string::npos) << requests[2];
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("Cancelled by the user!"))) << qPrintable(shownTexts());
 }
 
