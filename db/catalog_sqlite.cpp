@@ -166,8 +166,15 @@ std::vector<CatalogObject> SqliteCatalog::objects(Connection& c, const QString& 
             sql += QStringLiteral(" and name like ?");
             texts << namePattern;
         }
-        for (const QVariantList& row : Query(c, sql, texts))
-            found.push_back(Object(Text(row.value(0)), OwnerWord(schema), Text(row.value(1))));
+        for (const QVariantList& row : Query(c, sql, texts)) {
+            CatalogObject o = Object(Text(row.value(0)), OwnerWord(schema), Text(row.value(1)));
+            // The engine takes a view of what does not exist and fails only when it is read.
+            if (o.type == QLatin1String("VIEW") &&
+                !c.openRecordset(QStringLiteral("select * from ") + qualified(schema, o.name) + QStringLiteral(" limit 0"),
+                                 RecordsetOptions{.lockType = LockType::ReadOnly}))
+                o.status = QStringLiteral("INVALID");
+            found.push_back(std::move(o));
+        }
     }
     SortObjects(found);
     return found;

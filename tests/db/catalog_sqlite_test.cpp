@@ -117,6 +117,7 @@ TEST_F(SqliteCatalogTest, ObjectsByTypeOwnerAndPattern) {
     run("create table \"group\" (x)");
     run("create index VEN_PEDI_01_IX1 on VEN_PEDI_01 (RELA_VENCLIE01)");
     run("create view VEN_V1 as select * from VEN_PEDI_01");
+    run("create view VEN_V2 as select * from VEN_GONE_01");
     run("create trigger VEN_T1 after insert on VEN_CLIE_01 begin select 1; end");
     run("attach database '" + dir_.filePath("other.db3") + "' as aux");
     run("create table aux.VEN_AUX (a)");
@@ -124,7 +125,7 @@ TEST_F(SqliteCatalogTest, ObjectsByTypeOwnerAndPattern) {
     // No sqlite_sequence, no automatic index of the UNIQUE column.
     EXPECT_EQ(Listed(catalog_->objects(*conn_, QString(), QString(), QString())),
               QStringList({"INDEX VEN_PEDI_01_IX1 VALID", "TABLE group VALID", "TABLE VEN_CLIE_01 VALID",
-                           "TABLE VEN_PEDI_01 VALID", "TRIGGER VEN_T1 VALID", "VIEW VEN_V1 VALID"}));
+                           "TABLE VEN_PEDI_01 VALID", "TRIGGER VEN_T1 VALID", "VIEW VEN_V1 VALID", "VIEW VEN_V2 INVALID"}));
     const struct {
         const char* type;
         const char* owner;
@@ -134,7 +135,7 @@ TEST_F(SqliteCatalogTest, ObjectsByTypeOwnerAndPattern) {
         {"TABLE", "", "VEN%", {"TABLE VEN_CLIE_01 VALID", "TABLE VEN_PEDI_01 VALID"}},
         {"table", "", "%pedi%", {"TABLE VEN_PEDI_01 VALID"}},
         {"", "", "VEN______01", {"TABLE VEN_CLIE_01 VALID", "TABLE VEN_PEDI_01 VALID"}},
-        {"VIEW", "main", "%", {"VIEW VEN_V1 VALID"}},
+        {"VIEW", "main", "%", {"VIEW VEN_V1 VALID", "VIEW VEN_V2 INVALID"}},
         {"PROCEDURE", "", "", {}},
         {"TABLE", "aux", "", {"TABLE aux.VEN_AUX VALID"}},
         {"TABLE", "*", "VEN_A%", {"TABLE aux.VEN_AUX VALID"}},
