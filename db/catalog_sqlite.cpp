@@ -198,7 +198,9 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
     const QString schema = owner.isEmpty() ? QStringLiteral("main") : owner;
     const auto stored = Stored(c, master(owner), name, QStringLiteral("'table', 'view'"));
     if (!stored) return std::nullopt;
-    const auto& [type, storedName, sql] = *stored;
+    const QString& type = (*stored)[0];
+    const QString& storedName = (*stored)[1];
+    const QString& sql = (*stored)[2];
     CatalogTable t;
     t.owner = OwnerWord(schema);
     t.name = storedName;
