@@ -2,6 +2,7 @@
 #include "db/catalog.h"
 #include "db/connection.h"
 #include "db/recordset.h"
+#include "db/sqlite_connection.h"
 #include "foundation/error.h"
 #include "foundation/startup.h"
 #include "tests/db/catalog_text.h"
@@ -346,6 +347,32 @@ TEST_F(SqliteCatalogTest, CompileReplacesOrLeavesTheOldObject) {
     } catch (const RaisedError& e) {
         EXPECT_EQ(e.info().description, "Compiling a procedure is not available on SQLite.");
     }
+}
+
+// A database served to clients refuses what could reach past it: reading the catalogue must
+// still work there.
+TEST_F(SqliteCatalogTest, ReadsAServedReadOnlyDatabase) {
+    run("create table parent (id integer primary key)");
+    run("create table child (id integer primary key, p integer references parent on delete cascade)");
+    run("create index child_p on child (p)");
+    run("create view kids as select * from child");
+    conn_->close();
+    SqliteConnection served;
+    SqliteServing serving;
+    serving.readOnlyFile = true;
+    serving.refuseWrites = QStringLiteral("read only");
+    served.serve(serving);
+    ASSERT_TRUE(served.open(SqliteConnectionString(dir_.filePath("original.db3")), QString(), QString()));
+    EXPECT_EQ(Listed(catalog_->objects(served, QString(), QString(), QString())),
+              QStringList({"INDEX child_p VALID", "TABLE child VALID", "TABLE parent VALID", "VIEW kids VALID"}));
+    const auto child = catalog_->table(served, QString(), "child");
+    ASSERT_TRUE(child);
+    ASSERT_EQ(child->foreignKeys.size(), 1u);
+    EXPECT_EQ(child->foreignKeys[0].onDelete, "CASCADE");
+    EXPECT_EQ(child->indexes.size(), 1u);
+    EXPECT_TRUE(catalog_->tableDdl(served, QString(), "child").contains("CREATE INDEX child_p"));
+    EXPECT_EQ(Listed(catalog_->usedBy(served, QString(), "parent")), QStringList({"TABLE child VALID"}));
+    EXPECT_FALSE(catalog_->planLines(served, "select * from kids where p = 1").isEmpty());
 }
 
 }  // namespace
