@@ -81,7 +81,7 @@ using Rows = std::vector<QVariantList>;
 }
 
 // Every row of a catalogue query, "?" bound to texts in order; a failing query raises.
-Rows Query(Connection& c, const QString& sql, const QStringList& texts = {}) {
+Rows ReadRows(Connection& c, const QString& sql, const QStringList& texts = {}) {
     RecordsetOptions options;
     options.lockType = LockType::ReadOnly;
     for (const QString& text : texts) {
@@ -138,14 +138,16 @@ CatalogObject Object(const QString& sqliteType, const QString& owner, const QStr
 }
 
 // The schema's name as objects carry it: "main" is empty.
-QString OwnerWord(const QString& schema) { return schema == QLatin1String("main") ? QString() : schema; }
+QString OwnerWord(const QString& schema) {
+    return schema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 ? QString() : schema;
+}
 
 std::vector<CatalogObject> SqliteCatalog::objects(Connection& c, const QString& type, const QString& owner,
                                                   const QString& namePattern) const {
     QString sqliteType;
     if (!type.isEmpty() && (sqliteType = SqliteType(type)).isEmpty()) return {};
     QStringList schemas;
-    const Rows databases = Query(c, QStringLiteral("select name from pragma_database_list order by seq"));
+    const Rows databases = ReadRows(c, QStringLiteral("select name from pragma_database_list order by seq"));
     for (const QVariantList& row : databases) {
         const QString schema = Text(row.value(0));
         if (owner == QLatin1String("*") || (owner.isEmpty() ? schema == QLatin1String("main") : SameName(owner, schema)))
@@ -166,7 +168,7 @@ std::vector<CatalogObject> SqliteCatalog::objects(Connection& c, const QString& 
             sql += QStringLiteral(" and name like ?");
             texts << namePattern;
         }
-        for (const QVariantList& row : Query(c, sql, texts)) {
+        for (const QVariantList& row : ReadRows(c, sql, texts)) {
             CatalogObject o = Object(Text(row.value(0)), OwnerWord(schema), Text(row.value(1)));
             // The engine takes a view of what does not exist and fails only when it is read.
             if (o.type == QLatin1String("VIEW") &&
@@ -183,7 +185,7 @@ std::vector<CatalogObject> SqliteCatalog::objects(Connection& c, const QString& 
 // The stored row of a table or view: type, name as stored, CREATE text.
 std::optional<std::array<QString, 3>> Stored(Connection& c, const QString& masterTable, const QString& name,
                                              const QString& types) {
-    const Rows rows = Query(c, QStringLiteral("select type, name, sql from ") + masterTable + QStringLiteral(" where type in (") +
+    const Rows rows = ReadRows(c, QStringLiteral("select type, name, sql from ") + masterTable + QStringLiteral(" where type in (") +
                                    types + QStringLiteral(") and name = ? collate nocase"),
                             {name});
     if (rows.empty()) return std::nullopt;
@@ -213,7 +215,7 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
     };
 
     int keyColumns = 0;
-    for (const QVariantList& row : Query(c, QStringLiteral("select name, type, \"notnull\", dflt_value, pk, hidden"
+    for (const QVariantList& row : ReadRows(c, QStringLiteral("select name, type, \"notnull\", dflt_value, pk, hidden"
                                                            " from pragma_table_xinfo(?, ?) order by cid"),
                                          {storedName, schema})) {
         const int hidden = row.value(5).toInt();
@@ -246,7 +248,7 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
     for (const auto& check : text.checks) t.checks.push_back({check.name, check.expression});
     t.options = text.options;
     IgnoringFailure([&] {  // older engines lack the pragma: the text said it already
-        const Rows list = Query(c, QStringLiteral("select wr, strict from pragma_table_list where schema = ? and name = ?"),
+        const Rows list = ReadRows(c, QStringLiteral("select wr, strict from pragma_table_list where schema = ? and name = ?"),
                                 {schema, storedName});
         if (list.empty()) return;
         QStringList options;
@@ -257,7 +259,7 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
 
     // The engine numbers foreign keys last written first.
     std::map<int, CatalogForeignKey, std::greater<int>> keys;
-    for (const QVariantList& row : Query(c, QStringLiteral("select id, \"table\", \"from\", \"to\", on_update, on_delete"
+    for (const QVariantList& row : ReadRows(c, QStringLiteral("select id, \"table\", \"from\", \"to\", on_update, on_delete"
                                                            " from pragma_foreign_key_list(?, ?) order by id, seq"),
                                          {storedName, schema})) {
         CatalogForeignKey& fk = keys[row.value(0).toInt()];
@@ -282,7 +284,7 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
         t.foreignKeys.push_back(std::move(fk));
     }
 
-    for (const QVariantList& row : Query(c, QStringLiteral("select l.name, l.\"unique\", l.origin, m.sql from pragma_index_list(?, ?) l"
+    for (const QVariantList& row : ReadRows(c, QStringLiteral("select l.name, l.\"unique\", l.origin, m.sql from pragma_index_list(?, ?) l"
                                                            " left join ") + master(owner) +
                                                 QStringLiteral(" m on m.type = 'index' and m.name = l.name order by l.name"),
                                          {storedName, schema})) {
@@ -297,7 +299,7 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
         if (!index.fromConstraint) index.ddl = indexSql;
         index.where = written.where;
         int term = 0;
-        for (const QVariantList& part : Query(c, QStringLiteral("select cid, name, \"desc\" from pragma_index_xinfo(?, ?)"
+        for (const QVariantList& part : ReadRows(c, QStringLiteral("select cid, name, \"desc\" from pragma_index_xinfo(?, ?)"
                                                                 " where key = 1 order by seqno"),
                                               {index.name, schema})) {
             QString column = part.value(0).toInt() == -2 ? written.terms.value(term) : Text(part.value(1));
@@ -313,7 +315,7 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
         t.indexes.push_back(std::move(index));
     }
 
-    for (const QVariantList& row : Query(c, QStringLiteral("select name, sql from ") + master(owner) +
+    for (const QVariantList& row : ReadRows(c, QStringLiteral("select name, sql from ") + master(owner) +
                                                 QStringLiteral(" where type = 'trigger' and tbl_name = ? collate nocase order by name"),
                                          {storedName}))
         t.triggers.push_back({Text(row.value(0)), Text(row.value(1))});
@@ -326,11 +328,11 @@ QString SqliteCatalog::tableDdl(Connection& c, const QString& owner, const QStri
         throw RaisedError(int(Error::Generic), QStringLiteral("SQLite"), QStringLiteral("No table named %1.").arg(name));
     // The stored texts are the statements that made the table: run again, they make it again.
     QStringList statements{(*stored)[2]};
-    for (const QVariantList& row : Query(c, QStringLiteral("select sql from ") + master(owner) +
+    for (const QVariantList& row : ReadRows(c, QStringLiteral("select sql from ") + master(owner) +
                                                 QStringLiteral(" where type = 'index' and tbl_name = ? and sql is not null order by name"),
                                          {(*stored)[1]}))
         statements << Text(row.value(0));
-    for (const QVariantList& row : Query(c, QStringLiteral("select sql from ") + master(owner) +
+    for (const QVariantList& row : ReadRows(c, QStringLiteral("select sql from ") + master(owner) +
                                                 QStringLiteral(" where type = 'trigger' and tbl_name = ? order by name"),
                                          {(*stored)[1]}))
         statements << Text(row.value(0));
@@ -348,7 +350,7 @@ std::optional<QString> SqliteCatalog::source(Connection& c, const QString& type,
         sql += QStringLiteral(" and type = ?");
         texts << sqliteType;
     }
-    const Rows rows = Query(c, sql, texts);
+    const Rows rows = ReadRows(c, sql, texts);
     if (rows.empty()) return std::nullopt;
     return Text(rows[0].value(0));
 }
@@ -356,14 +358,14 @@ std::optional<QString> SqliteCatalog::source(Connection& c, const QString& type,
 std::vector<CatalogObject> SqliteCatalog::usedBy(Connection& c, const QString& owner, const QString& name) const {
     std::vector<CatalogObject> found;
     const QString ownerWord = OwnerWord(owner.isEmpty() ? QStringLiteral("main") : owner);
-    for (const QVariantList& row : Query(c, QStringLiteral("select type, name, sql from ") + master(owner) +
+    for (const QVariantList& row : ReadRows(c, QStringLiteral("select type, name, sql from ") + master(owner) +
                                                 QStringLiteral(" where type in ('view', 'trigger') and sql is not null"))) {
         const QString objectName = Text(row.value(1));
         if (SameName(objectName, name)) continue;
         if (sqlite_text::NamesIn(Text(row.value(2))).contains(name, Qt::CaseInsensitive))
             found.push_back(Object(Text(row.value(0)), ownerWord, objectName));
     }
-    for (const QVariantList& row : Query(c, QStringLiteral("select distinct m.name from ") + master(owner) +
+    for (const QVariantList& row : ReadRows(c, QStringLiteral("select distinct m.name from ") + master(owner) +
                                                 QStringLiteral(" m, pragma_foreign_key_list(m.name, ?) f where m.type = 'table'"
                                                                " and f.\"table\" = ? collate nocase and m.name <> ? collate nocase"),
                                          {owner.isEmpty() ? QStringLiteral("main") : owner, name, name}))
@@ -375,7 +377,7 @@ std::vector<CatalogObject> SqliteCatalog::usedBy(Connection& c, const QString& o
 std::vector<CatalogObject> SqliteCatalog::uses(Connection& c, const QString& owner, const QString& name) const {
     const QString schema = owner.isEmpty() ? QStringLiteral("main") : owner;
     const QString ownerWord = OwnerWord(schema);
-    const Rows self = Query(c, QStringLiteral("select type, name, tbl_name, sql from ") + master(owner) +
+    const Rows self = ReadRows(c, QStringLiteral("select type, name, tbl_name, sql from ") + master(owner) +
                                    QStringLiteral(" where name = ? collate nocase"),
                             {name});
     if (self.empty()) return {};
@@ -384,7 +386,7 @@ std::vector<CatalogObject> SqliteCatalog::uses(Connection& c, const QString& own
     std::vector<CatalogObject> found;
     // The tables and views by name, to tell which names of a text are objects.
     std::map<QString, CatalogObject> known;
-    for (const QVariantList& row : Query(c, QStringLiteral("select type, name from ") + master(owner) +
+    for (const QVariantList& row : ReadRows(c, QStringLiteral("select type, name from ") + master(owner) +
                                                 QStringLiteral(" where type in ('table', 'view') and substr(name, 1, 7) <> 'sqlite_'")))
         known.emplace(Text(row.value(1)).toLower(), Object(Text(row.value(0)), ownerWord, Text(row.value(1))));
     const auto add = [&](const QString& used) {
@@ -394,7 +396,7 @@ std::vector<CatalogObject> SqliteCatalog::uses(Connection& c, const QString& own
         else if (type == QLatin1String("table")) found.push_back(Object(QStringLiteral("table"), ownerWord, used));
     };
     if (type == QLatin1String("table")) {
-        for (const QVariantList& row : Query(c, QStringLiteral("select distinct \"table\" from pragma_foreign_key_list(?, ?)"),
+        for (const QVariantList& row : ReadRows(c, QStringLiteral("select distinct \"table\" from pragma_foreign_key_list(?, ?)"),
                                              {storedName, schema}))
             add(Text(row.value(0)));
     } else if (type == QLatin1String("index")) {
@@ -415,7 +417,7 @@ QString SqliteCatalog::explainStatement(const QString& statement) const {
 QStringList SqliteCatalog::planLines(Connection& c, const QString& statement) const {
     std::map<int, int> depth;  // by node id
     QStringList lines;
-    for (const QVariantList& row : Query(c, explainStatement(statement))) {
+    for (const QVariantList& row : ReadRows(c, explainStatement(statement))) {
         const int id = row.value(0).toInt();
         const int parent = row.value(1).toInt();
         const auto up = depth.find(parent);
