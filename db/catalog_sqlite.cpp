@@ -186,8 +186,8 @@ std::vector<CatalogObject> SqliteCatalog::objects(Connection& c, const QString& 
 std::optional<std::array<QString, 3>> Stored(Connection& c, const QString& masterTable, const QString& name,
                                              const QString& types) {
     const Rows rows = ReadRows(c, QStringLiteral("select type, name, sql from ") + masterTable + QStringLiteral(" where type in (") +
-                                   types + QStringLiteral(") and name = ? collate nocase"),
-                            {name});
+                                      types + QStringLiteral(") and name = ? collate nocase"),
+                               {name});
     if (rows.empty()) return std::nullopt;
     return std::array<QString, 3>{Text(rows[0].value(0)), Text(rows[0].value(1)), Text(rows[0].value(2))};
 }
@@ -216,8 +216,8 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
 
     int keyColumns = 0;
     for (const QVariantList& row : ReadRows(c, QStringLiteral("select name, type, \"notnull\", dflt_value, pk, hidden"
-                                                           " from pragma_table_xinfo(?, ?) order by cid"),
-                                         {storedName, schema})) {
+                                                              " from pragma_table_xinfo(?, ?) order by cid"),
+                                            {storedName, schema})) {
         const int hidden = row.value(5).toInt();
         if (hidden == 1) continue;  // a virtual table's hidden columns
         CatalogColumn col;
@@ -249,7 +249,7 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
     t.options = text.options;
     IgnoringFailure([&] {  // older engines lack the pragma: the text said it already
         const Rows list = ReadRows(c, QStringLiteral("select wr, strict from pragma_table_list where schema = ? and name = ?"),
-                                {schema, storedName});
+                                   {schema, storedName});
         if (list.empty()) return;
         QStringList options;
         if (list[0].value(0).toInt()) options << QStringLiteral("WITHOUT ROWID");
@@ -260,8 +260,8 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
     // The engine numbers foreign keys last written first.
     std::map<int, CatalogForeignKey, std::greater<int>> keys;
     for (const QVariantList& row : ReadRows(c, QStringLiteral("select id, \"table\", \"from\", \"to\", on_update, on_delete"
-                                                           " from pragma_foreign_key_list(?, ?) order by id, seq"),
-                                         {storedName, schema})) {
+                                                              " from pragma_foreign_key_list(?, ?) order by id, seq"),
+                                            {storedName, schema})) {
         CatalogForeignKey& fk = keys[row.value(0).toInt()];
         fk.refTable = Text(row.value(1));
         fk.columns << Text(row.value(2));
@@ -285,9 +285,9 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
     }
 
     for (const QVariantList& row : ReadRows(c, QStringLiteral("select l.name, l.\"unique\", l.origin, m.sql from pragma_index_list(?, ?) l"
-                                                           " left join ") + master(owner) +
-                                                QStringLiteral(" m on m.type = 'index' and m.name = l.name order by l.name"),
-                                         {storedName, schema})) {
+                                                              " left join ") + master(owner) +
+                                                   QStringLiteral(" m on m.type = 'index' and m.name = l.name order by l.name"),
+                                            {storedName, schema})) {
         CatalogIndex index;
         index.name = Text(row.value(0));
         index.unique = row.value(1).toInt() != 0;
@@ -300,8 +300,8 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
         index.where = written.where;
         int term = 0;
         for (const QVariantList& part : ReadRows(c, QStringLiteral("select cid, name, \"desc\" from pragma_index_xinfo(?, ?)"
-                                                                " where key = 1 order by seqno"),
-                                              {index.name, schema})) {
+                                                                   " where key = 1 order by seqno"),
+                                                 {index.name, schema})) {
             QString column = part.value(0).toInt() == -2 ? written.terms.value(term) : Text(part.value(1));
             if (part.value(2).toInt()) column += QStringLiteral(" DESC");
             index.columns << column;
@@ -316,8 +316,8 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
     }
 
     for (const QVariantList& row : ReadRows(c, QStringLiteral("select name, sql from ") + master(owner) +
-                                                QStringLiteral(" where type = 'trigger' and tbl_name = ? collate nocase order by name"),
-                                         {storedName}))
+                                                   QStringLiteral(" where type = 'trigger' and tbl_name = ? collate nocase order by name"),
+                                            {storedName}))
         t.triggers.push_back({Text(row.value(0)), Text(row.value(1))});
     return t;
 }
@@ -329,12 +329,12 @@ QString SqliteCatalog::tableDdl(Connection& c, const QString& owner, const QStri
     // The stored texts are the statements that made the table: run again, they make it again.
     QStringList statements{(*stored)[2]};
     for (const QVariantList& row : ReadRows(c, QStringLiteral("select sql from ") + master(owner) +
-                                                QStringLiteral(" where type = 'index' and tbl_name = ? and sql is not null order by name"),
-                                         {(*stored)[1]}))
+                                                   QStringLiteral(" where type = 'index' and tbl_name = ? and sql is not null order by name"),
+                                            {(*stored)[1]}))
         statements << Text(row.value(0));
     for (const QVariantList& row : ReadRows(c, QStringLiteral("select sql from ") + master(owner) +
-                                                QStringLiteral(" where type = 'trigger' and tbl_name = ? order by name"),
-                                         {(*stored)[1]}))
+                                                   QStringLiteral(" where type = 'trigger' and tbl_name = ? order by name"),
+                                            {(*stored)[1]}))
         statements << Text(row.value(0));
     for (QString& statement : statements) statement = statement.trimmed() + u';';
     return statements.join(QStringLiteral("\n\n")) + u'\n';
@@ -359,16 +359,16 @@ std::vector<CatalogObject> SqliteCatalog::usedBy(Connection& c, const QString& o
     std::vector<CatalogObject> found;
     const QString ownerWord = OwnerWord(owner.isEmpty() ? QStringLiteral("main") : owner);
     for (const QVariantList& row : ReadRows(c, QStringLiteral("select type, name, sql from ") + master(owner) +
-                                                QStringLiteral(" where type in ('view', 'trigger') and sql is not null"))) {
+                                                   QStringLiteral(" where type in ('view', 'trigger') and sql is not null"))) {
         const QString objectName = Text(row.value(1));
         if (SameName(objectName, name)) continue;
         if (sqlite_text::NamesIn(Text(row.value(2))).contains(name, Qt::CaseInsensitive))
             found.push_back(Object(Text(row.value(0)), ownerWord, objectName));
     }
     for (const QVariantList& row : ReadRows(c, QStringLiteral("select distinct m.name from ") + master(owner) +
-                                                QStringLiteral(" m, pragma_foreign_key_list(m.name, ?) f where m.type = 'table'"
-                                                               " and f.\"table\" = ? collate nocase and m.name <> ? collate nocase"),
-                                         {owner.isEmpty() ? QStringLiteral("main") : owner, name, name}))
+                                                   QStringLiteral(" m, pragma_foreign_key_list(m.name, ?) f where m.type = 'table'"
+                                                                  " and f.\"table\" = ? collate nocase and m.name <> ? collate nocase"),
+                                            {owner.isEmpty() ? QStringLiteral("main") : owner, name, name}))
         found.push_back(Object(QStringLiteral("table"), ownerWord, Text(row.value(0))));
     SortObjects(found);
     return found;
@@ -378,8 +378,8 @@ std::vector<CatalogObject> SqliteCatalog::uses(Connection& c, const QString& own
     const QString schema = owner.isEmpty() ? QStringLiteral("main") : owner;
     const QString ownerWord = OwnerWord(schema);
     const Rows self = ReadRows(c, QStringLiteral("select type, name, tbl_name, sql from ") + master(owner) +
-                                   QStringLiteral(" where name = ? collate nocase"),
-                            {name});
+                                      QStringLiteral(" where name = ? collate nocase"),
+                               {name});
     if (self.empty()) return {};
     const QString type = Text(self[0].value(0));
     const QString storedName = Text(self[0].value(1));
@@ -387,7 +387,7 @@ std::vector<CatalogObject> SqliteCatalog::uses(Connection& c, const QString& own
     // The tables and views by name, to tell which names of a text are objects.
     std::map<QString, CatalogObject> known;
     for (const QVariantList& row : ReadRows(c, QStringLiteral("select type, name from ") + master(owner) +
-                                                QStringLiteral(" where type in ('table', 'view') and substr(name, 1, 7) <> 'sqlite_'")))
+                                                   QStringLiteral(" where type in ('table', 'view') and substr(name, 1, 7) <> 'sqlite_'")))
         known.emplace(Text(row.value(1)).toLower(), Object(Text(row.value(0)), ownerWord, Text(row.value(1))));
     const auto add = [&](const QString& used) {
         if (SameName(used, storedName)) return;
@@ -397,7 +397,7 @@ std::vector<CatalogObject> SqliteCatalog::uses(Connection& c, const QString& own
     };
     if (type == QLatin1String("table")) {
         for (const QVariantList& row : ReadRows(c, QStringLiteral("select distinct \"table\" from pragma_foreign_key_list(?, ?)"),
-                                             {storedName, schema}))
+                                                {storedName, schema}))
             add(Text(row.value(0)));
     } else if (type == QLatin1String("index")) {
         add(Text(self[0].value(2)));
