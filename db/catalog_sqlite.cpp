@@ -67,6 +67,10 @@ public:
                                       const QString& text) const override;
 
 private:
+    // An EXPLAIN of a statement that would fire the trigger: preparing it builds the trigger's
+    // program, so a body naming what does not exist fails, and nothing runs. Empty: none.
+    QString firingStatement(Connection& c, const QString& owner, const QString& trigger) const;
+
     // The schema's catalogue table: "main" when owner is empty.
     QString master(const QString& owner) const {
         return quoteIdentifier(owner.isEmpty() ? QStringLiteral("main") : owner) + QStringLiteral(".sqlite_master");
@@ -454,6 +458,30 @@ int ErrorLine(Connection& c, const QString& text, const QString& message) {
     return 0;
 }
 
+QString SqliteCatalog::firingStatement(Connection& c, const QString& owner, const QString& trigger) const {
+    const Rows rows = ReadRows(c, QStringLiteral("select tbl_name, sql from ") + master(owner) +
+                                      QStringLiteral(" where type = 'trigger' and name = ? collate nocase"),
+                               {trigger});
+    if (rows.empty()) return {};
+    const QString table = qualified(owner, Text(rows[0].value(0)));
+    for (const sqlite_text::Token& t : sqlite_text::Tokenize(Text(rows[0].value(1)))) {
+        if (t.is("ON")) break;
+        if (t.is("INSERT")) return QStringLiteral("EXPLAIN INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
+        if (t.is("DELETE")) return QStringLiteral("EXPLAIN DELETE FROM ") + table;
+        if (t.is("UPDATE")) {
+            QStringList sets;
+            for (const QVariantList& row : ReadRows(c, QStringLiteral("select name from pragma_table_xinfo(?, ?) where hidden = 0"),
+                                                    {Text(rows[0].value(0)), owner.isEmpty() ? QStringLiteral("main") : owner})) {
+                const QString column = quoteIdentifier(Text(row.value(0)));
+                sets << column + QStringLiteral(" = ") + column;
+            }
+            if (sets.isEmpty()) return {};
+            return QStringLiteral("EXPLAIN UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+        }
+    }
+    return {};
+}
+
 std::vector<CompileError> SqliteCatalog::compile(Connection& c, const QString& type, const QString& owner,
                                                  const QString& name, const QString& text) const {
     const QString sqliteType = SqliteType(type);
@@ -462,13 +490,14 @@ std::vector<CompileError> SqliteCatalog::compile(Connection& c, const QString& t
     if (!c.execute(QStringLiteral("SAVEPOINT kelvora_compile"))) Fail(c, QStringLiteral("The compile could not start"));
     // The old object goes only when the new one is made: else the savepoint brings it back.
     const QString drop = QStringLiteral("DROP ") + sqliteType.toUpper() + QStringLiteral(" IF EXISTS ") + qualified(owner, name);
-    // The engine takes a view naming what does not exist and fails only when it is read:
-    // reading it here makes that a compile error.
+    // The engine takes a view or a trigger body naming what does not exist and fails only
+    // when it is read or fires: preparing that here makes it a compile error.
     const auto made = [&] {
         if (!c.execute(drop) || !c.execute(text)) return false;
-        if (sqliteType != QLatin1String("view")) return true;
-        return c.openRecordset(QStringLiteral("select * from ") + qualified(owner, name) + QStringLiteral(" limit 0"),
-                               RecordsetOptions{.lockType = LockType::ReadOnly}) != nullptr;
+        const QString check = sqliteType == QLatin1String("view")
+                                  ? QStringLiteral("select * from ") + qualified(owner, name) + QStringLiteral(" limit 0")
+                                  : firingStatement(c, owner, name);
+        return check.isEmpty() || c.openRecordset(check, RecordsetOptions{.lockType = LockType::ReadOnly}) != nullptr;
     };
     if (made()) {
         if (!c.execute(QStringLiteral("RELEASE kelvora_compile"))) {

@@ -340,6 +340,28 @@ TEST_F(SqliteCatalogTest, CompileReplacesOrLeavesTheOldObject) {
     EXPECT_TRUE(catalog_->compile(*conn_, "TRIGGER", QString(), "t_log", trigger).empty());
     run("insert into t values (3, 'z')");
     EXPECT_EQ(Rows(*conn_, "select what from log"), QStringList({"z"}));
+    // A body naming what does not exist would fail only when the trigger fires: it fails here,
+    // at its line, and the trigger as it was stays.
+    const struct {
+        const char* text;
+        int line;
+        const char* error;
+    } broken[] = {
+        {"create trigger t_log after insert on t begin\n insert into gone values (new.b);\n end", 2, "no such table: main.gone"},
+        {"create trigger t_log after update of a on t begin\n insert into log\n values (new.nothing_here); end", 3,
+         "no such column: new.nothing_here"},
+        {"create trigger t_log before delete on t begin delete from log where what = old.missing; end", 1,
+         "no such column: old.missing"},
+    };
+    for (const auto& b : broken) {
+        const auto errors = catalog_->compile(*conn_, "TRIGGER", QString(), "t_log", b.text);
+        ASSERT_EQ(errors.size(), 1u) << b.text;
+        EXPECT_EQ(errors[0].line, b.line) << b.text;
+        EXPECT_EQ(errors[0].text, b.error);
+    }
+    run("insert into t values (4, 'w')");
+    EXPECT_EQ(Rows(*conn_, "select what from log"), QStringList({"z", "w"}));
+    EXPECT_EQ(Rows(*conn_, "select count(*) from t"), QStringList({"4"}));
 
     try {
         catalog_->compile(*conn_, "PROCEDURE", QString(), "p", "create procedure p as begin null; end");
