@@ -141,6 +141,12 @@ CatalogObject Object(const QString& sqliteType, const QString& owner, const QStr
     return o;
 }
 
+// The statement does not prepare; a served database's refusal of it tells nothing of the object.
+bool Fails(Connection& c, const QString& sql) {
+    if (c.openRecordset(sql, RecordsetOptions{.lockType = LockType::ReadOnly})) return false;
+    return c.errors().empty() || c.errors().front().nativeCode != SQLITE_AUTH;
+}
+
 // The schema's name as objects carry it: "main" is empty.
 QString OwnerWord(const QString& schema) {
     return schema.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 ? QString() : schema;
@@ -174,11 +180,12 @@ std::vector<CatalogObject> SqliteCatalog::objects(Connection& c, const QString& 
         }
         for (const QVariantList& row : ReadRows(c, sql, texts)) {
             CatalogObject o = Object(Text(row.value(0)), OwnerWord(schema), Text(row.value(1)));
-            // The engine takes a view of what does not exist and fails only when it is read.
-            if (o.type == QLatin1String("VIEW") &&
-                !c.openRecordset(QStringLiteral("select * from ") + qualified(schema, o.name) + QStringLiteral(" limit 0"),
-                                 RecordsetOptions{.lockType = LockType::ReadOnly}))
-                o.status = QStringLiteral("INVALID");
+            // The engine takes a view or a trigger body naming what does not exist and fails
+            // only when it is read or fires.
+            const QString check = o.type == QLatin1String("VIEW")
+                                      ? QStringLiteral("select * from ") + qualified(schema, o.name) + QStringLiteral(" limit 0")
+                                      : o.type == QLatin1String("TRIGGER") ? firingStatement(c, schema, o.name) : QString();
+            if (!check.isEmpty() && Fails(c, check)) o.status = QStringLiteral("INVALID");
             found.push_back(std::move(o));
         }
     }

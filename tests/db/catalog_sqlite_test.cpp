@@ -92,13 +92,15 @@ TEST_F(SqliteCatalogTest, ObjectsByTypeOwnerAndPattern) {
     run("create view VEN_V1 as select * from VEN_PEDI_01");
     run("create view VEN_V2 as select * from VEN_GONE_01");
     run("create trigger VEN_T1 after insert on VEN_CLIE_01 begin select 1; end");
+    run("create trigger VEN_T2 after update on \"group\" begin delete from VEN_GONE_01; end");
     run("attach database '" + dir_.filePath("other.db3") + "' as aux");
     run("create table aux.VEN_AUX (a)");
 
     // No sqlite_sequence, no automatic index of the UNIQUE column.
     EXPECT_EQ(Listed(catalog_->objects(*conn_, QString(), QString(), QString())),
               QStringList({"INDEX VEN_PEDI_01_IX1 VALID", "TABLE group VALID", "TABLE VEN_CLIE_01 VALID",
-                           "TABLE VEN_PEDI_01 VALID", "TRIGGER VEN_T1 VALID", "VIEW VEN_V1 VALID", "VIEW VEN_V2 INVALID"}));
+                           "TABLE VEN_PEDI_01 VALID", "TRIGGER VEN_T1 VALID", "TRIGGER VEN_T2 INVALID", "VIEW VEN_V1 VALID",
+                           "VIEW VEN_V2 INVALID"}));
     const struct {
         const char* type;
         const char* owner;
@@ -378,6 +380,7 @@ TEST_F(SqliteCatalogTest, ReadsAServedReadOnlyDatabase) {
     run("create table child (id integer primary key, p integer references parent on delete cascade)");
     run("create index child_p on child (p)");
     run("create view kids as select * from child");
+    run("create trigger kid_born after insert on child begin select 1; end");
     conn_->close();
     SqliteConnection served;
     SqliteServing serving;
@@ -386,7 +389,8 @@ TEST_F(SqliteCatalogTest, ReadsAServedReadOnlyDatabase) {
     served.serve(serving);
     ASSERT_TRUE(served.open(SqliteConnectionString(dir_.filePath("original.db3")), QString(), QString()));
     EXPECT_EQ(Listed(catalog_->objects(served, QString(), QString(), QString())),
-              QStringList({"INDEX child_p VALID", "TABLE child VALID", "TABLE parent VALID", "VIEW kids VALID"}));
+              QStringList({"INDEX child_p VALID", "TABLE child VALID", "TABLE parent VALID", "TRIGGER kid_born VALID",
+                           "VIEW kids VALID"}));
     const auto child = catalog_->table(served, QString(), "child");
     ASSERT_TRUE(child);
     ASSERT_EQ(child->foreignKeys.size(), 1u);
