@@ -185,7 +185,10 @@ void ReadColumn(const QString& sql, const Tokens& t, size_t a, size_t b, TableTe
         } else if (k.is("REFERENCES")) {
             table.foreignKeys.push_back({pending, {column.name}});
             pending.clear();
-        } else if (k.is("PRIMARY") || k.is("UNIQUE") || k.is("NOT") || k.is("DEFAULT") || k.is("GENERATED")) {
+        } else if (k.is("PRIMARY")) {
+            table.primaryKeyName = pending;
+            pending.clear();
+        } else if (k.is("UNIQUE") || k.is("NOT") || k.is("DEFAULT") || k.is("GENERATED")) {
             pending.clear();
         }
     }

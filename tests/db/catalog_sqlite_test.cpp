@@ -172,6 +172,11 @@ TEST_F(SqliteCatalogTest, TableReadsWhatOnlyTheStoredTextKeeps) {
     EXPECT_TRUE(w->indexes[0].primaryKey);
     EXPECT_EQ(w->indexes[0].columns, QStringList({"k1", "k2 DESC"}));
 
+    run("create table named_key (id integer constraint named_key_pk primary key desc, v)");
+    const auto named = catalog_->table(*conn_, QString(), QStringLiteral("named_key"));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->primaryKeyName, "named_key_pk");
+
     run("create view child_v as select id, name as who from child");
     const auto v = catalog_->table(*conn_, QString(), QStringLiteral("child_v"));
     ASSERT_TRUE(v);
