@@ -257,16 +257,8 @@ std::optional<CatalogTable> SqliteCatalog::table(Connection& c, const QString& o
     t.primaryKeyName = text.primaryKeyName;
     t.checks.reserve(text.checks.size());
     for (const auto& check : text.checks) t.checks.push_back({check.name, check.expression});
+    // The stored text says it exactly; the engine's table list would build every view to say it.
     t.options = text.options;
-    IgnoringFailure([&] {  // older engines lack the pragma: the text said it already
-        const Rows list = ReadRows(c, QStringLiteral("select wr, strict from pragma_table_list where schema = ? and name = ?"),
-                                   {schema, storedName});
-        if (list.empty()) return;
-        QStringList options;
-        if (list[0].value(0).toInt()) options << QStringLiteral("WITHOUT ROWID");
-        if (list[0].value(1).toInt()) options << QStringLiteral("STRICT");
-        t.options = options;
-    });
 
     // The engine numbers foreign keys last written first.
     std::map<int, CatalogForeignKey, std::greater<int>> keys;
