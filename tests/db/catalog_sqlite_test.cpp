@@ -341,6 +341,16 @@ TEST_F(SqliteCatalogTest, CompileReplacesOrLeavesTheOldObject) {
     }
     EXPECT_FALSE(conn_->inTransaction());
 
+    // Inside the user's transaction a compile, failing or not, leaves the user's changes pending.
+    ASSERT_TRUE(conn_->beginTransaction());
+    run("insert into t values (9, 'pending')");
+    EXPECT_FALSE(catalog_->compile(*conn_, "VIEW", QString(), "v", "create view v as select nothing_at_all from t").empty());
+    EXPECT_TRUE(catalog_->compile(*conn_, "VIEW", QString(), "v", "create view v as select b from t where a > 1").empty());
+    EXPECT_TRUE(conn_->inTransaction());
+    EXPECT_EQ(Rows(*conn_, "select * from v"), QStringList({"y", "pending"}));
+    ASSERT_TRUE(conn_->rollback());
+    EXPECT_EQ(Rows(*conn_, "select * from v"), QStringList({"2|y"}));
+
     run("create table log (what text)");
     const QString trigger = "create trigger t_log after insert on t begin insert into log values (new.b); end";
     EXPECT_TRUE(catalog_->compile(*conn_, "TRIGGER", QString(), "t_log", trigger).empty());
