@@ -448,7 +448,11 @@ int ErrorLine(Connection& c, const QString& text, const QString& message) {
         }
         return first < 0 ? 0 : sqlite_text::LineOf(text, first);
     }
-    if (message.contains(QLatin1String("incomplete input"))) return sqlite_text::LineOf(text, text.trimmed().size() + text.indexOf(text.trimmed()));
+    if (message.contains(QLatin1String("incomplete input"))) {  // the text ran out: its last line
+        qsizetype last = text.size();
+        while (last > 0 && text[last - 1].isSpace()) --last;
+        return sqlite_text::LineOf(text, last);
+    }
     if (const auto named = namedThing.match(message); named.hasMatch()) {
         const QString thing = named.captured(1).section(u'.', -1);
         for (const sqlite_text::Token& t : sqlite_text::Tokenize(text))
@@ -498,19 +502,19 @@ std::vector<CompileError> SqliteCatalog::compile(Connection& c, const QString& t
                                   : firingStatement(c, owner, name);
         return check.isEmpty() || c.openRecordset(check, RecordsetOptions{.lockType = LockType::ReadOnly}) != nullptr;
     };
+    // Back to the object as it was; a failure to get there is said too, never hidden.
+    const auto undo = [&](const QString& why) {
+        if (c.execute(QStringLiteral("ROLLBACK TO kelvora_compile")) && c.execute(QStringLiteral("RELEASE kelvora_compile")))
+            return why;
+        return why + QStringLiteral("\nThe object as it was could not be restored: ") + c.errorText();
+    };
     if (made()) {
-        if (!c.execute(QStringLiteral("RELEASE kelvora_compile"))) {
-            const QString why = c.errorText();
-            c.execute(QStringLiteral("ROLLBACK TO kelvora_compile"));
-            c.execute(QStringLiteral("RELEASE kelvora_compile"));
-            return {CompileError{0, 0, why}};
-        }
-        return {};
+        if (c.execute(QStringLiteral("RELEASE kelvora_compile"))) return {};
+        return {CompileError{0, 0, undo(c.errorText())}};
     }
     const QString why = c.errorText();
-    c.execute(QStringLiteral("ROLLBACK TO kelvora_compile"));
-    c.execute(QStringLiteral("RELEASE kelvora_compile"));
-    return {CompileError{ErrorLine(c, text, why), 0, why}};
+    const QString said = undo(why);
+    return {CompileError{ErrorLine(c, text, why), 0, said}};
 }
 
 }  // namespace
