@@ -177,6 +177,20 @@ TEST_F(SqliteCatalogTest, TableReadsWhatOnlyTheStoredTextKeeps) {
     ASSERT_TRUE(named);
     EXPECT_EQ(named->primaryKeyName, "named_key_pk");
 
+    // The other quotes the engine takes for names, and commas inside strings and calls.
+    run("create table [odd name] (`col one` text check (`col one` <> 'a,b'), [x] int default (abs(-1)) collate binary,"
+        " y blob default x'00ff' constraint \"y, checked\" check (length(y) < 9))");
+    const auto odd = catalog_->table(*conn_, QString(), QStringLiteral("odd name"));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(Describe(*odd), QStringList({
+        "TABLE odd name options= pk=",
+        "column col one type=text notnull=0 default= key=0 generated= stored=0 autoinc=0 collate=",
+        "column x type=int notnull=0 default=abs(-1) key=0 generated= stored=0 autoinc=0 collate=binary",
+        "column y type=blob notnull=0 default=x'00ff' key=0 generated= stored=0 autoinc=0 collate=",
+        "check : `col one` <> 'a,b'",
+        "check y, checked: length(y) < 9",
+    }));
+
     run("create view child_v as select id, name as who from child");
     const auto v = catalog_->table(*conn_, QString(), QStringLiteral("child_v"));
     ASSERT_TRUE(v);
