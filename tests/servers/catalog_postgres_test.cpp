@@ -361,3 +361,66 @@ TEST_F(PostgresCatalogTest, DdlRecreatesEachTableInAnEmptySchema) {
         EXPECT_TRUE(e.info().description.contains(QStringLiteral("no_such_table"))) << e.what();
     }
 }
+
+TEST_F(PostgresCatalogTest, SourcesAndWhatUsesWhat) {
+    makeSourceTables();
+    run(R"(create view order_view as select l."order", c.code from "Order Lines" l join customers c on c.id = l.customer)");
+    run(R"(create function line_count() returns bigint language sql begin atomic select count(*) from "Order Lines"; end)");
+    run("create function with_tax(amount numeric) returns numeric language sql as 'select amount * 1.21'");
+    run("create procedure purge_tickets() language sql as 'delete from kc.tickets'");
+
+    const struct {
+        const char* type;
+        const char* name;
+        const char* expected;  // the whole text, or its start
+    } sources[] = {
+        {"VIEW", "order_view", "CREATE OR REPLACE VIEW order_view AS\n SELECT l.\"order\",\n    c.code\n   FROM \"Order Lines\" l\n"},
+        {"FUNCTION", "with_tax", "CREATE OR REPLACE FUNCTION kc.with_tax(amount numeric)\n RETURNS numeric\n LANGUAGE sql\nAS $function$select amount * 1.21$function$"},
+        {"PROCEDURE", "purge_tickets", "CREATE OR REPLACE PROCEDURE kc.purge_tickets()\n LANGUAGE sql\nAS $procedure$delete from kc.tickets$procedure$"},
+        {"TRIGGER", "ol_touch", "CREATE TRIGGER ol_touch BEFORE UPDATE ON \"Order Lines\" FOR EACH ROW EXECUTE FUNCTION touch()"},
+    };
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        const auto text = catalog_->source(*conn_, QString::fromLatin1(s.type), QStringLiteral("kc"), QString::fromLatin1(s.name));
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->startsWith(QString::fromUtf8(s.expected))) << text->toStdString();
+    }
+    // The view's text recreates it.
+    const QString viewText = *catalog_->source(*conn_, QStringLiteral("VIEW"), QString(), QStringLiteral("order_view"));
+    run("drop view order_view");
+    run(viewText);
+    EXPECT_FALSE(catalog_->source(*conn_, QStringLiteral("FUNCTION"), QStringLiteral("kc"), QStringLiteral("purge_tickets"))) << "a procedure";
+    EXPECT_FALSE(catalog_->source(*conn_, QStringLiteral("VIEW"), QStringLiteral("kc"), QStringLiteral("customers")));
+
+    const struct {
+        const char* name;
+        QStringList usedBy;
+        QStringList uses;
+    } dependencies[] = {
+        {"customers", {"TABLE kc.Order Lines", "VIEW kc.order_view"}, {}},
+        {"Order Lines",
+         {"FUNCTION kc.line_count", "TRIGGER kc.ol_touch", "VIEW kc.order_view"},
+         {"FUNCTION kc.touch", "SEQUENCE kc.Order Lines_serial_no_seq", "TABLE kc.customers", "TYPE kc.mood"}},
+        {"order_view", {}, {"TABLE kc.Order Lines", "TABLE kc.customers"}},
+        {"line_count", {}, {"TABLE kc.Order Lines"}},
+        {"touch", {"TRIGGER kc.ol_touch"}, {}},
+        {"ticket_seq", {"TABLE kc.tickets"}, {}},
+        {"tickets", {}, {"SEQUENCE kc.ticket_seq"}},
+        {"no_such_object", {}, {}},
+    };
+    for (const auto& d : dependencies) {
+        SCOPED_TRACE(d.name);
+        const QString name = QString::fromUtf8(d.name);
+        EXPECT_EQ(Lines(Listed(catalog_->usedBy(*conn_, QStringLiteral("kc"), name))), Lines(d.usedBy));
+        EXPECT_EQ(Lines(Listed(catalog_->uses(*conn_, QStringLiteral("kc"), name))), Lines(d.uses));
+    }
+}
+
+TEST_F(PostgresCatalogTest, ExplainPlanLines) {
+    run("create table orders(id integer primary key, note text)");
+    EXPECT_EQ(catalog_->explainStatement(QStringLiteral(" select * from orders ;\n")), QStringLiteral("EXPLAIN select * from orders"));
+    const QStringList plan = catalog_->planLines(*conn_, QStringLiteral("select * from orders o join orders p on p.id = o.id where o.note = 'x';"));
+    ASSERT_GE(plan.size(), 2) << Lines(plan);
+    EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("Scan"))) << Lines(plan);
+    EXPECT_THROW(catalog_->planLines(*conn_, QStringLiteral("select * from no_such_table")), RaisedError);
+}
