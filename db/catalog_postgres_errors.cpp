@@ -51,24 +51,47 @@ Body BodyOf(const QString& statement) {
     return body;
 }
 
-// The server's own answer to a body cut after a candidate token: it fails at that token when
-// the token is the one it stopped at. Only compiled as a temporary function, never run.
-bool BodyFailsAt(Connection& c, const QString& bodyPrefix, const QString& token) {
-    QString tag = QStringLiteral("$kelvora_check$");
-    for (int n = 0; bodyPrefix.contains(tag); ++n) tag = QStringLiteral("$kelvora_check%1$").arg(n);
-    const QString create = QStringLiteral("CREATE FUNCTION pg_temp.kelvora_check() RETURNS void LANGUAGE plpgsql AS ") + tag + bodyPrefix + tag;
+// Where the routine's parameter list starts, after CREATE [OR REPLACE] FUNCTION|PROCEDURE name.
+int ParametersAt(const QString& statement) {
+    static const QRegularExpression head(QStringLiteral("^(?:\\s|--[^\\n]*\\n|/\\*.*?\\*/)*create\\s+(?:or\\s+replace\\s+)?(?:function|procedure)\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = head.match(statement);
+    if (!m.hasMatch()) return -1;
+    bool quoted = false;
+    for (int i = m.capturedEnd(); i < statement.size(); ++i) {
+        if (statement[i] == u'"') quoted = !quoted;
+        if (!quoted && statement[i] == u'(') return i;
+    }
+    return -1;
+}
+
+// Compiles the routine with its body cut after a candidate place as a temporary function of
+// the same header, never run, and tells whether the server then says the same as of the whole:
+// the first such place is where it stopped. endOfInput: the body is closed after the cut, so
+// that a sound part ends cleanly and only an unfinished statement fails at its end.
+bool FailsTheSameAt(Connection& c, const QString& statement, const Body& body, int cut, bool endOfInput, const QString& message) {
+    const int parameters = ParametersAt(statement);
+    if (parameters < 0) return false;
+    const QString keyword = statement.left(parameters).contains(QStringLiteral("procedure"), Qt::CaseInsensitive) ? QStringLiteral("PROCEDURE")
+                                                                                                                  : QStringLiteral("FUNCTION");
+    const QString check = QStringLiteral("CREATE ") + keyword + QStringLiteral(" pg_temp.kelvora_check") +
+                          statement.mid(parameters, body.start - parameters) + statement.mid(body.start, cut - body.start) +
+                          (endOfInput ? QStringLiteral("\nEND;\n") : QString()) + statement.mid(body.end);
     const bool savepoint = c.inTransaction();
     if (savepoint && !c.execute(QStringLiteral("SAVEPOINT kelvora_check"))) return false;
-    const bool created = c.execute(create);
-    const QString message = created ? QString() : MessageOf(c.errorText());
+    const bool created = c.execute(check);
+    const QString said = created ? QString() : MessageOf(c.errorText());
     if (savepoint) {
         c.execute(QStringLiteral("ROLLBACK TO SAVEPOINT kelvora_check"));
         c.execute(QStringLiteral("RELEASE SAVEPOINT kelvora_check"));
     } else if (created) {
-        c.execute(QStringLiteral("DROP FUNCTION IF EXISTS pg_temp.kelvora_check()"));
+        c.execute(QStringLiteral("DROP ROUTINE IF EXISTS pg_temp.kelvora_check"));
     }
-    return message.contains(QStringLiteral("at or near \"") + token + u'"');
+    return said == message;
 }
+
+// Places to try, in order, and never so many that a failed compile takes long.
+constexpr size_t kMostCandidates = 40;
 
 }  // namespace
 
@@ -80,31 +103,38 @@ CompileError CompileErrorOf(Connection& c, const QString& statement, const QStri
 
     static const QRegularExpression bodyLine(QStringLiteral("\\bline (\\d+)\\b"));
     static const QRegularExpression near(QStringLiteral("at or near \"(.*)\"$"));
+    static const QRegularExpression named(QStringLiteral("\"([^\"]+)\""));
     const auto lineMatch = bodyLine.match(error.text);
     const auto nearMatch = near.match(error.text);
+    const bool endOfInput = error.text.endsWith(QStringLiteral("at end of input"));
     if (lineMatch.hasMatch() && body.start >= 0) {
         // A line of the body, counted from the line the body starts on.
-        const int lines = lineMatch.captured(1).toInt();
-        error.line = statement.left(body.start).count(u'\n') + lines;
+        error.line = statement.left(body.start).count(u'\n') + lineMatch.captured(1).toInt();
         return error;
     }
-    if (nearMatch.hasMatch()) {
-        const QString token = nearMatch.captured(1);
+    if (nearMatch.hasMatch() || endOfInput) {
+        // The token it stopped at; at the end of input inside a body, an unfinished statement's end.
+        const QString token = endOfInput ? QStringLiteral(";") : nearMatch.captured(1);
         std::vector<int> inBody;
         if (body.start >= 0) inBody = Occurrences(statement, token, body.start, body.end);
         if (body.plpgsql && !inBody.empty()) {
+            if (inBody.size() > kMostCandidates) inBody.resize(kMostCandidates);
             for (int at : inBody)
-                if (inBody.size() == 1 || BodyFailsAt(c, statement.mid(body.start, at + token.size() - body.start), token)) {
+                if (FailsTheSameAt(c, statement, body, at + int(token.size()), endOfInput, error.text)) {
                     offset = at;
                     break;
                 }
+            if (offset < 0 && !endOfInput) offset = inBody.front();
         }
+        if (offset < 0 && endOfInput) offset = body.plpgsql ? body.end : int(statement.trimmed().size());
         if (offset < 0) {
             const std::vector<int> all = Occurrences(statement, token, 0, int(statement.size()));
             if (!all.empty()) offset = all.front();
         }
-    } else if (error.text.contains(QStringLiteral("at end of input"))) {
-        offset = body.plpgsql ? body.end : int(statement.trimmed().size());
+    } else if (const auto m = named.match(error.text); m.hasMatch()) {
+        // A name the server did not know: where it first stands.
+        const std::vector<int> all = Occurrences(statement, m.captured(1), 0, int(statement.size()));
+        if (!all.empty()) offset = all.front();
     }
     if (offset >= 0) {
         error.line = statement.left(offset).count(u'\n') + 1;

@@ -424,3 +424,80 @@ TEST_F(PostgresCatalogTest, ExplainPlanLines) {
     EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("Scan"))) << Lines(plan);
     EXPECT_THROW(catalog_->planLines(*conn_, QStringLiteral("select * from no_such_table")), RaisedError);
 }
+
+TEST_F(PostgresCatalogTest, CompileListsErrorsAtTheirLineAndKeepsTheOldRoutine) {
+    const QStringList good = {
+        "CREATE FUNCTION add_tax(amount numeric) RETURNS numeric",  // 1
+        "LANGUAGE plpgsql AS $$",                                   // 2
+        "DECLARE",                                                  // 3
+        "  rate numeric := 0.21;",                                  // 4
+        "BEGIN",                                                    // 5
+        "  rate := rate + 0;",                                      // 6
+        "  RETURN amount * (1 + rate);",                            // 7
+        "END",                                                      // 8
+        "$$",                                                       // 9
+    };
+    auto compile = [&](const QString& type, const QString& text) {
+        return catalog_->compile(*conn_, type, QStringLiteral("kc"), QStringLiteral("add_tax"), text);
+    };
+    auto taxOf100 = [&] { return rows("select kc.add_tax(100)"); };
+    auto withLine = [&](int line, const char* text) {
+        QStringList lines = good;
+        lines[line - 1] = QString::fromUtf8(text);
+        return lines.join(u'\n');
+    };
+    ASSERT_TRUE(compile(QStringLiteral("FUNCTION"), good.join(u'\n')).empty());
+    ASSERT_EQ(taxOf100(), QStringList{QStringLiteral("121.00")});
+
+    const struct {
+        int line;
+        const char* text;
+        const char* message;
+        int errorLine = 0;  // 0: the line changed
+    } broken[] = {
+        {7, "  retrun amount * (1 + rate);", "syntax error at or near \"retrun\""},
+        {7, "  RETURN amount * (1 + rate;", "mismatched parentheses at or near \";\""},  // a ";" on every line
+        {6, "  IF rate > 0 THEN rate := 0; END;", "syntax error at or near \";\""},   // and two on this one
+        // The default runs on to the next ";": the server stops at the first "rate" of line 6.
+        {4, "  rate numeric := 0.21", "syntax error at or near \"rate\"", 6},
+    };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.text);
+        const auto errors = compile(QStringLiteral("FUNCTION"), withLine(b.line, b.text));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].text, QString::fromUtf8(b.message));
+        EXPECT_EQ(errors[0].line, b.errorLine ? b.errorLine : b.line);
+        EXPECT_EQ(taxOf100(), QStringList{QStringLiteral("121.00")}) << "the old routine still runs";
+    }
+    EXPECT_TRUE(rows("select proname from pg_proc where proname like 'kelvora%'").isEmpty()) << "no checking routine left behind";
+
+    // Inside the caller's transaction a failing compile leaves the transaction going.
+    ASSERT_TRUE(conn_->beginTransaction()) << Text(*conn_);
+    run("create table kept(id integer)");
+    EXPECT_FALSE(compile(QStringLiteral("FUNCTION"), withLine(7, "  retrun 1;")).empty());
+    const auto mended = compile(QStringLiteral("FUNCTION"), withLine(7, "  RETURN amount * (2 + rate);"));
+    EXPECT_TRUE(mended.empty()) << mended[0].text.toStdString();
+    ASSERT_TRUE(conn_->commit()) << Text(*conn_);
+    EXPECT_EQ(taxOf100(), QStringList{QStringLiteral("221.00")});
+    EXPECT_EQ(rows("select count(*) from kc.kept"), QStringList{QStringLiteral("0")});
+
+    // Views and procedures: CREATE becomes CREATE OR REPLACE; a name the server does not know
+    // is found where it stands.
+    run("create table orders(id integer, note text)");
+    EXPECT_TRUE(compile(QStringLiteral("VIEW"), QStringLiteral("create view order_notes as\nselect note\nfrom orders")).empty());
+    EXPECT_TRUE(compile(QStringLiteral("VIEW"), QStringLiteral("-- notes\ncreate view order_notes as\nselect note, id\nfrom orders")).empty());
+    const auto unknown = compile(QStringLiteral("VIEW"), QStringLiteral("create view order_notes as\nselect note, id\n  , nosuch\nfrom orders"));
+    ASSERT_EQ(unknown.size(), 1u);
+    EXPECT_EQ(unknown[0].text, QStringLiteral("column \"nosuch\" does not exist"));
+    EXPECT_EQ(unknown[0].line, 3);
+    EXPECT_EQ(unknown[0].column, 5);
+    EXPECT_EQ(rows("select count(*) from kc.order_notes"), QStringList{QStringLiteral("0")}) << "the old view stays";
+    EXPECT_TRUE(compile(QStringLiteral("PROCEDURE"),
+                        QStringLiteral("CREATE PROCEDURE clear_orders()\nLANGUAGE plpgsql AS $body$\nBEGIN\n  DELETE FROM orders;\nEND\n$body$"))
+                    .empty());
+    const auto procedure = compile(QStringLiteral("PROCEDURE"),
+                                   QStringLiteral("CREATE PROCEDURE clear_orders()\nLANGUAGE plpgsql AS $body$\nBEGIN\n  DELETE FROM orders;\n  COMIT;\nEND\n$body$"));
+    ASSERT_EQ(procedure.size(), 1u);
+    EXPECT_EQ(procedure[0].line, 5) << procedure[0].text.toStdString();
+    EXPECT_THROW(compile(QStringLiteral("TABLE"), QStringLiteral("create table x(id integer)")), RaisedError);
+}
