@@ -501,3 +501,61 @@ TEST_F(PostgresCatalogTest, CompileListsErrorsAtTheirLineAndKeepsTheOldRoutine) 
     EXPECT_EQ(procedure[0].line, 5) << procedure[0].text.toStdString();
     EXPECT_THROW(compile(QStringLiteral("TABLE"), QStringLiteral("create table x(id integer)")), RaisedError);
 }
+
+TEST_F(PostgresCatalogTest, SessionsLocksWhoBlocksWhomAndKill) {
+    run("create table accounts(id integer primary key, balance integer)");
+    run("insert into accounts values (1, 10)");
+    auto holder = open();
+    auto waiter = open();
+    ASSERT_TRUE(holder && waiter);
+    const QString holderId = rows(*holder, QStringLiteral("select pg_backend_pid()")).value(0);
+    const QString waiterId = rows(*waiter, QStringLiteral("select pg_backend_pid()")).value(0);
+    ASSERT_TRUE(waiter->execute(QStringLiteral("set statement_timeout = 30000"))) << Text(*waiter);
+    ASSERT_TRUE(holder->beginTransaction()) << Text(*holder);
+    ASSERT_TRUE(holder->execute(QStringLiteral("update kc.accounts set balance = 20 where id = 1"))) << Text(*holder);
+
+    bool waiterDone = false;
+    std::thread waiting([&] { waiterDone = waiter->execute(QStringLiteral("update kc.accounts set balance = 30 where id = 1")); });
+    std::vector<CatalogLock> locks;
+    const CatalogLock* waits = nullptr;
+    for (int i = 0; i < 200 && !waits; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        locks = catalog_->locks(*conn_);
+        for (const CatalogLock& l : locks)
+            if (!l.granted && l.sessionId == waiterId) waits = &l;
+    }
+    ASSERT_TRUE(waits) << "the second update never waited";
+    EXPECT_EQ(waits->blockedBy, holderId);
+    EXPECT_EQ(waits->objectOwner + u'.' + waits->objectName, QStringLiteral("kc.accounts"));
+    bool holderLocksTable = false;
+    for (const CatalogLock& l : locks)
+        holderLocksTable |= l.sessionId == holderId && l.granted && l.objectName == u"accounts" && l.mode == u"RowExclusiveLock";
+    EXPECT_TRUE(holderLocksTable);
+
+    std::map<QString, CatalogSession> sessions;
+    for (const CatalogSession& s : catalog_->sessions(*conn_)) sessions[s.id] = s;
+    ASSERT_TRUE(sessions.count(holderId) && sessions.count(waiterId));
+    EXPECT_EQ(sessions[holderId].status, QStringLiteral("IDLE IN TRANSACTION"));
+    EXPECT_EQ(sessions[waiterId].status, QStringLiteral("ACTIVE"));
+    EXPECT_TRUE(sessions[waiterId].statement.contains(QStringLiteral("balance = 30")));
+    EXPECT_EQ(sessions[waiterId].user, server_->user());
+    EXPECT_EQ(sessions[waiterId].database, server_->database());
+    EXPECT_EQ(sessions[waiterId].machine, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(sessions[waiterId].since.isValid());
+
+    for (const char* bad : {"", "1; select pg_terminate_backend(1)", "-1", "12a", "99999999999"}) {
+        try {
+            catalog_->killSession(*conn_, QString::fromLatin1(bad));
+            ADD_FAILURE() << "accepted \"" << bad << "\"";
+        } catch (const RaisedError& e) {
+            EXPECT_TRUE(e.info().description.contains(QStringLiteral("is not a session id"))) << e.what();
+        }
+    }
+    EXPECT_THROW(catalog_->killSession(*conn_, QStringLiteral("999999")), RaisedError) << "no such session";
+
+    catalog_->killSession(*conn_, holderId);
+    waiting.join();
+    EXPECT_TRUE(waiterDone) << "the waiter goes on once the holder is gone: " << Text(*waiter);
+    EXPECT_FALSE(holder->execute(QStringLiteral("select 1"))) << "the holder's session was ended";
+    EXPECT_EQ(rows("select balance from kc.accounts"), QStringList{QStringLiteral("30")});
+}
