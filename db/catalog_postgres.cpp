@@ -115,6 +115,35 @@ QString WithoutOuterParentheses(QString text) {
     return text;
 }
 
+// Where the first ";" outside quotes, dollar quotes and comments stands; -1: none.
+int StatementEnd(const QString& sql) {
+    static const QRegularExpression dollarTag(QStringLiteral("\\G\\$([A-Za-z_][A-Za-z_0-9]*)?\\$"));
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql[i];
+        if (ch == u';') return i;
+        if (ch == u'\'' || ch == u'"') {
+            const int close = sql.indexOf(ch, i + 1);
+            if (close < 0) return -1;
+            i = close;  // a doubled quote is two quoted runs, read the same
+        } else if (ch == u'-' && sql.mid(i, 2) == u"--") {
+            const int close = sql.indexOf(u'\n', i);
+            if (close < 0) return -1;
+            i = close;
+        } else if (ch == u'/' && sql.mid(i, 2) == u"/*") {
+            const int close = sql.indexOf(QStringLiteral("*/"), i + 2);
+            if (close < 0) return -1;
+            i = close + 1;
+        } else if (ch == u'$' && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == u'_'))) {
+            const auto m = dollarTag.match(sql, i);
+            if (!m.hasMatch()) continue;
+            const int close = sql.indexOf(m.captured(0), m.capturedEnd());
+            if (close < 0) return -1;
+            i = close + int(m.capturedLength()) - 1;
+        }
+    }
+    return -1;
+}
+
 QString Literal(const QString& text) { return u'\'' + DoubleSingleQuotes(text) + u'\''; }
 
 // Reads and writes definitions relative to the object's own schema: the server then leaves the
@@ -161,7 +190,7 @@ std::optional<Relation> FindRelation(Connection& c, const QString& owner, const 
     return Relation{rows[0][0].toLongLong(), Text(rows[0][1]), Text(rows[0][2]), Text(rows[0][3]), Text(rows[0][4])};
 }
 
-const QString kTableKinds = QStringLiteral("r,p,f");
+const QString kTableKinds = QStringLiteral("r,p");
 const QString kRelationKinds = QStringLiteral("r,p,f,v,m");
 
 QString ObjectTypeOfKind(const QString& kind) {
@@ -297,21 +326,11 @@ public:
     }
 
     std::vector<CatalogObject> usedBy(Connection& c, const QString& owner, const QString& name) const override {
-        const auto rel = FindRelation(c, owner, name, kRelationKinds + QStringLiteral(",S"));
-        const std::vector<qlonglong> routines = rel ? std::vector<qlonglong>{} : FindRoutines(c, owner, name);
-        if (!rel && routines.empty()) return {};
-        return ObjectsOf(Rows(c, QString(postgres_sql::kUsedBy)
-                                     .replace(QStringLiteral("$REL"), QString::number(rel ? rel->oid : 0))
-                                     .replace(QStringLiteral("$PROCS"), OidList(routines))));
+        return dependencies(c, owner, name, postgres_sql::kUsedBy, kRelationKinds + QStringLiteral(",S"));
     }
 
     std::vector<CatalogObject> uses(Connection& c, const QString& owner, const QString& name) const override {
-        const auto rel = FindRelation(c, owner, name, kRelationKinds);
-        const std::vector<qlonglong> routines = rel ? std::vector<qlonglong>{} : FindRoutines(c, owner, name);
-        if (!rel && routines.empty()) return {};
-        return ObjectsOf(Rows(c, QString(postgres_sql::kUses)
-                                     .replace(QStringLiteral("$REL"), QString::number(rel ? rel->oid : 0))
-                                     .replace(QStringLiteral("$PROCS"), OidList(routines))));
+        return dependencies(c, owner, name, postgres_sql::kUses, kRelationKinds + QStringLiteral(",S"));
     }
 
     std::vector<CatalogSession> sessions(Connection& c) const override {
@@ -358,6 +377,9 @@ public:
     QString explainStatement(const QString& statement) const override {
         QString s = statement.trimmed();
         while (s.endsWith(u';')) s = s.chopped(1).trimmed();
+        // The plan is asked for, not a run: a second statement behind it would run.
+        if (StatementEnd(s) >= 0)
+            throw RaisedError(int(Error::Generic), QStringLiteral("Kelvora"), QStringLiteral("Explain Plan takes one statement at a time."));
         return QStringLiteral("EXPLAIN ") + s;
     }
 
@@ -371,6 +393,16 @@ public:
                                       const QString& text) const override;
 
 private:
+    // The objects sql lists for the relation of that name or, when there is none, the routines.
+    std::vector<CatalogObject> dependencies(Connection& c, const QString& owner, const QString& name, const QString& sql,
+                                            const QString& relationKinds) const {
+        const auto rel = FindRelation(c, owner, name, relationKinds);
+        const std::vector<qlonglong> routines = rel ? std::vector<qlonglong>{} : FindRoutines(c, owner, name);
+        if (!rel && routines.empty()) return {};
+        return ObjectsOf(Rows(c, QString(sql)
+                                     .replace(QStringLiteral("$REL"), QString::number(rel ? rel->oid : 0))
+                                     .replace(QStringLiteral("$PROCS"), OidList(routines))));
+    }
     CatalogTable describe(Connection& c, const Relation& rel) const;
     QString ddl(Connection& c, const Relation& rel) const;
 };

@@ -423,6 +423,15 @@ TEST_F(PostgresCatalogTest, ExplainPlanLines) {
     ASSERT_GE(plan.size(), 2) << Lines(plan);
     EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("Scan"))) << Lines(plan);
     EXPECT_THROW(catalog_->planLines(*conn_, QStringLiteral("select * from no_such_table")), RaisedError);
+
+    run("insert into orders values (1, 'kept')");
+    // Asking for a plan never runs anything: a second statement is refused, a ";" inside quotes,
+    // dollar quotes or comments is not one.
+    for (const char* two : {"select 1; drop table orders", "select 1 -- a\n; delete from orders", "select ';' as x; delete from orders"})
+        EXPECT_THROW(catalog_->planLines(*conn_, QString::fromUtf8(two)), RaisedError) << two;
+    for (const char* one : {"select ';' as \"a;b\" from orders", "select $$;$$, $t$ ; $t$ -- ;\n from orders /* ; */"})
+        EXPECT_FALSE(catalog_->planLines(*conn_, QString::fromUtf8(one)).isEmpty()) << one;
+    EXPECT_EQ(rows("select count(*) from kc.orders"), QStringList{QStringLiteral("1")}) << "the table and its row are still there";
 }
 
 TEST_F(PostgresCatalogTest, CompileListsErrorsAtTheirLineAndKeepsTheOldRoutine) {
