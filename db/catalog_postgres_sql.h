@@ -39,14 +39,21 @@ inline const QString kTableHead = QStringLiteral(R"(select obj_description(c.oid
 from pg_class c where c.oid = $REL)");
 
 // name, type, not null, default or generation expression, identity, generated, collation when not
-// the type's, comment, serial type (a default drawing from the column's own sequence), key position
+// the type's, comment, serial type (a default drawing from the column's own sequence), key position,
+// an identity's start and step when not the defaults
 inline const QString kColumns = QStringLiteral(R"(select a.attname::text, format_type(a.atttypid, a.atttypmod), a.attnotnull::int,
  pg_get_expr(d.adbin, d.adrelid), a.attidentity::text, a.attgenerated::text,
  case when a.attcollation <> t.typcollation then co.collname::text end, col_description(a.attrelid, a.attnum),
  case when own.seq is not null and exists (select 1 from pg_depend dd where dd.classid = 'pg_attrdef'::regclass
         and dd.objid = d.oid and dd.refclassid = 'pg_class'::regclass and dd.refobjid = own.seq)
       then case t.typname when 'int2' then 'smallserial' when 'int4' then 'serial' when 'int8' then 'bigserial' end end,
- coalesce((select array_position(k.conkey, a.attnum) from pg_constraint k where k.conrelid = a.attrelid and k.contype = 'p'), 0)
+ coalesce((select array_position(k.conkey, a.attnum) from pg_constraint k where k.conrelid = a.attrelid and k.contype = 'p'), 0),
+ (select concat_ws(' ', case when q.seqstart <> case when q.seqincrement > 0 then q.seqmin else q.seqmax end
+                             then 'START WITH ' || q.seqstart end,
+                        case when q.seqincrement <> 1 then 'INCREMENT BY ' || q.seqincrement end)
+    from pg_depend s join pg_sequence q on q.seqrelid = s.objid
+   where a.attidentity <> '' and s.classid = 'pg_class'::regclass and s.refclassid = 'pg_class'::regclass
+     and s.refobjid = a.attrelid and s.refobjsubid = a.attnum and s.deptype = 'i' limit 1)
 from pg_attribute a join pg_type t on t.oid = a.atttypid
 left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum
 left join pg_collation co on co.oid = a.attcollation
