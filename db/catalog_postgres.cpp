@@ -190,6 +190,7 @@ std::optional<Relation> FindRelation(Connection& c, const QString& owner, const 
     return Relation{rows[0][0].toLongLong(), Text(rows[0][1]), Text(rows[0][2]), Text(rows[0][3]), Text(rows[0][4])};
 }
 
+const QString kOrReplace = QStringLiteral(" OR REPLACE");
 const QString kTableKinds = QStringLiteral("r,p");
 const QString kRelationKinds = QStringLiteral("r,p,f,v,m");
 
@@ -233,15 +234,15 @@ QString OidList(const std::vector<qlonglong>& oids) {
     return parts.isEmpty() ? QStringLiteral("0") : parts.join(u',');
 }
 
-// "CREATE FUNCTION" -> "CREATE OR REPLACE FUNCTION", leading comments and blanks kept.
-QString OrReplace(const QString& text) {
+// "CREATE FUNCTION" -> "CREATE OR REPLACE FUNCTION": the words go in after CREATE, so that
+// lines stay where they were. *insertedAt: where they went in, -1 when not needed.
+QString OrReplace(const QString& text, int* insertedAt) {
     static const QRegularExpression create(
-        QStringLiteral("^((?:\\s|--[^\\n]*\\n|/\\*.*?\\*/)*)create\\s+(?!or\\s+replace\\b)(function|procedure|view|trigger)\\b"),
+        QStringLiteral("^(?:\\s|--[^\\n]*\\n|/\\*.*?\\*/)*create(?=\\s+(?!or\\s+replace\\b)(?:function|procedure|view|trigger)\\b)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    QString out = text;
     const auto m = create.match(text);
-    if (m.hasMatch()) out.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + QStringLiteral("CREATE OR REPLACE ") + m.captured(2));
-    return out;
+    *insertedAt = m.hasMatch() ? int(m.capturedEnd()) : -1;
+    return m.hasMatch() ? text.left(*insertedAt) + kOrReplace + text.mid(*insertedAt) : text;
 }
 
 class PostgresCatalog : public Catalog {
@@ -548,7 +549,8 @@ std::vector<CompileError> PostgresCatalog::compile(Connection& c, const QString&
     Q_UNUSED(name);
     const QString t = type.toUpper();
     if (t != u"VIEW" && t != u"FUNCTION" && t != u"PROCEDURE" && t != u"TRIGGER") notAvailable(QStringLiteral("Compile of ") + type);
-    const QString statement = OrReplace(text);
+    int insertedAt = -1;
+    const QString statement = OrReplace(text, &insertedAt);
     const QString schema = owner.isEmpty() ? Text(Rows(c, QStringLiteral("select current_schema()")).at(0).at(0)) : owner;
     SchemaScope scope(c, schema);
     // Inside the caller's transaction a savepoint keeps a failure from ending it; outside one
@@ -565,7 +567,14 @@ std::vector<CompileError> PostgresCatalog::compile(Connection& c, const QString&
         Run(c, QStringLiteral("RELEASE SAVEPOINT kelvora_compile"));
     }
     std::vector<CompileError> out;
-    for (const DbError& e : errors) out.push_back(postgres_sql::CompileErrorOf(c, statement, e.description));
+    // Columns after the words put in count in the text as given.
+    const int insertedLine = text.left(insertedAt).count(u'\n') + 1;
+    const int insertedColumn = insertedAt - (text.lastIndexOf(u'\n', insertedAt - 1) + 1) + 1;
+    for (const DbError& e : errors) {
+        CompileError error = postgres_sql::CompileErrorOf(c, statement, e.description);
+        if (insertedAt >= 0 && error.line == insertedLine && error.column > insertedColumn) error.column -= int(kOrReplace.size());
+        out.push_back(error);
+    }
     if (out.empty()) out.push_back({0, 0, QStringLiteral("The compile failed without a message.")});
     return out;
 }

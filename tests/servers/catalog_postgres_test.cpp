@@ -509,6 +509,17 @@ TEST_F(PostgresCatalogTest, CompileListsErrorsAtTheirLineAndKeepsTheOldRoutine) 
     ASSERT_EQ(procedure.size(), 1u);
     EXPECT_EQ(procedure[0].line, 5) << procedure[0].text.toStdString();
     EXPECT_THROW(compile(QStringLiteral("TABLE"), QStringLiteral("create table x(id integer)")), RaisedError);
+
+    // The words put in after CREATE move no error's line or column.
+    const auto header = compile(QStringLiteral("FUNCTION"), QStringLiteral("create\nfunction f(a integer) returns int languag sql as 'select 1'"));
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(header[0].text, QStringLiteral("syntax error at or near \"languag\""));
+    EXPECT_EQ(header[0].line, 2);
+    EXPECT_EQ(header[0].column, 35);
+    const auto sameLine = compile(QStringLiteral("FUNCTION"), QStringLiteral("create function f(a integer) returns int languag sql as 'select 1'"));
+    ASSERT_EQ(sameLine.size(), 1u);
+    EXPECT_EQ(sameLine[0].line, 1);
+    EXPECT_EQ(sameLine[0].column, 42);
 }
 
 TEST_F(PostgresCatalogTest, SessionsLocksWhoBlocksWhomAndKill) {
