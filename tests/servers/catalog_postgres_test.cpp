@@ -467,6 +467,7 @@ TEST_F(PostgresCatalogTest, CompileListsErrorsAtTheirLineAndKeepsTheOldRoutine) 
         {7, "  retrun amount * (1 + rate);", "syntax error at or near \"retrun\""},
         {7, "  RETURN amount * (1 + rate;", "mismatched parentheses at or near \";\""},  // a ";" on every line
         {6, "  IF rate > 0 THEN rate := 0; END;", "syntax error at or near \";\""},   // and two on this one
+        {7, "  RETURN amount *;", "syntax error at end of input"},                     // the end of one statement
         // The default runs on to the next ";": the server stops at the first "rate" of line 6.
         {4, "  rate numeric := 0.21", "syntax error at or near \"rate\"", 6},
     };
