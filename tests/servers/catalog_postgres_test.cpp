@@ -389,6 +389,11 @@ TEST_F(PostgresCatalogTest, SourcesAndWhatUsesWhat) {
     const QString viewText = *catalog_->source(*conn_, QStringLiteral("VIEW"), QString(), QStringLiteral("order_view"));
     run("drop view order_view");
     run(viewText);
+    // A trigger's text, changed, replaces it.
+    QString triggerText = *catalog_->source(*conn_, QStringLiteral("TRIGGER"), QStringLiteral("kc"), QStringLiteral("ol_touch"));
+    triggerText.replace(QStringLiteral("BEFORE UPDATE"), QStringLiteral("BEFORE INSERT OR UPDATE"));
+    EXPECT_TRUE(catalog_->compile(*conn_, QStringLiteral("TRIGGER"), QStringLiteral("kc"), QStringLiteral("ol_touch"), triggerText).empty());
+    EXPECT_EQ(catalog_->source(*conn_, QStringLiteral("TRIGGER"), QStringLiteral("kc"), QStringLiteral("ol_touch")), triggerText);
     EXPECT_FALSE(catalog_->source(*conn_, QStringLiteral("FUNCTION"), QStringLiteral("kc"), QStringLiteral("purge_tickets"))) << "a procedure";
     EXPECT_FALSE(catalog_->source(*conn_, QStringLiteral("VIEW"), QStringLiteral("kc"), QStringLiteral("customers")));
 
