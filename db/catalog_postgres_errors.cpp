@@ -1,6 +1,7 @@
 #include "db/catalog_postgres_sql.h"
 #include "db/connection.h"
 #include <QRegularExpression>
+#include <functional>
 
 namespace db::postgres_sql {
 namespace {
@@ -65,18 +66,9 @@ int ParametersAt(const QString& statement) {
     return -1;
 }
 
-// Compiles the routine with its body cut after a candidate place as a temporary function of
-// the same header, never run, and tells whether the server then says the same as of the whole:
-// the first such place is where it stopped. endOfInput: the body is closed after the cut, so
-// that a sound part ends cleanly and only an unfinished statement fails at its end.
-bool FailsTheSameAt(Connection& c, const QString& statement, const Body& body, int cut, bool endOfInput, const QString& message) {
-    const int parameters = ParametersAt(statement);
-    if (parameters < 0) return false;
-    const QString keyword = statement.left(parameters).contains(QStringLiteral("procedure"), Qt::CaseInsensitive) ? QStringLiteral("PROCEDURE")
-                                                                                                                  : QStringLiteral("FUNCTION");
-    const QString check = QStringLiteral("CREATE ") + keyword + QStringLiteral(" pg_temp.kelvora_check") +
-                          statement.mid(parameters, body.start - parameters) + statement.mid(body.start, cut - body.start) +
-                          (endOfInput ? QStringLiteral("\nEND;\n") : QString()) + statement.mid(body.end);
+// Runs check, a definition that is never run, and tells whether the server then says message.
+// Whatever it made goes again: rolled back inside the caller's transaction, dropped outside one.
+bool SaysTheSame(Connection& c, const QString& check, const QString& drop, const QString& message) {
     const bool savepoint = c.inTransaction();
     if (savepoint && !c.execute(QStringLiteral("SAVEPOINT kelvora_check"))) return false;
     const bool created = c.execute(check);
@@ -85,9 +77,46 @@ bool FailsTheSameAt(Connection& c, const QString& statement, const Body& body, i
         c.execute(QStringLiteral("ROLLBACK TO SAVEPOINT kelvora_check"));
         c.execute(QStringLiteral("RELEASE SAVEPOINT kelvora_check"));
     } else if (created) {
-        c.execute(QStringLiteral("DROP ROUTINE IF EXISTS pg_temp.kelvora_check"));
+        c.execute(drop);
     }
     return said == message;
+}
+
+// The routine with its body cut after a candidate place, as a temporary routine of the same
+// header. endOfInput: the body is closed after the cut, so that a sound part ends cleanly and
+// only an unfinished statement fails at its end.
+bool RoutineSaysTheSameAt(Connection& c, const QString& statement, const Body& body, int cut, bool endOfInput, const QString& message) {
+    const int parameters = ParametersAt(statement);
+    if (parameters < 0) return false;
+    const QString keyword = statement.left(parameters).contains(QStringLiteral("procedure"), Qt::CaseInsensitive) ? QStringLiteral("PROCEDURE")
+                                                                                                                  : QStringLiteral("FUNCTION");
+    const QString check = QStringLiteral("CREATE ") + keyword + QStringLiteral(" pg_temp.kelvora_check") +
+                          statement.mid(parameters, body.start - parameters) + statement.mid(body.start, cut - body.start) +
+                          (endOfInput ? QStringLiteral("\nEND;\n") : QString()) + statement.mid(body.end);
+    return SaysTheSame(c, check, QStringLiteral("DROP ROUTINE IF EXISTS pg_temp.kelvora_check"), message);
+}
+
+// Where a view's query starts, after CREATE [OR REPLACE] VIEW name [(columns)] [WITH (...)] AS.
+int QueryAt(const QString& statement) {
+    static const QRegularExpression head(QStringLiteral("^(?:\\s|--[^\\n]*\\n|/\\*.*?\\*/)*create\\s+(?:or\\s+replace\\s+)?view\\s"),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression as(QStringLiteral("\\bas\\b"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = head.match(statement);
+    if (!m.hasMatch()) return -1;
+    bool quoted = false;
+    for (int i = m.capturedEnd(); i < statement.size(); ++i) {
+        if (statement[i] == u'"') quoted = !quoted;
+        if (quoted) continue;
+        const auto a = as.match(statement, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (a.hasMatch()) return int(a.capturedEnd());
+    }
+    return -1;
+}
+
+// The view's query cut after a candidate place, as a temporary view: made, never run.
+bool ViewSaysTheSameAt(Connection& c, const QString& statement, int queryAt, int cut, const QString& message) {
+    return SaysTheSame(c, QStringLiteral("CREATE TEMPORARY VIEW kelvora_check AS ") + statement.mid(queryAt, cut - queryAt),
+                       QStringLiteral("DROP VIEW IF EXISTS pg_temp.kelvora_check"), message);
 }
 
 // Places to try, in order, and never so many that a failed compile takes long.
@@ -115,17 +144,23 @@ CompileError CompileErrorOf(Connection& c, const QString& statement, const QStri
     if (nearMatch.hasMatch() || endOfInput) {
         // The token it stopped at; at the end of input inside a body, an unfinished statement's end.
         const QString token = endOfInput ? QStringLiteral(";") : nearMatch.captured(1);
-        std::vector<int> inBody;
-        if (body.start >= 0) inBody = Occurrences(statement, token, body.start, body.end);
-        if (body.plpgsql && !inBody.empty()) {
-            if (inBody.size() > kMostCandidates) inBody.resize(kMostCandidates);
-            for (int at : inBody)
-                if (FailsTheSameAt(c, statement, body, at + int(token.size()), endOfInput, error.text)) {
-                    offset = at;
-                    break;
-                }
-            if (offset < 0 && !endOfInput) offset = inBody.front();
+        const int queryAt = body.start < 0 ? QueryAt(statement) : -1;
+        std::vector<int> candidates;
+        std::function<bool(int)> saysTheSame;
+        if (body.start >= 0 && (body.plpgsql || !endOfInput)) {
+            candidates = Occurrences(statement, token, body.start, body.end);
+            saysTheSame = [&](int cut) { return RoutineSaysTheSameAt(c, statement, body, cut, endOfInput, error.text); };
+        } else if (queryAt >= 0 && !endOfInput) {
+            candidates = Occurrences(statement, token, queryAt, int(statement.size()));
+            saysTheSame = [&](int cut) { return ViewSaysTheSameAt(c, statement, queryAt, cut, error.text); };
         }
+        if (candidates.size() > kMostCandidates) candidates.resize(kMostCandidates);
+        for (int at : candidates)
+            if (candidates.size() == 1 || saysTheSame(at + int(token.size()))) {
+                offset = at;
+                break;
+            }
+        if (offset < 0 && !candidates.empty() && !endOfInput) offset = candidates.front();
         if (offset < 0 && endOfInput) offset = body.plpgsql ? body.end : int(statement.trimmed().size());
         if (offset < 0) {
             const std::vector<int> all = Occurrences(statement, token, 0, int(statement.size()));

@@ -485,6 +485,12 @@ TEST_F(PostgresCatalogTest, CompileListsErrorsAtTheirLineAndKeepsTheOldRoutine) 
         EXPECT_EQ(taxOf100(), QStringList{QStringLiteral("121.00")}) << "the old routine still runs";
     }
     EXPECT_TRUE(rows("select proname from pg_proc where proname like 'kelvora%'").isEmpty()) << "no checking routine left behind";
+    const QStringList sqlBody = {"CREATE FUNCTION add_tax(amount numeric) RETURNS numeric", "LANGUAGE sql AS $$", "  select 1;",
+                                 "  select amount * (1 + 0.21) from from", "$$"};
+    const auto inSqlBody = compile(QStringLiteral("FUNCTION"), sqlBody.join(u'\n'));
+    ASSERT_EQ(inSqlBody.size(), 1u);
+    EXPECT_EQ(inSqlBody[0].line, 4) << inSqlBody[0].text.toStdString();
+    EXPECT_EQ(inSqlBody[0].column, 35);
 
     // Inside the caller's transaction a failing compile leaves the transaction going.
     ASSERT_TRUE(conn_->beginTransaction()) << Text(*conn_);
@@ -507,6 +513,12 @@ TEST_F(PostgresCatalogTest, CompileListsErrorsAtTheirLineAndKeepsTheOldRoutine) 
     EXPECT_EQ(unknown[0].line, 3);
     EXPECT_EQ(unknown[0].column, 5);
     EXPECT_EQ(rows("select count(*) from kc.order_notes"), QStringList{QStringLiteral("0")}) << "the old view stays";
+    const auto twice = compile(QStringLiteral("VIEW"), QStringLiteral("create view order_notes as\nselect note, id\nfrom orders\nwhere id = 1\n  and note = = 'x'"));
+    ASSERT_EQ(twice.size(), 1u);
+    EXPECT_EQ(twice[0].text, QStringLiteral("syntax error at or near \"=\""));
+    EXPECT_EQ(twice[0].line, 5) << "the second \"=\" of line 5, not the one of line 4";
+    EXPECT_EQ(twice[0].column, 14);
+    EXPECT_TRUE(rows("select relname from pg_class where relname like 'kelvora%'").isEmpty()) << "no checking view left behind";
     EXPECT_TRUE(compile(QStringLiteral("PROCEDURE"),
                         QStringLiteral("CREATE PROCEDURE clear_orders()\nLANGUAGE plpgsql AS $body$\nBEGIN\n  DELETE FROM orders;\nEND\n$body$"))
                     .empty());
