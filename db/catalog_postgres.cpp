@@ -503,8 +503,15 @@ QString PostgresCatalog::ddl(Connection& c, const Relation& rel) const {
         statements << QStringLiteral("CREATE SEQUENCE IF NOT EXISTS ") + qualified(Text(r[0]) == rel.schema ? QString() : Text(r[0]), Text(r[1])) +
                           u';';
 
+    const Row head = Rows(c, QString(postgres_sql::kTableHead).replace(QStringLiteral("$REL"), oid)).at(0);
+    const QString parent = Text(head[4]);
+    QSet<QString> fromParent;  // "i name" / "t name"
+    for (const Row& r : Rows(c, QString(postgres_sql::kFromParent).replace(QStringLiteral("$REL"), oid)))
+        fromParent.insert(Text(r[0]) + u' ' + Text(r[1]));
+
     QStringList lines;
-    for (const Row& r : Rows(c, QString(postgres_sql::kColumns).replace(QStringLiteral("$REL"), oid))) {
+    // A partition takes its columns from its parent.
+    for (const Row& r : parent.isEmpty() ? Rows(c, QString(postgres_sql::kColumns).replace(QStringLiteral("$REL"), oid)) : std::vector<Row>{}) {
         QString line = quoteIdentifier(Text(r[0])) + u' ';
         const QString serial = Text(r[8]);
         line += serial.isEmpty() ? Text(r[1]) : serial;
@@ -521,21 +528,25 @@ QString PostgresCatalog::ddl(Connection& c, const Relation& rel) const {
         lines << line;
     }
     for (const Row& r : Rows(c, QStringLiteral("select conname::text, pg_get_constraintdef(oid, true) from pg_constraint"
-                                               " where conrelid = %1 and conislocal and contype in ('p', 'u', 'c', 'f', 'x')"
+                                               " where conrelid = %1 and conislocal and conparentid = 0"
+                                               " and contype in ('p', 'u', 'c', 'f', 'x')"
                                                " order by position(contype in 'pucxf'), conname")
                                     .arg(oid)))
         lines << QStringLiteral("CONSTRAINT ") + quoteIdentifier(Text(r[0])) + u' ' + Text(r[1]);
 
     QString create = QStringLiteral("CREATE ") + (t.options.contains(QStringLiteral("UNLOGGED")) ? QStringLiteral("UNLOGGED ") : QString()) +
-                     QStringLiteral("TABLE ") + tableName + QStringLiteral(" (\n    ") + lines.join(QStringLiteral(",\n    ")) +
-                     QStringLiteral("\n)");
+                     QStringLiteral("TABLE ") + tableName;
+    if (!parent.isEmpty()) create += QStringLiteral(" PARTITION OF ") + parent;
+    if (!lines.isEmpty() || parent.isEmpty()) create += QStringLiteral(" (\n    ") + lines.join(QStringLiteral(",\n    ")) + QStringLiteral("\n)");
+    if (!parent.isEmpty()) create += u' ' + Text(head[5]);
     for (const QString& option : t.options)
         if (option != u"UNLOGGED") create += u' ' + option;
     statements << create + u';';
 
     for (const CatalogIndex& ix : t.indexes)
-        if (!ix.fromConstraint) statements << ix.ddl + u';';
-    for (const CatalogTrigger& trigger : t.triggers) statements << trigger.ddl + u';';
+        if (!ix.fromConstraint && !fromParent.contains(QStringLiteral("i ") + ix.name)) statements << ix.ddl + u';';
+    for (const CatalogTrigger& trigger : t.triggers)
+        if (!fromParent.contains(QStringLiteral("t ") + trigger.name)) statements << trigger.ddl + u';';
     if (!t.comment.isEmpty()) statements << QStringLiteral("COMMENT ON TABLE ") + tableName + QStringLiteral(" IS ") + Literal(t.comment) + u';';
     for (const CatalogColumn& col : t.columns)
         if (!col.comment.isEmpty())

@@ -33,10 +33,21 @@ where (? = '' or o.type = upper(?))
   and o.name like ?
 order by o.type, o.name, o.owner)");
 
-// comment, persistence, partition key, storage options
+// comment, persistence, partition key, storage options; for a partition its parent (as the
+// search path names it) and bounds
 inline const QString kTableHead = QStringLiteral(R"(select obj_description(c.oid, 'pg_class'), c.relpersistence::text,
- case when c.relkind = 'p' then 'PARTITION BY ' || pg_get_partkeydef(c.oid) end, array_to_string(c.reloptions, ', ')
+ case when c.relkind = 'p' then 'PARTITION BY ' || pg_get_partkeydef(c.oid) end, array_to_string(c.reloptions, ', '),
+ case when c.relispartition then (select h.inhparent::regclass::text from pg_inherits h where h.inhrelid = c.oid) end,
+ case when c.relispartition then pg_get_expr(c.relpartbound, c.oid, true) end
 from pg_class c where c.oid = $REL)");
+
+// What a partition has from its parent and what comes back with it when it is made a partition:
+// kind ('i' index, 't' trigger), name
+inline const QString kFromParent = QStringLiteral(R"(select 'i', ic.relname::text from pg_index i join pg_class ic on ic.oid = i.indexrelid
+ where i.indrelid = $REL and exists (select 1 from pg_inherits h where h.inhrelid = i.indexrelid)
+union all
+select 't', t.tgname::text from pg_trigger t
+ where t.tgrelid = $REL and coalesce((to_jsonb(t) ->> 'tgparentid')::oid, 0) <> 0)");
 
 // name, type, not null, default or generation expression, identity, generated, collation when not
 // the type's, comment, serial type (a default drawing from the column's own sequence), key position,
