@@ -8,7 +8,8 @@ namespace db::postgres_sql {
 // type, type, owner, owner, pattern -> type, owner, name, status
 inline const QString kObjects = QStringLiteral(R"(select type, owner, name, status from (
  select case c.relkind when 'v' then 'VIEW' when 'm' then 'MATERIALIZED VIEW' when 'i' then 'INDEX' when 'I' then 'INDEX'
-   when 'S' then 'SEQUENCE' else 'TABLE' end as type, n.nspname::text as owner, c.relname::text as name, 'VALID' as status
+   when 'S' then 'SEQUENCE' else 'TABLE' end as type, n.nspname::text as owner, c.relname::text as name,
+   case when exists (select 1 from pg_index x where x.indexrelid = c.oid and not x.indisvalid) then 'INVALID' else 'VALID' end as status
  from pg_class c join pg_namespace n on n.oid = c.relnamespace
  where c.relkind in ('r', 'p', 'f', 'v', 'm', 'i', 'I', 'S')
  union all

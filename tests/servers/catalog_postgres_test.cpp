@@ -225,9 +225,13 @@ TEST_F(PostgresCatalogTest, ObjectsByTypeOwnerAndPattern) {
                   c.expected)
             << c.type << " " << c.pattern;
 
-    const auto statuses = catalog_->objects(*conn_, QStringLiteral("TRIGGER"), QStringLiteral("kc"), QString());
-    ASSERT_EQ(statuses.size(), 1u);
-    EXPECT_EQ(statuses[0].status, QStringLiteral("DISABLED"));
+    // A disabled trigger, and an index whose build failed half way, say so.
+    run("insert into orders values (1, 'same'), (2, 'same')");
+    EXPECT_FALSE(conn_->execute(QStringLiteral("create unique index concurrently orders_note_unique on orders(note)")));
+    QStringList statuses;
+    for (const CatalogObject& o : catalog_->objects(*conn_, QString(), QStringLiteral("kc"), QString()))
+        if (o.status != u"VALID") statuses << o.name + u' ' + o.status;
+    EXPECT_EQ(Lines(statuses), Lines({QStringLiteral("orders_note_unique INVALID"), QStringLiteral("orders_touch DISABLED")}));
 
     const QStringList everywhere = Listed(catalog_->objects(*conn_, QStringLiteral("TABLE"), QStringLiteral("*"), QString()));
     EXPECT_TRUE(everywhere.contains(QStringLiteral("TABLE kc.orders")));
