@@ -560,8 +560,16 @@ std::vector<CompileError> PostgresCatalog::compile(Connection& c, const QString&
     Q_UNUSED(name);
     const QString t = type.toUpper();
     if (t != u"VIEW" && t != u"FUNCTION" && t != u"PROCEDURE" && t != u"TRIGGER") notAvailable(QStringLiteral("Compile of ") + type);
+    // One object per compile: a statement behind it would run unasked, and on every retry of
+    // the error's place.
+    QString single = text;
+    while (!single.isEmpty() && (single.back().isSpace() || single.back() == u';')) single.chop(1);
+    if (const int end = StatementEnd(single); end >= 0) {
+        const int line = single.left(end).count(u'\n') + 1;
+        return {{line, end - int(single.lastIndexOf(u'\n', end - 1) + 1) + 1, QStringLiteral("Only one statement can be compiled at a time.")}};
+    }
     int insertedAt = -1;
-    const QString statement = OrReplace(text, &insertedAt);
+    const QString statement = OrReplace(single, &insertedAt);
     const QString schema = owner.isEmpty() ? Text(Rows(c, QStringLiteral("select current_schema()")).at(0).at(0)) : owner;
     SchemaScope scope(c, schema);
     // Inside the caller's transaction a savepoint keeps a failure from ending it; outside one

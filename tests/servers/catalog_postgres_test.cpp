@@ -531,6 +531,11 @@ TEST_F(PostgresCatalogTest, CompileListsErrorsAtTheirLineAndKeepsTheOldRoutine) 
     ASSERT_EQ(procedure.size(), 1u);
     EXPECT_EQ(procedure[0].line, 5) << procedure[0].text.toStdString();
     EXPECT_THROW(compile(QStringLiteral("TABLE"), QStringLiteral("create table x(id integer)")), RaisedError);
+    const auto second = compile(QStringLiteral("VIEW"), QStringLiteral("create view order_notes as select note from orders;\ndrop table orders;\n"));
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].text, QStringLiteral("Only one statement can be compiled at a time."));
+    EXPECT_EQ(second[0].line, 1);
+    EXPECT_EQ(rows("select count(*) from kc.orders"), QStringList{QStringLiteral("0")}) << "the table is still there";
 
     // The words put in after CREATE move no error's line or column.
     const auto header = compile(QStringLiteral("FUNCTION"), QStringLiteral("create\nfunction f(a integer) returns int languag sql as 'select 1'"));
