@@ -1,9 +1,61 @@
 #include "db/catalog.h"
 #include "db/catalog_maria_words.h"
+#include "db/query.h"
+#include "db/recordset.h"
 #include <QRegularExpression>
+#include <map>
 
 namespace db {
 namespace {
+
+// The databases of the server itself, left out of "every owner".
+const QString kSystemDatabases = QStringLiteral("('information_schema','mysql','performance_schema','sys')");
+
+// Rows of a query with text parameters; nothing when the server refused it.
+std::unique_ptr<Recordset> TryRows(Connection& c, const QString& sql, const QStringList& parameters = {}) {
+    RecordsetOptions options;
+    options.lockType = LockType::ReadOnly;
+    for (const QString& value : parameters) {
+        Parameter p;
+        p.value = value;
+        options.parameters.push_back(p);
+    }
+    return c.openRecordset(sql, options);
+}
+
+// The same, raising the server's error.
+std::unique_ptr<Recordset> Rows(Connection& c, const QString& sql, const QStringList& parameters = {}) {
+    std::unique_ptr<Recordset> rs = TryRows(c, sql, parameters);
+    if (!rs) RaiseConnectionError(c);
+    return rs;
+}
+
+QString Text(const Recordset& rs, const char* field) { return rs.value(QString::fromLatin1(field)).toString(); }
+QString Text(const Recordset& rs, int field) { return rs.value(field).toString(); }
+bool Has(const Recordset& rs, const char* field) { return rs.fieldIndex(QString::fromLatin1(field)) >= 0; }
+
+// The current database, or the owner given.
+QString OwnerOrCurrent(Connection& c, const QString& owner) {
+    if (!owner.isEmpty()) return owner;
+    auto rs = Rows(c, QStringLiteral("select database()"));
+    return rs->eof() ? QString() : Text(*rs, 0);
+}
+
+// A DEFINER clause names an account of the server the text came from; without it the text runs
+// anywhere and its objects belong to whoever runs it.
+QString WithoutDefiner(const QString& createText) {
+    static const QRegularExpression definer(
+        QStringLiteral("^(\\s*CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:ALGORITHM\\s*=\\s*\\w+\\s+)?)DEFINER\\s*=\\s*"
+                       "(?:`(?:[^`]|``)*`|'(?:[^'\\\\]|''|\\\\.)*'|CURRENT_USER(?:\\s*\\(\\s*\\))?|[\\w.%-]+)"
+                       "(?:\\s*@\\s*(?:`(?:[^`]|``)*`|'(?:[^'\\\\]|''|\\\\.)*'|[\\w.%:-]+))?\\s+"),
+        QRegularExpression::CaseInsensitiveOption);
+    return QString(createText).replace(definer, QStringLiteral("\\1"));
+}
+
+// InnoDB reads RESTRICT as NO ACTION and reports it for a key that names no action.
+QString RuleWord(const QString& rule) {
+    return rule == QLatin1String("RESTRICT") || rule == QLatin1String("NO ACTION") ? QString() : rule;
+}
 
 class MariaCatalog : public Catalog {
 public:
@@ -17,7 +69,271 @@ public:
 
     // Unquoted names keep their case: table names are case-sensitive on Linux.
     QString foldName(const QString& typed) const override { return typed; }
+
+    std::vector<CatalogObject> objects(Connection& c, const QString& type, const QString& owner,
+                                       const QString& namePattern) const override;
+    std::optional<CatalogTable> table(Connection& c, const QString& owner, const QString& name) const override;
+    QString tableDdl(Connection& c, const QString& owner, const QString& name) const override;
+
+private:
+    // SHOW CREATE TRIGGER's statement, without its definer.
+    QString triggerDdl(Connection& c, const QString& owner, const QString& name) const;
 };
+
+std::vector<CatalogObject> MariaCatalog::objects(Connection& c, const QString& type, const QString& owner,
+                                                 const QString& namePattern) const {
+    const QString pattern = namePattern.isEmpty() ? QStringLiteral("%") : namePattern;
+    QStringList parts;
+    QStringList parameters;
+    // Each part filters its own owner column and name column with the same two values.
+    const auto add = [&](const QString& select, const QString& ownerColumn, const QString& nameColumn) {
+        QString where;
+        if (owner == QLatin1String("*")) {
+            where = ownerColumn + QStringLiteral(" not in ") + kSystemDatabases;
+        } else if (owner.isEmpty()) {
+            where = ownerColumn + QStringLiteral(" = database()");
+        } else {
+            where = ownerColumn + QStringLiteral(" = ?");
+            parameters << owner;
+        }
+        parts << select + (select.contains(QLatin1String(" where ")) ? QStringLiteral(" and ") : QStringLiteral(" where ")) + where +
+                     QStringLiteral(" and ") + nameColumn + QStringLiteral(" like ?");
+        parameters << pattern;
+    };
+    const auto wanted = [&](const char* word) { return type.isEmpty() || type == QLatin1String(word); };
+    // Tables, system-versioned tables, views and sequences share information_schema.tables.
+    QStringList tableTypes;
+    if (wanted("TABLE")) tableTypes << QStringLiteral("'BASE TABLE'") << QStringLiteral("'SYSTEM VERSIONED'");
+    if (wanted("VIEW")) tableTypes << QStringLiteral("'VIEW'");
+    if (wanted("SEQUENCE")) tableTypes << QStringLiteral("'SEQUENCE'");
+    if (!tableTypes.isEmpty())
+        add(QStringLiteral("select case table_type when 'VIEW' then 'VIEW' when 'SEQUENCE' then 'SEQUENCE' else 'TABLE' end as otype,"
+                           " table_schema as oowner, table_name as oname,"
+                           // a view whose tables went reads its error into the comment
+                           " case when table_type = 'VIEW' and table_comment <> 'VIEW' then 'INVALID' else 'VALID' end as ostatus,"
+                           " create_time as ocreated, update_time as ochanged from information_schema.tables where table_type in (") +
+                tableTypes.join(u',') + QLatin1Char(')'),
+            QStringLiteral("table_schema"), QStringLiteral("table_name"));
+    // Every table's primary key is called PRIMARY: listed, it would only repeat the table names.
+    if (wanted("INDEX"))
+        add(QStringLiteral("select distinct 'INDEX', table_schema, index_name, 'VALID', cast(null as datetime), cast(null as datetime)"
+                           " from information_schema.statistics where index_name <> 'PRIMARY'"),
+            QStringLiteral("table_schema"), QStringLiteral("index_name"));
+    QStringList routineTypes;
+    if (wanted("PROCEDURE")) routineTypes << QStringLiteral("'PROCEDURE'");
+    if (wanted("FUNCTION")) routineTypes << QStringLiteral("'FUNCTION'");
+    if (!routineTypes.isEmpty())
+        add(QStringLiteral("select routine_type, routine_schema, routine_name, 'VALID', created, last_altered"
+                           " from information_schema.routines where routine_type in (") +
+                routineTypes.join(u',') + QLatin1Char(')'),
+            QStringLiteral("routine_schema"), QStringLiteral("routine_name"));
+    if (wanted("TRIGGER"))
+        add(QStringLiteral("select 'TRIGGER', trigger_schema, trigger_name, 'VALID', created, cast(null as datetime) from information_schema.triggers"),
+            QStringLiteral("trigger_schema"), QStringLiteral("trigger_name"));
+
+    std::vector<CatalogObject> out;
+    if (parts.isEmpty()) return out;  // a type the engine does not have
+    auto rs = Rows(c, parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by 1, 3, 2"), parameters);
+    for (; !rs->eof(); rs->moveNext()) {
+        CatalogObject o;
+        o.type = Text(*rs, 0);
+        o.owner = Text(*rs, 1);
+        o.name = Text(*rs, 2);
+        o.status = Text(*rs, 3);
+        o.created = rs->value(4).toDateTime();
+        o.lastChanged = rs->value(5).toDateTime();
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+std::optional<CatalogTable> MariaCatalog::table(Connection& c, const QString& givenOwner, const QString& name) const {
+    const QString owner = OwnerOrCurrent(c, givenOwner);
+    const QStringList key{owner, name};
+    auto head = Rows(c, QStringLiteral("select table_type, table_comment, engine, table_collation, create_options"
+                                       " from information_schema.tables where table_schema = ? and table_name = ?"),
+                     key);
+    if (head->eof()) return std::nullopt;
+    CatalogTable t;
+    t.owner = owner;
+    t.name = name;
+    const bool view = Text(*head, "table_type") == QLatin1String("VIEW");
+    const QString tableCollation = Text(*head, "table_collation");
+    if (view) {
+        t.type = QStringLiteral("VIEW");
+    } else {
+        t.comment = Text(*head, "table_comment");
+        if (!Text(*head, "engine").isEmpty()) t.options << QStringLiteral("ENGINE=") + Text(*head, "engine");
+        if (!tableCollation.isEmpty()) t.options << QStringLiteral("COLLATE=") + tableCollation;
+        for (const QString& option : Text(*head, "create_options").split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype eq = option.indexOf(u'=');
+            t.options << (eq < 0 ? option.toUpper() : option.left(eq).toUpper() + option.mid(eq));
+        }
+    }
+
+    // Key columns of every constraint: the primary key's places, unique and foreign key columns.
+    struct KeyColumn {
+        QString column, refOwner, refTable, refColumn;
+    };
+    std::map<QString, std::vector<KeyColumn>> keyColumns;
+    QStringList keyOrder;
+    auto kcu = Rows(c, QStringLiteral("select constraint_name, column_name, referenced_table_schema, referenced_table_name,"
+                                      " referenced_column_name from information_schema.key_column_usage"
+                                      " where table_schema = ? and table_name = ? order by constraint_name, ordinal_position"),
+                    key);
+    for (; !kcu->eof(); kcu->moveNext()) {
+        const QString constraint = Text(*kcu, 0);
+        if (!keyColumns.count(constraint)) keyOrder << constraint;
+        keyColumns[constraint].push_back({Text(*kcu, 1), Text(*kcu, 2), Text(*kcu, 3), Text(*kcu, 4)});
+    }
+    const auto keyPlace = [&](const QString& column) {
+        const auto it = keyColumns.find(QStringLiteral("PRIMARY"));
+        if (it == keyColumns.end()) return 0;
+        for (size_t i = 0; i < it->second.size(); ++i)
+            if (it->second[i].column == column) return int(i) + 1;
+        return 0;
+    };
+
+    auto cols = Rows(c, QStringLiteral("select * from information_schema.columns where table_schema = ? and table_name = ?"
+                                       " order by ordinal_position"),
+                     key);
+    for (; !cols->eof(); cols->moveNext()) {
+        CatalogColumn col;
+        col.name = Text(*cols, "column_name");
+        col.type = Text(*cols, "column_type");
+        col.notNull = Text(*cols, "is_nullable") == QLatin1String("NO");
+        const QString extra = Text(*cols, "extra");
+        const QVariant expression = cols->value(QStringLiteral("generation_expression"));
+        if (expression.isValid() && !expression.toString().isEmpty()) {
+            col.generated = expression.toString();
+            col.generatedStored = extra.contains(QLatin1String("STORED"), Qt::CaseInsensitive);
+        } else {
+            // A column without a default reads back as the text NULL.
+            const QVariant defaultValue = cols->value(QStringLiteral("column_default"));
+            if (defaultValue.isValid() && defaultValue.toString() != QLatin1String("NULL")) col.defaultText = defaultValue.toString();
+        }
+        col.keyPosition = keyPlace(col.name);
+        col.autoIncrement = extra.contains(QLatin1String("auto_increment"), Qt::CaseInsensitive);
+        const QString collation = Text(*cols, "collation_name");
+        if (!view && collation != tableCollation) col.collation = collation;
+        col.comment = Text(*cols, "column_comment");
+        t.columns.push_back(std::move(col));
+    }
+    if (view) return t;
+
+    std::map<QString, std::pair<QString, QString>> rules;  // constraint: delete, update
+    auto refs = Rows(c, QStringLiteral("select constraint_name, delete_rule, update_rule from information_schema.referential_constraints"
+                                       " where constraint_schema = ? and table_name = ?"),
+                     key);
+    for (; !refs->eof(); refs->moveNext()) rules[Text(*refs, 0)] = {RuleWord(Text(*refs, 1)), RuleWord(Text(*refs, 2))};
+    std::map<QString, QString> constraintTypes;
+    auto types = Rows(c, QStringLiteral("select constraint_name, constraint_type from information_schema.table_constraints"
+                                        " where table_schema = ? and table_name = ?"),
+                      key);
+    for (; !types->eof(); types->moveNext()) constraintTypes[Text(*types, 0)] = Text(*types, 1);
+    for (const QString& constraint : keyOrder) {
+        const auto& columns = keyColumns[constraint];
+        const QString kind = constraintTypes[constraint];
+        if (kind == QLatin1String("FOREIGN KEY")) {
+            CatalogForeignKey fk;
+            fk.name = constraint;
+            fk.refOwner = columns.front().refOwner;
+            fk.refTable = columns.front().refTable;
+            for (const KeyColumn& k : columns) {
+                fk.columns << k.column;
+                fk.refColumns << k.refColumn;
+            }
+            std::tie(fk.onDelete, fk.onUpdate) = rules[constraint];
+            t.foreignKeys.push_back(std::move(fk));
+        } else if (kind == QLatin1String("UNIQUE")) {
+            QStringList unique;
+            for (const KeyColumn& k : columns) unique << k.column;
+            t.uniqueKeys.push_back(unique);
+        }
+    }
+
+    // Check constraints name their table here; a column's own check is named after the column.
+    auto checks = TryRows(c, QStringLiteral("select constraint_name, check_clause from information_schema.check_constraints"
+                                            " where constraint_schema = ? and table_name = ? order by constraint_name"),
+                          key);
+    if (!checks)  // MySQL: the table is known through table_constraints only
+        checks = Rows(c, QStringLiteral("select cc.constraint_name, cc.check_clause from information_schema.check_constraints cc"
+                                        " join information_schema.table_constraints tc on tc.constraint_schema = cc.constraint_schema"
+                                        " and tc.constraint_name = cc.constraint_name and tc.constraint_type = 'CHECK'"
+                                        " where tc.table_schema = ? and tc.table_name = ? order by cc.constraint_name"),
+                      key);
+    for (; !checks->eof(); checks->moveNext()) t.checks.push_back({Text(*checks, 0), Text(*checks, 1)});
+
+    auto stats = Rows(c, QStringLiteral("select * from information_schema.statistics where table_schema = ? and table_name = ?"
+                                        " order by index_name <> 'PRIMARY', index_name, seq_in_index"),
+                      key);
+    QStringList kinds;                 // per index: BTREE, FULLTEXT, SPATIAL, HASH
+    std::vector<QStringList> ddlParts;  // per index: its key parts as the DDL writes them
+    for (; !stats->eof(); stats->moveNext()) {
+        const QString indexName = Text(*stats, "index_name");
+        if (t.indexes.empty() || t.indexes.back().name != indexName) {
+            CatalogIndex index;
+            index.name = indexName;
+            index.unique = stats->value(QStringLiteral("non_unique")).toLongLong() == 0;
+            index.primaryKey = indexName == QLatin1String("PRIMARY");
+            index.fromConstraint = index.primaryKey || constraintTypes[indexName] == QLatin1String("UNIQUE");
+            t.indexes.push_back(std::move(index));
+            kinds << Text(*stats, "index_type");
+            ddlParts.emplace_back();
+        }
+        // MySQL's functional key parts have an expression instead of a column.
+        QString part = Text(*stats, "column_name");
+        QString quotedPart = quoteIdentifier(part);
+        if (part.isEmpty() && Has(*stats, "expression")) {
+            part = Text(*stats, "expression");
+            quotedPart = QLatin1Char('(') + part + QLatin1Char(')');
+        }
+        const QString prefix = Text(*stats, "sub_part");
+        QString suffix = prefix.isEmpty() ? QString() : QLatin1Char('(') + prefix + QLatin1Char(')');
+        if (Text(*stats, "collation") == QLatin1String("D")) suffix += QStringLiteral(" DESC");
+        t.indexes.back().columns << part + suffix;
+        ddlParts.back() << quotedPart + suffix;
+    }
+    // Unique keys are indexes here: their DDL is given too, as CREATE UNIQUE INDEX makes the same key.
+    for (size_t i = 0; i < t.indexes.size(); ++i) {
+        CatalogIndex& index = t.indexes[i];
+        if (index.primaryKey) continue;
+        QString word = index.unique ? QStringLiteral("UNIQUE ") : QString();
+        if (kinds[qsizetype(i)] == QLatin1String("FULLTEXT") || kinds[qsizetype(i)] == QLatin1String("SPATIAL"))
+            word = kinds[qsizetype(i)] + QLatin1Char(' ');
+        index.ddl = QStringLiteral("CREATE ") + word + QStringLiteral("INDEX ") + quoteIdentifier(index.name) + QStringLiteral(" ON ") +
+                    quoteIdentifier(name) + QStringLiteral(" (") + ddlParts[i].join(QStringLiteral(", ")) + QStringLiteral(");");
+    }
+
+    auto triggers = Rows(c, QStringLiteral("select trigger_name from information_schema.triggers where event_object_schema = ?"
+                                           " and event_object_table = ? order by action_timing, event_manipulation, action_order"),
+                         key);
+    QStringList triggerNames;
+    for (; !triggers->eof(); triggers->moveNext()) triggerNames << Text(*triggers, 0);
+    for (const QString& trigger : triggerNames) t.triggers.push_back({trigger, triggerDdl(c, owner, trigger)});
+    return t;
+}
+
+QString MariaCatalog::triggerDdl(Connection& c, const QString& owner, const QString& name) const {
+    auto rs = Rows(c, QStringLiteral("show create trigger ") + qualified(owner, name));
+    if (rs->eof()) return {};
+    return WithoutDefiner(Text(*rs, 2));
+}
+
+QString MariaCatalog::tableDdl(Connection& c, const QString& givenOwner, const QString& name) const {
+    const QString owner = OwnerOrCurrent(c, givenOwner);
+    // The engine's own text holds the columns, keys, foreign keys, checks, indexes and options.
+    auto rs = Rows(c, QStringLiteral("show create table ") + qualified(owner, name));
+    if (rs->eof()) RaiseConnectionError(c);
+    QStringList statements{Text(*rs, 1) + QLatin1Char(';')};
+    auto triggers = Rows(c, QStringLiteral("select trigger_name from information_schema.triggers where event_object_schema = ?"
+                                           " and event_object_table = ? order by action_timing, event_manipulation, action_order"),
+                         {owner, name});
+    QStringList triggerNames;
+    for (; !triggers->eof(); triggers->moveNext()) triggerNames << Text(*triggers, 0);
+    for (const QString& trigger : triggerNames) statements << triggerDdl(c, owner, trigger) + QLatin1Char(';');
+    return statements.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
+}
 
 }  // namespace
 

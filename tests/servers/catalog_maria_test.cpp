@@ -18,6 +18,34 @@ const QString kCopyDb = QStringLiteral("kv_maria_copy");
 
 std::string S(const QString& text) { return text.toStdString(); }
 
+// Names that need quoting, reserved words, composite keys, foreign keys with actions, defaults,
+// checks, unique keys, descending, prefix and full-text indexes, generated columns, triggers.
+const char* const kSchema[] = {
+    "use kv_maria",
+    "create table customers (id int primary key, name varchar(40) not null, unique key uq_name (name)) comment 'who buys'",
+    "create table `order items` (order_id int not null, line int not null,"
+    " `group` varchar(20) collate utf8mb4_bin default 'misc' comment 'shelf', customer_id int,"
+    " amount decimal(10,2) not null default 0.00, qty int check (qty > 0),"
+    " total decimal(12,2) as (amount * qty) stored, half int as (qty div 2) virtual,"
+    " noted datetime default current_timestamp on update current_timestamp,"
+    " primary key (order_id, line),"
+    " constraint fk_customer foreign key (customer_id) references customers (id) on delete set null on update cascade,"
+    " constraint ck_amount check (amount >= 0), unique key uq_line (order_id, `group`),"
+    " key ix_desc (amount desc, `group`(5)), fulltext key ft_group (`group`)) comment 'lines of an order'",
+    "create table `select` (id int auto_increment primary key, `from` int,"
+    " constraint `fk from` foreign key (`from`) references customers (id) on delete cascade) auto_increment = 50",
+    "create table orders (id int primary key, id_customer int)",
+    "create table gone (id int)",
+    "create view v_big as select order_id, amount from `order items` where amount > 100",
+    "create view v_broken as select id from gone",
+    "drop table gone",
+    "create trigger trg_items before insert on `order items` for each row set new.`group` = lower(new.`group`)",
+    "create trigger `trg gone` after delete on customers for each row\nbegin\n  delete from orders where id_customer = old.id;\nend",
+    "create procedure p_touch(in n int)\nbegin\n  update orders set id_customer = n where id = n;\nend",
+    "create function f_double(x int) returns int deterministic return x * 2",
+    "create sequence s_ids",
+};
+
 class MariaCatalogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -37,6 +65,20 @@ protected:
             root_->execute(QStringLiteral("create database ") + db + QStringLiteral(" character set utf8mb4"));
             for (const char* host : {"127.0.0.1", "localhost"})
                 root_->execute(QStringLiteral("grant all on %1.* to '%2'@'%3'").arg(db, server_->user(), QLatin1String(host)));
+        }
+        // The objects every test reads, made once by the test login.
+        auto c = CreateOdbcConnection();
+        if (!c->open(server_->connectionString(), server_->user(), server_->password())) {
+            rootError_ = c->errorText();
+            root_.reset();
+            return;
+        }
+        for (const char* sql : kSchema) {
+            if (!c->execute(QString::fromUtf8(sql))) {
+                rootError_ = QString::fromUtf8(sql) + QStringLiteral(": ") + c->errorText();
+                root_.reset();
+                return;
+            }
         }
     }
     static void TearDownTestSuite() { root_.reset(); }
@@ -121,4 +163,51 @@ TEST_F(MariaCatalogTest, EveryKeywordOfTheServerWorksAsAName) {
             refused << word + QStringLiteral(": ") + conn_->errorText();
     }
     EXPECT_TRUE(refused.isEmpty()) << S(refused.join(u'\n'));
+}
+
+TEST_F(MariaCatalogTest, ObjectsByTypeOwnerAndPattern) {
+    const struct {
+        const char* type;
+        QString owner;
+        const char* pattern;
+        const char* expected;  // type owner.name status; ...
+    } cases[] = {
+        {"TABLE", QString(), "", "TABLE kv_maria.customers VALID; TABLE kv_maria.order items VALID; TABLE kv_maria.orders VALID;"
+                                 " TABLE kv_maria.select VALID"},
+        {"VIEW", QString(), "v%", "VIEW kv_maria.v_big VALID; VIEW kv_maria.v_broken INVALID"},
+        {"INDEX", QString(), "%", "INDEX kv_maria.fk from VALID; INDEX kv_maria.fk_customer VALID; INDEX kv_maria.ft_group VALID;"
+                                  " INDEX kv_maria.ix_desc VALID; INDEX kv_maria.uq_line VALID; INDEX kv_maria.uq_name VALID"},
+        {"PROCEDURE", QString(), "%", "PROCEDURE kv_maria.p_touch VALID"},
+        {"FUNCTION", QString(), "", "FUNCTION kv_maria.f_double VALID"},
+        {"TRIGGER", QString(), "trg%", "TRIGGER kv_maria.trg gone VALID; TRIGGER kv_maria.trg_items VALID"},
+        {"SEQUENCE", QString(), "", "SEQUENCE kv_maria.s_ids VALID"},
+        {"", QString(), "%o%", "FUNCTION kv_maria.f_double VALID; INDEX kv_maria.fk from VALID; INDEX kv_maria.fk_customer VALID;"
+                               " INDEX kv_maria.ft_group VALID; PROCEDURE kv_maria.p_touch VALID; TABLE kv_maria.customers VALID;"
+                               " TABLE kv_maria.order items VALID; TABLE kv_maria.orders VALID; TRIGGER kv_maria.trg gone VALID;"
+                               " VIEW kv_maria.v_broken INVALID"},
+        {"SYNONYM", QString(), "", ""},
+        {"TABLE", QStringLiteral("kv_maria_nothing"), "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.pattern);
+        QStringList got;
+        for (const CatalogObject& o : catalog_->objects(*conn_, QString::fromLatin1(c.type), c.owner, QString::fromLatin1(c.pattern)))
+            got << o.type + u' ' + o.owner + u'.' + o.name + u' ' + o.status;
+        EXPECT_EQ(S(got.join(QStringLiteral("; "))), c.expected);
+    }
+
+    // Another database by name, and every database, from a connection whose current one is not it.
+    auto other = CreateOdbcConnection();
+    ASSERT_TRUE(other->open(server_->connectionString(), server_->user(), server_->password()));
+    const auto named = catalog_->objects(*other, QStringLiteral("TABLE"), kDb, QStringLiteral("cust%"));
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(S(named[0].name), "customers");
+    EXPECT_TRUE(named[0].created.isValid());
+    bool seen = false;
+    for (const CatalogObject& o : catalog_->objects(*other, QString(), QStringLiteral("*"), QStringLiteral("%"))) {
+        EXPECT_NE(S(o.owner), "mysql");
+        EXPECT_NE(S(o.owner), "information_schema");
+        seen = seen || (o.owner == kDb && o.name == QLatin1String("order items"));
+    }
+    EXPECT_TRUE(seen);
 }
