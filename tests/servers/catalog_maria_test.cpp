@@ -211,3 +211,108 @@ TEST_F(MariaCatalogTest, ObjectsByTypeOwnerAndPattern) {
     }
     EXPECT_TRUE(seen);
 }
+
+namespace {
+
+// Everything table() says, one line per fact, with the table's own database written as "~" so
+// that a copy in another database reads the same.
+QString Facts(const CatalogTable& t) {
+    const auto own = [&](const QString& owner) { return owner == t.owner ? QStringLiteral("~") : owner; };
+    QStringList lines{QStringLiteral("%1 %2 comment=%3 options=%4 pk=%5").arg(t.type, t.name, t.comment, t.options.join(u' '), t.primaryKeyName)};
+    for (const CatalogColumn& c : t.columns)
+        lines << QStringLiteral("column %1 %2 notnull=%3 default=%4 key=%5 generated=%6 stored=%7 auto=%8 collation=%9 comment=%10")
+                     .arg(c.name, c.type)
+                     .arg(c.notNull)
+                     .arg(c.defaultText)
+                     .arg(c.keyPosition)
+                     .arg(c.generated)
+                     .arg(c.generatedStored)
+                     .arg(c.autoIncrement)
+                     .arg(c.collation, c.comment);
+    for (const CatalogForeignKey& fk : t.foreignKeys)
+        lines << QStringLiteral("fk %1 (%2) -> %3.%4 (%5) delete=%6 update=%7")
+                     .arg(fk.name, fk.columns.join(u','), own(fk.refOwner), fk.refTable, fk.refColumns.join(u','), fk.onDelete, fk.onUpdate);
+    for (const QStringList& u : t.uniqueKeys) lines << QStringLiteral("unique (%1)").arg(u.join(u','));
+    for (const CatalogCheck& c : t.checks) lines << QStringLiteral("check %1: %2").arg(c.name, c.expression);
+    for (const CatalogIndex& i : t.indexes)
+        lines << QStringLiteral("index %1 unique=%2 primary=%3 constraint=%4 (%5) where=%6 ddl=%7")
+                     .arg(i.name)
+                     .arg(i.unique)
+                     .arg(i.primaryKey)
+                     .arg(i.fromConstraint)
+                     .arg(i.columns.join(u','), i.where, i.ddl);
+    for (const CatalogTrigger& tr : t.triggers) lines << QStringLiteral("trigger %1: %2").arg(tr.name, tr.ddl);
+    return lines.join(u'\n');
+}
+
+}  // namespace
+
+TEST_F(MariaCatalogTest, TableReadsEveryPartOfTheDefinition) {
+    const auto t = catalog_->table(*conn_, QString(), QStringLiteral("order items"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(S(Facts(*t)),
+              "TABLE order items comment=lines of an order options=ENGINE=InnoDB COLLATE=utf8mb4_general_ci pk=\n"
+              "column order_id int(11) notnull=1 default= key=1 generated= stored=0 auto=0 collation= comment=\n"
+              "column line int(11) notnull=1 default= key=2 generated= stored=0 auto=0 collation= comment=\n"
+              "column group varchar(20) notnull=0 default='misc' key=0 generated= stored=0 auto=0 collation=utf8mb4_bin comment=shelf\n"
+              "column customer_id int(11) notnull=0 default= key=0 generated= stored=0 auto=0 collation= comment=\n"
+              "column amount decimal(10,2) notnull=1 default=0.00 key=0 generated= stored=0 auto=0 collation= comment=\n"
+              "column qty int(11) notnull=0 default= key=0 generated= stored=0 auto=0 collation= comment=\n"
+              "column total decimal(12,2) notnull=0 default= key=0 generated=`amount` * `qty` stored=1 auto=0 collation= comment=\n"
+              "column half int(11) notnull=0 default= key=0 generated=`qty` DIV 2 stored=0 auto=0 collation= comment=\n"
+              "column noted datetime notnull=0 default=current_timestamp() key=0 generated= stored=0 auto=0 collation= comment=\n"
+              "fk fk_customer (customer_id) -> ~.customers (id) delete=SET NULL update=CASCADE\n"
+              "unique (order_id,group)\n"
+              "check ck_amount: `amount` >= 0\n"
+              "check qty: `qty` > 0\n"
+              "index PRIMARY unique=1 primary=1 constraint=1 (order_id,line) where= ddl=\n"
+              "index fk_customer unique=0 primary=0 constraint=0 (customer_id) where= ddl=CREATE INDEX fk_customer ON `order items` (customer_id);\n"
+              "index ft_group unique=0 primary=0 constraint=0 (group) where= ddl=CREATE FULLTEXT INDEX ft_group ON `order items` (`group`);\n"
+              "index ix_desc unique=0 primary=0 constraint=0 (amount DESC,group(5)) where= ddl=CREATE INDEX ix_desc ON `order items` (amount DESC, `group`(5));\n"
+              "index uq_line unique=1 primary=0 constraint=1 (order_id,group) where= ddl=CREATE UNIQUE INDEX uq_line ON `order items` (order_id, `group`);\n"
+              "trigger trg_items: CREATE trigger trg_items before insert on `order items` for each row set new.`group` = lower(new.`group`)");
+
+    const auto auto_ = catalog_->table(*conn_, kDb, QStringLiteral("select"));
+    ASSERT_TRUE(auto_);
+    ASSERT_EQ(auto_->columns.size(), 2u);
+    EXPECT_TRUE(auto_->columns[0].autoIncrement);
+    ASSERT_EQ(auto_->foreignKeys.size(), 1u);
+    EXPECT_EQ(S(auto_->foreignKeys[0].name), "fk from");
+    EXPECT_EQ(S(auto_->foreignKeys[0].onDelete), "CASCADE");
+    EXPECT_EQ(S(auto_->foreignKeys[0].onUpdate), "");
+
+    const auto view = catalog_->table(*conn_, QString(), QStringLiteral("v_big"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(S(view->type), "VIEW");
+    ASSERT_EQ(view->columns.size(), 2u);
+    EXPECT_EQ(S(view->columns[1].type), "decimal(10,2)");
+
+    EXPECT_FALSE(catalog_->table(*conn_, QString(), QStringLiteral("no_such_table")));
+    EXPECT_FALSE(catalog_->table(*conn_, QString(), QStringLiteral("ORDERS"))) << "names are case-sensitive";
+}
+
+TEST_F(MariaCatalogTest, PrintedDdlRecreatesTheTablesInAnEmptyDatabase) {
+    // Parents first: the copy's foreign keys need their tables.
+    const QStringList tables{QStringLiteral("customers"), QStringLiteral("orders"), QStringLiteral("order items"), QStringLiteral("select")};
+    auto copy = open();
+    ASSERT_TRUE(copy);
+    run(*copy, QStringLiteral("use ") + kCopyDb);
+    ASSERT_TRUE(column(*copy, QStringLiteral("show tables")).isEmpty());
+    for (const QString& table : tables) {
+        const QString ddl = catalog_->tableDdl(*conn_, QString(), table);
+        SCOPED_TRACE(S(ddl));
+        for (QString statement : ddl.split(QStringLiteral(";\n\n"))) {
+            statement = statement.trimmed();
+            if (statement.endsWith(u';')) statement.chop(1);
+            run(*copy, statement);
+        }
+    }
+    for (const QString& table : tables) {
+        SCOPED_TRACE(S(table));
+        const auto original = catalog_->table(*conn_, kDb, table);
+        const auto copied = catalog_->table(*conn_, kCopyDb, table);
+        ASSERT_TRUE(original && copied);
+        EXPECT_EQ(S(Facts(*copied)), S(Facts(*original)));
+    }
+    EXPECT_THROW(catalog_->tableDdl(*conn_, QString(), QStringLiteral("no_such_table")), RaisedError);
+}
