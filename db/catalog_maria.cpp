@@ -2,8 +2,11 @@
 #include "db/catalog_maria_words.h"
 #include "db/query.h"
 #include "db/recordset.h"
+#include "foundation/error.h"
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace db {
 namespace {
@@ -52,6 +55,64 @@ QString WithoutDefiner(const QString& createText) {
     return QString(createText).replace(definer, QStringLiteral("\\1"));
 }
 
+// Stored code with its comments and string literals blanked out, so that a name is found only
+// where the code uses it. Backticked names stay.
+QString CodeOnly(const QString& text) {
+    QString out = text;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar ch = text[i];
+        qsizetype end = i;
+        if (ch == u'\'' || ch == u'"') {
+            for (end = i + 1; end < n; ++end) {
+                if (text[end] == u'\\') {
+                    ++end;
+                } else if (text[end] == ch) {
+                    if (end + 1 < n && text[end + 1] == ch) {
+                        ++end;
+                    } else {
+                        break;
+                    }
+                }
+            }
+            ++end;
+        } else if (ch == u'#' || (ch == u'-' && text.mid(i, 3) == QLatin1String("-- "))) {
+            end = text.indexOf(u'\n', i);
+            if (end < 0) end = n;
+        } else if (ch == u'/' && i + 1 < n && text[i + 1] == u'*') {
+            end = text.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? n : end + 2;
+        } else if (ch == u'`') {
+            end = text.indexOf(u'`', i + 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        } else {
+            ++i;
+            continue;
+        }
+        for (qsizetype k = i; k < qMin(end, n); ++k)
+            if (out[k] != u'\n') out[k] = u' ';
+        i = end;
+    }
+    return out;
+}
+
+// One name as code may write it: in backticks, or bare unless the word is reserved.
+QString NamePattern(const QString& name) {
+    const QString inQuotes = QStringLiteral("`") + QRegularExpression::escape(QString(name).replace(QStringLiteral("`"), QStringLiteral("``"))) + u'`';
+    if (IsMariaReservedWord(name)) return inQuotes;
+    return QStringLiteral("(?:") + inQuotes + u'|' + QRegularExpression::escape(name) + QStringLiteral("(?![\\w$]))");
+}
+
+// Whether code, whose own database is home, names owner.name as a whole identifier: qualified,
+// or bare when owner is home. Routine names ignore case, table names do not.
+bool Names(const QString& code, const QString& home, const QString& owner, const QString& name, bool ignoreCase) {
+    QString pattern = QStringLiteral("(?<![\\w$`])") + NamePattern(owner) + QStringLiteral("\\s*\\.\\s*") + NamePattern(name);
+    if (owner == home) pattern += QStringLiteral("|(?<![\\w$`.])") + NamePattern(name);
+    const QRegularExpression re(pattern, ignoreCase ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption);
+    return re.match(code).hasMatch();
+}
+
 // InnoDB reads RESTRICT as NO ACTION and reports it for a key that names no action.
 QString RuleWord(const QString& rule) {
     return rule == QLatin1String("RESTRICT") || rule == QLatin1String("NO ACTION") ? QString() : rule;
@@ -74,6 +135,10 @@ public:
                                        const QString& namePattern) const override;
     std::optional<CatalogTable> table(Connection& c, const QString& owner, const QString& name) const override;
     QString tableDdl(Connection& c, const QString& owner, const QString& name) const override;
+
+    std::optional<QString> source(Connection& c, const QString& type, const QString& owner, const QString& name) const override;
+    std::vector<CatalogObject> usedBy(Connection& c, const QString& owner, const QString& name) const override;
+    std::vector<CatalogObject> uses(Connection& c, const QString& owner, const QString& name) const override;
 
 private:
     // SHOW CREATE TRIGGER's statement, without its definer.
@@ -338,5 +403,163 @@ QString MariaCatalog::tableDdl(Connection& c, const QString& givenOwner, const Q
 }  // namespace
 
 std::unique_ptr<Catalog> MakeMariaCatalog() { return std::make_unique<MariaCatalog>(); }
+
+}  // namespace db
+
+namespace db {
+namespace {
+
+// Stored code of the users' databases: views, routines and triggers with their text.
+struct Code {
+    CatalogObject object;
+    QString text;        // comments and strings blanked
+    bool view = false;   // a view's text names everything as `db`.`name`
+    QString table;       // a trigger's table
+};
+
+std::vector<Code> StoredCode(Connection& c) {
+    std::vector<Code> out;
+    const auto read = [&](const QString& sql, bool view, bool trigger) {
+        auto rs = Rows(c, sql);
+        for (; !rs->eof(); rs->moveNext()) {
+            Code code;
+            code.object.type = Text(*rs, 0);
+            code.object.owner = Text(*rs, 1);
+            code.object.name = Text(*rs, 2);
+            code.object.status = QStringLiteral("VALID");
+            code.text = CodeOnly(Text(*rs, 3));
+            code.view = view;
+            if (trigger) code.table = Text(*rs, 4);
+            out.push_back(std::move(code));
+        }
+    };
+    read(QStringLiteral("select 'VIEW', table_schema, table_name, view_definition from information_schema.views"
+                        " where table_schema not in ") + kSystemDatabases,
+         true, false);
+    read(QStringLiteral("select routine_type, routine_schema, routine_name, routine_definition from information_schema.routines"
+                        " where routine_type in ('PROCEDURE', 'FUNCTION') and routine_schema not in ") + kSystemDatabases,
+         false, false);
+    read(QStringLiteral("select 'TRIGGER', trigger_schema, trigger_name, action_statement, event_object_table"
+                        " from information_schema.triggers where trigger_schema not in ") + kSystemDatabases,
+         false, true);
+    return out;
+}
+
+bool CodeNames(const Code& code, const CatalogObject& target) {
+    const bool routine = target.type == QLatin1String("PROCEDURE") || target.type == QLatin1String("FUNCTION");
+    if (code.view) {
+        // Views are stored with every name quoted, tables qualified, their own database's
+        // functions not.
+        const auto quoted = [](const QString& n) { return QLatin1Char('`') + QString(n).replace(QStringLiteral("`"), QStringLiteral("``")) + QLatin1Char('`'); };
+        if (code.text.contains(quoted(target.owner) + QLatin1Char('.') + quoted(target.name))) return true;
+        if (!routine || code.object.owner != target.owner) return false;
+        const QRegularExpression call(QStringLiteral("(?<![.\\w`])") + QRegularExpression::escape(quoted(target.name)) + QStringLiteral("\\s*\\("),
+                                      QRegularExpression::CaseInsensitiveOption);
+        return call.match(code.text).hasMatch();
+    }
+    return Names(code.text, code.object.owner, target.owner, target.name, routine);
+}
+
+void SortObjects(std::vector<CatalogObject>& objects) {
+    std::sort(objects.begin(), objects.end(), [](const CatalogObject& a, const CatalogObject& b) {
+        return std::tie(a.type, a.name, a.owner) < std::tie(b.type, b.name, b.owner);
+    });
+    objects.erase(std::unique(objects.begin(), objects.end(),
+                              [](const CatalogObject& a, const CatalogObject& b) {
+                                  return a.type == b.type && a.owner == b.owner && a.name == b.name;
+                              }),
+                  objects.end());
+}
+
+// What owner.name is: its type, or nothing.
+std::optional<CatalogObject> Find(Connection& c, const QString& owner, const QString& name) {
+    auto rs = Rows(c, QStringLiteral("select case table_type when 'VIEW' then 'VIEW' when 'SEQUENCE' then 'SEQUENCE' else 'TABLE' end"
+                                     " from information_schema.tables where table_schema = ? and table_name = ?"
+                                     " union all select routine_type from information_schema.routines where routine_schema = ? and routine_name = ?"
+                                     " union all select 'TRIGGER' from information_schema.triggers where trigger_schema = ? and trigger_name = ?"),
+                   {owner, name, owner, name, owner, name});
+    if (rs->eof()) return std::nullopt;
+    return CatalogObject{Text(*rs, 0), owner, name, QStringLiteral("VALID"), {}, {}};
+}
+
+}  // namespace
+
+std::optional<QString> MariaCatalog::source(Connection& c, const QString& type, const QString& givenOwner, const QString& name) const {
+    const QString owner = OwnerOrCurrent(c, givenOwner);
+    const std::optional<CatalogObject> found = Find(c, owner, name);
+    if (!found || found->type != type) return std::nullopt;
+    if (type == QLatin1String("TABLE") || type == QLatin1String("SEQUENCE")) return tableDdl(c, owner, name);
+    // The column of SHOW CREATE that holds the text.
+    int column = 2;
+    if (type == QLatin1String("VIEW")) column = 1;
+    auto rs = Rows(c, QStringLiteral("show create ") + type.toLower() + u' ' + qualified(owner, name));
+    if (rs->eof()) return std::nullopt;
+    const QVariant text = rs->value(column);
+    // The server hides a routine's text from who may neither change nor own it.
+    if (!text.isValid())
+        throw RaisedError(int(Error::Generic), engineName(),
+                          QStringLiteral("The text of %1 %2 is not shown to this login.").arg(type.toLower(), qualified(owner, name)));
+    return text.toString();
+}
+
+std::vector<CatalogObject> MariaCatalog::usedBy(Connection& c, const QString& givenOwner, const QString& name) const {
+    const QString owner = OwnerOrCurrent(c, givenOwner);
+    std::vector<CatalogObject> out;
+    const std::optional<CatalogObject> target = Find(c, owner, name);
+    if (!target) return out;
+    for (const Code& code : StoredCode(c)) {
+        if (code.object.owner == owner && code.object.name == name && code.object.type == target->type) continue;
+        const bool onTable = code.object.owner == owner && code.table == name;
+        if (onTable || CodeNames(code, *target)) out.push_back(code.object);
+    }
+    // Other tables' foreign keys.
+    auto fks = Rows(c, QStringLiteral("select distinct constraint_schema, table_name from information_schema.referential_constraints"
+                                      " where unique_constraint_schema = ? and referenced_table_name = ?"),
+                    {owner, name});
+    for (; !fks->eof(); fks->moveNext()) {
+        const CatalogObject referencing{QStringLiteral("TABLE"), Text(*fks, 0), Text(*fks, 1), QStringLiteral("VALID"), {}, {}};
+        if (referencing.owner != owner || referencing.name != name) out.push_back(referencing);
+    }
+    SortObjects(out);
+    return out;
+}
+
+std::vector<CatalogObject> MariaCatalog::uses(Connection& c, const QString& givenOwner, const QString& name) const {
+    const QString owner = OwnerOrCurrent(c, givenOwner);
+    std::vector<CatalogObject> out;
+    const std::optional<CatalogObject> target = Find(c, owner, name);
+    if (!target) return out;
+    if (target->type == QLatin1String("TABLE")) {
+        auto fks = Rows(c, QStringLiteral("select distinct unique_constraint_schema, referenced_table_name"
+                                          " from information_schema.referential_constraints where constraint_schema = ? and table_name = ?"),
+                        {owner, name});
+        for (; !fks->eof(); fks->moveNext()) {
+            const CatalogObject referenced{QStringLiteral("TABLE"), Text(*fks, 0), Text(*fks, 1), QStringLiteral("VALID"), {}, {}};
+            if (referenced.owner != owner || referenced.name != name) out.push_back(referenced);
+        }
+        SortObjects(out);
+        return out;
+    }
+    const std::vector<Code> code = StoredCode(c);
+    const auto own = std::find_if(code.begin(), code.end(), [&](const Code& k) {
+        return k.object.owner == owner && k.object.name == name && k.object.type == target->type;
+    });
+    if (own == code.end()) return out;
+    // Every table, view, sequence and routine the text names.
+    auto candidates = Rows(c, QStringLiteral("select case table_type when 'VIEW' then 'VIEW' when 'SEQUENCE' then 'SEQUENCE' else 'TABLE' end,"
+                                             " table_schema, table_name from information_schema.tables where table_schema not in ") +
+                                  kSystemDatabases +
+                                  QStringLiteral(" union all select routine_type, routine_schema, routine_name from information_schema.routines"
+                                                 " where routine_type in ('PROCEDURE', 'FUNCTION') and routine_schema not in ") +
+                                  kSystemDatabases);
+    for (; !candidates->eof(); candidates->moveNext()) {
+        const CatalogObject candidate{Text(*candidates, 0), Text(*candidates, 1), Text(*candidates, 2), QStringLiteral("VALID"), {}, {}};
+        if (candidate.owner == owner && candidate.name == name) continue;
+        const bool ownTable = !own->table.isEmpty() && candidate.owner == owner && candidate.name == own->table;
+        if (ownTable || CodeNames(*own, candidate)) out.push_back(candidate);
+    }
+    SortObjects(out);
+    return out;
+}
 
 }  // namespace db

@@ -44,6 +44,9 @@ const char* const kSchema[] = {
     "create procedure p_touch(in n int)\nbegin\n  update orders set id_customer = n where id = n;\nend",
     "create function f_double(x int) returns int deterministic return x * 2",
     "create sequence s_ids",
+    "create view v_doubled as select f_double(id) as d from customers",
+    // Names in comments, strings and longer words are no use of the table.
+    "create procedure p_quiet()\nbegin\n  -- orders are not touched here\n  select 'orders' as word, 1 as orders_total;\n  call p_touch(1);\nend",
 };
 
 class MariaCatalogTest : public ::testing::Test {
@@ -174,17 +177,17 @@ TEST_F(MariaCatalogTest, ObjectsByTypeOwnerAndPattern) {
     } cases[] = {
         {"TABLE", QString(), "", "TABLE kv_maria.customers VALID; TABLE kv_maria.order items VALID; TABLE kv_maria.orders VALID;"
                                  " TABLE kv_maria.select VALID"},
-        {"VIEW", QString(), "v%", "VIEW kv_maria.v_big VALID; VIEW kv_maria.v_broken INVALID"},
+        {"VIEW", QString(), "v%", "VIEW kv_maria.v_big VALID; VIEW kv_maria.v_broken INVALID; VIEW kv_maria.v_doubled VALID"},
         {"INDEX", QString(), "%", "INDEX kv_maria.fk from VALID; INDEX kv_maria.fk_customer VALID; INDEX kv_maria.ft_group VALID;"
                                   " INDEX kv_maria.ix_desc VALID; INDEX kv_maria.uq_line VALID; INDEX kv_maria.uq_name VALID"},
-        {"PROCEDURE", QString(), "%", "PROCEDURE kv_maria.p_touch VALID"},
+        {"PROCEDURE", QString(), "%", "PROCEDURE kv_maria.p_quiet VALID; PROCEDURE kv_maria.p_touch VALID"},
         {"FUNCTION", QString(), "", "FUNCTION kv_maria.f_double VALID"},
         {"TRIGGER", QString(), "trg%", "TRIGGER kv_maria.trg gone VALID; TRIGGER kv_maria.trg_items VALID"},
         {"SEQUENCE", QString(), "", "SEQUENCE kv_maria.s_ids VALID"},
         {"", QString(), "%o%", "FUNCTION kv_maria.f_double VALID; INDEX kv_maria.fk from VALID; INDEX kv_maria.fk_customer VALID;"
                                " INDEX kv_maria.ft_group VALID; PROCEDURE kv_maria.p_touch VALID; TABLE kv_maria.customers VALID;"
                                " TABLE kv_maria.order items VALID; TABLE kv_maria.orders VALID; TRIGGER kv_maria.trg gone VALID;"
-                               " VIEW kv_maria.v_broken INVALID"},
+                               " VIEW kv_maria.v_broken INVALID; VIEW kv_maria.v_doubled VALID"},
         {"SYNONYM", QString(), "", ""},
         {"TABLE", QStringLiteral("kv_maria_nothing"), "", ""},
     };
@@ -315,4 +318,59 @@ TEST_F(MariaCatalogTest, PrintedDdlRecreatesTheTablesInAnEmptyDatabase) {
         EXPECT_EQ(S(Facts(*copied)), S(Facts(*original)));
     }
     EXPECT_THROW(catalog_->tableDdl(*conn_, QString(), QStringLiteral("no_such_table")), RaisedError);
+}
+
+TEST_F(MariaCatalogTest, SourceOfViewsRoutinesAndTriggers) {
+    const struct {
+        const char* type;
+        const char* name;
+        const char* contains;  // "" when there is no such object of that type
+    } cases[] = {
+        {"VIEW", "v_big", "VIEW `v_big` AS select"},
+        {"PROCEDURE", "p_touch", "PROCEDURE `p_touch`(in n int)\nbegin\n  update orders set id_customer = n where id = n;\nend"},
+        {"FUNCTION", "f_double", "RETURNS int(11)\n    DETERMINISTIC\nreturn x * 2"},
+        {"TRIGGER", "trg gone", "after delete on customers for each row\nbegin\n  delete from orders where id_customer = old.id;\nend"},
+        {"TABLE", "orders", "CREATE TABLE `orders` (\n  `id` int(11) NOT NULL,"},
+        {"PROCEDURE", "f_double", ""},
+        {"VIEW", "no_such_view", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = catalog_->source(*conn_, QString::fromLatin1(c.type), QString(), QString::fromLatin1(c.name));
+        if (!*c.contains) {
+            EXPECT_FALSE(text);
+            continue;
+        }
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->startsWith(QLatin1String("CREATE"))) << S(*text);
+        EXPECT_TRUE(text->contains(QString::fromUtf8(c.contains))) << S(*text);
+    }
+}
+
+TEST_F(MariaCatalogTest, DependenciesBothWays) {
+    const auto list = [](const std::vector<CatalogObject>& objects) {
+        QStringList out;
+        for (const CatalogObject& o : objects) out << o.type + u' ' + (o.owner == kDb ? QString() : o.owner + u'.') + o.name;
+        return S(out.join(QStringLiteral(", ")));
+    };
+    const struct {
+        const char* name;
+        const char* usedBy;
+        const char* uses;
+    } cases[] = {
+        {"orders", "PROCEDURE p_touch, TRIGGER trg gone", ""},
+        {"customers", "TABLE order items, TABLE select, TRIGGER trg gone, VIEW v_doubled", ""},
+        {"order items", "TRIGGER trg_items, VIEW v_big", "TABLE customers"},
+        {"f_double", "VIEW v_doubled", ""},
+        {"p_touch", "PROCEDURE p_quiet", "TABLE orders"},
+        {"p_quiet", "", "PROCEDURE p_touch"},
+        {"v_doubled", "", "FUNCTION f_double, TABLE customers"},
+        {"trg gone", "", "TABLE customers, TABLE orders"},
+        {"no_such_object", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list(catalog_->usedBy(*conn_, QString(), QString::fromUtf8(c.name))), c.usedBy);
+        EXPECT_EQ(list(catalog_->uses(*conn_, kDb, QString::fromUtf8(c.name))), c.uses);
+    }
 }
