@@ -140,6 +140,16 @@ public:
     std::vector<CatalogObject> usedBy(Connection& c, const QString& owner, const QString& name) const override;
     std::vector<CatalogObject> uses(Connection& c, const QString& owner, const QString& name) const override;
 
+    std::vector<CatalogSession> sessions(Connection& c) const override;
+    std::vector<CatalogLock> locks(Connection& c) const override;
+    void killSession(Connection& c, const QString& sessionId) const override;
+
+    QString explainStatement(const QString& statement) const override { return QStringLiteral("EXPLAIN ") + statement; }
+    QStringList planLines(Connection& c, const QString& statement) const override;
+
+    std::vector<CompileError> compile(Connection& c, const QString& type, const QString& owner, const QString& name,
+                                      const QString& text) const override;
+
 private:
     // SHOW CREATE TRIGGER's statement, without its definer.
     QString triggerDdl(Connection& c, const QString& owner, const QString& name) const;
@@ -560,6 +570,179 @@ std::vector<CatalogObject> MariaCatalog::uses(Connection& c, const QString& give
     }
     SortObjects(out);
     return out;
+}
+
+}  // namespace db
+
+namespace db {
+namespace {
+
+// The compile errors of the connection's last failure. The server says "... at line N" of the
+// statement it was given, and quotes the text from the fault on ("near '...'"), which gives the
+// column.
+std::vector<CompileError> ErrorsOf(const Connection& c, const QString& statement) {
+    static const QRegularExpression prefix(QStringLiteral("^(?:\\[[^\\]]*\\])+"));
+    static const QRegularExpression where(QStringLiteral("near '(.*)' at line (\\d+)$"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression atLine(QStringLiteral(" at line (\\d+)$"));
+    const QStringList lines = statement.split(u'\n');
+    std::vector<CompileError> out;
+    for (const DbError& e : c.errors()) {
+        CompileError error;
+        error.text = QString(e.description).remove(prefix).trimmed();
+        if (const auto m = where.match(error.text); m.hasMatch()) {
+            error.line = m.captured(2).toInt();
+            const QString near = m.captured(1).section(u'\n', 0, 0);
+            if (error.line >= 1 && error.line <= lines.size()) {
+                const QString& line = lines[error.line - 1];
+                // The quoted text is cut at some length: its start is enough to place it.
+                const qsizetype at = near.isEmpty() ? line.size() : line.indexOf(near.left(qMin<qsizetype>(near.size(), 20)));
+                if (at >= 0) error.column = int(at) + 1;
+            }
+        } else if (const auto m = atLine.match(error.text); m.hasMatch()) {
+            error.line = m.captured(1).toInt();
+        }
+        out.push_back(std::move(error));
+    }
+    if (out.empty()) out.push_back({0, 0, c.errorText()});
+    return out;
+}
+
+}  // namespace
+
+QStringList MariaCatalog::planLines(Connection& c, const QString& statement) const {
+    auto rs = Rows(c, explainStatement(statement));
+    // The plan's rows as a text table, each column as wide as its widest cell.
+    std::vector<QStringList> cells(1);
+    for (int f = 0; f < rs->fieldCount(); ++f) cells[0] << rs->field(f).name;
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList row;
+        for (int f = 0; f < rs->fieldCount(); ++f) row << (rs->value(f).isValid() ? rs->value(f).toString() : QStringLiteral("NULL"));
+        cells.push_back(row);
+    }
+    std::vector<qsizetype> widths(size_t(rs->fieldCount()), 0);
+    for (const QStringList& row : cells)
+        for (int f = 0; f < row.size(); ++f) widths[size_t(f)] = qMax(widths[size_t(f)], row[f].size());
+    QStringList rule;
+    for (qsizetype w : widths) rule << QString(w, u'-');
+    QStringList out;
+    const auto line = [&](const QStringList& row) {
+        QStringList padded;
+        for (int f = 0; f < row.size(); ++f) padded << row[f].leftJustified(widths[size_t(f)]);
+        out << (QStringLiteral("| ") + padded.join(QStringLiteral(" | ")) + QStringLiteral(" |"));
+    };
+    const QString border = QStringLiteral("+-") + rule.join(QStringLiteral("-+-")) + QStringLiteral("-+");
+    out << border;
+    line(cells[0]);
+    out << border;
+    for (size_t r = 1; r < cells.size(); ++r) line(cells[r]);
+    out << border;
+    return out;
+}
+
+std::vector<CompileError> MariaCatalog::compile(Connection& c, const QString& type, const QString& givenOwner, const QString& name,
+                                                const QString& text) const {
+    const bool view = type == QLatin1String("VIEW");
+    if (!view && type != QLatin1String("PROCEDURE") && type != QLatin1String("FUNCTION") && type != QLatin1String("TRIGGER"))
+        notAvailable(QStringLiteral("Compiling a ") + type.toLower());
+    // A statement ends at its last semicolon; the server wants it without.
+    QString statement = text;
+    while (!statement.isEmpty() && statement.back().isSpace()) statement.chop(1);
+    if (statement.endsWith(u';')) statement.chop(1);
+    static const QRegularExpression create(QStringLiteral("^(\\s*CREATE)\\s+(OR\\s+REPLACE\\s+)?"), QRegularExpression::CaseInsensitiveOption);
+    const auto head = create.match(statement);
+    if (!head.hasMatch()) return {{1, 1, QStringLiteral("The text must be a CREATE statement.")}};
+
+    // The object goes to its own database: the current one changes for the compile only.
+    const QString current = OwnerOrCurrent(c, QString());
+    const QString owner = givenOwner.isEmpty() ? current : givenOwner;
+    const bool elsewhere = owner != current;
+    if (elsewhere && !c.execute(QStringLiteral("use ") + quoteIdentifier(owner))) return ErrorsOf(c, statement);
+    struct Back {
+        Connection& c;
+        QString use;  // empty: nothing to go back to
+        ~Back() {
+            if (!use.isEmpty()) c.execute(use);
+        }
+    } back{c, elsewhere && !current.isEmpty() ? QStringLiteral("use ") + quoteIdentifier(current) : QString()};
+
+    auto version = Rows(c, QStringLiteral("select version()"));
+    const bool orReplace = view || version->value(0).toString().contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+    if (orReplace) {
+        // Lines stay where they were: the words go into the first line.
+        const QString replacing = head.captured(2).isEmpty() ? QString(statement).insert(head.capturedEnd(1), QStringLiteral(" OR REPLACE"))
+                                                              : statement;
+        if (c.execute(replacing)) return {};
+        return ErrorsOf(c, statement);
+    }
+    // Without OR REPLACE the old object goes first; its own text brings it back when the new
+    // one fails (DDL commits: a transaction would not keep it).
+    std::optional<QString> old = source(c, type, owner, name);
+    if (old && !c.execute(QStringLiteral("drop ") + type.toLower() + u' ' + quoteIdentifier(name))) return ErrorsOf(c, statement);
+    if (c.execute(statement)) return {};
+    std::vector<CompileError> errors = ErrorsOf(c, statement);
+    if (old && !c.execute(*old))
+        errors.push_back({0, 0, QStringLiteral("The old %1 could not be restored: ").arg(type.toLower()) + c.errorText()});
+    return errors;
+}
+
+std::vector<CatalogSession> MariaCatalog::sessions(Connection& c) const {
+    auto rs = Rows(c, QStringLiteral("select id, user, host, db, command, state, info from information_schema.processlist"
+                                     " where command <> 'Daemon' order by id"));
+    static const QRegularExpression port(QStringLiteral(":\\d+$"));
+    std::vector<CatalogSession> out;
+    for (; !rs->eof(); rs->moveNext()) {
+        CatalogSession s;
+        s.id = Text(*rs, 0);
+        s.user = Text(*rs, 1);
+        s.machine = Text(*rs, 2).remove(port);
+        s.database = Text(*rs, 3);
+        const QString command = Text(*rs, 4);
+        s.status = command == QLatin1String("Sleep") ? QStringLiteral("INACTIVE") : QStringLiteral("ACTIVE");
+        s.statement = Text(*rs, 6);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
+    // InnoDB shows the locks that make a session wait, on both sides, and each transaction's
+    // session; reading them needs the PROCESS privilege, and the server's refusal says so.
+    std::map<QString, QString> sessionOf;  // transaction: session
+    auto trx = Rows(c, QStringLiteral("select trx_id, trx_mysql_thread_id from information_schema.innodb_trx"));
+    for (; !trx->eof(); trx->moveNext()) sessionOf[Text(*trx, 0)] = Text(*trx, 1);
+    std::map<QString, QString> blockerOf;  // waiting lock: session holding what it waits for
+    auto waits = Rows(c, QStringLiteral("select requested_lock_id, blocking_trx_id from information_schema.innodb_lock_waits"));
+    for (; !waits->eof(); waits->moveNext()) blockerOf.emplace(Text(*waits, 0), sessionOf[Text(*waits, 1)]);
+    auto rs = Rows(c, QStringLiteral("select lock_id, lock_trx_id, lock_mode, lock_table from information_schema.innodb_locks order by lock_trx_id, lock_id"));
+    static const QRegularExpression table(QStringLiteral("^`((?:[^`]|``)*)`\\.`((?:[^`]|``)*)`$"));
+    std::vector<CatalogLock> out;
+    for (; !rs->eof(); rs->moveNext()) {
+        CatalogLock lock;
+        const QString id = Text(*rs, 0);
+        lock.sessionId = sessionOf[Text(*rs, 1)];
+        lock.mode = Text(*rs, 2);
+        const QString name = Text(*rs, 3);
+        if (const auto m = table.match(name); m.hasMatch()) {
+            lock.objectOwner = m.captured(1).replace(QStringLiteral("``"), QStringLiteral("`"));
+            lock.objectName = m.captured(2).replace(QStringLiteral("``"), QStringLiteral("`"));
+        } else {
+            lock.objectName = name;
+        }
+        if (const auto it = blockerOf.find(id); it != blockerOf.end()) {
+            lock.granted = false;
+            lock.blockedBy = it->second;
+        }
+        out.push_back(std::move(lock));
+    }
+    return out;
+}
+
+void MariaCatalog::killSession(Connection& c, const QString& sessionId) const {
+    // The id goes into the statement: digits only.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,20}$"));
+    if (!digits.match(sessionId).hasMatch())
+        throw RaisedError(int(Error::Generic), engineName(), QStringLiteral("Not a session id: ") + sessionId);
+    if (!c.execute(QStringLiteral("KILL ") + sessionId)) RaiseConnectionError(c);
 }
 
 }  // namespace db

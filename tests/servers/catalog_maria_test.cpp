@@ -374,3 +374,73 @@ TEST_F(MariaCatalogTest, DependenciesBothWays) {
         EXPECT_EQ(list(catalog_->uses(*conn_, kDb, QString::fromUtf8(c.name))), c.uses);
     }
 }
+
+TEST_F(MariaCatalogTest, ExplainWritesThePlanAsATextTable) {
+    EXPECT_EQ(S(catalog_->explainStatement(QStringLiteral("select 1"))), "EXPLAIN select 1");
+    run("insert into orders values (1, null), (2, null)");
+    const QStringList lines = catalog_->planLines(*conn_, QStringLiteral("select * from orders where id = 1"));
+    run("delete from orders");
+    ASSERT_EQ(lines.size(), 5) << S(lines.join(u'\n'));
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String("+-")));
+    EXPECT_TRUE(lines[1].contains(QLatin1String("| select_type |"))) << S(lines[1]);
+    EXPECT_TRUE(lines[3].contains(QLatin1String("| orders ")) && lines[3].contains(QLatin1String("PRIMARY"))) << S(lines[3]);
+    for (const QString& line : lines) EXPECT_EQ(line.size(), lines[0].size()) << S(line);
+    EXPECT_THROW(catalog_->planLines(*conn_, QStringLiteral("select * from no_such_table")), RaisedError);
+}
+
+TEST_F(MariaCatalogTest, CompileReplacesOrLeavesTheOldObjectAndPlacesErrors) {
+    const auto value = [&](const char* sql) {
+        const QStringList v = column(*conn_, QString::fromUtf8(sql));
+        return v.isEmpty() ? std::string("(no row)") : S(v.front());
+    };
+    const auto compile = [&](const char* type, const QString& owner, const char* name, const char* text) {
+        return catalog_->compile(*conn_, QString::fromLatin1(type), owner, QString::fromLatin1(name), QString::fromUtf8(text));
+    };
+    EXPECT_TRUE(compile("FUNCTION", QString(), "f_area",
+                        "CREATE FUNCTION f_area(w int, h int) RETURNS int\nDETERMINISTIC\nBEGIN\n  RETURN w * h;\nEND;\n")
+                    .empty());
+    EXPECT_EQ(value("select f_area(2, 3)"), "6");
+
+    // A broken body: the error at its line and column, the old function still answering.
+    const auto errors = compile("FUNCTION", QString(), "f_area",
+                                "CREATE FUNCTION f_area(w int, h int) RETURNS int\nDETERMINISTIC\nBEGIN\n  RETURN w * h\n  RETURN 0;\nEND");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 5) << S(errors[0].text);
+    EXPECT_EQ(errors[0].column, 3) << S(errors[0].text);
+    EXPECT_TRUE(errors[0].text.startsWith(QLatin1String("You have an error in your SQL syntax"))) << S(errors[0].text);
+    EXPECT_EQ(value("select f_area(2, 3)"), "6");
+
+    // Mended, it replaces the old one.
+    EXPECT_TRUE(compile("FUNCTION", QString(), "f_area",
+                        "CREATE FUNCTION f_area(w int, h int) RETURNS int\nDETERMINISTIC\nBEGIN\n  RETURN w * h + 1;\nEND")
+                    .empty());
+    EXPECT_EQ(value("select f_area(2, 3)"), "7");
+
+    // A view over a missing table is refused as a whole; the old view stays.
+    const auto viewErrors = compile("VIEW", QString(), "v_big", "create view v_big as select * from no_such_table");
+    ASSERT_EQ(viewErrors.size(), 1u);
+    EXPECT_EQ(viewErrors[0].line, 0);
+    EXPECT_TRUE(viewErrors[0].text.contains(QLatin1String("no_such_table"))) << S(viewErrors[0].text);
+    EXPECT_EQ(value("select count(*) from v_big"), "0");
+
+    // The text the catalogue gives compiles as it is.
+    const auto text = catalog_->source(*conn_, QStringLiteral("PROCEDURE"), QString(), QStringLiteral("p_touch"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(catalog_->compile(*conn_, QStringLiteral("PROCEDURE"), QString(), QStringLiteral("p_touch"), *text).empty());
+
+    // Into another database than the current one, which stays current.
+    auto other = CreateOdbcConnection();
+    ASSERT_TRUE(other->open(server_->connectionString(), server_->user(), server_->password()));
+    EXPECT_TRUE(catalog_->compile(*other, QStringLiteral("FUNCTION"), kDb, QStringLiteral("f_one"),
+                                  QStringLiteral("create function f_one() returns int deterministic return 1"))
+                    .empty());
+    EXPECT_EQ(S(column(*other, QStringLiteral("select database()")).value(0)), S(server_->database()));
+    EXPECT_EQ(value("select f_one()"), "1");
+    run("drop function f_one");
+
+    const auto notCreate = compile("PROCEDURE", QString(), "p_touch", "drop procedure p_touch");
+    ASSERT_EQ(notCreate.size(), 1u);
+    EXPECT_TRUE(catalog_->source(*conn_, QStringLiteral("PROCEDURE"), QString(), QStringLiteral("p_touch")));
+    EXPECT_THROW(compile("TABLE", QString(), "orders", "create table orders (id int)"), RaisedError);
+    run("drop function f_area");
+}
