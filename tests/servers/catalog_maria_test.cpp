@@ -5,6 +5,9 @@
 #include "db/recordset.h"
 #include "foundation/error.h"
 #include "tests/servers/engines.h"
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace db;
 using engines::Engine;
@@ -443,4 +446,67 @@ TEST_F(MariaCatalogTest, CompileReplacesOrLeavesTheOldObjectAndPlacesErrors) {
     EXPECT_TRUE(catalog_->source(*conn_, QStringLiteral("PROCEDURE"), QString(), QStringLiteral("p_touch")));
     EXPECT_THROW(compile("TABLE", QString(), "orders", "create table orders (id int)"), RaisedError);
     run("drop function f_area");
+}
+
+TEST_F(MariaCatalogTest, SessionsLocksAndKillingTheHolder) {
+    // Without the PROCESS privilege the server refuses the lock tables, and that is said.
+    try {
+        catalog_->locks(*conn_);
+        ADD_FAILURE() << "locks read without the PROCESS privilege";
+    } catch (const RaisedError& e) {
+        EXPECT_TRUE(e.info().description.contains(QLatin1String("PROCESS"))) << e.what();
+    }
+    run("create table lock_rows (id int primary key, v int)");
+    run("insert into lock_rows values (1, 0)");
+    for (const char* host : {"127.0.0.1", "localhost"})
+        run(*root_, QStringLiteral("grant process on *.* to '%1'@'%2'").arg(server_->user(), QLatin1String(host)));
+    auto monitor = open();  // global privileges count from the next login on
+    auto holder = open();
+    auto waiter = open();
+    ASSERT_TRUE(monitor && holder && waiter);
+    const QString holderId = column(*holder, QStringLiteral("select connection_id()")).value(0);
+    const QString waiterId = column(*waiter, QStringLiteral("select connection_id()")).value(0);
+    ASSERT_TRUE(holder->beginTransaction());
+    run(*holder, QStringLiteral("update lock_rows set v = 1 where id = 1"));
+    run(*waiter, QStringLiteral("set innodb_lock_wait_timeout = 30"));
+    auto waited = std::async(std::launch::async, [&] { return waiter->execute(QStringLiteral("update lock_rows set v = 2 where id = 1")); });
+
+    std::vector<CatalogLock> locks;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        locks = catalog_->locks(*monitor);
+        if (std::any_of(locks.begin(), locks.end(), [](const CatalogLock& l) { return !l.granted; })) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    QStringList seen;
+    for (const CatalogLock& l : locks)
+        seen << QStringLiteral("%1 %2.%3 %4 granted=%5 blockedBy=%6")
+                    .arg(l.sessionId == holderId ? QStringLiteral("holder") : l.sessionId == waiterId ? QStringLiteral("waiter") : l.sessionId,
+                         l.objectOwner, l.objectName, l.mode)
+                    .arg(l.granted)
+                    .arg(l.blockedBy == holderId ? QStringLiteral("holder") : l.blockedBy);
+    EXPECT_EQ(S(seen.join(u'\n')), "holder kv_maria.lock_rows X granted=1 blockedBy=\nwaiter kv_maria.lock_rows X granted=0 blockedBy=holder");
+
+    std::map<QString, CatalogSession> sessions;
+    for (const CatalogSession& s : catalog_->sessions(*monitor)) sessions[s.id] = s;
+    ASSERT_TRUE(sessions.count(holderId) && sessions.count(waiterId));
+    EXPECT_EQ(S(sessions[holderId].status), "INACTIVE");
+    EXPECT_EQ(S(sessions[waiterId].status), "ACTIVE");
+    EXPECT_EQ(S(sessions[waiterId].statement), "update lock_rows set v = 2 where id = 1");
+    EXPECT_EQ(S(sessions[waiterId].user), S(server_->user()));
+    EXPECT_EQ(S(sessions[waiterId].machine), "127.0.0.1");
+    EXPECT_EQ(S(sessions[waiterId].database), S(kDb));
+
+    // Ids that are not plain numbers never reach the server.
+    for (const char* bad : {"", "-1", "1 ", "1; drop table lock_rows", "0x10", "QUERY 5"})
+        EXPECT_THROW(catalog_->killSession(*monitor, QString::fromLatin1(bad)), RaisedError) << bad;
+    catalog_->killSession(*monitor, holderId);
+    ASSERT_EQ(waited.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(waited.get()) << S(waiter->errorText());
+    EXPECT_EQ(S(column(*monitor, QStringLiteral("select v from lock_rows")).value(0)), "2");
+    EXPECT_FALSE(holder->execute(QStringLiteral("select 1")));
+
+    for (const char* host : {"127.0.0.1", "localhost"})
+        run(*root_, QStringLiteral("revoke process on *.* from '%1'@'%2'").arg(server_->user(), QLatin1String(host)));
+    run("drop table lock_rows");
 }
