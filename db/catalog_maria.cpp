@@ -649,7 +649,8 @@ std::vector<CompileError> MariaCatalog::compile(Connection& c, const QString& ty
     while (!statement.isEmpty() && statement.back().isSpace()) statement.chop(1);
     if (statement.endsWith(u';')) statement.chop(1);
     static const QRegularExpression create(QStringLiteral("^(\\s*CREATE)\\s+(OR\\s+REPLACE\\s+)?"), QRegularExpression::CaseInsensitiveOption);
-    const auto head = create.match(statement);
+    // Comments before CREATE are blanked in place, so that positions still fit the text.
+    const auto head = create.match(CodeOnly(statement));
     if (!head.hasMatch()) return {{1, 1, QStringLiteral("The text must be a CREATE statement.")}};
 
     // The object goes to its own database: the current one changes for the compile only.

@@ -415,7 +415,7 @@ TEST_F(MariaCatalogTest, CompileReplacesOrLeavesTheOldObjectAndPlacesErrors) {
 
     // Mended, it replaces the old one.
     EXPECT_TRUE(compile("FUNCTION", QString(), "f_area",
-                        "CREATE FUNCTION f_area(w int, h int) RETURNS int\nDETERMINISTIC\nBEGIN\n  RETURN w * h + 1;\nEND")
+                        "-- mended\nCREATE FUNCTION f_area(w int, h int) RETURNS int\nDETERMINISTIC\nBEGIN\n  RETURN w * h + 1;\nEND")
                     .empty());
     EXPECT_EQ(value("select f_area(2, 3)"), "7");
 
@@ -476,7 +476,8 @@ TEST_F(MariaCatalogTest, SessionsLocksAndKillingTheHolder) {
     while (std::chrono::steady_clock::now() < until) {
         locks = catalog_->locks(*monitor);
         if (std::any_of(locks.begin(), locks.end(), [](const CatalogLock& l) { return !l.granted; })) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The server refreshes its lock tables only when they were last read 0.1 s ago or more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     QStringList seen;
     for (const CatalogLock& l : locks)
