@@ -666,9 +666,12 @@ std::vector<CompileError> MariaCatalog::compile(Connection& c, const QString& ty
         }
     } back{c, elsewhere && !current.isEmpty() ? QStringLiteral("use ") + quoteIdentifier(current) : QString()};
 
+    // MySQL replaces only views; IF NOT EXISTS cannot go with OR REPLACE.
+    static const QRegularExpression ifNotExists(QStringLiteral("^\\s*CREATE\\b[^(]*?\\b(?:PROCEDURE|FUNCTION|VIEW|TRIGGER)\\s+IF\\s+NOT\\s+EXISTS\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
     auto version = Rows(c, QStringLiteral("select version()"));
-    const bool orReplace = view || version->value(0).toString().contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
-    if (orReplace) {
+    const bool maria = version->value(0).toString().contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+    if ((view || maria) && !ifNotExists.match(CodeOnly(statement)).hasMatch()) {
         // Lines stay where they were: the words go into the first line.
         const QString replacing = head.captured(2).isEmpty() ? QString(statement).insert(head.capturedEnd(1), QStringLiteral(" OR REPLACE"))
                                                               : statement;

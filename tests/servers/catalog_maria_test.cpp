@@ -441,6 +441,18 @@ TEST_F(MariaCatalogTest, CompileReplacesOrLeavesTheOldObjectAndPlacesErrors) {
     EXPECT_EQ(value("select f_one()"), "1");
     run("drop function f_one");
 
+    // IF NOT EXISTS rules out OR REPLACE: the old routine is dropped first and comes back
+    // from its own text when the new one fails.
+    const auto dropped = compile("FUNCTION", QString(), "f_area",
+                                 "CREATE FUNCTION IF NOT EXISTS f_area(w int, h int) RETURNS int\nDETERMINISTIC\nRETURN w * h +");
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].line, 3) << S(dropped[0].text);
+    EXPECT_EQ(value("select f_area(2, 3)"), "7");
+    EXPECT_TRUE(compile("FUNCTION", QString(), "f_area",
+                        "CREATE FUNCTION IF NOT EXISTS f_area(w int, h int) RETURNS int\nDETERMINISTIC\nRETURN w * h + 2")
+                    .empty());
+    EXPECT_EQ(value("select f_area(2, 3)"), "8");
+
     const auto notCreate = compile("PROCEDURE", QString(), "p_touch", "drop procedure p_touch");
     ASSERT_EQ(notCreate.size(), 1u);
     EXPECT_TRUE(catalog_->source(*conn_, QStringLiteral("PROCEDURE"), QString(), QStringLiteral("p_touch")));
