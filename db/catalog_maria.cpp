@@ -104,12 +104,18 @@ QString NamePattern(const QString& name) {
     return QStringLiteral("(?:") + inQuotes + u'|' + QRegularExpression::escape(name) + QStringLiteral("(?![\\w$]))");
 }
 
-// Whether code, whose own database is home, names owner.name as a whole identifier: qualified,
-// or bare when owner is home. Routine names ignore case, table names do not.
-bool Names(const QString& code, const QString& home, const QString& owner, const QString& name, bool ignoreCase) {
-    QString pattern = QStringLiteral("(?<![\\w$`])") + NamePattern(owner) + QStringLiteral("\\s*\\.\\s*") + NamePattern(name);
-    if (owner == home) pattern += QStringLiteral("|(?<![\\w$`.])") + NamePattern(name);
-    const QRegularExpression re(pattern, ignoreCase ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption);
+// Whether code, whose own database is home, names an object of that type as a whole
+// identifier: qualified, or bare when the object is home's. A procedure is named by CALL, a
+// function by its call; routine names ignore case, table names do not.
+bool Names(const QString& code, const QString& home, const CatalogObject& object) {
+    const bool procedure = object.type == QLatin1String("PROCEDURE");
+    const bool function = object.type == QLatin1String("FUNCTION");
+    QString pattern = QStringLiteral("(?<![\\w$`])") + NamePattern(object.owner) + QStringLiteral("\\s*\\.\\s*") + NamePattern(object.name);
+    if (object.owner == home) pattern += QStringLiteral("|(?<![\\w$`.])") + NamePattern(object.name);
+    pattern = QStringLiteral("(?:") + pattern + QLatin1Char(')');
+    if (procedure) pattern = QStringLiteral("\\bCALL\\s+") + pattern;
+    if (function) pattern += QStringLiteral("\\s*\\(");
+    const QRegularExpression re(pattern, procedure || function ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption);
     return re.match(code).hasMatch();
 }
 
@@ -456,18 +462,18 @@ std::vector<Code> StoredCode(Connection& c) {
 }
 
 bool CodeNames(const Code& code, const CatalogObject& target) {
-    const bool routine = target.type == QLatin1String("PROCEDURE") || target.type == QLatin1String("FUNCTION");
     if (code.view) {
         // Views are stored with every name quoted, tables qualified, their own database's
         // functions not.
         const auto quoted = [](const QString& n) { return QLatin1Char('`') + QString(n).replace(QStringLiteral("`"), QStringLiteral("``")) + QLatin1Char('`'); };
+        if (target.type == QLatin1String("PROCEDURE")) return false;  // never called from a query
         if (code.text.contains(quoted(target.owner) + QLatin1Char('.') + quoted(target.name))) return true;
-        if (!routine || code.object.owner != target.owner) return false;
+        if (target.type != QLatin1String("FUNCTION") || code.object.owner != target.owner) return false;
         const QRegularExpression call(QStringLiteral("(?<![.\\w`])") + QRegularExpression::escape(quoted(target.name)) + QStringLiteral("\\s*\\("),
                                       QRegularExpression::CaseInsensitiveOption);
         return call.match(code.text).hasMatch();
     }
-    return Names(code.text, code.object.owner, target.owner, target.name, routine);
+    return Names(code.text, code.object.owner, target);
 }
 
 void SortObjects(std::vector<CatalogObject>& objects) {
@@ -481,23 +487,29 @@ void SortObjects(std::vector<CatalogObject>& objects) {
                   objects.end());
 }
 
-// What owner.name is: its type, or nothing.
-std::optional<CatalogObject> Find(Connection& c, const QString& owner, const QString& name) {
+// Every object called owner.name: tables, routines and triggers have names of their own, and a
+// procedure and a function may share one.
+std::vector<CatalogObject> FindAll(Connection& c, const QString& owner, const QString& name) {
     auto rs = Rows(c, QStringLiteral("select case table_type when 'VIEW' then 'VIEW' when 'SEQUENCE' then 'SEQUENCE' else 'TABLE' end"
                                      " from information_schema.tables where table_schema = ? and table_name = ?"
                                      " union all select routine_type from information_schema.routines where routine_schema = ? and routine_name = ?"
                                      " union all select 'TRIGGER' from information_schema.triggers where trigger_schema = ? and trigger_name = ?"),
                    {owner, name, owner, name, owner, name});
-    if (rs->eof()) return std::nullopt;
-    return CatalogObject{Text(*rs, 0), owner, name, QStringLiteral("VALID"), {}, {}};
+    std::vector<CatalogObject> out;
+    for (; !rs->eof(); rs->moveNext()) out.push_back({Text(*rs, 0), owner, name, QStringLiteral("VALID"), {}, {}});
+    return out;
+}
+
+bool Exists(Connection& c, const QString& owner, const QString& name, const QString& type) {
+    const std::vector<CatalogObject> all = FindAll(c, owner, name);
+    return std::any_of(all.begin(), all.end(), [&](const CatalogObject& o) { return o.type == type; });
 }
 
 }  // namespace
 
 std::optional<QString> MariaCatalog::source(Connection& c, const QString& type, const QString& givenOwner, const QString& name) const {
     const QString owner = OwnerOrCurrent(c, givenOwner);
-    const std::optional<CatalogObject> found = Find(c, owner, name);
-    if (!found || found->type != type) return std::nullopt;
+    if (!Exists(c, owner, name, type)) return std::nullopt;
     if (type == QLatin1String("TABLE") || type == QLatin1String("SEQUENCE")) return tableDdl(c, owner, name);
     // The column of SHOW CREATE that holds the text.
     int column = 2;
@@ -515,20 +527,29 @@ std::optional<QString> MariaCatalog::source(Connection& c, const QString& type, 
 std::vector<CatalogObject> MariaCatalog::usedBy(Connection& c, const QString& givenOwner, const QString& name) const {
     const QString owner = OwnerOrCurrent(c, givenOwner);
     std::vector<CatalogObject> out;
-    const std::optional<CatalogObject> target = Find(c, owner, name);
-    if (!target) return out;
+    const std::vector<CatalogObject> targets = FindAll(c, owner, name);
+    if (targets.empty()) return out;
+    const auto isTarget = [&](const CatalogObject& o) {
+        return std::any_of(targets.begin(), targets.end(),
+                           [&](const CatalogObject& t) { return t.type == o.type && t.owner == o.owner && t.name == o.name; });
+    };
+    bool table = false;
+    for (const CatalogObject& t : targets) table = table || t.type == QLatin1String("TABLE");
     for (const Code& code : StoredCode(c)) {
-        if (code.object.owner == owner && code.object.name == name && code.object.type == target->type) continue;
-        const bool onTable = code.object.owner == owner && code.table == name;
-        if (onTable || CodeNames(code, *target)) out.push_back(code.object);
+        if (isTarget(code.object)) continue;
+        const bool onTable = table && code.object.owner == owner && code.table == name;
+        if (onTable || std::any_of(targets.begin(), targets.end(), [&](const CatalogObject& t) { return CodeNames(code, t); }))
+            out.push_back(code.object);
     }
-    // Other tables' foreign keys.
-    auto fks = Rows(c, QStringLiteral("select distinct constraint_schema, table_name from information_schema.referential_constraints"
-                                      " where unique_constraint_schema = ? and referenced_table_name = ?"),
-                    {owner, name});
-    for (; !fks->eof(); fks->moveNext()) {
-        const CatalogObject referencing{QStringLiteral("TABLE"), Text(*fks, 0), Text(*fks, 1), QStringLiteral("VALID"), {}, {}};
-        if (referencing.owner != owner || referencing.name != name) out.push_back(referencing);
+    if (table) {
+        // Other tables' foreign keys.
+        auto fks = Rows(c, QStringLiteral("select distinct constraint_schema, table_name from information_schema.referential_constraints"
+                                          " where unique_constraint_schema = ? and referenced_table_name = ?"),
+                        {owner, name});
+        for (; !fks->eof(); fks->moveNext()) {
+            const CatalogObject referencing{QStringLiteral("TABLE"), Text(*fks, 0), Text(*fks, 1), QStringLiteral("VALID"), {}, {}};
+            if (!isTarget(referencing)) out.push_back(referencing);
+        }
     }
     SortObjects(out);
     return out;
@@ -537,36 +558,42 @@ std::vector<CatalogObject> MariaCatalog::usedBy(Connection& c, const QString& gi
 std::vector<CatalogObject> MariaCatalog::uses(Connection& c, const QString& givenOwner, const QString& name) const {
     const QString owner = OwnerOrCurrent(c, givenOwner);
     std::vector<CatalogObject> out;
-    const std::optional<CatalogObject> target = Find(c, owner, name);
-    if (!target) return out;
-    if (target->type == QLatin1String("TABLE")) {
+    const std::vector<CatalogObject> targets = FindAll(c, owner, name);
+    const auto isTarget = [&](const CatalogObject& o) {
+        return std::any_of(targets.begin(), targets.end(),
+                           [&](const CatalogObject& t) { return t.type == o.type && t.owner == o.owner && t.name == o.name; });
+    };
+    if (isTarget({QStringLiteral("TABLE"), owner, name, {}, {}, {}})) {
         auto fks = Rows(c, QStringLiteral("select distinct unique_constraint_schema, referenced_table_name"
                                           " from information_schema.referential_constraints where constraint_schema = ? and table_name = ?"),
                         {owner, name});
         for (; !fks->eof(); fks->moveNext()) {
             const CatalogObject referenced{QStringLiteral("TABLE"), Text(*fks, 0), Text(*fks, 1), QStringLiteral("VALID"), {}, {}};
-            if (referenced.owner != owner || referenced.name != name) out.push_back(referenced);
+            if (!isTarget(referenced)) out.push_back(referenced);
         }
-        SortObjects(out);
-        return out;
     }
-    const std::vector<Code> code = StoredCode(c);
-    const auto own = std::find_if(code.begin(), code.end(), [&](const Code& k) {
-        return k.object.owner == owner && k.object.name == name && k.object.type == target->type;
-    });
-    if (own == code.end()) return out;
-    // Every table, view, sequence and routine the text names.
-    auto candidates = Rows(c, QStringLiteral("select case table_type when 'VIEW' then 'VIEW' when 'SEQUENCE' then 'SEQUENCE' else 'TABLE' end,"
-                                             " table_schema, table_name from information_schema.tables where table_schema not in ") +
-                                  kSystemDatabases +
-                                  QStringLiteral(" union all select routine_type, routine_schema, routine_name from information_schema.routines"
-                                                 " where routine_type in ('PROCEDURE', 'FUNCTION') and routine_schema not in ") +
-                                  kSystemDatabases);
-    for (; !candidates->eof(); candidates->moveNext()) {
-        const CatalogObject candidate{Text(*candidates, 0), Text(*candidates, 1), Text(*candidates, 2), QStringLiteral("VALID"), {}, {}};
-        if (candidate.owner == owner && candidate.name == name) continue;
-        const bool ownTable = !own->table.isEmpty() && candidate.owner == owner && candidate.name == own->table;
-        if (ownTable || CodeNames(*own, candidate)) out.push_back(candidate);
+    std::vector<Code> own;
+    for (Code& code : StoredCode(c))
+        if (isTarget(code.object)) own.push_back(std::move(code));
+    if (!own.empty()) {
+        // Every table, view, sequence and routine the texts name.
+        auto candidates = Rows(c, QStringLiteral("select case table_type when 'VIEW' then 'VIEW' when 'SEQUENCE' then 'SEQUENCE' else 'TABLE' end,"
+                                                 " table_schema, table_name from information_schema.tables where table_schema not in ") +
+                                      kSystemDatabases +
+                                      QStringLiteral(" union all select routine_type, routine_schema, routine_name from information_schema.routines"
+                                                     " where routine_type in ('PROCEDURE', 'FUNCTION') and routine_schema not in ") +
+                                      kSystemDatabases);
+        for (; !candidates->eof(); candidates->moveNext()) {
+            const CatalogObject candidate{Text(*candidates, 0), Text(*candidates, 1), Text(*candidates, 2), QStringLiteral("VALID"), {}, {}};
+            if (isTarget(candidate)) continue;
+            for (const Code& code : own) {
+                const bool ownTable = candidate.owner == code.object.owner && candidate.name == code.table;
+                if (ownTable || CodeNames(code, candidate)) {
+                    out.push_back(candidate);
+                    break;
+                }
+            }
+        }
     }
     SortObjects(out);
     return out;

@@ -46,6 +46,8 @@ const char* const kSchema[] = {
     "create trigger `trg gone` after delete on customers for each row\nbegin\n  delete from orders where id_customer = old.id;\nend",
     "create procedure p_touch(in n int)\nbegin\n  update orders set id_customer = n where id = n;\nend",
     "create function f_double(x int) returns int deterministic return x * 2",
+    // A procedure may share its name with a function.
+    "create procedure f_double(in x int) select x * 2",
     "create sequence s_ids",
     "create view v_doubled as select f_double(id) as d from customers",
     // Names in comments, strings and longer words are no use of the table.
@@ -183,12 +185,13 @@ TEST_F(MariaCatalogTest, ObjectsByTypeOwnerAndPattern) {
         {"VIEW", QString(), "v%", "VIEW kv_maria.v_big VALID; VIEW kv_maria.v_broken INVALID; VIEW kv_maria.v_doubled VALID"},
         {"INDEX", QString(), "%", "INDEX kv_maria.fk from VALID; INDEX kv_maria.fk_customer VALID; INDEX kv_maria.ft_group VALID;"
                                   " INDEX kv_maria.ix_desc VALID; INDEX kv_maria.uq_line VALID; INDEX kv_maria.uq_name VALID"},
-        {"PROCEDURE", QString(), "%", "PROCEDURE kv_maria.p_quiet VALID; PROCEDURE kv_maria.p_touch VALID"},
+        {"PROCEDURE", QString(), "%", "PROCEDURE kv_maria.f_double VALID; PROCEDURE kv_maria.p_quiet VALID; PROCEDURE kv_maria.p_touch VALID"},
         {"FUNCTION", QString(), "", "FUNCTION kv_maria.f_double VALID"},
         {"TRIGGER", QString(), "trg%", "TRIGGER kv_maria.trg gone VALID; TRIGGER kv_maria.trg_items VALID"},
         {"SEQUENCE", QString(), "", "SEQUENCE kv_maria.s_ids VALID"},
         {"", QString(), "%o%", "FUNCTION kv_maria.f_double VALID; INDEX kv_maria.fk from VALID; INDEX kv_maria.fk_customer VALID;"
-                               " INDEX kv_maria.ft_group VALID; PROCEDURE kv_maria.p_touch VALID; TABLE kv_maria.customers VALID;"
+                               " INDEX kv_maria.ft_group VALID; PROCEDURE kv_maria.f_double VALID; PROCEDURE kv_maria.p_touch VALID;"
+                               " TABLE kv_maria.customers VALID;"
                                " TABLE kv_maria.order items VALID; TABLE kv_maria.orders VALID; TRIGGER kv_maria.trg gone VALID;"
                                " VIEW kv_maria.v_broken INVALID; VIEW kv_maria.v_doubled VALID"},
         {"SYNONYM", QString(), "", ""},
@@ -334,7 +337,8 @@ TEST_F(MariaCatalogTest, SourceOfViewsRoutinesAndTriggers) {
         {"FUNCTION", "f_double", "RETURNS int(11)\n    DETERMINISTIC\nreturn x * 2"},
         {"TRIGGER", "trg gone", "after delete on customers for each row\nbegin\n  delete from orders where id_customer = old.id;\nend"},
         {"TABLE", "orders", "CREATE TABLE `orders` (\n  `id` int(11) NOT NULL,"},
-        {"PROCEDURE", "f_double", ""},
+        {"PROCEDURE", "f_double", "PROCEDURE `f_double`(in x int)\nselect x * 2"},
+        {"PROCEDURE", "v_big", ""},
         {"VIEW", "no_such_view", ""},
     };
     for (const auto& c : cases) {
@@ -364,7 +368,7 @@ TEST_F(MariaCatalogTest, DependenciesBothWays) {
         {"orders", "PROCEDURE p_touch, TRIGGER trg gone", ""},
         {"customers", "TABLE order items, TABLE select, TRIGGER trg gone, VIEW v_doubled", ""},
         {"order items", "TRIGGER trg_items, VIEW v_big", "TABLE customers"},
-        {"f_double", "VIEW v_doubled", ""},
+        {"f_double", "VIEW v_doubled", ""},  // the function and the procedure of that name
         {"p_touch", "PROCEDURE p_quiet", "TABLE orders"},
         {"p_quiet", "", "PROCEDURE p_touch"},
         {"v_doubled", "", "FUNCTION f_double, TABLE customers"},
