@@ -57,33 +57,39 @@ const char* const kSchema[] = {
 class MariaCatalogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        QString why;
-        server_ = engines::ServerFor(Engine::MariaDb, &why);
+        server_ = engines::ServerFor(Engine::MariaDb, &setupError_);
         if (!server_) return;
         // The private server's root logs in over loopback without a password: it makes the
         // suite's databases and gives them to the test login.
         root_ = CreateOdbcConnection();
         if (!root_->open(server_->connectionString(), QStringLiteral("root"), QString())) {
-            rootError_ = root_->errorText();
+            setupError_ = root_->errorText();
             root_.reset();
             return;
         }
+        QStringList setup;
         for (const QString& db : {kDb, kCopyDb}) {
-            root_->execute(QStringLiteral("drop database if exists ") + db);
-            root_->execute(QStringLiteral("create database ") + db + QStringLiteral(" character set utf8mb4"));
+            setup << QStringLiteral("drop database if exists ") + db << QStringLiteral("create database ") + db + QStringLiteral(" character set utf8mb4");
             for (const char* host : {"127.0.0.1", "localhost"})
-                root_->execute(QStringLiteral("grant all on %1.* to '%2'@'%3'").arg(db, server_->user(), QLatin1String(host)));
+                setup << QStringLiteral("grant all on %1.* to '%2'@'%3'").arg(db, server_->user(), QLatin1String(host));
+        }
+        for (const QString& sql : setup) {
+            if (!root_->execute(sql)) {
+                setupError_ = sql + QStringLiteral(": ") + root_->errorText();
+                root_.reset();
+                return;
+            }
         }
         // The objects every test reads, made once by the test login.
         auto c = CreateOdbcConnection();
         if (!c->open(server_->connectionString(), server_->user(), server_->password())) {
-            rootError_ = c->errorText();
+            setupError_ = c->errorText();
             root_.reset();
             return;
         }
         for (const char* sql : kSchema) {
             if (!c->execute(QString::fromUtf8(sql))) {
-                rootError_ = QString::fromUtf8(sql) + QStringLiteral(": ") + c->errorText();
+                setupError_ = QString::fromUtf8(sql) + QStringLiteral(": ") + c->errorText();
                 root_.reset();
                 return;
             }
@@ -92,8 +98,8 @@ protected:
     static void TearDownTestSuite() { root_.reset(); }
 
     void SetUp() override {
-        if (!server_) FAIL() << "the private server could not start";
-        ASSERT_TRUE(root_) << "root login: " << S(rootError_);
+        if (!server_) FAIL() << "the private server could not start: " << S(setupError_);
+        ASSERT_TRUE(root_) << "the suite's databases could not be made: " << S(setupError_);
         conn_ = open();
         ASSERT_TRUE(conn_);
     }
@@ -120,7 +126,7 @@ protected:
 
     static inline testservers::PrivateServer* server_ = nullptr;
     static inline std::unique_ptr<Connection> root_;
-    static inline QString rootError_;
+    static inline QString setupError_;
     std::unique_ptr<Catalog> catalog_ = MakeMariaCatalog();
     std::unique_ptr<Connection> conn_;
 };
