@@ -11,6 +11,9 @@
 namespace db {
 namespace {
 
+// The word of an information_schema.tables row: system-versioned tables are tables too.
+const QString kTypeWord = QStringLiteral("case table_type when 'VIEW' then 'VIEW' when 'SEQUENCE' then 'SEQUENCE' else 'TABLE' end");
+
 // The databases of the server itself, left out of "every owner".
 const QString kSystemDatabases = QStringLiteral("('information_schema','mysql','performance_schema','sys')");
 
@@ -119,6 +122,16 @@ bool Names(const QString& code, const QString& home, const CatalogObject& object
     return re.match(code).hasMatch();
 }
 
+// The triggers of a table in the order they fire.
+QStringList TriggersOn(Connection& c, const QString& owner, const QString& table) {
+    auto rs = Rows(c, QStringLiteral("select trigger_name from information_schema.triggers where event_object_schema = ?"
+                                     " and event_object_table = ? order by action_timing, event_manipulation, action_order"),
+                   {owner, table});
+    QStringList names;
+    for (; !rs->eof(); rs->moveNext()) names << Text(*rs, 0);
+    return names;
+}
+
 // InnoDB reads RESTRICT as NO ACTION and reports it for a key that names no action.
 QString RuleWord(const QString& rule) {
     return rule == QLatin1String("RESTRICT") || rule == QLatin1String("NO ACTION") ? QString() : rule;
@@ -188,8 +201,7 @@ std::vector<CatalogObject> MariaCatalog::objects(Connection& c, const QString& t
     if (wanted("VIEW")) tableTypes << QStringLiteral("'VIEW'");
     if (wanted("SEQUENCE")) tableTypes << QStringLiteral("'SEQUENCE'");
     if (!tableTypes.isEmpty())
-        add(QStringLiteral("select case table_type when 'VIEW' then 'VIEW' when 'SEQUENCE' then 'SEQUENCE' else 'TABLE' end as otype,"
-                           " table_schema as oowner, table_name as oname,"
+        add(QStringLiteral("select ") + kTypeWord + QStringLiteral(" as otype, table_schema as oowner, table_name as oname,"
                            // a view whose tables went reads its error into the comment
                            " case when table_type = 'VIEW' and table_comment <> 'VIEW' then 'INVALID' else 'VALID' end as ostatus,"
                            " create_time as ocreated, update_time as ochanged from information_schema.tables where table_type in (") +
@@ -386,12 +398,7 @@ std::optional<CatalogTable> MariaCatalog::table(Connection& c, const QString& gi
                     quoteIdentifier(name) + QStringLiteral(" (") + ddlParts[i].join(QStringLiteral(", ")) + QStringLiteral(");");
     }
 
-    auto triggers = Rows(c, QStringLiteral("select trigger_name from information_schema.triggers where event_object_schema = ?"
-                                           " and event_object_table = ? order by action_timing, event_manipulation, action_order"),
-                         key);
-    QStringList triggerNames;
-    for (; !triggers->eof(); triggers->moveNext()) triggerNames << Text(*triggers, 0);
-    for (const QString& trigger : triggerNames) t.triggers.push_back({trigger, triggerDdl(c, owner, trigger)});
+    for (const QString& trigger : TriggersOn(c, owner, name)) t.triggers.push_back({trigger, triggerDdl(c, owner, trigger)});
     return t;
 }
 
@@ -407,12 +414,7 @@ QString MariaCatalog::tableDdl(Connection& c, const QString& givenOwner, const Q
     auto rs = Rows(c, QStringLiteral("show create table ") + qualified(owner, name));
     if (rs->eof()) RaiseConnectionError(c);
     QStringList statements{Text(*rs, 1) + QLatin1Char(';')};
-    auto triggers = Rows(c, QStringLiteral("select trigger_name from information_schema.triggers where event_object_schema = ?"
-                                           " and event_object_table = ? order by action_timing, event_manipulation, action_order"),
-                         {owner, name});
-    QStringList triggerNames;
-    for (; !triggers->eof(); triggers->moveNext()) triggerNames << Text(*triggers, 0);
-    for (const QString& trigger : triggerNames) statements << triggerDdl(c, owner, trigger) + QLatin1Char(';');
+    for (const QString& trigger : TriggersOn(c, owner, name)) statements << triggerDdl(c, owner, trigger) + QLatin1Char(';');
     return statements.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
 }
 
@@ -490,8 +492,8 @@ void SortObjects(std::vector<CatalogObject>& objects) {
 // Every object called owner.name: tables, routines and triggers have names of their own, and a
 // procedure and a function may share one.
 std::vector<CatalogObject> FindAll(Connection& c, const QString& owner, const QString& name) {
-    auto rs = Rows(c, QStringLiteral("select case table_type when 'VIEW' then 'VIEW' when 'SEQUENCE' then 'SEQUENCE' else 'TABLE' end"
-                                     " from information_schema.tables where table_schema = ? and table_name = ?"
+    auto rs = Rows(c, QStringLiteral("select ") + kTypeWord +
+                          QStringLiteral(" from information_schema.tables where table_schema = ? and table_name = ?"
                                      " union all select routine_type from information_schema.routines where routine_schema = ? and routine_name = ?"
                                      " union all select 'TRIGGER' from information_schema.triggers where trigger_schema = ? and trigger_name = ?"),
                    {owner, name, owner, name, owner, name});
@@ -577,8 +579,8 @@ std::vector<CatalogObject> MariaCatalog::uses(Connection& c, const QString& give
         if (isTarget(code.object)) own.push_back(std::move(code));
     if (!own.empty()) {
         // Every table, view, sequence and routine the texts name.
-        auto candidates = Rows(c, QStringLiteral("select case table_type when 'VIEW' then 'VIEW' when 'SEQUENCE' then 'SEQUENCE' else 'TABLE' end,"
-                                                 " table_schema, table_name from information_schema.tables where table_schema not in ") +
+        auto candidates = Rows(c, QStringLiteral("select ") + kTypeWord +
+                                      QStringLiteral(", table_schema, table_name from information_schema.tables where table_schema not in ") +
                                       kSystemDatabases +
                                       QStringLiteral(" union all select routine_type, routine_schema, routine_name from information_schema.routines"
                                                      " where routine_type in ('PROCEDURE', 'FUNCTION') and routine_schema not in ") +
