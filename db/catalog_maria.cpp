@@ -738,8 +738,9 @@ std::vector<CatalogSession> MariaCatalog::sessions(Connection& c) const {
 }
 
 std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
-    // InnoDB shows the locks that make a session wait, on both sides, and each transaction's
-    // session; reading them needs the PROCESS privilege, and the server's refusal says so.
+    // InnoDB shows the row and table locks that make a session wait, on both sides, and each
+    // transaction's session; reading them needs the PROCESS privilege, and the server's refusal
+    // says so.
     std::map<QString, QString> sessionOf;  // transaction: session
     auto trx = Rows(c, QStringLiteral("select trx_id, trx_mysql_thread_id from information_schema.innodb_trx"));
     for (; !trx->eof(); trx->moveNext()) sessionOf[Text(*trx, 0)] = Text(*trx, 1);
@@ -766,6 +767,42 @@ std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
             lock.blockedBy = it->second;
         }
         out.push_back(std::move(lock));
+    }
+
+    // Table metadata locks (DDL waiting for a transaction that read the table). The server
+    // lists the granted ones only with its metadata_lock_info plugin; without it a waiting
+    // session is still shown, with neither table nor blocker.
+    struct Held {
+        QString session, owner, table;
+    };
+    std::vector<Held> held;
+    if (auto mdl = TryRows(c, QStringLiteral("select thread_id, lock_mode, table_schema, table_name from information_schema.metadata_lock_info"
+                                             " where lock_type = 'Table metadata lock' order by thread_id, table_schema, table_name"))) {
+        for (; !mdl->eof(); mdl->moveNext()) {
+            held.push_back({Text(*mdl, 0), Text(*mdl, 2), Text(*mdl, 3)});
+            out.push_back({Text(*mdl, 0), Text(*mdl, 2), Text(*mdl, 3), Text(*mdl, 1), true, {}});
+        }
+    }
+    std::map<QString, QString> waiting;  // session: its state
+    auto states = Rows(c, QStringLiteral("select id, state from information_schema.processlist"
+                                         " where state like 'Waiting for % metadata lock'"));
+    for (; !states->eof(); states->moveNext()) waiting[Text(*states, 0)] = Text(*states, 1);
+    for (const auto& [session, state] : waiting) {
+        bool placed = false;
+        // A waiting session holds a lighter lock on the table it wants; who else holds one
+        // blocks it, one that waits itself only when no other does.
+        for (const Held& own : held) {
+            if (own.session != session) continue;
+            const Held* blocker = nullptr;
+            for (const Held& h : held) {
+                if (h.session == session || h.owner != own.owner || h.table != own.table) continue;
+                if (!blocker || (waiting.count(blocker->session) && !waiting.count(h.session))) blocker = &h;
+            }
+            if (!blocker) continue;
+            out.push_back({session, own.owner, own.table, state, false, blocker->session});
+            placed = true;
+        }
+        if (!placed) out.push_back({session, {}, {}, state, false, {}});
     }
     return out;
 }

@@ -112,6 +112,24 @@ protected:
         EXPECT_TRUE(c->execute(QStringLiteral("use ") + kDb)) << S(c->errorText());
         return c;
     }
+    // PROCESS lets a login read the lock tables; it counts from the next login on.
+    void grantProcess(bool grant) {
+        for (const char* host : {"127.0.0.1", "localhost"})
+            run(*root_, QString::fromLatin1(grant ? "grant process on *.* to '%1'@'%2'" : "revoke process on *.* from '%1'@'%2'")
+                            .arg(server_->user(), QLatin1String(host)));
+    }
+    // The locks of the sessions named, one line each, the sessions by those names.
+    QString lockLines(Connection& monitor, const std::map<QString, QString>& names) {
+        QStringList lines;
+        for (const CatalogLock& l : catalog_->locks(monitor)) {
+            if (!names.count(l.sessionId)) continue;
+            lines << QStringLiteral("%1 %2.%3 %4 granted=%5 blockedBy=%6")
+                         .arg(names.at(l.sessionId), l.objectOwner, l.objectName, l.mode)
+                         .arg(l.granted)
+                         .arg(names.count(l.blockedBy) ? names.at(l.blockedBy) : l.blockedBy);
+        }
+        return lines.join(u'\n');
+    }
     void run(Connection& c, const QString& sql) { ASSERT_TRUE(c.execute(sql)) << S(sql) << ": " << S(c.errorText()); }
     void run(const QString& sql) { run(*conn_, sql); }
     void run(const char* sql) { run(QString::fromUtf8(sql)); }
@@ -480,9 +498,8 @@ TEST_F(MariaCatalogTest, SessionsLocksAndKillingTheHolder) {
     }
     run("create table lock_rows (id int primary key, v int)");
     run("insert into lock_rows values (1, 0)");
-    for (const char* host : {"127.0.0.1", "localhost"})
-        run(*root_, QStringLiteral("grant process on *.* to '%1'@'%2'").arg(server_->user(), QLatin1String(host)));
-    auto monitor = open();  // global privileges count from the next login on
+    grantProcess(true);
+    auto monitor = open();
     auto holder = open();
     auto waiter = open();
     ASSERT_TRUE(monitor && holder && waiter);
@@ -493,22 +510,16 @@ TEST_F(MariaCatalogTest, SessionsLocksAndKillingTheHolder) {
     run(*waiter, QStringLiteral("set innodb_lock_wait_timeout = 30"));
     auto waited = std::async(std::launch::async, [&] { return waiter->execute(QStringLiteral("update lock_rows set v = 2 where id = 1")); });
 
-    std::vector<CatalogLock> locks;
+    const std::map<QString, QString> names{{holderId, QStringLiteral("holder")}, {waiterId, QStringLiteral("waiter")}};
+    QString seen;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
-        locks = catalog_->locks(*monitor);
-        if (std::any_of(locks.begin(), locks.end(), [](const CatalogLock& l) { return !l.granted; })) break;
+        seen = lockLines(*monitor, names);
+        if (seen.contains(QLatin1String("granted=0"))) break;
         // The server refreshes its lock tables only when they were last read 0.1 s ago or more.
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    QStringList seen;
-    for (const CatalogLock& l : locks)
-        seen << QStringLiteral("%1 %2.%3 %4 granted=%5 blockedBy=%6")
-                    .arg(l.sessionId == holderId ? QStringLiteral("holder") : l.sessionId == waiterId ? QStringLiteral("waiter") : l.sessionId,
-                         l.objectOwner, l.objectName, l.mode)
-                    .arg(l.granted)
-                    .arg(l.blockedBy == holderId ? QStringLiteral("holder") : l.blockedBy);
-    EXPECT_EQ(S(seen.join(u'\n')), "holder kv_maria.lock_rows X granted=1 blockedBy=\nwaiter kv_maria.lock_rows X granted=0 blockedBy=holder");
+    EXPECT_EQ(S(seen), "holder kv_maria.lock_rows X granted=1 blockedBy=\nwaiter kv_maria.lock_rows X granted=0 blockedBy=holder");
 
     std::map<QString, CatalogSession> sessions;
     for (const CatalogSession& s : catalog_->sessions(*monitor)) sessions[s.id] = s;
@@ -529,7 +540,42 @@ TEST_F(MariaCatalogTest, SessionsLocksAndKillingTheHolder) {
     EXPECT_EQ(S(column(*monitor, QStringLiteral("select v from lock_rows")).value(0)), "2");
     EXPECT_FALSE(holder->execute(QStringLiteral("select 1")));
 
-    for (const char* host : {"127.0.0.1", "localhost"})
-        run(*root_, QStringLiteral("revoke process on *.* from '%1'@'%2'").arg(server_->user(), QLatin1String(host)));
+    grantProcess(false);
     run("drop table lock_rows");
+}
+
+TEST_F(MariaCatalogTest, MetadataLockWaitsNameTheirBlockerWhenTheServerTells) {
+    run("create table mdl_rows (id int primary key)");
+    grantProcess(true);
+    auto monitor = open();
+    auto reader = open();
+    auto alterer = open();
+    ASSERT_TRUE(monitor && reader && alterer);
+    const std::map<QString, QString> names{{column(*reader, QStringLiteral("select connection_id()")).value(0), QStringLiteral("reader")},
+                                           {column(*alterer, QStringLiteral("select connection_id()")).value(0), QStringLiteral("alterer")}};
+    // The reader's open transaction keeps the table from being altered.
+    ASSERT_TRUE(reader->beginTransaction());
+    column(*reader, QStringLiteral("select * from mdl_rows"));
+    run(*alterer, QStringLiteral("set lock_wait_timeout = 30"));
+    auto altered = std::async(std::launch::async, [&] { return alterer->execute(QStringLiteral("alter table mdl_rows add column w int")); });
+
+    QString seen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until && !seen.contains(QLatin1String("granted=0"))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        seen = lockLines(*monitor, names);
+    }
+    EXPECT_EQ(S(seen), "alterer . Waiting for table metadata lock granted=0 blockedBy=");
+    // With the server's plugin the granted locks are known, and with them the blocker.
+    run(*root_, QStringLiteral("install soname 'metadata_lock_info'"));
+    EXPECT_EQ(S(lockLines(*monitor, names)),
+              "reader kv_maria.mdl_rows MDL_SHARED_READ granted=1 blockedBy=\n"
+              "alterer kv_maria.mdl_rows MDL_SHARED_UPGRADABLE granted=1 blockedBy=\n"
+              "alterer kv_maria.mdl_rows Waiting for table metadata lock granted=0 blockedBy=reader");
+    ASSERT_TRUE(reader->rollback());
+    ASSERT_EQ(altered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(altered.get()) << S(alterer->errorText());
+    run(*root_, QStringLiteral("uninstall soname 'metadata_lock_info'"));
+    grantProcess(false);
+    run("drop table mdl_rows");
 }
