@@ -418,15 +418,6 @@ QString MariaCatalog::tableDdl(Connection& c, const QString& givenOwner, const Q
     return statements.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
 }
 
-}  // namespace
-
-std::unique_ptr<Catalog> MakeMariaCatalog() { return std::make_unique<MariaCatalog>(); }
-
-}  // namespace db
-
-namespace db {
-namespace {
-
 // Stored code of the users' databases: views, routines and triggers with their text.
 struct Code {
     CatalogObject object;
@@ -506,8 +497,6 @@ bool Exists(Connection& c, const QString& owner, const QString& name, const QStr
     const std::vector<CatalogObject> all = FindAll(c, owner, name);
     return std::any_of(all.begin(), all.end(), [&](const CatalogObject& o) { return o.type == type; });
 }
-
-}  // namespace
 
 std::optional<QString> MariaCatalog::source(Connection& c, const QString& type, const QString& givenOwner, const QString& name) const {
     const QString owner = OwnerOrCurrent(c, givenOwner);
@@ -601,11 +590,6 @@ std::vector<CatalogObject> MariaCatalog::uses(Connection& c, const QString& give
     return out;
 }
 
-}  // namespace db
-
-namespace db {
-namespace {
-
 // The compile errors of the connection's last failure. The server says "... at line N" of the
 // statement it was given, and quotes the text from the fault on ("near '...'"), which gives the
 // column.
@@ -635,8 +619,6 @@ std::vector<CompileError> ErrorsOf(const Connection& c, const QString& statement
     if (out.empty()) out.push_back({0, 0, c.errorText()});
     return out;
 }
-
-}  // namespace
 
 QStringList MariaCatalog::planLines(Connection& c, const QString& statement) const {
     auto rs = Rows(c, explainStatement(statement));
@@ -814,5 +796,9 @@ void MariaCatalog::killSession(Connection& c, const QString& sessionId) const {
         throw RaisedError(int(Error::Generic), engineName(), QStringLiteral("Not a session id: ") + sessionId);
     if (!c.execute(QStringLiteral("KILL ") + sessionId)) RaiseConnectionError(c);
 }
+
+}  // namespace
+
+std::unique_ptr<Catalog> MakeMariaCatalog() { return std::make_unique<MariaCatalog>(); }
 
 }  // namespace db
