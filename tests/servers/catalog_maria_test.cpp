@@ -454,10 +454,14 @@ TEST_F(MariaCatalogTest, CompileReplacesOrLeavesTheOldObjectAndPlacesErrors) {
     EXPECT_TRUE(viewErrors[0].text.contains(QLatin1String("no_such_table"))) << S(viewErrors[0].text);
     EXPECT_EQ(value("select count(*) from v_big"), "0");
 
-    // The text the catalogue gives compiles as it is.
-    const auto text = catalog_->source(*conn_, QStringLiteral("PROCEDURE"), QString(), QStringLiteral("p_touch"));
-    ASSERT_TRUE(text);
-    EXPECT_TRUE(catalog_->compile(*conn_, QStringLiteral("PROCEDURE"), QString(), QStringLiteral("p_touch"), *text).empty());
+    // The text the catalogue gives compiles as it is, for each kind of stored code.
+    for (const auto& [type, name] : {std::pair{"PROCEDURE", "p_touch"}, {"FUNCTION", "f_double"}, {"VIEW", "v_big"}, {"TRIGGER", "trg gone"}}) {
+        const auto text = catalog_->source(*conn_, QString::fromLatin1(type), QString(), QString::fromLatin1(name));
+        ASSERT_TRUE(text) << name;
+        const auto recompiled = catalog_->compile(*conn_, QString::fromLatin1(type), QString(), QString::fromLatin1(name), *text);
+        EXPECT_TRUE(recompiled.empty()) << name << ": " << S(recompiled.empty() ? QString() : recompiled[0].text);
+        EXPECT_EQ(catalog_->source(*conn_, QString::fromLatin1(type), QString(), QString::fromLatin1(name)), text) << name;
+    }
 
     // Into another database than the current one, which stays current.
     auto other = CreateOdbcConnection();
