@@ -5,6 +5,7 @@
 //   kelvora-sql format  < statement
 //   kelvora-sql colour [--abbreviations]  < text
 //   kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE
+#include "app/sql_history.h"
 #include "app/sql_login.h"
 #include "app/sql_query.h"
 #include "app/stderr_dialogs.h"
@@ -58,7 +59,9 @@ const char* const kUsage =
     "  kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE\n"
     "      Prints the DDL of a table: CREATE TABLE, keys, comments, indexes, the default\n"
     "      sequence and the triggers (on SQLite the CREATE TABLE script of its columns).\n"
-    "      Exit status 1 when the table is not found.\n";
+    "      Exit status 1 when the table is not found.\n"
+    "  kelvora-sql history [--server TEXT] [--since DATE] [--until DATE] [--errors] [--limit N] [WORDS...]\n"
+    "      Prints the statements run that hold the WORDS, newest first (see history --help).\n";
 
 // A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
 // without a write per statement.
@@ -295,6 +298,7 @@ int main(int argc, char** argv) {
         // standard error.
         StderrDialogs dialogs;
         SetDialogs(&dialogs);
+        CommandLineHistory history;
         const int status = RunScript(args);
         SetDialogs(nullptr);
         return status;
@@ -309,7 +313,17 @@ int main(int argc, char** argv) {
     }
     // The error message is printed once, not also as a box.
     if (command == QLatin1String("expand")) return Expand(args);
-    if (command == QLatin1String("query")) return RunQuery(args);
+    if (command == QLatin1String("query")) {
+        CommandLineHistory history;
+        return RunQuery(args);
+    }
+    if (command == QLatin1String("history")) {
+        if (args.contains(QLatin1String("--help"))) {
+            std::fputs(kHistoryUsage, stdout);
+            return 0;
+        }
+        return HistoryCommand(args);
+    }
     if (command == QLatin1String("spec-from-body")) return SpecFromBodyCommand(args);
     if (command == QLatin1String("format")) return FormatCommand(args);
     if (command == QLatin1String("colour")) return ColourCommand(args);
