@@ -256,7 +256,8 @@ void HistoryForm::showFound(quint64 generation, const std::vector<HistoryEntry>&
     for (int c = 0; c < 5; ++c) List->resizeColumnToContents(c);
     if (!items.isEmpty()) List->setCurrentItem(items.first());
     else showChosen();
-    StatusLb->setText(QString::number(entries_.size()) + QStringLiteral(" statements") +
+    StatusLb->setText(QString::number(entries_.size()) +
+                      (entries_.size() == 1 ? QStringLiteral(" statement") : QStringLiteral(" statements")) +
                       (int(entries_.size()) >= Query().limit ? QStringLiteral(" (the newest)") : QString()));
 }
 
@@ -285,8 +286,14 @@ void HistoryForm::InsertChosen() {
         }
         EditorBuffer& editor = sql->editor();
         const int at = editor.selStart();
-        editor.replaceRange(at, editor.selLength(), text);
-        editor.setSelection(at + int(text.size()), 0);
+        const int end = at + editor.selLength();
+        // The statement goes in on lines of its own, never glued to the text around the cursor.
+        const auto charAt = [&](int offset) { return editor.textRange(offset, 1); };
+        QString insert = text;
+        if (at > 0 && charAt(at - 1) != QStringLiteral("\n")) insert.prepend(kCrLf);
+        if (end < editor.length() && charAt(end) != QStringLiteral("\r")) insert += kCrLf;
+        editor.replaceRange(at, editor.selLength(), insert);
+        editor.setSelection(at + int(insert.size()), 0);
         ShowChild(*sql);
         sql->Texto->setFocus();
     } catch (const std::exception& e) {

@@ -94,8 +94,13 @@ TEST_F(HistoryWindowTest, FindsWhatRanAsItIsTypedAndPutsItBackAtTheCursor) {
     window->List->setCurrentItem(window->List->topLevelItem(2));
     sql.editor().setSelection(0, 0);
     window->InsertChosen();
-    EXPECT_TRUE(sql.editor().text().startsWith(QStringLiteral("select NOMBRE from GEN_PAIS_01select NOMBRE")))
+    EXPECT_TRUE(sql.editor().text().startsWith(QStringLiteral("select NOMBRE from GEN_PAIS_01\r\nselect NOMBRE")))
         << sql.editor().text().left(80).toStdString();
+    // In the middle of a line it goes on a line of its own.
+    const int middle = int(sql.editor().text().indexOf(QStringLiteral("* from VEN_CLIE_01")));
+    sql.editor().setSelection(middle, 0);
+    window->InsertChosen();
+    EXPECT_TRUE(sql.editor().text().contains(QStringLiteral("select \r\nselect NOMBRE from GEN_PAIS_01\r\n* from VEN_CLIE_01")));
     window->List->setCurrentItem(window->List->topLevelItem(1));
     window->CopyChosen();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("select * from VEN_CLIE_01"));
