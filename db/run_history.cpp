@@ -3,6 +3,7 @@
 #include "db/recordset.h"
 #include "foundation/ini_store.h"
 #include <QRegularExpression>
+#include <cstdio>
 
 namespace {
 const QString kMask = QStringLiteral("**********");
@@ -41,6 +42,27 @@ db::Parameter Value(const QVariant& v) {
 
 QString TimeText(const QDateTime& t) { return t.toString(kTimeFormat); }
 
+// The same text for a moment given as UTC milliseconds and the local offset: a batch pays for
+// one time-zone look-up, not one per run.
+QString LocalTimeText(qint64 utcMs, int offsetSeconds) {
+    const qint64 ms = utcMs + qint64(offsetSeconds) * 1000;
+    qint64 days = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
+    const qint64 inDay = ms - days * 86400000;
+    days += 719468;  // days from 0000-03-01
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 doe = days - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const int year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, int(inDay / 3600000),
+                  int(inDay / 60000 % 60), int(inDay / 1000 % 60), int(inDay % 1000));
+    return QString::fromLatin1(text);
+}
+
 QString ErrorOf(const db::Connection& db) {
     const QString text = db.errorText();
     return text.isEmpty() ? QStringLiteral("local.db3 could not be written") : text;
@@ -54,6 +76,9 @@ long long HistoryLimitIn(const QString& optionsFile) {
 }
 
 QString MaskStatementSecrets(const QString& statement) {
+    // Most statements hold neither word: no pattern is run on them.
+    const bool identifiedBy = statement.contains(QLatin1String("identified"), Qt::CaseInsensitive);
+    if (!identifiedBy && !statement.contains(QLatin1String("conn"), Qt::CaseInsensitive)) return statement;
     QString text = statement;
     // IDENTIFIED BY [VALUES] secret [REPLACE old]
     static const QRegularExpression identified(
@@ -160,7 +185,6 @@ RunHistory::~RunHistory() { flush(); }
 
 void RunHistory::record(const StatementRun& run) {
     HistoryEntry e;
-    e.when = QDateTime::currentDateTime();
     e.statement = MaskStatementSecrets(run.statement);
     e.server = run.server;
     e.user = run.user;
@@ -172,6 +196,7 @@ void RunHistory::record(const StatementRun& run) {
     e.error = run.failed && run.error.isEmpty() ? QStringLiteral("Error") : run.error;
     const bool first = queue_.empty();
     queue_.push_back(std::move(e));
+    times_.push_back(QDateTime::currentMSecsSinceEpoch());
     if (first && onPending_) onPending_();
 }
 
@@ -179,6 +204,9 @@ bool RunHistory::flush() {
     if (queue_.empty()) return true;
     std::vector<HistoryEntry> batch;
     batch.swap(queue_);
+    std::vector<qint64> times;
+    times.swap(times_);
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
     if (!db_.isOpen()) {
         error_ = QStringLiteral("The local database is not open");
         return false;
@@ -205,7 +233,7 @@ bool RunHistory::flush() {
         for (size_t i = 0; i < n; ++i) {
             const HistoryEntry& e = batch[at + i];
             sql += i == 0 ? QStringLiteral("(?,?,?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?,?,?)");
-            parameters.push_back(Value(TimeText(e.when)));
+            parameters.push_back(Value(LocalTimeText(times[at + i], offset)));
             parameters.push_back(Value(e.statement));
             parameters.push_back(Value(e.server));
             parameters.push_back(Value(e.user));

@@ -72,7 +72,10 @@ public:
     void onPending(std::function<void()> callback) { onPending_ = std::move(callback); }
     void setLimit(long long limit) { limit_ = limit; }
     // Forgets what is queued (its store is gone).
-    void discard() { queue_.clear(); }
+    void discard() {
+        queue_.clear();
+        times_.clear();
+    }
     size_t queued() const { return queue_.size(); }
     QString errorText() const { return error_; }
 
@@ -81,6 +84,7 @@ private:
     long long limit_;
     TaskProvider task_;
     std::vector<HistoryEntry> queue_;
+    std::vector<qint64> times_;  // when each queued run was recorded, UTC milliseconds
     std::function<void()> onPending_;
     QString error_;
     bool ready_ = false;
