@@ -5,7 +5,6 @@
 #include "foundation/app_context.h"
 #include "foundation/paths.h"
 #include "foundation/startup.h"
-#include <QRegularExpression>
 #include <cstdio>
 
 const char* const kHistoryUsage =
@@ -29,26 +28,9 @@ void Err(const QString& text) {
     std::fputs((QStringLiteral("kelvora-sql: ") + text + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
-// A date alone is the whole day: from its start, or up to its end.
-QDateTime ParseWhen(const QString& text, bool endOfDay) {
-    const QString t = QString(text).replace(QLatin1Char('T'), QLatin1Char(' ')).trimmed();
-    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm"}) {
-        const QDateTime when = QDateTime::fromString(t, QString::fromLatin1(format));
-        if (when.isValid()) return when;
-    }
-    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid()) return {};
-    return endOfDay ? day.endOfDay() : day.startOfDay();
-}
-
-QString OneLine(const QString& text) {
-    static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
-    return QString(text).replace(blanks, QStringLiteral(" ")).trimmed();
-}
-
 QString Outcome(const HistoryEntry& e) {
     QString text = QString::number(e.milliseconds, 'f', e.milliseconds < 10 ? 1 : 0) + QStringLiteral(" ms");
-    if (e.failed) return text + QStringLiteral(", error: ") + OneLine(e.error);
+    if (e.failed) return text + QStringLiteral(", error: ") + OneLineStatement(e.error);
     if (e.rows >= 0) text += QStringLiteral(", ") + QString::number(e.rows) + QStringLiteral(" rows");
     return text;
 }
@@ -97,7 +79,7 @@ int HistoryCommand(const QStringList& args) {
         } else if (a == QLatin1String("--since") || a == QLatin1String("--until")) {
             const bool since = a == QLatin1String("--since");
             if (!value(&v)) return Err(a + QStringLiteral(" needs a date")), kExitUsage;
-            const QDateTime when = ParseWhen(v, !since);
+            const QDateTime when = HistoryDate(v, !since);
             if (!when.isValid()) return Err(QStringLiteral("not a date (YYYY-MM-DD [HH:MM[:SS]]): ") + v), kExitUsage;
             (since ? query.since : query.until) = when;
         } else if (a == QLatin1String("--errors")) {
@@ -130,7 +112,7 @@ int HistoryCommand(const QStringList& args) {
     QByteArray out;
     for (const HistoryEntry& e : found)
         out += (e.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\t') + e.server + QLatin1Char('\t') +
-                Outcome(e) + QLatin1Char('\t') + OneLine(e.statement) + QLatin1Char('\n'))
+                Outcome(e) + QLatin1Char('\t') + OneLineStatement(e.statement) + QLatin1Char('\n'))
                    .toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return found.empty() ? kExitNone : 0;

@@ -103,6 +103,20 @@ QString MaskStatementSecrets(const QString& statement) {
     return text;
 }
 
+QDateTime HistoryDate(const QString& text, bool endOfDay) {
+    const QString t = QString(text).replace(QLatin1Char('T'), QLatin1Char(' ')).trimmed();
+    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm"})
+        if (QDateTime when = QDateTime::fromString(t, QString::fromLatin1(format)); when.isValid()) return when;
+    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid()) return {};
+    return endOfDay ? day.endOfDay() : day.startOfDay();
+}
+
+QString OneLineStatement(const QString& statement) {
+    static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
+    return QString(statement).replace(blanks, QStringLiteral(" ")).trimmed();
+}
+
 QString HistoryMatchText(const QString& words) {
     static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
     static const QRegularExpression wordChar(QStringLiteral(R"([\p{L}\p{N}])"));

@@ -46,6 +46,12 @@ struct HistoryQuery {
 // the text keeps its layout, so that it can be run again.
 QString MaskStatementSecrets(const QString& statement);
 
+// A date bound as typed: YYYY-MM-DD with an optional HH:MM[:SS]; a date alone is the whole day
+// (from its start, or up to its end). Invalid when it is not such a text.
+QDateTime HistoryDate(const QString& text, bool endOfDay);
+// A statement on one line: each run of blanks and line breaks becomes one blank.
+QString OneLineStatement(const QString& statement);
+
 // The FTS5 query for the words typed; empty when they hold nothing to search for.
 QString HistoryMatchText(const QString& words);
 

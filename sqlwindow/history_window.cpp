@@ -48,20 +48,6 @@ QPointer<HistoryForm>& OpenHistory() {
     return window;
 }
 
-QString OneLine(const QString& text) {
-    static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
-    return QString(text).replace(blanks, QStringLiteral(" ")).trimmed();
-}
-
-QDateTime DateOf(const QString& text, bool endOfDay) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return {};
-    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm"})
-        if (QDateTime when = QDateTime::fromString(t, QString::fromLatin1(format)); when.isValid()) return when;
-    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid()) return {};
-    return endOfDay ? day.endOfDay() : day.startOfDay();
-}
 }  // namespace
 
 HistorySearcher::~HistorySearcher() {
@@ -211,8 +197,8 @@ HistoryQuery HistoryForm::Query() const {
     q.server = ServerTxt->text().trimmed();
     if (TaskChk->isChecked()) q.taskId = CurrentTaskId();
     q.errorsOnly = ErrorsChk->isChecked();
-    q.since = DateOf(SinceTxt->text(), false);
-    q.until = DateOf(UntilTxt->text(), true);
+    q.since = HistoryDate(SinceTxt->text(), false);
+    q.until = HistoryDate(UntilTxt->text(), true);
     q.limit = 1000;
     return q;
 }
@@ -245,10 +231,10 @@ void HistoryForm::showFound(quint64 generation, const std::vector<HistoryEntry>&
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(entries_.size()));
     for (const HistoryEntry& e : entries_) {
-        const QString outcome = e.failed ? OneLine(e.error) : e.rows >= 0 ? QString::number(e.rows) : QString();
+        const QString outcome = e.failed ? OneLineStatement(e.error) : e.rows >= 0 ? QString::number(e.rows) : QString();
         auto* item = new QTreeWidgetItem({e.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), e.server, e.taskName,
                                           QString::number(e.milliseconds, 'f', e.milliseconds < 10 ? 1 : 0), outcome,
-                                          OneLine(e.statement).left(400)});
+                                          OneLineStatement(e.statement).left(400)});
         if (e.failed) item->setForeground(4, QColor(0xC0, 0x20, 0x20));
         items << item;
     }
