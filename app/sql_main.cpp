@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -61,7 +62,9 @@ const char* const kUsage =
     "      sequence and the triggers (on SQLite the CREATE TABLE script of its columns).\n"
     "      Exit status 1 when the table is not found.\n"
     "  kelvora-sql history [--server TEXT] [--since DATE] [--until DATE] [--errors] [--limit N] [WORDS...]\n"
-    "      Prints the statements run that hold the WORDS, newest first (see history --help).\n";
+    "      Prints the statements run that hold the WORDS, newest first (see history --help).\n"
+    "  script and query keep their runs in the history of the data folder's local.db3 unless\n"
+    "  given --no-history.\n";
 
 // A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
 // without a write per statement.
@@ -298,7 +301,9 @@ int main(int argc, char** argv) {
         // standard error.
         StderrDialogs dialogs;
         SetDialogs(&dialogs);
-        CommandLineHistory history;
+        const bool keep = !args.removeAll(QStringLiteral("--no-history"));
+        std::optional<CommandLineHistory> history;
+        if (keep) history.emplace();
         const int status = RunScript(args);
         SetDialogs(nullptr);
         return status;
@@ -314,7 +319,9 @@ int main(int argc, char** argv) {
     // The error message is printed once, not also as a box.
     if (command == QLatin1String("expand")) return Expand(args);
     if (command == QLatin1String("query")) {
-        CommandLineHistory history;
+        const bool keep = !args.removeAll(QStringLiteral("--no-history"));
+        std::optional<CommandLineHistory> history;
+        if (keep) history.emplace();
         return RunQuery(args);
     }
     if (command == QLatin1String("history")) {

@@ -321,6 +321,12 @@ TEST_F(KelvoraSqlTest, ScriptsAndQueriesAreKeptInTheHistoryItSearches) {
     const ProgramRun q = execute({QStringLiteral("query"), QStringLiteral("-"), QStringLiteral("--server"), server()},
                                  "select a from pedidos\n");
     ASSERT_EQ(q.status, 0) << q.err.toStdString();
+    // Asked not to, a run leaves no trace.
+    ASSERT_EQ(execute({QStringLiteral("query"), QStringLiteral("-"), QStringLiteral("--server"), server(),
+                       QStringLiteral("--no-history")},
+                      "select a * 2 from pedidos\n")
+                  .status,
+              0);
 
     const auto history = [&](QStringList args) {
         args.prepend(QStringLiteral("history"));
