@@ -7,6 +7,7 @@
 #include "db/session.h"
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
+#include "foundation/features.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/startup.h"
@@ -118,6 +119,7 @@ void Application::endProgram() {
     Disconnect();
     BusyOff();
     if (localDb_) {
+        if (App().runHistory) App().runHistory->flush();
         App().localDb = nullptr;
         localDb_->close();
         localDb_.reset();
@@ -151,6 +153,7 @@ void Application::finish() {
     App().container = nullptr;
     container_.reset();
     if (localDb_) {
+        if (App().runHistory) App().runHistory->flush();
         App().localDb = nullptr;
         localDb_->close();
         localDb_.reset();

@@ -5,6 +5,7 @@
 //   kelvora-sql format  < statement
 //   kelvora-sql colour [--abbreviations]  < text
 //   kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE
+#include "app/sql_history.h"
 #include "app/sql_login.h"
 #include "app/sql_query.h"
 #include "app/stderr_dialogs.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -58,7 +60,11 @@ const char* const kUsage =
     "  kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE\n"
     "      Prints the DDL of a table: CREATE TABLE, keys, comments, indexes, the default\n"
     "      sequence and the triggers (on SQLite the CREATE TABLE script of its columns).\n"
-    "      Exit status 1 when the table is not found.\n";
+    "      Exit status 1 when the table is not found.\n"
+    "  kelvora-sql history [--server TEXT] [--since DATE] [--until DATE] [--errors] [--limit N] [WORDS...]\n"
+    "      Prints the statements run that hold the WORDS, newest first (see history --help).\n"
+    "  script and query keep their runs in the history of the data folder's local.db3 unless\n"
+    "  given --no-history.\n";
 
 // A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
 // without a write per statement.
@@ -295,6 +301,9 @@ int main(int argc, char** argv) {
         // standard error.
         StderrDialogs dialogs;
         SetDialogs(&dialogs);
+        const bool keep = !args.removeAll(QStringLiteral("--no-history"));
+        std::optional<CommandLineHistory> history;
+        if (keep) history.emplace();
         const int status = RunScript(args);
         SetDialogs(nullptr);
         return status;
@@ -309,7 +318,19 @@ int main(int argc, char** argv) {
     }
     // The error message is printed once, not also as a box.
     if (command == QLatin1String("expand")) return Expand(args);
-    if (command == QLatin1String("query")) return RunQuery(args);
+    if (command == QLatin1String("query")) {
+        const bool keep = !args.removeAll(QStringLiteral("--no-history"));
+        std::optional<CommandLineHistory> history;
+        if (keep) history.emplace();
+        return RunQuery(args);
+    }
+    if (command == QLatin1String("history")) {
+        if (args.contains(QLatin1String("--help"))) {
+            std::fputs(kHistoryUsage, stdout);
+            return 0;
+        }
+        return HistoryCommand(args);
+    }
     if (command == QLatin1String("spec-from-body")) return SpecFromBodyCommand(args);
     if (command == QLatin1String("format")) return FormatCommand(args);
     if (command == QLatin1String("colour")) return ColourCommand(args);

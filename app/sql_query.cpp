@@ -19,7 +19,9 @@
 #include "db/connection.h"
 #include "db/recordset.h"
 #include "db/session_settings.h"
+#include "foundation/features.h"
 #include "foundation/startup.h"
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -555,6 +557,7 @@ int RunQuery(const QStringList& args) {
 
     RowWriter writer(format, stdout);
     bool begun = false;
+    long long rowsOut = 0;
     db::RecordsetOptions options;
     options.lockType = db::LockType::ReadOnly;
     options.sink = [&](db::Recordset&& block) {
@@ -562,10 +565,20 @@ int RunQuery(const QStringList& args) {
             writer.begin(block.fields());
             begun = true;
         }
+        rowsOut += block.recordCount();
         writer.rows(block);
         return writer.ok();
     };
+    QElapsedTimer timer;
+    timer.start();
     std::unique_ptr<db::Recordset> result = connection->openRecordset(sql, options);
+    StatementRun run{sql, HidePasswords(login.server), login.user, double(timer.nsecsElapsed()) / 1e9, rowsOut, !result,
+                     result ? QString() : connection->errorText()};
+    if (result && result->stopped()) {
+        run.failed = true;
+        run.error = result->stopped()->description;
+    }
+    RecordRun(run);
     int status = 0;
     if (!result) {
         writer.flush();

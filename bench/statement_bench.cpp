@@ -2,7 +2,12 @@
 // query file, against the cursor in the first (one backward scan: the ratio stays small).
 // script.1k: 1,000 inserts into SQLite run as a script by kelvora-sql, against the sqlite3
 // shell running the same statements in one transaction.
+// history.add: 1,000 runs recorded into the run history and written (as a script's runs are),
+// against script.1k's 1,000 statements: the ratio is the history's share of a statement.
 #include "bench/bench_support.h"
+#include "db/connection.h"
+#include "db/run_history.h"
+#include "foundation/startup.h"
 #include "editor/editor_buffer.h"
 #include "sqlwindow/statement.h"
 #include <QCoreApplication>
@@ -94,6 +99,10 @@ void BM_KelvoraSqlScript(benchmark::State& state) {
         state.ResumeTiming();
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
+        // Its run history goes to the bench's own data folder.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KELVORA_DATA"), Files().dir.path());
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral(KELVORA_SQL_PROGRAM),
                 {QStringLiteral("script"), Files().script, QStringLiteral("--server"), QStringLiteral("SQLITE:") + Files().db});
         if (!p.waitForFinished(-1) || p.exitCode() != 0) return state.SkipWithError("kelvora-sql failed");
@@ -117,6 +126,28 @@ void BM_Sqlite3Shell(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+void BM_HistoryAdd1k(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto db = db::CreateSqliteConnection();
+    if (!db->open(SqliteConnectionString(dir.filePath(QStringLiteral("local.db3"))), {}, {}))
+        return state.SkipWithError("cannot open the history");
+    RunHistory history(*db, kDefaultHistoryLimit, [] { return std::make_pair(16LL, QStringLiteral("Pedidos")); });
+    StatementRun run;
+    run.server = QStringLiteral("SQLITE:bench.db3");
+    run.user = QStringLiteral("demo");
+    run.seconds = 0.0001;
+    run.rows = 1;
+    std::vector<QString> texts;
+    for (int i = 1; i <= kInserts; ++i) texts.push_back(QStringLiteral("insert into t values(%1, 'name %1')").arg(i));
+    for (auto _ : state) {
+        for (const QString& text : texts) {
+            run.statement = text;
+            history.record(run);
+        }
+        if (!history.flush()) return state.SkipWithError("the history could not be written");
+    }
+}
+BENCHMARK(BM_HistoryAdd1k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KelvoraSqlScript)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Sqlite3Shell)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -126,5 +157,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     BenchFigure("prepare.20k", "BM_PrepareLast/real_time", "BM_PrepareFirst/real_time", "us");
     BenchFigure("script.1k", "BM_KelvoraSqlScript/iterations:5/real_time", "BM_Sqlite3Shell/iterations:5/real_time", "ms");
+    BenchFigure("history.add", "BM_HistoryAdd1k/real_time", "BM_KelvoraSqlScript/iterations:5/real_time", "ms");
     return BenchMain(argc, argv);
 }

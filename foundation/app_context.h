@@ -16,6 +16,7 @@ class Navigator;
 class StoredCode;
 class SynchronizedServers;
 class ActivitySink;
+class RunHistorySink;
 class TaskSettings;
 class ControlKeys;
 class Desktop;
@@ -69,6 +70,7 @@ struct AppContext {
     StoredCode* storedCode = nullptr;
     SynchronizedServers* synchronizedServers = nullptr;
     ActivitySink* activity = nullptr;
+    RunHistorySink* runHistory = nullptr;
     TaskSettings* taskSettings = nullptr;
     ControlKeys* controlKeys = nullptr;
     Desktop* desktop = nullptr;

@@ -14,3 +14,7 @@ void LogActivity(const QString& action, const QString& text, const QString& resu
                  const QString& fileName) {
     if (ActivitySink* sink = App().activity) sink->log(action, text, result, server, fileName);
 }
+
+void RecordRun(const StatementRun& run) {
+    if (RunHistorySink* sink = App().runHistory) sink->record(run);
+}

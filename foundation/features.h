@@ -125,6 +125,27 @@ public:
                      const QString& fileName) = 0;
 };
 
+// One statement the user ran, as the run history keeps it.
+struct StatementRun {
+    QString statement;
+    QString server;
+    QString user;
+    double seconds = 0;
+    long long rows = -1;  // -1: the statement gave no count
+    bool failed = false;
+    QString error;
+};
+
+// The run history: every statement run from any window or from kelvora-sql.
+class RunHistorySink {
+public:
+    virtual ~RunHistorySink() = default;
+    // Cheap: the run is queued and written in batches.
+    virtual void record(const StatementRun& run) = 0;
+    // Writes what is queued now (before a search, before the store closes); false on failure.
+    virtual bool flush() = 0;
+};
+
 // The open task's own settings ([State] Connection and the like).
 class TaskSettings {
 public:
@@ -169,3 +190,6 @@ public:
 // One activity-log entry through the bound sink; nothing when none is bound.
 void LogActivity(const QString& action, const QString& text, const QString& result, const QString& server,
                  const QString& fileName);
+
+// One run recorded through the bound history; nothing when none is bound.
+void RecordRun(const StatementRun& run);

@@ -9,6 +9,7 @@
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
+#include "foundation/features.h"
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
 #include "sourcewindow/source_window.h"
@@ -16,6 +17,7 @@
 #include "tasks/document_files.h"
 #include "tasks/task_store.h"
 #include "tasks/window_state.h"
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QLabel>
 #include <QRegularExpression>
@@ -184,6 +186,8 @@ bool TextForm::Compile(bool ModoBatch) {
                 throw RaisedError(5, QStringLiteral("Compile"), QStringLiteral("Error writing file ") + TaskPath(serverCopy));
         }
         ErrorInfo failure;
+        QElapsedTimer sent;
+        sent.start();
         try {
             if (cc.versionControlEnabled)
                 ExecuteAsUser(build.statement, VersionControlCompileUser(), VersionControlCompilePassword());
@@ -192,6 +196,7 @@ bool TextForm::Compile(bool ModoBatch) {
         } catch (const std::exception& e) {
             failure = ErrorFromException(e, QStringLiteral("Compile"));
         }
+        const double seconds = double(sent.nsecsElapsed()) / 1e9;
         if (cc.versionControlEnabled) {
             IgnoringFailure([&] {
                 ExecuteSql(VersionControlCall(QStringLiteral("POST_COMPILE"), ProcTipo, ProcOwner, ProcName, App().userName, machineName()));
@@ -251,6 +256,11 @@ bool TextForm::Compile(bool ModoBatch) {
                                      SafeFileName(FromServer + QLatin1Char('-') + title + QStringLiteral(".txt"));
         if (!WriteDocumentText(TaskPath(compiledCopy), Text()))
             throw RaisedError(5, QStringLiteral("Compile"), QStringLiteral("Error writing file ") + TaskPath(compiledCopy));
+        // The history keeps what was sent; errors read back from the dictionary count as a failure.
+        StatementRun run{build.statement, cc.server, cc.user, seconds, -1, errors, QString()};
+        if (failure.isSet()) run.error = failure.description;
+        else if (errors) run.error = QString::number(List->count()) + QStringLiteral(" Errors");
+        RecordRun(run);
         AddActivity(QDateTime::currentDateTime(), QStringLiteral("Compile"), title,
                     errors ? QString::number(List->count()) + QStringLiteral(" Errors") : QString(), FromServer, compiledCopy,
                     serverCopy);

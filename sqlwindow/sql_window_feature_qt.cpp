@@ -4,6 +4,7 @@
 #include "tasks/child_window.h"
 #include "editor/identifier_lookup.h"
 #include "sqlwindow/activity_mode_qt.h"
+#include "sqlwindow/history_window.h"
 #include "sqlwindow/macros_window.h"
 #include "sqlwindow/object_list_window.h"
 #include "sqlwindow/server_output.h"
@@ -15,6 +16,7 @@
 void SqlWindowFeature::install(AppContext& app) {
     RegisterSqlWindowKinds();
     RegisterMacrosWindowKind();
+    RegisterHistoryWindowKind();
     RegisterObjectListWindowKind();
     if (std::find(app.connectionObservers.begin(), app.connectionObservers.end(), this) == app.connectionObservers.end())
         app.connectionObservers.push_back(this);

@@ -100,6 +100,8 @@ void DataForm::buildMenus() {
         {nullptr, nullptr, {}, nullptr},
         {"ToolMenu(6)", "DB Sessio&ns", {}, [](W&) { ToolsCommand(kToolSessions); }},
         {"ToolMenu(7)", "DB Loc&ks", {}, [](W&) { ToolsCommand(kToolLocks); }},
+        {nullptr, nullptr, {}, nullptr},
+        {"ToolMenu(9)", "&History", Qt::CTRL | Qt::Key_H, [](W&) { ToolsCommand(kToolHistory); }},
 
         {"OptionsMenu", "&Options", {}, nullptr, MenuOfBar},
         {"Opt(1)", "&General", {}, [](W& w) { w.optionCommand(1); }},

@@ -326,6 +326,7 @@ RunResult StatementRunner::report(PreparedStatement& statement, Fetch& fetch) {
         else if (interactive)
             CurrentDialogs().message(QString(), result.message, MsgIcon::Critical);
         if (!fetch.resultExpected && host_.logEnabled() && !local) log(statement, result.message);
+        if (!local) recordRun(statement, fetch, -1, &result.message);
         return result;
     }
 
@@ -343,6 +344,7 @@ RunResult StatementRunner::report(PreparedStatement& statement, Fetch& fetch) {
     if (host_.logEnabled() && !local)
         log(statement, shown ? QString::number(count) + QStringLiteral(" rows") + stopped : QString());
     const double executeSeconds = double(fetch.timer.nsecsElapsed()) / 1e9;
+    if (!local) recordRun(statement, fetch, count, nullptr);
     fetch.timer.restart();
     if (shown) {
         // Rows fetched in the background are on the grid already: it keeps its place.
@@ -385,6 +387,19 @@ void StatementRunner::insertErrorComment(StatementRange& range, const QString& m
 
 void StatementRunner::log(const PreparedStatement& statement, const QString& result) const {
     LogActivity(statement.firstWord, statement.raw, result, CurrentConnection().server, QString());
+}
+
+void StatementRunner::recordRun(const PreparedStatement& statement, const Fetch& fetch, long long rows,
+                                const QString* error) const {
+    StatementRun run;
+    run.statement = statement.raw;
+    run.server = CurrentConnection().server;
+    run.user = CurrentConnection().user;
+    run.seconds = double(fetch.timer.nsecsElapsed()) / 1e9;
+    run.rows = rows;
+    run.failed = error != nullptr;
+    if (error) run.error = *error;
+    RecordRun(run);
 }
 
 RunResult StatementRunner::ExecuteFirst() {

@@ -109,6 +109,8 @@ private:
     void fetchEnded();
     // The outcome of an execution: grid, caption, boxes, error comments, log.
     RunResult report(PreparedStatement& statement, Fetch& fetch);
+    // The run into the history; error null when it ran.
+    void recordRun(const PreparedStatement& statement, const Fetch& fetch, long long rows, const QString* error) const;
     RunResult finishRun(RunResult result, int resume, bool interactive);
     RunResult failedOutside(const std::exception& error, const Preparation& preparation);
     RunResult runScriptCommand(const QString& text, bool interactive);

@@ -60,6 +60,9 @@ QMenu* AddToolsMenu(QMenuBar* bar, MenuShortcuts shortcuts) {
                               {kToolSessions, "DB Sessio&ns", {}},
                               {kToolLocks, "DB Loc&ks", {}},
                               {kToolLocksTree, "Debug E&xternal PL/SQL", {}},
+                              {10, nullptr, {}},
+                              // Ctrl+H belongs to the SQL window's own entry.
+                              {kToolHistory, "&History", {}},
                           },
                           shortcuts, [](int index) { ToolsCommand(index, 0); });
     menu->findChild<QAction*>(indexed("ToolMenu", kToolLocksTree))->setVisible(false);

@@ -15,11 +15,16 @@ void OpenTaskSettings::write(const QString& section, const QString& key, const Q
 void TasksFeature::install(AppContext& app) {
     app.taskSettings = &settings_;
     app.activity = &activity_;
+    app.runHistory = &history_;
     app.controlKeys = &keys_;
 }
 
 void TasksFeature::uninstall(AppContext& app) {
     if (app.taskSettings == &settings_) app.taskSettings = nullptr;
     if (app.activity == &activity_) app.activity = nullptr;
+    if (app.runHistory == &history_) {
+        history_.flush();
+        app.runHistory = nullptr;
+    }
     if (app.controlKeys == &keys_) app.controlKeys = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "foundation/features.h"
 #include "tasks/activity_log.h"
 #include "tasks/mdi_control_keys.h"
+#include "tasks/run_history_log.h"
 
 struct AppContext;
 
@@ -22,5 +23,6 @@ public:
 private:
     OpenTaskSettings settings_;
     ActivityLogSink activity_;
+    RunHistoryLog history_;
     FrameControlKeys keys_;
 };

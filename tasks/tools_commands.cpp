@@ -23,6 +23,7 @@ QString toolWindow(int index) {
     switch (index) {
     case kToolExplainConstraint: return QStringLiteral("The constraint window");
     case kToolLocksTree: return QStringLiteral("The sessions-and-locks window");
+    case kToolHistory: return QStringLiteral("The History window");
     default: return QStringLiteral("The SQL window");
     }
 }

@@ -12,6 +12,7 @@ inline constexpr int kToolExplainConstraint = 3;
 inline constexpr int kToolSessions = 6;
 inline constexpr int kToolLocks = 7;
 inline constexpr int kToolLocksTree = 8;
+inline constexpr int kToolHistory = 9;
 
 // What the Tools commands keep for the run.
 struct ToolsState {

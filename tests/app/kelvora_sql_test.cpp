@@ -311,3 +311,62 @@ TEST_F(KelvoraSqlTest, DdlPrintsTheCreateScriptOfATable) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(KelvoraSqlTest, ScriptsAndQueriesAreKeptInTheHistoryItSearches) {
+    const QString file = script(
+        "create table pedidos(a integer)\r\n--*--\r\ninsert into pedidos values(1)\r\n--*--\r\n"
+        "insert into nowhere values(2)\r\n--*--\r\ncommit\r\n--*--\r\n");
+    ASSERT_EQ(execute({QStringLiteral("script"), file, QStringLiteral("--server"), server(), QStringLiteral("--ignore-errors")}).status, 0);
+    const ProgramRun q = execute({QStringLiteral("query"), QStringLiteral("-"), QStringLiteral("--server"), server()},
+                                 "select a from pedidos\n");
+    ASSERT_EQ(q.status, 0) << q.err.toStdString();
+    // Asked not to, a run leaves no trace.
+    ASSERT_EQ(execute({QStringLiteral("query"), QStringLiteral("-"), QStringLiteral("--server"), server(),
+                       QStringLiteral("--no-history")},
+                      "select a * 2 from pedidos\n")
+                  .status,
+              0);
+
+    const auto history = [&](QStringList args) {
+        args.prepend(QStringLiteral("history"));
+        return execute(args);
+    };
+    // Newest first, one line each: time, server, duration and rows or the error, the statement.
+    ProgramRun r = history({QStringLiteral("pedid")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    const QStringList newest = lines[0].split(QLatin1Char('\t'));
+    ASSERT_EQ(newest.size(), 4) << lines[0].toStdString();
+    EXPECT_TRUE(QDateTime::fromString(newest[0], QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid()) << lines[0].toStdString();
+    EXPECT_EQ(newest[1], server());
+    EXPECT_TRUE(newest[2].endsWith(QStringLiteral(" ms, 1 rows"))) << newest[2].toStdString();
+    EXPECT_EQ(newest[3], QStringLiteral("select a from pedidos"));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\tinsert into pedidos values(1)"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("\tcreate table pedidos(a integer)"))) << lines[2].toStdString();
+
+    r = history({QStringLiteral("--errors")});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("error: ")) && r.out.contains(QStringLiteral("nowhere"))) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1);
+
+    const struct {
+        QStringList args;
+        int status;
+    } cases[] = {
+        {{QStringLiteral("--server"), QStringLiteral("SQLITE:other.db3")}, 1},
+        {{QStringLiteral("--since"), QDate::currentDate().addDays(1).toString(Qt::ISODate)}, 1},
+        {{QStringLiteral("--since"), QDate::currentDate().toString(Qt::ISODate), QStringLiteral("commit")}, 0},
+        {{QStringLiteral("delete")}, 1},
+        {{QStringLiteral("--since"), QStringLiteral("yesterday")}, 2},
+        {{QStringLiteral("--limit"), QStringLiteral("0")}, 2},
+        {{QStringLiteral("--what")}, 2},
+    };
+    for (const auto& c : cases) {
+        r = history(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << r.err.toStdString();
+        if (c.status == 2) EXPECT_FALSE(r.err.isEmpty());
+    }
+}
+}  // namespace

@@ -15,6 +15,7 @@
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/compare_form.h"
+#include "foundation/features.h"
 #include "foundation/ini_store.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
@@ -51,6 +52,7 @@
 // Mouse clicks go through the window system as real ones do, so a right click also brings the
 // context menu event.
 #define QTEST_QPA_MOUSE_HANDLING
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -357,6 +359,14 @@ TEST_F(SourceWindowTest, ATextTheTaskCannotKeepKeepsItsWindowOpen) {
 
 TEST_F(SourceWindowTest, AViewOfTheDemoDatabaseIsEditedCompiledAndBroken) {
     connectDemo();
+    // Each compile is a run of the history: what was sent, and whether it failed.
+    struct Runs : RunHistorySink {
+        std::vector<StatementRun> runs;
+        void record(const StatementRun& run) override { runs.push_back(run); }
+        bool flush() override { return true; }
+    } history;
+    App().runHistory = &history;
+    const auto unbind = qScopeGuard([] { App().runHistory = nullptr; });
     ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("VIEW"), QString(), QStringLiteral("VEN_PEDI_V1"))));
     TextForm* window = target();
     ASSERT_NE(window, nullptr);
@@ -387,6 +397,13 @@ TEST_F(SourceWindowTest, AViewOfTheDemoDatabaseIsEditedCompiledAndBroken) {
     EXPECT_EQ(window->Editor()->buffer().selectedText(), QStringLiteral("selec"));
     rs = CurrentConnection().connection->openRecordset(QStringLiteral("select IMPORTE from VEN_PEDI_V1"));
     EXPECT_TRUE(rs && !rs->eof());
+
+    ASSERT_EQ(history.runs.size(), 2u);
+    EXPECT_TRUE(history.runs[0].statement.contains(QStringLiteral("as IMPORTE")));
+    EXPECT_FALSE(history.runs[0].failed);
+    EXPECT_EQ(history.runs[0].server, CurrentConnection().server);
+    EXPECT_TRUE(history.runs[1].failed);
+    EXPECT_TRUE(history.runs[1].error.contains(QStringLiteral("selec"))) << history.runs[1].error.toStdString();
 }
 
 TEST_F(SourceWindowTest, ScriptCompileOfAFileClosesItsWindowOnSuccess) {

@@ -10,6 +10,7 @@
 #include "connect/server_registry.h"
 #include "db/current_connection.h"
 #include "db/recordset.h"
+#include "db/run_history.h"
 #include "db/scramble.h"
 #include "db/scripted_connection.h"
 #include "db/session.h"
@@ -158,6 +159,7 @@ TEST_F(WiringTest, EveryInterfaceIsBound) {
     EXPECT_NE(app.connector, nullptr);
     EXPECT_NE(app.navigator, nullptr);
     EXPECT_NE(app.activity, nullptr);
+    EXPECT_NE(app.runHistory, nullptr);
     EXPECT_NE(app.taskSettings, nullptr);
     EXPECT_NE(app.controlKeys, nullptr);
     EXPECT_NE(app.desktop, nullptr);
@@ -238,6 +240,44 @@ TEST_F(WiringTest, ConnectLineInASqlWindowConnectsAndTheFrameFollows) {
     EXPECT_TRUE(window.windowTitle().startsWith(CurrentConnection().label)) << qPrintable(window.windowTitle());
     EXPECT_EQ(app_.mainWindow()->ConnectionColour(), 0x3060C0);
     EXPECT_EQ(ReadTaskKey(QStringLiteral("State"), QStringLiteral("Connection")), CurrentConnection().descriptor);
+}
+
+TEST_F(WiringTest, AStatementRunWithF9LandsInTheHistoryWithItsTask) {
+    const QString server = makeSqliteServer(QStringLiteral("demo.db3"));
+    ASSERT_TRUE(App().connector->connectByDescriptor(QStringLiteral("SQLITE;") + server + QStringLiteral(";demo;") +
+                                                     Scramble(QStringLiteral("demo"))));
+    DataForm& window = sqlWindow(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("select NOMBRE from GEN_PAIS_01\r\n--*--\r\nselect * from no_such_table\r\n"));
+    window.Texto->buffer().setSelection(0, 0);
+    QAction* execute = window.Entry(QStringLiteral("ExecuteQ"));
+    ASSERT_NE(execute, nullptr);
+    ASSERT_EQ(execute->shortcut(), QKeySequence(Qt::Key_F9));
+    execute->trigger();
+    window.WaitForFetch();
+    settle();
+    window.Texto->buffer().setSelection(window.Texto->buffer().text().indexOf(QStringLiteral("no_such")), 0);
+    execute->trigger();
+    window.WaitForFetch();
+    settle();
+    ASSERT_NE(App().runHistory, nullptr);
+    ASSERT_TRUE(App().runHistory->flush());
+
+    HistoryQuery query;
+    query.words = QStringLiteral("gen_pais");
+    const std::vector<HistoryEntry> found = SearchHistory(*App().localDb, query);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].statement, QStringLiteral("select NOMBRE from GEN_PAIS_01"));
+    EXPECT_EQ(found[0].server, CurrentConnection().server);
+    EXPECT_EQ(found[0].taskId, 15);
+    EXPECT_EQ(found[0].taskName, CurrentTask().taskName);
+    EXPECT_GT(found[0].rows, 0);
+    EXPECT_FALSE(found[0].failed);
+    query.words.clear();
+    query.errorsOnly = true;
+    const std::vector<HistoryEntry> failed = SearchHistory(*App().localDb, query);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_TRUE(failed[0].statement.contains(QStringLiteral("no_such_table")));
+    EXPECT_TRUE(failed[0].error.contains(QStringLiteral("no such table"), Qt::CaseInsensitive)) << failed[0].error.toStdString();
 }
 
 // Records what the program asks of the connect feature and passes it on.

@@ -1,0 +1,26 @@
+#pragma once
+// kelvora-sql and the run history of local.db3: the runs of script and query recorded, and the
+// history command that searches them.
+#include <QStringList>
+#include <memory>
+
+namespace db { class Connection; }
+class RunHistory;
+
+extern const char* const kHistoryUsage;
+
+// While it lives, statements run are recorded into the data folder's local.db3 (written when
+// it goes). A history that cannot be opened is told on standard error; the run goes on.
+class CommandLineHistory {
+public:
+    CommandLineHistory();
+    ~CommandLineHistory();
+
+private:
+    std::unique_ptr<db::Connection> db_;
+    std::unique_ptr<RunHistory> history_;
+};
+
+// "history [--server S] [--since DATE] [--until DATE] [--errors] [--limit N] WORDS": exit status
+// 0 with matches, 1 without, 2 for wrong arguments or an unreadable history.
+int HistoryCommand(const QStringList& args);

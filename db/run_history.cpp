@@ -1,0 +1,282 @@
+#include "db/run_history.h"
+#include "db/connection.h"
+#include "db/recordset.h"
+#include "foundation/ini_store.h"
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+const QString kMask = QStringLiteral("**********");
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+// Rows per insert statement: one prepare per batch, well under SQLite's variable limit.
+constexpr int kRowsPerInsert = 100;
+constexpr int kColumns = 9;
+
+const char* const kSchema[] = {
+    "create table if not exists run_history(id integer primary key, fecha text not null, server text, "
+    "username text, taskid integer, taskname text, ms real, rows integer, error text, statement text not null)",
+    "create virtual table if not exists run_history_fts using fts5(statement, content='run_history', "
+    "content_rowid='id')",
+    "create trigger if not exists run_history_ai after insert on run_history begin "
+    "insert into run_history_fts(rowid, statement) values (new.id, new.statement); end",
+    "create trigger if not exists run_history_ad after delete on run_history begin "
+    "insert into run_history_fts(run_history_fts, rowid, statement) values ('delete', old.id, old.statement); end",
+    "create index if not exists run_history_server on run_history(server, id)",
+    "create index if not exists run_history_fecha on run_history(fecha)",
+    "create index if not exists run_history_errors on run_history(id) where error is not null",
+};
+
+const QString kColumnsList = QStringLiteral("h.id, h.fecha, h.statement, h.server, h.username, h.taskid, h.taskname, h.ms, h.rows, h.error");
+
+// A password as written: a "quoted" or 'quoted' one may hold blanks.
+const QString kSecret = QStringLiteral(R"(("[^"]*"|'(?:[^']|'')*'|[^\s;]+))");
+
+db::Parameter Value(const QVariant& v) {
+    db::Parameter p;
+    p.type = v.typeId() == QMetaType::LongLong ? db::Type::BigInt
+             : v.typeId() == QMetaType::Double ? db::Type::Double
+                                               : db::Type::VarChar;
+    p.value = v;
+    return p;
+}
+
+QString TimeText(const QDateTime& t) { return t.toString(kTimeFormat); }
+
+// The same text for a moment given as UTC milliseconds and the local offset: a batch pays for
+// one time-zone look-up, not one per run.
+QString LocalTimeText(qint64 utcMs, int offsetSeconds) {
+    const qint64 ms = utcMs + qint64(offsetSeconds) * 1000;
+    qint64 days = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
+    const qint64 inDay = ms - days * 86400000;
+    days += 719468;  // days from 0000-03-01
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 doe = days - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const int year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, int(inDay / 3600000),
+                  int(inDay / 60000 % 60), int(inDay / 1000 % 60), int(inDay % 1000));
+    return QString::fromLatin1(text);
+}
+
+QString ErrorOf(const db::Connection& db) {
+    const QString text = db.errorText();
+    return text.isEmpty() ? QStringLiteral("local.db3 could not be written") : text;
+}
+}  // namespace
+
+long long HistoryLimitIn(const QString& optionsFile) {
+    bool ok = false;
+    const long long limit = IniRead(QStringLiteral("SQL Options"), QStringLiteral("History Limit"), optionsFile).toLongLong(&ok);
+    return ok && limit > 0 ? limit : kDefaultHistoryLimit;
+}
+
+QString MaskStatementSecrets(const QString& statement) {
+    // Most statements hold neither word: no pattern is run on them.
+    const bool identifiedBy = statement.contains(QLatin1String("identified"), Qt::CaseInsensitive);
+    if (!identifiedBy && !statement.contains(QLatin1String("conn"), Qt::CaseInsensitive)) return statement;
+    QString text = statement;
+    // IDENTIFIED BY [VALUES] secret [REPLACE old]
+    static const QRegularExpression identified(
+        QStringLiteral(R"((\bidentified\s+by\s+(?:values\s+)?))") + kSecret + QStringLiteral(R"((\s+replace\s+)?)") +
+            QStringLiteral(R"((("[^"]*"|'(?:[^']|'')*'|[^\s;]+)?))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = identified.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(from, m.capturedStart() - from) + m.captured(1) + kMask;
+        if (!m.captured(3).isEmpty() && !m.captured(4).isEmpty()) out += m.captured(3) + kMask;
+        else out += m.captured(3) + m.captured(4);
+        from = m.capturedEnd();
+    }
+    text = out + text.mid(from);
+    // CONNECT user/secret[@server] (and CONN), at the start of any line.
+    static const QRegularExpression connect(QStringLiteral(R"((^[ \t]*conn(?:ect)?[ \t]+[^\s/@]+/)("[^"]*"|[^\s@]+))"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::MultilineOption);
+    text.replace(connect, QStringLiteral("\\1") + kMask);
+    return text;
+}
+
+QDateTime HistoryDate(const QString& text, bool endOfDay) {
+    const QString t = QString(text).replace(QLatin1Char('T'), QLatin1Char(' ')).trimmed();
+    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm"})
+        if (QDateTime when = QDateTime::fromString(t, QString::fromLatin1(format)); when.isValid()) return when;
+    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid()) return {};
+    return endOfDay ? day.endOfDay() : day.startOfDay();
+}
+
+QString OneLineStatement(const QString& statement) {
+    static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
+    return QString(statement).replace(blanks, QStringLiteral(" ")).trimmed();
+}
+
+QString HistoryMatchText(const QString& words) {
+    static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
+    static const QRegularExpression wordChar(QStringLiteral(R"([\p{L}\p{N}])"));
+    const QStringList list = words.split(blanks, Qt::SkipEmptyParts);
+    const bool typing = !words.isEmpty() && !words.back().isSpace();
+    QStringList terms;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        // A word of punctuation only has no token to look for.
+        if (!list[i].contains(wordChar)) continue;
+        QString term = QLatin1Char('"') + QString(list[i]).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        if (typing && i == list.size() - 1) term += QLatin1Char('*');
+        terms << term;
+    }
+    return terms.join(QLatin1Char(' '));
+}
+
+bool CreateHistoryTables(db::Connection& db) {
+    for (const char* sql : kSchema)
+        if (!db.execute(QString::fromLatin1(sql))) return false;
+    return true;
+}
+
+std::vector<HistoryEntry> SearchHistory(db::Connection& db, const HistoryQuery& query, QString* error) {
+    std::vector<HistoryEntry> found;
+    db::RecordsetOptions options;
+    options.lockType = db::LockType::ReadOnly;
+    QString where;
+    const auto condition = [&](const QString& text, const QVariant& value) {
+        where += (where.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + text;
+        if (value.isValid()) options.parameters.push_back(Value(value));
+    };
+    const QString match = HistoryMatchText(query.words);
+    QString sql;
+    if (!match.isEmpty()) {
+        sql = QStringLiteral("select ") + kColumnsList +
+              QStringLiteral(" from run_history_fts f join run_history h on h.id = f.rowid");
+        condition(QStringLiteral("run_history_fts match ?"), match);
+    } else {
+        sql = QStringLiteral("select ") + kColumnsList + QStringLiteral(" from run_history h");
+    }
+    if (!query.server.isEmpty()) condition(QStringLiteral("h.server = ?"), query.server);
+    if (query.taskId != 0) condition(QStringLiteral("h.taskid = ?"), query.taskId);
+    if (query.errorsOnly) condition(QStringLiteral("h.error is not null"), QVariant());
+    if (query.since.isValid()) condition(QStringLiteral("h.fecha >= ?"), TimeText(query.since));
+    if (query.until.isValid()) condition(QStringLiteral("h.fecha <= ?"), TimeText(query.until));
+    sql += where + (match.isEmpty() ? QStringLiteral(" order by h.id desc") : QStringLiteral(" order by f.rowid desc")) +
+           QStringLiteral(" limit ") + QString::number(qMax(1, query.limit));
+    const std::unique_ptr<db::Recordset> rst = db.openRecordset(sql, options);
+    if (!rst) {
+        if (error) *error = db.errorText();
+        return found;
+    }
+    const qint64 count = rst->recordCount();
+    found.reserve(size_t(count));
+    for (qint64 r = 0; r < count; ++r) {
+        HistoryEntry e;
+        e.id = rst->valueAt(r, 0).toLongLong();
+        e.when = QDateTime::fromString(rst->valueAt(r, 1).toString(), kTimeFormat);
+        e.statement = rst->valueAt(r, 2).toString();
+        e.server = rst->valueAt(r, 3).toString();
+        e.user = rst->valueAt(r, 4).toString();
+        e.taskId = rst->valueAt(r, 5).toLongLong();
+        e.taskName = rst->valueAt(r, 6).toString();
+        e.milliseconds = rst->valueAt(r, 7).toDouble();
+        const QVariant rows = rst->valueAt(r, 8);
+        e.rows = rows.isNull() ? -1 : rows.toLongLong();
+        const QVariant failure = rst->valueAt(r, 9);
+        e.failed = !failure.isNull();
+        e.error = failure.toString();
+        found.push_back(std::move(e));
+    }
+    if (error) error->clear();
+    return found;
+}
+
+RunHistory::RunHistory(db::Connection& db, long long limit, TaskProvider task)
+    : db_(db), limit_(limit), task_(std::move(task)) {}
+
+RunHistory::~RunHistory() { flush(); }
+
+void RunHistory::record(const StatementRun& run) {
+    HistoryEntry e;
+    e.statement = MaskStatementSecrets(run.statement);
+    e.server = run.server;
+    e.user = run.user;
+    if (task_) std::tie(e.taskId, e.taskName) = task_();
+    e.milliseconds = run.seconds * 1000.0;
+    e.rows = run.rows;
+    e.failed = run.failed;
+    // A failure without a message still reads as one.
+    e.error = run.failed && run.error.isEmpty() ? QStringLiteral("Error") : run.error;
+    const bool first = queue_.empty();
+    queue_.push_back(std::move(e));
+    times_.push_back(QDateTime::currentMSecsSinceEpoch());
+    if (first && onPending_) onPending_();
+}
+
+bool RunHistory::flush() {
+    if (queue_.empty()) return true;
+    std::vector<HistoryEntry> batch;
+    batch.swap(queue_);
+    std::vector<qint64> times;
+    times.swap(times_);
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    if (!db_.isOpen()) {
+        error_ = QStringLiteral("The local database is not open");
+        return false;
+    }
+    if (!ready_ && !CreateHistoryTables(db_)) {
+        error_ = ErrorOf(db_);
+        return false;
+    }
+    ready_ = true;
+    // The activity window may hold a transaction open on local.db3: the runs join it, and a
+    // failure here leaves it to its owner.
+    const bool own = !db_.inTransaction();
+    if (own && !db_.beginTransaction()) {
+        error_ = ErrorOf(db_);
+        return false;
+    }
+    bool ok = true;
+    for (size_t at = 0; ok && at < batch.size(); at += kRowsPerInsert) {
+        const size_t n = std::min(batch.size() - at, size_t(kRowsPerInsert));
+        QString sql = QStringLiteral(
+            "insert into run_history(fecha, statement, server, username, taskid, taskname, ms, rows, error) values ");
+        std::vector<db::Parameter> parameters;
+        parameters.reserve(n * kColumns);
+        for (size_t i = 0; i < n; ++i) {
+            const HistoryEntry& e = batch[at + i];
+            sql += i == 0 ? QStringLiteral("(?,?,?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?,?,?)");
+            parameters.push_back(Value(LocalTimeText(times[at + i], offset)));
+            parameters.push_back(Value(e.statement));
+            parameters.push_back(Value(e.server));
+            parameters.push_back(Value(e.user));
+            parameters.push_back(Value(QVariant(qlonglong(e.taskId))));
+            parameters.push_back(Value(e.taskName));
+            parameters.push_back(Value(QVariant(e.milliseconds)));
+            db::Parameter rows = Value(QVariant(qlonglong(e.rows)));
+            if (e.rows < 0) rows.value = QVariant();
+            parameters.push_back(rows);
+            db::Parameter error = Value(e.error);
+            if (!e.failed) error.value = QVariant();
+            parameters.push_back(error);
+        }
+        ok = db_.execute(sql, parameters);
+    }
+    // Only the overflow goes: ids grow by one, so the oldest are a range of the key.
+    if (ok && limit_ > 0)
+        ok = db_.execute(QStringLiteral("delete from run_history where id <= (select max(id) from run_history) - ") +
+                         QString::number(limit_));
+    if (!ok) {
+        error_ = ErrorOf(db_);
+        if (own) db_.rollback();
+        return false;
+    }
+    if (own && !db_.commit()) {
+        error_ = ErrorOf(db_);
+        db_.rollback();
+        return false;
+    }
+    error_.clear();
+    return true;
+}

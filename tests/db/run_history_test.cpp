@@ -1,0 +1,168 @@
+#include "db/connection.h"
+#include "db/run_history.h"
+#include "foundation/startup.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RunHistoryMask, PasswordsGoAndTheLayoutStays) {
+    const struct {
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"create user scott identified by tiger", "create user scott identified by **********"},
+        {"CREATE USER a\r\n  IDENTIFIED  BY \"pa ss\" default tablespace users",
+         "CREATE USER a\r\n  IDENTIFIED  BY ********** default tablespace users"},
+        {"alter user a identified by new1 replace old1;", "alter user a identified by ********** replace **********;"},
+        {"alter user a identified by values 'S:ABC'", "alter user a identified by values **********"},
+        {"grant connect to b identified by pw", "grant connect to b identified by **********"},
+        {"connect scott/tiger@orcl", "connect scott/**********@orcl"},
+        {"select 1 from dual\r\nCONN sys/\"se cret\" as sysdba", "select 1 from dual\r\nCONN sys/********** as sysdba"},
+        // Nothing secret: unchanged, "order by" and division included.
+        {"select a/b from t order by a", "select a/b from t order by a"},
+        {"CONNECT demo as scott", "CONNECT demo as scott"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskStatementSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.stored)) << c.text;
+}
+
+TEST(RunHistoryMatch, WordsBecomePhrasesAndTheLastIsAPrefixWhileTyped) {
+    const struct {
+        const char* words;
+        const char* match;
+    } cases[] = {
+        {"venclie", "\"venclie\"*"},
+        {"select venclie ", "\"select\" \"venclie\""},
+        {"rela_ven", "\"rela_ven\"*"},
+        {"say \"hi\"", "\"say\" \"\"\"hi\"\"\"*"},
+        {"= * ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HistoryMatchText(QString::fromUtf8(c.words)), QString::fromUtf8(c.match)) << c.words;
+}
+
+class RunHistoryStore : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(open(db)); }
+    bool open(std::unique_ptr<db::Connection>& c) {
+        c = db::CreateSqliteConnection();
+        return c->open(SqliteConnectionString(dir.filePath(QStringLiteral("local.db3"))), {}, {});
+    }
+    static StatementRun Run(const char* text, const char* server = "SQLITE:demo", long long rows = -1,
+                            const char* error = nullptr) {
+        StatementRun r;
+        r.statement = QString::fromUtf8(text);
+        r.server = QString::fromUtf8(server);
+        r.user = QStringLiteral("scott");
+        r.seconds = 0.25;
+        r.rows = rows;
+        r.failed = error != nullptr;
+        r.error = error ? QString::fromUtf8(error) : QString();
+        return r;
+    }
+    QStringList texts(const HistoryQuery& q) {
+        QString error;
+        QStringList out;
+        for (const HistoryEntry& e : SearchHistory(*db, q, &error)) out << e.statement;
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return out;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<db::Connection> db;
+};
+
+TEST_F(RunHistoryStore, SearchesByWordsServerTaskErrorsAndDate) {
+    long long task = 7;
+    RunHistory history(*db, kDefaultHistoryLimit, [&] { return std::make_pair(task, QStringLiteral("Ventas")); });
+    history.record(Run("select * from RELA_VENCLIE01", "SQLITE:demo", 3));
+    history.record(Run("update clientes set año = 1", "SQLITE:demo", 2));
+    task = 8;
+    history.record(Run("select * from clientes", "SQLITE:other", 0));
+    history.record(Run("select * from nope", "SQLITE:demo", -1, "no such table: nope"));
+    ASSERT_TRUE(history.flush()) << history.errorText().toStdString();
+
+    const auto q = [](const char* words) {
+        HistoryQuery h;
+        h.words = QString::fromUtf8(words);
+        return h;
+    };
+    // Newest first; the word found inside an identifier and as a prefix while typed.
+    EXPECT_EQ(texts(q("clientes ")), (QStringList{"select * from clientes", "update clientes set año = 1"}));
+    EXPECT_EQ(texts(q("VENCLIE01")), QStringList{"select * from RELA_VENCLIE01"});
+    EXPECT_EQ(texts(q("clien")).size(), 2);
+    EXPECT_EQ(texts(q("ano")), QStringList{"update clientes set año = 1"});  // accents folded
+    EXPECT_TRUE(texts(q("delete")).isEmpty());
+    HistoryQuery h = q("select");
+    h.server = QStringLiteral("SQLITE:demo");
+    EXPECT_EQ(texts(h), (QStringList{"select * from nope", "select * from RELA_VENCLIE01"}));
+    h = q("");
+    h.taskId = 7;
+    EXPECT_EQ(texts(h).size(), 2);
+    h = q("");
+    h.errorsOnly = true;
+    const std::vector<HistoryEntry> errors = SearchHistory(*db, h);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, QStringLiteral("no such table: nope"));
+    EXPECT_EQ(errors[0].taskName, QStringLiteral("Ventas"));
+    EXPECT_EQ(errors[0].taskId, 8);
+    EXPECT_EQ(errors[0].user, QStringLiteral("scott"));
+    EXPECT_DOUBLE_EQ(errors[0].milliseconds, 250.0);
+    EXPECT_TRUE(errors[0].failed);
+    h = q("");
+    h.since = QDateTime::currentDateTime().addSecs(3600);
+    EXPECT_TRUE(texts(h).isEmpty());
+    h.since = QDateTime::currentDateTime().addSecs(-3600);
+    h.until = QDateTime::currentDateTime().addSecs(3600);
+    EXPECT_EQ(texts(h).size(), 4);
+    // Rows: a count of 0 is kept apart from no count at all.
+    const std::vector<HistoryEntry> all = SearchHistory(*db, q(""));
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].rows, -1);
+    EXPECT_EQ(all[1].rows, 0);
+    EXPECT_FALSE(all[1].failed);
+}
+
+TEST_F(RunHistoryStore, KeepsTheNewestUpToTheLimitAndSurvivesReopening) {
+    {
+        RunHistory history(*db, 3);
+        for (int i = 1; i <= 5; ++i) history.record(Run(QStringLiteral("select %1 from dual").arg(i).toUtf8().constData()));
+        ASSERT_TRUE(history.flush());
+        history.record(Run("select 6 from dual"));
+    }  // the last one is written when the history goes
+    db->close();
+    ASSERT_TRUE(open(db));
+    HistoryQuery all;
+    EXPECT_EQ(texts(all), (QStringList{"select 6 from dual", "select 5 from dual", "select 4 from dual"}));
+    // The index forgot the dropped ones too.
+    all.words = QStringLiteral("dual");
+    EXPECT_EQ(texts(all).size(), 3);
+    all.words = QStringLiteral("1 ");
+    EXPECT_TRUE(texts(all).isEmpty());
+}
+
+TEST_F(RunHistoryStore, TellsWhenItCannotWrite) {
+    RunHistory history(*db);
+    int told = 0;
+    history.onPending([&] { ++told; });
+    history.record(Run("select 1"));
+    history.record(Run("select 2"));
+    EXPECT_EQ(told, 1);  // once per batch, not per run
+    db->close();
+    EXPECT_FALSE(history.flush());
+    EXPECT_FALSE(history.errorText().isEmpty());
+    EXPECT_EQ(history.queued(), 0u);
+}
+
+TEST_F(RunHistoryStore, StoresNoPassword) {
+    {
+        RunHistory history(*db);
+        history.record(Run("create user x identified by s3cret"));
+    }
+    HistoryQuery q;
+    q.words = QStringLiteral("s3cret");
+    EXPECT_TRUE(texts(q).isEmpty());
+    EXPECT_EQ(texts(HistoryQuery{}), QStringList{"create user x identified by **********"});
+}
+
+}  // namespace
