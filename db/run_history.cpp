@@ -57,7 +57,7 @@ QString LocalTimeText(qint64 utcMs, int offsetSeconds) {
     const int day = int(doy - (153 * mp + 2) / 5 + 1);
     const int month = int(mp < 10 ? mp + 3 : mp - 9);
     const int year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    char text[32];
+    char text[64];  // room for any int the compiler cannot rule out
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, int(inDay / 3600000),
                   int(inDay / 60000 % 60), int(inDay / 1000 % 60), int(inDay % 1000));
     return QString::fromLatin1(text);

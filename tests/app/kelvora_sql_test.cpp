@@ -366,7 +366,9 @@ TEST_F(KelvoraSqlTest, ScriptsAndQueriesAreKeptInTheHistoryItSearches) {
     for (const auto& c : cases) {
         r = history(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.join(QLatin1Char(' ')).toStdString() << "\n" << r.err.toStdString();
-        if (c.status == 2) EXPECT_FALSE(r.err.isEmpty());
+        if (c.status == 2) {
+            EXPECT_FALSE(r.err.isEmpty());
+        }
     }
 }
 }  // namespace
