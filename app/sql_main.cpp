@@ -134,6 +134,7 @@ bool OpenServer(const QString& serverText, const QString& user, const QString& p
     cc.connectionString = connectionString;
     cc.explicitTransactions = sqlite;
     cc.engine = sqlite ? ServerEngine::Sqlite : EngineOfDbms(cc.connection->dbmsName());
+    ChooseDialect(cc, cc.connection->identifierQuote());
     // The server text goes into every --Run # line: never with a password.
     cc.server = HidePasswords(serverText);
     cc.user = user;
@@ -202,6 +203,15 @@ int RunScript(const QStringList& args) {
     return outcome.failures > 0 && !ignoreErrors ? kExitFailed : 0;
 }
 
+qsizetype DotOutsideQuotes(const QString& text) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('"')) quoted = !quoted;
+        else if (text[i] == QLatin1Char('.') && !quoted) return i;
+    }
+    return -1;
+}
+
 int DdlCommand(const QStringList& args) {
     QString table;
     LoginArguments login;
@@ -222,13 +232,15 @@ int DdlCommand(const QStringList& args) {
         return kExitUsage;
     }
     if (!OpenServer(login.server, login.user, password)) return kExitUsage;
-    // OWNER.TABLE, or TABLE alone.
-    const qsizetype dot = table.indexOf(QLatin1Char('.'));
+    // OWNER.TABLE, or TABLE alone; a dot inside double quotes is part of a name.
+    const qsizetype dot = DotOutsideQuotes(table);
     const std::optional<QString> ddl =
         dot < 0 ? TableCreateDDL(table, QString()) : TableCreateDDL(table.mid(dot + 1), table.left(dot));
     Disconnect();
     if (!ddl) return kExitFailed;
-    PrintOut(UnixLineEnds(*ddl) + QLatin1Char('\n'));
+    QString text = UnixLineEnds(*ddl);
+    while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    PrintOut(text + QLatin1Char('\n'));
     return 0;
 }
 

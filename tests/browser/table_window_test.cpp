@@ -134,7 +134,7 @@ TEST_F(TableWindowTest, ADemoTableOpensWithItsColumnsAndWritesItsCreateScript) {
 
     trigger(*window, "CodeCreateMnu");
     ASSERT_EQ(navigator.calls.size(), 1);
-    EXPECT_TRUE(navigator.calls[0].startsWith(QStringLiteral("show SQL-Utils.txt CREATE TABLE VEN_CLIE_01\r\n")))
+    EXPECT_TRUE(navigator.calls[0].startsWith(QStringLiteral("show SQL-Utils.txt CREATE TABLE VEN_CLIE_01 (")))
         << navigator.calls[0].toStdString();
     EXPECT_TRUE(navigator.calls[0].contains(QStringLiteral("nombre"), Qt::CaseInsensitive));
 
@@ -226,7 +226,7 @@ TEST_F(TableWindowTest, TheColumnsComeBackWithTheTaskWithoutAConnection) {
     EXPECT_TRUE(restored->IsMarked(1));
     EXPECT_FALSE(restored->IsMarked(0));
     EXPECT_EQ(restored->FieldsList(), QStringLiteral("nombre"));
-    EXPECT_EQ(restored->SelectText(), QStringLiteral("Select\r\n\tnombre\r\nFrom GEN_PAIS_01\r\nWhere rownum<50\r\n"));
+    EXPECT_EQ(restored->SelectText(), QStringLiteral("Select\r\n\tnombre\r\nFrom GEN_PAIS_01\r\nLIMIT 50\r\n"));
     // Found again by its identity: no second window.
     SetCommandArgument(caption);
     EXPECT_TRUE(FindWindowAnswering(kVerbDataBaseId, nullptr));
@@ -234,7 +234,7 @@ TEST_F(TableWindowTest, TheColumnsComeBackWithTheTaskWithoutAConnection) {
 
     // A command that needs the server reads the table again and keeps the marks.
     connectDemo();
-    EXPECT_TRUE(restored->getDDL().startsWith(QStringLiteral("CREATE TABLE GEN_PAIS_01\r\n")));
+    EXPECT_TRUE(restored->getDDL().startsWith(QStringLiteral("CREATE TABLE GEN_PAIS_01 (")));
     EXPECT_TRUE(restored->IsMarked(1));
     EXPECT_EQ(restored->List->recordset(), restored->Columns().columns());
 }

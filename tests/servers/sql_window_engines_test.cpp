@@ -158,7 +158,7 @@ TEST_P(SqlWindowOnServerTest, OracleOnlyCommandsSayTheyAreNotAvailable) {
     EXPECT_FALSE(shown.join(u'\n').contains(QStringLiteral("TEMP_VURD"), Qt::CaseInsensitive)) << qPrintable(shown.join(u'\n'));
     EXPECT_TRUE((shown.join(u'\n') + failing.editor().text()).contains(QStringLiteral("nope"))) << "the server's message is shown";
 
-    EXPECT_EQ(ViewTableDataText(QStringLiteral("clientes"), QString(), !OracleServer()),
+    EXPECT_EQ(ViewTableDataText(QStringLiteral("clientes"), QString(), CurrentDialect()),
               QStringLiteral("Select * from\r\nclientes\r\nLIMIT 50"));
 
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
