@@ -530,9 +530,11 @@ void ColumnsForm::LoadKeys() {
 
 void ColumnsForm::ShowIndexes() {
     if (!ensureColumns()) return;
-    BusyOn();
-    const QString report = columns_.DescribeIndexes();
-    BusyOff();
+    QString report;
+    {
+        BusyPointer busy;
+        report = columns_.DescribeIndexes();
+    }
     AppendReport(report);
 }
 
