@@ -5,6 +5,7 @@
 //   kelvora-sql format  < statement
 //   kelvora-sql colour [--abbreviations]  < text
 //   kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE
+//   kelvora-sql objects --server TEXT [--user NAME] [--password-env VAR] [--type T] [PATTERN]
 #include "app/sql_login.h"
 #include "app/sql_query.h"
 #include "app/stderr_dialogs.h"
@@ -12,6 +13,7 @@
 #include "db/current_connection.h"
 #include "db/session.h"
 #include "db/session_settings.h"
+#include "dictionary/object_search.h"
 #include "dictionary/spec_from_body.h"
 #include "dictionary/table_columns.h"
 #include "editor/colouring.h"
@@ -56,9 +58,14 @@ const char* const kUsage =
     "      colour: start, length (characters of the text with CR LF line ends) and colour index\n"
     "      (0 keyword, 1 comment and operator, 2 statement, 3 plain).\n"
     "  kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE\n"
-    "      Prints the DDL of a table: CREATE TABLE, keys, comments, indexes, the default\n"
-    "      sequence and the triggers (on SQLite the CREATE TABLE script of its columns).\n"
-    "      Exit status 1 when the table is not found.\n";
+    "      Prints the DDL of a table: on Oracle CREATE TABLE, keys, comments, indexes, the\n"
+    "      default sequence and the triggers; on SQLite, PostgreSQL and MariaDB the statements\n"
+    "      that recreate the table as the engine keeps it, then its indexes and triggers.\n"
+    "      A name in double quotes is taken as written. Exit status 1 when the table is not found.\n"
+    "  kelvora-sql objects --server TEXT [--user NAME] [--password-env VAR] [--type T] [PATTERN]\n"
+    "      Lists the objects whose names match PATTERN (a LIKE pattern, * for %; all when\n"
+    "      left out), of type T (TABLE, VIEW, INDEX, TRIGGER, PROCEDURE, FUNCTION...) when\n"
+    "      given: one line each, type, owner, name and status separated by tabs.\n";
 
 // A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
 // without a write per statement.
@@ -212,6 +219,45 @@ qsizetype DotOutsideQuotes(const QString& text) {
     return -1;
 }
 
+int ObjectsCommand(const QStringList& args) {
+    QString pattern;
+    QString type;
+    LoginArguments login;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (const std::optional<QString> problem = TakeLoginArgument(args, i, login)) {
+            if (!problem->isEmpty()) return Usage(*problem);
+        } else if (a == QLatin1String("--type")) {
+            if (++i >= args.size()) return Usage(QStringLiteral("--type needs a type"));
+            type = args[i].toUpper();
+        } else if (a.startsWith(QLatin1String("--")) || !pattern.isEmpty()) {
+            return Usage(QStringLiteral("unexpected argument ") + a);
+        } else {
+            pattern = a;
+        }
+    }
+    if (login.server.isEmpty()) return Usage(QStringLiteral("objects needs --server"));
+    QString password, problem;
+    if (!LoginPassword(login, &password, &problem)) {
+        PrintErr(QStringLiteral("kelvora-sql: ") + problem);
+        return kExitUsage;
+    }
+    if (!OpenServer(login.server, login.user, password)) return kExitUsage;
+    int status = 0;
+    try {
+        QString out;
+        for (const db::CatalogObject& o : ServerObjects(type, QString(pattern).replace(QLatin1Char('*'), QLatin1Char('%'))))
+            out += o.type + QLatin1Char('\t') + o.owner + QLatin1Char('\t') + o.name + QLatin1Char('\t') +
+                   (o.status.isEmpty() ? QStringLiteral("VALID") : o.status) + QLatin1Char('\n');
+        PrintOut(out);
+    } catch (const RaisedError& error) {
+        PrintErr(QStringLiteral("kelvora-sql: ") + error.info().description);
+        status = kExitFailed;
+    }
+    Disconnect();
+    return status;
+}
+
 int DdlCommand(const QStringList& args) {
     QString table;
     LoginArguments login;
@@ -319,6 +365,7 @@ int main(int argc, char** argv) {
         SetDialogs(nullptr);
         return status;
     }
+    if (command == QLatin1String("objects")) return ObjectsCommand(args);
     // The error message is printed once, not also as a box.
     if (command == QLatin1String("expand")) return Expand(args);
     if (command == QLatin1String("query")) return RunQuery(args);

@@ -99,6 +99,30 @@ void ShowCatalogRowsInList(ObjectListView& list, const std::vector<db::CatalogOb
     list.bindRows(CatalogObjectRows(objects));
 }
 
+std::vector<db::CatalogObject> ServerObjects(const QString& type, const QString& pattern) {
+    const db::Dialect& dialect = CurrentDialect();
+    dialect.require(db::Capability::Dictionary, QStringLiteral("Object list"));
+    const QString like = pattern.trimmed().isEmpty() ? QStringLiteral("%") : dialect.foldName(pattern.trimmed());
+    if (!dialect.oracleDictionary())
+        return CatalogObjects(CurrentCatalog(QStringLiteral("Object list")), type.isEmpty() ? QStringList() : QStringList{type},
+                              QString(), like);
+    QString sql = QStringLiteral("Select object_type, owner, object_name, status from ") + DictionaryPrefix() +
+                  QStringLiteral("_objects where object_name like '") + Quoted(like) + QLatin1Char('\'');
+    if (!type.isEmpty()) sql += QStringLiteral(" and object_type = '") + Quoted(type.toUpper()) + QLatin1Char('\'');
+    sql += QStringLiteral(" order by object_type, object_name");
+    const RecordsetRef rows = GetRecordset(sql, false);
+    std::vector<db::CatalogObject> objects;
+    for (qint64 r = 0; rows && r < rows->recordCount(); ++r) {
+        db::CatalogObject object;
+        object.type = AsText(rows->valueAt(r, 0));
+        object.owner = AsText(rows->valueAt(r, 1));
+        object.name = AsText(rows->valueAt(r, 2));
+        object.status = AsText(rows->valueAt(r, 3));
+        objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
 bool ShowQueryInList(ObjectListView& list) {
     BusyPointer busy;
     const QString statement = SqlOne().statement;

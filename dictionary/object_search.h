@@ -32,6 +32,10 @@ using NewObjectList = std::function<ObjectListView&()>;
 // are bound. A query error is shown in a "QueryProcs" box and leaves the list empty. True when
 // rows (possibly none) were bound.
 bool ShowQueryInList(ObjectListView& list);
+// The objects of a type ("" any; "TABLE", "VIEW"...) whose names match a LIKE pattern ("" all),
+// by type then name: from Oracle's dictionary views or the engine's catalogue. Raises when the
+// server cannot say, or the query fails.
+std::vector<db::CatalogObject> ServerObjects(const QString& type, const QString& pattern);
 // Fills a list with objects an engine's catalogue gave: no statement behind it.
 void ShowCatalogRowsInList(ObjectListView& list, const std::vector<db::CatalogObject>& objects);
 

@@ -310,4 +310,34 @@ TEST_F(KelvoraSqlTest, DdlPrintsTheCreateScriptOfATable) {
     EXPECT_EQ(execute({QStringLiteral("ddl"), QStringLiteral("VEN_CLIE_01")}).status, 2) << "--server is needed";
 }
 
+TEST_F(KelvoraSqlTest, ObjectsListsTypeOwnerNameAndStatusOneLineEach) {
+    {
+        auto c = db::CreateSqliteConnection();
+        ASSERT_TRUE(c->open(SqliteConnectionString(dataPath(QStringLiteral("work.db3"))), QString(), QString()));
+        for (const char* statement : {"create table \"order items\" (id integer primary key, \"group\" text)",
+                                      "create table orders (id integer primary key)",
+                                      "create index orders_ix on orders (id)",
+                                      "create view recent as select id from orders"})
+            ASSERT_TRUE(c->execute(QString::fromUtf8(statement))) << statement;
+        c->close();
+    }
+    struct Case {
+        QStringList args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {{}, "INDEX\t\torders_ix\tVALID\nTABLE\t\torder items\tVALID\nTABLE\t\torders\tVALID\nVIEW\t\trecent\tVALID\n"},
+        {{QStringLiteral("ORDER*")}, "INDEX\t\torders_ix\tVALID\nTABLE\t\torder items\tVALID\nTABLE\t\torders\tVALID\n"},
+        {{QStringLiteral("--type"), QStringLiteral("view")}, "VIEW\t\trecent\tVALID\n"},
+        {{QStringLiteral("--type"), QStringLiteral("TABLE"), QStringLiteral("nothing%")}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ProgramRun r = execute(QStringList{QStringLiteral("objects"), QStringLiteral("--server"), server()} + c.args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(c.out));
+    }
+    EXPECT_EQ(execute({QStringLiteral("objects"), QStringLiteral("x%")}).status, 2) << "--server is needed";
+}
+
 }  // namespace
