@@ -12,8 +12,6 @@ namespace {
 
 const QString kSource = QStringLiteral("Recordset");
 
-bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
 // Text order without regard to case; plain ASCII is compared byte by byte without decoding.
 int CompareText(QByteArrayView a, QByteArrayView b) {
     const qsizetype n = std::min(a.size(), b.size());
@@ -836,7 +834,7 @@ bool Recordset::update() {
         if (!editBuffer_[f]) continue;
         const QVariant current = cellValue(fields_[f], columns_[f], row);
         const QVariant& next = *editBuffer_[f];
-        changed = IsNullValue(current) != IsNullValue(next) || (!IsNullValue(next) && current != next);
+        changed = !SameValue(current, next);
     }
     const bool immediate = isConnected() && (lockType_ == LockType::Optimistic || lockType_ == LockType::Pessimistic);
     if (immediate && changed) {

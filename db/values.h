@@ -36,4 +36,12 @@ QString DateTimeCellText(int type, int64_t value);
 int CompareValues(const QVariant& a, const QVariant& b);
 bool IsNumberValue(const QVariant& value);
 
+// A value that holds nothing: not set, or a null of any type.
+inline bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+// Both null, or both not null and equal as QVariants (a write-back's "unchanged").
+inline bool SameValue(const QVariant& a, const QVariant& b) {
+    const bool na = IsNullValue(a), nb = IsNullValue(b);
+    return na || nb ? na == nb : a == b;
+}
+
 }  // namespace db

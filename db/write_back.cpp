@@ -1,17 +1,10 @@
 #include "db/write_back.h"
+#include "db/values.h"
 #include <QRegularExpression>
 
 namespace db {
 
 namespace {
-
-bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-bool SameValue(const QVariant& a, const QVariant& b) {
-    const bool na = IsNull(a), nb = IsNull(b);
-    if (na || nb) return na == nb;
-    return a == b;
-}
 
 QString ColumnName(const Field& f) { return f.baseColumn.isEmpty() ? f.name : f.baseColumn; }
 
@@ -99,7 +92,7 @@ std::optional<RowWrite> BuildRowWrite(RecordStatus change, const QString& schema
             const Field& f = fields[i];
             if (hasKey ? !f.keyColumn : IsLongType(f.type)) continue;
             const QString column = QuoteIdentifier(ColumnName(f), quote);
-            if (IsNull(oldValues[i])) {
+            if (IsNullValue(oldValues[i])) {
                 conditions << column + QStringLiteral(" IS NULL");
             } else {
                 conditions << column + QStringLiteral(" = ?");
@@ -136,7 +129,7 @@ std::optional<RowWrite> BuildRowWrite(RecordStatus change, const QString& schema
     case RecordStatus::New: {
         QStringList columns, marks;
         for (size_t i : writable) {
-            if (IsNull(newValues[i])) continue;  // leave the column to its default
+            if (IsNullValue(newValues[i])) continue;  // leave the column to its default
             columns << QuoteIdentifier(ColumnName(fields[i]), quote);
             marks << QStringLiteral("?");
             w.parameters.push_back(ParameterFor(fields[i], newValues[i]));

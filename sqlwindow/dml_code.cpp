@@ -1,5 +1,6 @@
 #include "sqlwindow/dml_code.h"
 #include "db/recordset.h"
+#include "db/values.h"
 #include "editor/editor_buffer.h"
 #include "foundation/tags.h"
 #include "foundation/text_helpers.h"
@@ -9,14 +10,6 @@
 #include <vector>
 
 namespace {
-
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-bool sameValue(const QVariant& a, const QVariant& b) {
-    const bool na = isNull(a), nb = isNull(b);
-    if (na || nb) return na == nb;
-    return a == b;
-}
 
 // What a generator needs of each field, worked out once for all records.
 struct FieldPlan {
@@ -89,7 +82,7 @@ bool appendRowDml(QString& out, DmlKind& kind, const RowPlan& plan, const db::Re
         const QVariant value = kind == DmlKind::Delete ? before : rs.valueAt(record, field);
         const QString lit = SqlLiteral(value, f.type);
         if (kind == DmlKind::Update) {
-            if (!f.key && (!onlyModified || !sameValue(value, before))) {
+            if (!f.key && (!onlyModified || !db::SameValue(value, before))) {
                 out += sets == 0 ? QStringLiteral(" ") : QStringLiteral(", ");
                 out += f.name;
                 out += QStringLiteral(" = ");
@@ -104,7 +97,7 @@ bool appendRowDml(QString& out, DmlKind& kind, const RowPlan& plan, const db::Re
         }
         if (kind == DmlKind::Insert) continue;  // an INSERT has no condition
         if (!plan.hasKey || f.grouped || (includeKeys && f.key) || kind == DmlKind::Delete) {
-            const QString found = kind == DmlKind::Delete || sameValue(value, before) ? lit : SqlLiteral(before, f.type);
+            const QString found = kind == DmlKind::Delete || db::SameValue(value, before) ? lit : SqlLiteral(before, f.type);
             if (!conditions.isEmpty()) conditions += QStringLiteral(" and ");
             conditions += f.name;
             if (found == QLatin1String("''") || found == QLatin1String("null")) {

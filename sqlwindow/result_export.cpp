@@ -1,4 +1,5 @@
 #include "sqlwindow/result_export.h"
+#include "db/values.h"
 #include "editor/source_header.h"
 #include "foundation/app_context.h"
 #include "foundation/text_helpers.h"
@@ -9,14 +10,12 @@ namespace {
 const QString kNullForCompare = QStringLiteral("#nulo#");
 const QString kNullShown = QStringLiteral("(null)");
 
-bool isNull(const QVariant& value) { return !value.isValid() || value.isNull(); }
-
 QString compareText(const db::Field& field, const QVariant& value) {
-    return isNull(value) ? kNullForCompare : ResultGridModel::DisplayText(field, value);
+    return db::IsNullValue(value) ? kNullForCompare : ResultGridModel::DisplayText(field, value);
 }
 
 QString shownText(const db::Field& field, const QVariant& value) {
-    return isNull(value) ? kNullShown : ResultGridModel::DisplayText(field, value);
+    return db::IsNullValue(value) ? kNullShown : ResultGridModel::DisplayText(field, value);
 }
 }  // namespace
 
@@ -39,7 +38,7 @@ QString CsvHeaderLine(const QStringList& captions) {
 
 QString CsvValueText(const db::Field& field, const QVariant& value) {
     const int type = value.typeId();
-    if (!isNull(value) && field.type != db::Type::DBTime && (type == QMetaType::QDateTime || type == QMetaType::QDate)) {
+    if (!db::IsNullValue(value) && field.type != db::Type::DBTime && (type == QMetaType::QDateTime || type == QMetaType::QDate)) {
         // The file must read the same on any machine: no locale's date form, no lost time.
         const QDateTime at = type == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
         if (type == QMetaType::QDate || field.type == db::Type::DBDate || at.time() == QTime(0, 0))
