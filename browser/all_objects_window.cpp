@@ -672,6 +672,7 @@ void AllObjects::EditComment() {
         const QString name = rowValue(QStringLiteral("object_name"));
         if (name.isEmpty()) return;
         QString comment = rowValue(QStringLiteral("Comments"));
+        CurrentDialect().require(db::Capability::Comments, QStringLiteral("Comments"));
         if (!AskText(QStringLiteral("All Sincronized Servers"), QStringLiteral("COMMENT ON TABLE ") + owner + QLatin1Char('.') + name,
                      comment) ||
             comment.trimmed().isEmpty())
@@ -694,6 +695,7 @@ void AllObjects::Compile() {
     guarded(QStringLiteral("Compile"), [this] {
         OraObjInfo info;
         if (!currentObject(info)) return;
+        CurrentDialect().require(db::Capability::Recompile, QStringLiteral("Compile"));
         if (!IsCompilableType(info.Tipo)) fail(QStringLiteral("Can't compile a ") + info.Tipo);
         SqlStart(CompileStatement(ObjectLabel(info), info.Tipo, info.owner, info.Nom));
         if (!SqlExec()) return;
@@ -707,6 +709,7 @@ void AllObjects::SetTriggerEnabled(bool enable) {
     guarded(word, [this, enable, &word] {
         OraObjInfo info;
         if (!currentObject(info)) return;
+        CurrentDialect().require(db::Capability::Recompile, word);
         if (!isType(info.Tipo, "TRIGGER")) fail(QStringLiteral("Can't ") + word + QStringLiteral(" a ") + info.Tipo);
         SqlStart(TriggerStateStatement(ObjectLabel(info), enable));
         if (!SqlExec()) return;
@@ -718,6 +721,7 @@ void AllObjects::SetTriggerEnabled(bool enable) {
 
 void AllObjects::CreatePublicSynonym() {
     guarded(QStringLiteral("Create Public Synonym"), [this] {
+        CurrentDialect().require(db::Capability::Synonyms, QStringLiteral("Create Public Synonym"));
         OraObjInfo info;
         if (!currentObject(info)) return;
         synchronizedServers().executeOnAll(PublicSynonymStatement(info.Tipo, info.owner, info.Nom), true);

@@ -100,7 +100,10 @@ public:
         // Today's sessions window reads what the SQLite data server answers for it.
         case Capability::Sessions: return engine() == ServerEngine::Sqlite;
         case Capability::CreateOrReplace: return engine() != ServerEngine::Sqlite;
+        case Capability::Comments: return engine() == ServerEngine::Postgres;
         case Capability::PlSql:
+        case Capability::Recompile:
+        case Capability::Synonyms:
         case Capability::KillSession:
         case Capability::ExplainPlan: break;
         }

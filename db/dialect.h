@@ -30,6 +30,9 @@ enum class Capability {
     ExplainPlan,
     Compile,         // compiling views and stored code from the source window
     CreateOrReplace, // CREATE OR REPLACE; without it a compile drops the object first
+    Recompile,       // ALTER ... COMPILE of a stored object, ALTER TRIGGER ... ENABLE/DISABLE
+    Synonyms,        // public synonyms
+    Comments,        // COMMENT ON TABLE
 };
 
 class Dialect {
