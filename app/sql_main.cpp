@@ -5,6 +5,8 @@
 //   kelvora-sql format  < statement
 //   kelvora-sql colour [--abbreviations]  < text
 //   kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE
+//   kelvora-sql objects --server TEXT [--user NAME] [--password-env VAR] [--type T] [PATTERN]
+//   kelvora-sql history [--server TEXT] [--since DATE] [WORDS...]
 #include "app/sql_history.h"
 #include "app/sql_login.h"
 #include "app/sql_query.h"
@@ -13,6 +15,7 @@
 #include "db/current_connection.h"
 #include "db/session.h"
 #include "db/session_settings.h"
+#include "dictionary/object_search.h"
 #include "dictionary/spec_from_body.h"
 #include "dictionary/table_columns.h"
 #include "editor/colouring.h"
@@ -58,9 +61,14 @@ const char* const kUsage =
     "      colour: start, length (characters of the text with CR LF line ends) and colour index\n"
     "      (0 keyword, 1 comment and operator, 2 statement, 3 plain).\n"
     "  kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE\n"
-    "      Prints the DDL of a table: CREATE TABLE, keys, comments, indexes, the default\n"
-    "      sequence and the triggers (on SQLite the CREATE TABLE script of its columns).\n"
-    "      Exit status 1 when the table is not found.\n"
+    "      Prints the DDL of a table: on Oracle CREATE TABLE, keys, comments, indexes, the\n"
+    "      default sequence and the triggers; on SQLite, PostgreSQL and MariaDB the statements\n"
+    "      that recreate the table as the engine keeps it, then its indexes and triggers.\n"
+    "      A name in double quotes is taken as written. Exit status 1 when the table is not found.\n"
+    "  kelvora-sql objects --server TEXT [--user NAME] [--password-env VAR] [--type T] [PATTERN]\n"
+    "      Lists the objects whose names match PATTERN (a LIKE pattern, * for %; all when\n"
+    "      left out), of type T (TABLE, VIEW, INDEX, TRIGGER, PROCEDURE, FUNCTION...) when\n"
+    "      given: one line each, type, owner, name and status separated by tabs.\n"
     "  kelvora-sql history [--server TEXT] [--since DATE] [--until DATE] [--errors] [--limit N] [WORDS...]\n"
     "      Prints the statements run that hold the WORDS, newest first (see history --help).\n"
     "  script and query keep their runs in the history of the data folder's local.db3 unless\n"
@@ -140,6 +148,7 @@ bool OpenServer(const QString& serverText, const QString& user, const QString& p
     cc.connectionString = connectionString;
     cc.explicitTransactions = sqlite;
     cc.engine = sqlite ? ServerEngine::Sqlite : EngineOfDbms(cc.connection->dbmsName());
+    ChooseDialect(cc, cc.connection->identifierQuote());
     // The server text goes into every --Run # line: never with a password.
     cc.server = HidePasswords(serverText);
     cc.user = user;
@@ -208,6 +217,54 @@ int RunScript(const QStringList& args) {
     return outcome.failures > 0 && !ignoreErrors ? kExitFailed : 0;
 }
 
+qsizetype DotOutsideQuotes(const QString& text) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('"')) quoted = !quoted;
+        else if (text[i] == QLatin1Char('.') && !quoted) return i;
+    }
+    return -1;
+}
+
+int ObjectsCommand(const QStringList& args) {
+    QString pattern;
+    QString type;
+    LoginArguments login;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (const std::optional<QString> problem = TakeLoginArgument(args, i, login)) {
+            if (!problem->isEmpty()) return Usage(*problem);
+        } else if (a == QLatin1String("--type")) {
+            if (++i >= args.size()) return Usage(QStringLiteral("--type needs a type"));
+            type = args[i].toUpper();
+        } else if (a.startsWith(QLatin1String("--")) || !pattern.isEmpty()) {
+            return Usage(QStringLiteral("unexpected argument ") + a);
+        } else {
+            pattern = a;
+        }
+    }
+    if (login.server.isEmpty()) return Usage(QStringLiteral("objects needs --server"));
+    QString password, problem;
+    if (!LoginPassword(login, &password, &problem)) {
+        PrintErr(QStringLiteral("kelvora-sql: ") + problem);
+        return kExitUsage;
+    }
+    if (!OpenServer(login.server, login.user, password)) return kExitUsage;
+    int status = 0;
+    try {
+        QString out;
+        for (const db::CatalogObject& o : ServerObjects(type, QString(pattern).replace(QLatin1Char('*'), QLatin1Char('%'))))
+            out += o.type + QLatin1Char('\t') + o.owner + QLatin1Char('\t') + o.name + QLatin1Char('\t') +
+                   (o.status.isEmpty() ? QStringLiteral("VALID") : o.status) + QLatin1Char('\n');
+        PrintOut(out);
+    } catch (const RaisedError& error) {
+        PrintErr(QStringLiteral("kelvora-sql: ") + error.info().description);
+        status = kExitFailed;
+    }
+    Disconnect();
+    return status;
+}
+
 int DdlCommand(const QStringList& args) {
     QString table;
     LoginArguments login;
@@ -228,13 +285,15 @@ int DdlCommand(const QStringList& args) {
         return kExitUsage;
     }
     if (!OpenServer(login.server, login.user, password)) return kExitUsage;
-    // OWNER.TABLE, or TABLE alone.
-    const qsizetype dot = table.indexOf(QLatin1Char('.'));
+    // OWNER.TABLE, or TABLE alone; a dot inside double quotes is part of a name.
+    const qsizetype dot = DotOutsideQuotes(table);
     const std::optional<QString> ddl =
         dot < 0 ? TableCreateDDL(table, QString()) : TableCreateDDL(table.mid(dot + 1), table.left(dot));
     Disconnect();
     if (!ddl) return kExitFailed;
-    PrintOut(UnixLineEnds(*ddl) + QLatin1Char('\n'));
+    QString text = UnixLineEnds(*ddl);
+    while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    PrintOut(text + QLatin1Char('\n'));
     return 0;
 }
 
@@ -316,6 +375,7 @@ int main(int argc, char** argv) {
         SetDialogs(nullptr);
         return status;
     }
+    if (command == QLatin1String("objects")) return ObjectsCommand(args);
     // The error message is printed once, not also as a box.
     if (command == QLatin1String("expand")) return Expand(args);
     if (command == QLatin1String("query")) {

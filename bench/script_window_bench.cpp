@@ -36,6 +36,7 @@ bool ConnectFresh(const QString& file) {
     cc.connection = std::move(connection);
     cc.connectionString = connectionString;
     cc.explicitTransactions = true;
+    cc.engine = ServerEngine::Sqlite;
     cc.server = QStringLiteral("SQLITE:") + file;
     cc.connected = true;
     StartTransaction();

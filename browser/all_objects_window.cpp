@@ -1,6 +1,7 @@
 #include "browser/all_objects_window.h"
 #include "dictionary/object_search.h"
 #include "db/current_connection.h"
+#include "dictionary/catalog_lookup.h"
 #include "db/query.h"
 #include "db/recordset.h"
 #include "db/sql_one.h"
@@ -442,20 +443,36 @@ void AllObjects::daysChosen(int index) {
 
 void AllObjects::RunQuery() {
     guarded(QStringLiteral("Execute Find"), [this] {
-        if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("All Objects")); !refusal.isEmpty()) {
+        if (const QString refusal = CurrentDialect().refusal(db::Capability::Dictionary, QStringLiteral("All Objects")); !refusal.isEmpty()) {
             CurrentDialogs().message(QStringLiteral("All Objects"), refusal, MsgIcon::Information);
             return;
         }
-        const bool sqliteLike = CurrentConnection().explicitTransactions;
+        const db::Dialect& dialect = CurrentDialect();
         ObjectListFilters f = Filters();
-        if (AsksForUnfilteredList(f, sqliteLike) &&
+        if (AsksForUnfilteredList(f, dialect.catalog() != nullptr) &&
             CurrentDialogs().message(QString(), QStringLiteral("Sin filtro por nombre. \u00BFEsta seguro?"), MsgIcon::Question,
                                      MsgButtons::YesNo) != MsgAnswer::Yes)
             return;
         f.names = NameFilterAsRun(f.names);
         ProcName->setCurrentText(f.names);
         if (!f.names.trimmed().isEmpty() && ProcName->findText(f.names) < 0) ProcName->insertItem(0, f.names);
-        const QString sql = ObjectListQuery(f, CurrentObjectListForm(sqliteLike, UseSysObj()), DictionaryPrefix(), true);
+        if (dialect.catalog()) {
+            std::vector<db::CatalogObject> objects;
+            {
+                BusyPointer busy;
+                const QDate today = QDate::currentDate();
+                for (db::CatalogObject& object : CatalogObjects(CurrentCatalog(QStringLiteral("All Objects")),
+                                                                CatalogListTypes(f), CatalogOwner(dialect.storedName(f.owner)),
+                                                                CatalogListPatterns(f, dialect)))
+                    if (CatalogListKeeps(object, f, today)) objects.push_back(std::move(object));
+            }
+            query_.SetQuery(QString());
+            SetRst(CatalogObjectRows(objects));
+            fromServer_ = CurrentConnection().server;
+            FromServerLb->setText(fromServer_);
+            return;
+        }
+        const QString sql = ObjectListQuery(f, CurrentObjectListForm(UseSysObj()), DictionaryPrefix(), true);
         // The last list stays, as after a query error.
         if (sql.isEmpty()) {
             CurrentDialogs().message(QStringLiteral("All Objects"), NothingToListText(), MsgIcon::Information);
@@ -488,7 +505,13 @@ void AllObjects::ShowQuery() {
     guarded(QStringLiteral("Query"), [this] {
         ObjectListFilters f = Filters();
         f.names = NameFilterAsRun(f.names);
-        const QString sql = ObjectListQuery(f, CurrentObjectListForm(CurrentConnection().explicitTransactions, UseSysObj()),
+        // An engine's catalogue is read, not queried: there is no statement to show.
+        if (CurrentDialect().catalog()) {
+            CurrentDialogs().message(QStringLiteral("All Objects"), CurrentDialect().notAvailableText(QStringLiteral("Query")),
+                                     MsgIcon::Information);
+            return;
+        }
+        const QString sql = ObjectListQuery(f, CurrentObjectListForm(UseSysObj()),
                                             DictionaryPrefix(), false);
         if (sql.isEmpty()) {
             CurrentDialogs().message(QStringLiteral("All Objects"), NothingToListText(), MsgIcon::Information);
@@ -649,6 +672,7 @@ void AllObjects::EditComment() {
         const QString name = rowValue(QStringLiteral("object_name"));
         if (name.isEmpty()) return;
         QString comment = rowValue(QStringLiteral("Comments"));
+        CurrentDialect().require(db::Capability::Comments, QStringLiteral("Comments"));
         if (!AskText(QStringLiteral("All Sincronized Servers"), QStringLiteral("COMMENT ON TABLE ") + owner + QLatin1Char('.') + name,
                      comment) ||
             comment.trimmed().isEmpty())
@@ -671,6 +695,7 @@ void AllObjects::Compile() {
     guarded(QStringLiteral("Compile"), [this] {
         OraObjInfo info;
         if (!currentObject(info)) return;
+        CurrentDialect().require(db::Capability::Recompile, QStringLiteral("Compile"));
         if (!IsCompilableType(info.Tipo)) fail(QStringLiteral("Can't compile a ") + info.Tipo);
         SqlStart(CompileStatement(ObjectLabel(info), info.Tipo, info.owner, info.Nom));
         if (!SqlExec()) return;
@@ -684,6 +709,7 @@ void AllObjects::SetTriggerEnabled(bool enable) {
     guarded(word, [this, enable, &word] {
         OraObjInfo info;
         if (!currentObject(info)) return;
+        CurrentDialect().require(db::Capability::Recompile, word);
         if (!isType(info.Tipo, "TRIGGER")) fail(QStringLiteral("Can't ") + word + QStringLiteral(" a ") + info.Tipo);
         SqlStart(TriggerStateStatement(ObjectLabel(info), enable));
         if (!SqlExec()) return;
@@ -695,6 +721,7 @@ void AllObjects::SetTriggerEnabled(bool enable) {
 
 void AllObjects::CreatePublicSynonym() {
     guarded(QStringLiteral("Create Public Synonym"), [this] {
+        CurrentDialect().require(db::Capability::Synonyms, QStringLiteral("Create Public Synonym"));
         OraObjInfo info;
         if (!currentObject(info)) return;
         synchronizedServers().executeOnAll(PublicSynonymStatement(info.Tipo, info.owner, info.Nom), true);

@@ -134,7 +134,7 @@ void LocksFrm::ListActivate() {
 }
 
 void LocksFrm::LoadData() {
-    if (const QString refusal = OracleOrSqliteRefusal(kLocksCaption); !refusal.isEmpty()) {
+    if (const QString refusal = CurrentDialect().refusal(db::Capability::Sessions, kLocksCaption); !refusal.isEmpty()) {
         CurrentDialogs().message(windowTitle(), refusal, MsgIcon::Information);
         return;
     }
@@ -214,7 +214,7 @@ void RegisterLocksWindowKind() {
 
 void OpenLocksWindow() {
     // Oracle's session views: no empty window on the other engines.
-    if (const QString refusal = OracleOrSqliteRefusal(kLocksCaption); !refusal.isEmpty()) {
+    if (const QString refusal = CurrentDialect().refusal(db::Capability::Sessions, kLocksCaption); !refusal.isEmpty()) {
         CurrentDialogs().message(kLocksCaption, refusal, MsgIcon::Information);
         return;
     }

@@ -75,16 +75,6 @@ bool onlySynonyms(const ObjectListFilters& f) {
     return f.synonyms && !f.sequences && f.procedures == GroupState::Cleared && f.tables == GroupState::Cleared;
 }
 
-void sqliteQuery(Builder& b, const ObjectListFilters& f) {
-    b.start(QStringLiteral("select ' ' as selected, name as object_name"));
-    for (const char* line : {" ,type as object_type", " ,null as owner", " ,'VALID'  as status", " ,'ENABLED' as Enabled",
-                             " ,null as \"Comments\" ", " ,null as TriggerType ", " ,rowid as ObjID", " ,null Last_DDL_Time",
-                             " ,null Created", " from sqlite_master"})
-        b.append(QString::fromLatin1(line));
-    b.group(nameGroup(f.names, QStringLiteral("name")));
-    b.where();
-}
-
 void sysObjPart(Builder& b, const ObjectListFilters& f, bool withMark) {
     b.start(QStringLiteral("select ") + (withMark ? QStringLiteral("u.name Selected,") : QString()) + QStringLiteral(" o.name object_name"));
     b.append(QStringLiteral(
@@ -201,10 +191,6 @@ void synonymPart(Builder& b, const ObjectListFilters& f, ObjectListForm form, co
 
 QString ObjectListQuery(const ObjectListFilters& filters, ObjectListForm form, const QString& prefix, bool withMark) {
     Builder b;
-    if (form == ObjectListForm::Sqlite) {
-        sqliteQuery(b, filters);
-        return b.text();
-    }
     if (!onlySynonyms(filters)) {
         if (form == ObjectListForm::SysObj)
             sysObjPart(b, filters, withMark);
@@ -221,14 +207,49 @@ QString NothingToListText() {
                           "\"Both\" and \"Todos\".");
 }
 
-ObjectListForm CurrentObjectListForm(bool sqliteLike, bool useSysObj) {
-    if (sqliteLike) return ObjectListForm::Sqlite;
-    return useSysObj ? ObjectListForm::SysObj : ObjectListForm::Views;
+ObjectListForm CurrentObjectListForm(bool useSysObj) { return useSysObj ? ObjectListForm::SysObj : ObjectListForm::Views; }
+
+bool AsksForUnfilteredList(const ObjectListFilters& filters, bool catalogue) {
+    return filters.names.trimmed().isEmpty() && filters.days == DaysFilter::Any && filters.status == StatusFilter::Both &&
+           !catalogue;
 }
 
-bool AsksForUnfilteredList(const ObjectListFilters& filters, bool sqliteLike) {
-    return filters.names.trimmed().isEmpty() && filters.days == DaysFilter::Any && filters.status == StatusFilter::Both &&
-           !sqliteLike;
+QStringList CatalogListTypes(const ObjectListFilters& filters) {
+    QStringList types;
+    for (int i = 0; i < kTypeFilterCount; ++i) {
+        if (!filters.types[size_t(i)]) continue;
+        types << QString::fromLatin1(kTypeFilters[size_t(i)].caption).toUpper();
+        // The window has no box for indexes: they come with their tables.
+        if (i == kFirstTableFilter) types << QStringLiteral("INDEX");
+    }
+    if (filters.sequences) types << QStringLiteral("SEQUENCE");
+    if (filters.synonyms) types << QStringLiteral("SYNONYM");
+    return types;
+}
+
+QString CatalogListPatterns(const ObjectListFilters& filters, const db::Dialect& dialect) {
+    QStringList patterns;
+    for (const QString& piece : filters.names.split(QLatin1Char(';'))) {
+        const QString p = piece.trimmed();
+        if (!p.isEmpty()) patterns << QLatin1Char('%') + dialect.foldName(p) + QLatin1Char('%');
+    }
+    return patterns.join(QLatin1Char(';'));
+}
+
+bool CatalogListKeeps(const db::CatalogObject& object, const ObjectListFilters& filters, const QDate& today) {
+    const bool valid = object.status.isEmpty() || object.status.compare(QLatin1String("VALID"), Qt::CaseInsensitive) == 0;
+    if (filters.status == StatusFilter::Valid && !valid) return false;
+    if (filters.status == StatusFilter::Invalid && valid) return false;
+    int days = -1;
+    switch (filters.days) {
+    case DaysFilter::Today: days = 0; break;
+    case DaysFilter::Yesterday: days = 1; break;
+    case DaysFilter::Week: days = 7; break;
+    case DaysFilter::Any: break;
+    }
+    // An engine that keeps no change time has nothing changed lately to show.
+    if (days >= 0 && (!object.lastChanged.isValid() || object.lastChanged.date() < today.addDays(-days))) return false;
+    return true;
 }
 
 QString NameFilterAsRun(const QString& names) { return QString(names).replace(QLatin1Char('*'), QLatin1Char('%')); }

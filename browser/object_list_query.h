@@ -2,6 +2,9 @@
 // The all-objects window's list query, built from its filters for the three dictionary forms
 // (the views of the dictionary prefix, the sys.obj$ base tables, SQLite's sqlite_master), and
 // the other texts the window sends to the server.
+#include "db/catalog.h"
+#include "db/dialect.h"
+#include <QDate>
 #include <QString>
 #include <array>
 
@@ -9,7 +12,7 @@ namespace db {
 class Recordset;
 }
 
-enum class ObjectListForm { Views, SysObj, Sqlite };
+enum class ObjectListForm { Views, SysObj };
 enum class StatusFilter { Valid = 0, Invalid = 1, Both = 2 };
 enum class DaysFilter { Today = 0, Yesterday = 1, Week = 2, Any = 3 };
 enum class GroupState { Cleared = 0, Grey = 1, Ticked = 2 };
@@ -43,9 +46,16 @@ QString ObjectListQuery(const ObjectListFilters& filters, ObjectListForm form, c
 // What the window says instead of sending an empty list query.
 QString NothingToListText();
 // The form the current options and connection ask for.
-ObjectListForm CurrentObjectListForm(bool sqliteLike, bool useSysObj);
-// Whether running asks "Sin filtro por nombre. ¿Esta seguro?" first.
-bool AsksForUnfilteredList(const ObjectListFilters& filters, bool sqliteLike);
+ObjectListForm CurrentObjectListForm(bool useSysObj);
+// Whether running asks "Sin filtro por nombre. ¿Esta seguro?" first: a whole Oracle dictionary
+// is long to list; an engine's own catalogue (catalogue true) is not asked.
+bool AsksForUnfilteredList(const ObjectListFilters& filters, bool catalogue);
+
+// The list from an engine's own catalogue: the types asked for (empty: any), the name patterns
+// (";"-separated, folded as the engine stores names) and which objects the filters keep.
+QStringList CatalogListTypes(const ObjectListFilters& filters);
+QString CatalogListPatterns(const ObjectListFilters& filters, const db::Dialect& dialect);
+bool CatalogListKeeps(const db::CatalogObject& object, const ObjectListFilters& filters, const QDate& today);
 // The name filter as run: every "*" becomes "%".
 QString NameFilterAsRun(const QString& names);
 

@@ -4,6 +4,7 @@
 #include "db/query.h"
 #include "db/recordset.h"
 #include "db/sql_one.h"
+#include "dictionary/catalog_lookup.h"
 #include "dictionary/object_search.h"
 #include "editor/identifier_lookup.h"
 #include "editor/sql_editor_widget.h"
@@ -40,10 +41,7 @@ const QString kWhat = QStringLiteral("The table window");
 const QString kMark = QStringLiteral("x");
 const QString kNoMark = QStringLiteral(" ");
 
-// Servers without Oracle's dictionary: the table as typed, its columns from a result's fields.
-bool sqliteLike() { return !OracleServer(); }
-// The other ODBC engines (PostgreSQL, MariaDB): neither Oracle's dictionary nor SQLite's.
-bool otherEngine() { return sqliteLike() && !CurrentConnection().explicitTransactions; }
+bool OracleDictionary() { return CurrentDialect().oracleDictionary(); }
 
 ColumnsForm& newWindow() {
     CommandWindow& window = OpenWindowOfKind(kTipoColumnsForm, QString(), kWhat);
@@ -197,7 +195,7 @@ void ColumnsForm::SetDBFullName(const QString& id) {
     columns_.setCaption(windowTitle());
 }
 
-QString ColumnsForm::OwnerYTab() const { return QualifiedName(TableOwner->text(), TableNom->text()); }
+QString ColumnsForm::OwnerYTab() const { return CurrentDialect().qualified(TableOwner->text(), TableNom->text()); }
 
 OraObjInfo ColumnsForm::TableInfo() const {
     OraObjInfo info;
@@ -217,7 +215,7 @@ bool ColumnsForm::ShowTable(const OraObjInfo& table) {
     TableOwner->setText(table.owner);
     SetDBFullName(DatabaseObjectId(table));
     rst(columns_.columns());
-    if (const int pk = List->columnIndex(ColumnField::PK); pk >= 0) List->setColumnVisible(pk, sqliteLike());
+    if (const int pk = List->columnIndex(ColumnField::PK); pk >= 0) List->setColumnVisible(pk, !OracleDictionary());
     if (const int fk = List->columnIndex(ColumnField::FKCount); fk >= 0) List->setColumnVisible(fk, false);
     Texto->setProgramText(windowTitle() + kCrLf + kCrLf + kCrLf + QStringLiteral("(press Ctrl-K to view FK & Constraints)") +
                           kCrLf + QStringLiteral("(press Ctrl-I to view Indexes)") + kCrLf);
@@ -302,7 +300,8 @@ void ColumnsForm::handleVerb(const QString& verb) {
     if (verb == kVerbId) {
         SetCommandAnswer(OwnerYTab() == CommandArgument());
     } else if (verb == kVerbDataBaseId) {
-        SetCommandAnswer(!dbFullName_.isEmpty() && dbFullName_ == CommandArgument());
+        // Lists name a type as "TABLE", look-ups as "Table": the same table either way.
+        SetCommandAnswer(!dbFullName_.isEmpty() && dbFullName_.compare(CommandArgument(), Qt::CaseInsensitive) == 0);
     } else if (verb == kVerbListFields) {
         SetCommandArgument(FieldsList());
         SetCommandAnswer(true);
@@ -399,7 +398,7 @@ void ColumnsForm::cellEdited(int row, int column) {
 QString ColumnsForm::FieldsList() {
     defaultMarks(true);
     QStringList names = markedNames();
-    for (QString& name : names) name = name.toLower();
+    for (QString& name : names) name = CurrentDialect().columnInText(name);
     return names.join(QStringLiteral(", "));
 }
 
@@ -407,7 +406,7 @@ QString ColumnsForm::SelectText() {
     QString fields = FieldsList();
     fields.replace(QStringLiteral(", "), kCrLf + QLatin1Char('\t') + QLatin1Char(','));
     return QStringLiteral("Select") + kCrLf + QLatin1Char('\t') + fields + kCrLf + QStringLiteral("From ") + OwnerYTab() + kCrLf +
-           (otherEngine() ? QStringLiteral("LIMIT 50") : QStringLiteral("Where rownum<50")) + kCrLf;
+           CurrentDialect().firstRowsClause() + kCrLf;
 }
 
 QString ColumnsForm::TypeDeclarations() {
@@ -441,8 +440,7 @@ QString ColumnsForm::DropColumnsScript() {
 }
 
 QString ColumnsForm::ViewDataText() const {
-    return QStringLiteral("Select * from") + kCrLf + OwnerYTab() + kCrLf +
-           (sqliteLike() ? QStringLiteral("LIMIT 50") : QStringLiteral("Where rownum<50"));
+    return CurrentDialect().firstRowsStatement(TableOwner->text(), TableNom->text());
 }
 
 QString ColumnsForm::JoinedSelect() {
@@ -532,9 +530,11 @@ void ColumnsForm::LoadKeys() {
 
 void ColumnsForm::ShowIndexes() {
     if (!ensureColumns()) return;
-    BusyOn();
-    const QString report = columns_.DescribeIndexes();
-    BusyOff();
+    QString report;
+    {
+        BusyPointer busy;
+        report = columns_.DescribeIndexes();
+    }
     AppendReport(report);
 }
 
@@ -683,7 +683,27 @@ bool DescribeTable(const QString& name, const QString& owner) {
     OraObjInfo table;
     table.Tipo = QStringLiteral("Table");
     table.Nom = name.trimmed();
-    if (!sqliteLike()) {
+    const db::Dialect& dialect = CurrentDialect();
+    if (dialect.catalog()) {
+        table.Nom = dialect.storedName(table.Nom);
+        table.owner = CatalogOwner(dialect.storedName(owner));
+        try {
+            const CatalogAccess access = CurrentCatalog(QStringLiteral("Desc Table"));
+            const std::optional<db::CatalogTable> found = access.catalog.table(access.connection, table.owner, table.Nom);
+            if (!found) {
+                PromptSet(QStringLiteral("Table not found:"));
+                PromptAddLine(dialect.qualified(table.owner, table.Nom));
+                PromptShow(QStringLiteral("Desc Table"));
+                return false;
+            }
+            table.Nom = found->name;
+            table.owner = found->owner;
+            if (found->type != QLatin1String("TABLE")) table.Tipo = found->type;
+        } catch (const RaisedError& error) {
+            ReportError(QStringLiteral("Desc Table"), error.info());
+            return false;
+        }
+    } else if (dialect.oracleDictionary()) {
         table.Nom = table.Nom.toUpper();
         table.owner = (owner.isEmpty() ? CurrentConnection().user : owner).toUpper();
         const bool userViews = DictionaryPrefix().compare(QLatin1String("USER"), Qt::CaseInsensitive) == 0;
@@ -728,7 +748,7 @@ void DescByName(const QString& name) {
     try {
         QString pattern = name.trimmed();
         // No dictionary to search there: the name is the table's.
-        if (otherEngine()) {
+        if (!CurrentDialect().has(db::Capability::Dictionary)) {
             DescribeTable(pattern, QString());
             return;
         }

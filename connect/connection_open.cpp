@@ -127,10 +127,13 @@ void openRemote(ConnectionRecord& cc, QString& server, const QString& user, cons
         if (!login.description.isEmpty()) throw RaisedError(int(db::Error::Generic), QStringLiteral("DataServer"), login.description);
     }
     cc.connected = true;
-    if (is(engine, "MYSQL") || is(engine, "SQLITE"))
+    if (is(engine, "MYSQL") || is(engine, "SQLITE")) {
         cc.explicitTransactions = true;
-    else if (!cc.httpMode)  // a web script was tested by its instance query; it may not know dual
+        cc.engine = is(engine, "SQLITE") ? ServerEngine::Sqlite : ServerEngine::MariaDb;
+    } else if (!cc.httpMode) {  // a web script was tested by its instance query; it may not know dual
         ExecuteSql(QStringLiteral("Select 1 from dual"));
+    }
+    ChooseDialect(cc);
 }
 
 bool truthy(const QVariant& value) {
@@ -293,6 +296,7 @@ bool OpenConnection(const QString& descriptor) {
             // PostgreSQL and MariaDB keep the driver's manual-commit transactions like Oracle,
             // but have none of its dictionary, sessions or PL/SQL.
             cc.engine = cc.explicitTransactions ? ServerEngine::Sqlite : EngineOfDbms(connection->dbmsName());
+            ChooseDialect(cc, connection->identifierQuote());
             cc.connection = std::move(connection);
             cc.connected = true;
             StartTransaction();
@@ -304,7 +308,7 @@ bool OpenConnection(const QString& descriptor) {
         cc.server = cc.explicitTransactions ? QStringLiteral("SQLITE:") + cc.databaseName : HidePasswords(server);
         cc.user = withoutSoc(fields.user);
         cc.lastActivity = SessionNow();
-        if (!cc.remote && OracleServer())
+        if (!cc.remote && CurrentDialect().has(db::Capability::PlSql))
             for (ConnectionObserver* observer : App().connectionObservers) observer->connected();
         if (!cc.explicitTransactions) ProbeVersionControl();
         return true;
@@ -351,7 +355,7 @@ void ProbeVersionControl() {
     cc.versionControlServer.clear();
     setVersionLabel(QStringLiteral("Version Control DISABLED"));
     // The configuration table lives on Oracle servers only.
-    if (!OracleServer()) return;
+    if (!CurrentDialect().oracleDictionary()) return;
     RecordsetRef rs;
     try {
         rs = GetRecordset(QStringLiteral("select * from zorpa.sys_Desa_14_tab_config"), false);

@@ -116,8 +116,7 @@ Connection::Connection()
 }
 
 bool Connection::ddlCommits() const {
-    const ServerEngine engine = EngineOfDbms(dbmsName());
-    return engine == ServerEngine::Oracle || engine == ServerEngine::MariaDb;
+    return EngineDdlCommits(EngineOfDbms(dbmsName()));
 }
 
 TransactionListening Connection::onTransactionEnd(std::function<void(TransactionEnd)> listener) {

@@ -2,6 +2,7 @@
 // The one current connection, shared by every window. Connecting fills it, the query helpers
 // and session services read it. A plain record: the connection code owns its life cycle.
 #include "db/connection.h"
+#include "db/dialect.h"
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -9,13 +10,6 @@
 #include <memory>
 
 class DataServer;
-
-// The kind of server behind the current connection. Oracle's dictionary, sessions and PL/SQL
-// are asked for only where the engine is Oracle.
-enum class ServerEngine { Oracle, Sqlite, Postgres, MariaDb, Other };
-// From what the server calls itself; an empty name (a driver that does not say) is Oracle's.
-ServerEngine EngineOfDbms(const QString& dbmsName);
-QString EngineName(ServerEngine engine);
 
 struct ConnectionRecord {
     QString descriptor;        // provider;server;user;scrambled password of the last good open
@@ -33,6 +27,9 @@ struct ConnectionRecord {
     bool httpMode = false;
     bool explicitTransactions = false;  // transactions driven by BEGIN/COMMIT statements
     ServerEngine engine = ServerEngine::Oracle;  // set by each open
+    // Chosen from engine when the connection opens; CurrentDialect() makes it again when a
+    // caller changed engine since.
+    std::shared_ptr<const db::Dialect> dialect;
     bool connected = false;
     bool versionControlEnabled = false;
     // Set by the administrator switch for the run: later probes leave version control off.
@@ -49,13 +46,8 @@ struct ConnectionRecord {
 
 ConnectionRecord& CurrentConnection();
 
-// The current server is Oracle (a remote data server is taken for one unless it is SQLite-like).
-bool OracleServer();
-// Raises "<what> is not available on <engine>." when the current server is not Oracle.
-void RequireOracleServer(const QString& what);
-// RequireOracleServer for a path SQLite-like connections answer in a way of their own: only
-// the other ODBC engines (PostgreSQL, MariaDB) are refused.
-void RequireOracleOrSqlite(const QString& what);
-// The sentence RequireOracleOrSqlite raises, for a caller that shows it itself; empty where
-// the path may run.
-QString OracleOrSqliteRefusal(const QString& what);
+// The dialect of the current connection's engine: what the features ask instead of
+// comparing engines.
+const db::Dialect& CurrentDialect();
+// Chooses the dialect of cc.engine; identifierQuote is the driver's, for a generic source.
+void ChooseDialect(ConnectionRecord& cc, const QString& identifierQuote = QStringLiteral("\""));

@@ -71,7 +71,7 @@ RecordsetRef OpenRecordset(db::Connection* connection, const QString& source, bo
 
 void BeforeCurrentQuery() {
     ConnectionRecord& cc = CurrentConnection();
-    if (!cc.descriptor.isEmpty() && !cc.remote && !cc.explicitTransactions) CheckInactivity();
+    if (!cc.descriptor.isEmpty() && !cc.remote && !CurrentDialect().fileDatabase()) CheckInactivity();
     cc.lastActivity = SessionNow();
 }
 

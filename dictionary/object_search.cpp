@@ -1,5 +1,6 @@
 #include "dictionary/object_search.h"
 #include "db/current_connection.h"
+#include "dictionary/catalog_lookup.h"
 #include "db/sql_one.h"
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
@@ -12,16 +13,7 @@ namespace {
 
 constexpr int kIdentitiesRead = 40;
 
-struct BusyPointer {
-    BusyPointer() { BusyOn(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-    ~BusyPointer() { BusyOff(); }
-};
-
 bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
-
-bool SqliteLike() { return CurrentConnection().explicitTransactions; }
 
 QString Quoted(const QString& value) { return DoubleSingleQuotes(value); }
 
@@ -65,15 +57,12 @@ QStringList TypeCodes(const QString& types) {
     return codes;
 }
 
-OraObjInfo IdentityOfRow(const db::Recordset& rs, qint64 row, bool sqlite) {
+// A row of the sys.obj$ look-up.
+OraObjInfo IdentityOfRow(const db::Recordset& rs, qint64 row) {
     OraObjInfo info;
     const auto value = [&](int column) { return column < rs.fieldCount() ? rs.valueAt(row, column) : QVariant(); };
     info.ID = value(0).toInt();
     info.Nom = AsText(value(1));
-    if (sqlite) {
-        info.Tipo = AsText(value(2));
-        return info;
-    }
     info.OwnerID = value(2).toInt();
     info.owner = AsText(value(5));
     info.TipoID = qint16(value(3).toInt());
@@ -95,7 +84,44 @@ std::optional<RecordsetRef> QuietQuery() {
     }
 }
 
+OraObjInfo IdentityOfObject(const db::CatalogObject& object) {
+    OraObjInfo info;
+    info.Nom = object.name;
+    info.Tipo = object.type;
+    info.owner = object.owner;
+    return info;
+}
+
 }  // namespace
+
+void ShowCatalogRowsInList(ObjectListView& list, const std::vector<db::CatalogObject>& objects) {
+    list.listQuery().Init(QString());
+    list.bindRows(CatalogObjectRows(objects));
+}
+
+std::vector<db::CatalogObject> ServerObjects(const QString& type, const QString& pattern) {
+    const db::Dialect& dialect = CurrentDialect();
+    dialect.require(db::Capability::Dictionary, QStringLiteral("Object list"));
+    const QString like = pattern.trimmed().isEmpty() ? QStringLiteral("%") : dialect.foldName(pattern.trimmed());
+    if (!dialect.oracleDictionary())
+        return CatalogObjects(CurrentCatalog(QStringLiteral("Object list")), type.isEmpty() ? QStringList() : QStringList{type},
+                              QString(), like);
+    QString sql = QStringLiteral("Select object_type, owner, object_name, status from ") + DictionaryPrefix() +
+                  QStringLiteral("_objects where object_name like '") + Quoted(like) + QLatin1Char('\'');
+    if (!type.isEmpty()) sql += QStringLiteral(" and object_type = '") + Quoted(type.toUpper()) + QLatin1Char('\'');
+    sql += QStringLiteral(" order by object_type, object_name");
+    const RecordsetRef rows = GetRecordset(sql, false);
+    std::vector<db::CatalogObject> objects;
+    for (qint64 r = 0; rows && r < rows->recordCount(); ++r) {
+        db::CatalogObject object;
+        object.type = AsText(rows->valueAt(r, 0));
+        object.owner = AsText(rows->valueAt(r, 1));
+        object.name = AsText(rows->valueAt(r, 2));
+        object.status = AsText(rows->valueAt(r, 3));
+        objects.push_back(std::move(object));
+    }
+    return objects;
+}
 
 bool ShowQueryInList(ObjectListView& list) {
     BusyPointer busy;
@@ -175,21 +201,9 @@ std::optional<OraObjInfo> SingleOpenableRow(TolmaQuery& rows) {
     return single;
 }
 
-void ObjectsLike(const QString& text, const NewObjectList& newList) {
-    QString bare = text;
-    bare.remove(QLatin1Char('%')).remove(QLatin1Char('_'));
-    if (bare.trimmed().isEmpty()) return;
-    RequireOracleOrSqlite(QStringLiteral("Objects like"));
-    const QString name = BareObjectName(text);
-    const QString pattern = name.toUpper() + QLatin1Char('%');
-    // The window first: making it must not overwrite the statement built for it.
-    ObjectListView& list = newList();
-    SqlStart(QStringLiteral("Select object_name,object_type,owner,status, OBJECT_ID ObjID from ") + DictionaryPrefix() +
-             QStringLiteral("_objects"));
-    SqlAppend(QStringLiteral("where object_name like '") + Quoted(pattern) + QLatin1Char('\''));
-    list.setListCaption(QStringLiteral("Objects like '") + pattern + QLatin1Char('\''));
-    list.setListKind(QStringLiteral("O"));
-    ShowQueryInList(list);
+namespace {
+// What Objects Like does with the rows found: says none, opens a single one, or shows the list.
+void ShowObjectsFound(ObjectListView& list, const QString& name) {
     TolmaQuery& rows = list.listQuery();
     const qint64 count = rows.rst ? rows.RecCount() : 0;
     if (count == 0) {
@@ -212,6 +226,40 @@ void ObjectsLike(const QString& text, const NewObjectList& newList) {
     }
     list.showList();
 }
+}  // namespace
+
+void ObjectsLike(const QString& text, const NewObjectList& newList) {
+    QString bare = text;
+    bare.remove(QLatin1Char('%')).remove(QLatin1Char('_'));
+    if (bare.trimmed().isEmpty()) return;
+    const db::Dialect& dialect = CurrentDialect();
+    dialect.require(db::Capability::Dictionary, QStringLiteral("Objects like"));
+    const QString name = BareObjectName(text);
+    const QString pattern = dialect.foldName(name) + QLatin1Char('%');
+    if (dialect.oracleDictionary()) {
+        // The window first: making it must not overwrite the statement built for it.
+        ObjectListView& list = newList();
+        SqlStart(QStringLiteral("Select object_name,object_type,owner,status, OBJECT_ID ObjID from ") + DictionaryPrefix() +
+                 QStringLiteral("_objects"));
+        SqlAppend(QStringLiteral("where object_name like '") + Quoted(pattern) + QLatin1Char('\''));
+        list.setListCaption(QStringLiteral("Objects like '") + pattern + QLatin1Char('\''));
+        list.setListKind(QStringLiteral("O"));
+        ShowQueryInList(list);
+        ShowObjectsFound(list, name);
+        return;
+    }
+    std::vector<db::CatalogObject> objects;
+    {
+        BusyPointer busy;
+        const CatalogAccess access = CurrentCatalog(QStringLiteral("Objects like"));
+        objects = CatalogObjects(access, {}, QString(), pattern);
+    }
+    ObjectListView& list = newList();
+    list.setListCaption(QStringLiteral("Objects like '") + pattern + QLatin1Char('\''));
+    list.setListKind(QStringLiteral("O"));
+    ShowCatalogRowsInList(list, objects);
+    ShowObjectsFound(list, name);
+}
 
 QString TypeCodesText(const QString& types) {
     QStringList names;
@@ -223,15 +271,19 @@ QString TypeCodesText(const QString& types) {
 }
 
 bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, const ObjectChooser& choose) {
-    RequireOracleOrSqlite(QStringLiteral("Find Object"));
+    const db::Dialect& dialect = CurrentDialect();
+    dialect.require(db::Capability::Dictionary, QStringLiteral("Find Object"));
     try {
-        const bool sqlite = SqliteLike();
         std::optional<RecordsetRef> found;
+        std::vector<db::CatalogObject> objects;
         {
             BusyPointer busy;
-            if (sqlite) {
-                SqlStart(QStringLiteral("Select rootpage, name, type from sqlite_master where upper(name) like '") +
-                         Quoted(name.toUpper()) + QLatin1Char('\''));
+            if (!dialect.oracleDictionary()) {
+                QStringList typeNames;
+                for (const QString& code : TypeCodes(types)) typeNames << ObjectTypeName(code.toInt());
+                objects = CatalogObjects(CurrentCatalog(QStringLiteral("Find Object")), typeNames, QString(),
+                                         dialect.foldName(name));
+                found = CatalogObjectRows(objects);
             } else {
                 SqlStart(QStringLiteral("Select * from all_synonyms where owner='PUBLIC' and synonym_name like '") +
                          Quoted(name.toUpper()) + QLatin1Char('\''));
@@ -250,8 +302,8 @@ bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, cons
                 if (!codes.isEmpty())
                     SqlAppend(QStringLiteral("and ") + QStringLiteral("o.type# ") + QStringLiteral(" in (") +
                               codes.join(QLatin1Char(',')) + QLatin1Char(')'));
+                found = QuietQuery();
             }
-            found = QuietQuery();
         }
         if (!found) return false;
         const db::Recordset& rs = **found;
@@ -263,20 +315,23 @@ bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, cons
                                      MsgIcon::None, MsgButtons::Ok);
             return false;
         }
+        const auto identityAt = [&](qint64 row) {
+            return dialect.oracleDictionary() ? IdentityOfRow(rs, row) : IdentityOfObject(objects[size_t(row)]);
+        };
         std::vector<OraObjInfo> identities;
-        for (qint64 r = 0; r < count && r < kIdentitiesRead; ++r) identities.push_back(IdentityOfRow(rs, r, sqlite));
+        for (qint64 r = 0; r < count && r < kIdentitiesRead; ++r) identities.push_back(identityAt(r));
         if (count == 1) {
             info = identities.front();
             return true;
         }
         if (!choose) return false;
         TolmaQuery rows;
-        rows.Init(SqlOne().statement);
+        rows.Init(dialect.oracleDictionary() ? SqlOne().statement : QString());
         rows.bind(*found);
         const int picked = choose(QStringLiteral("Select Object..."), rows);
         if (picked < 0 || picked >= count) return false;
         // The list shows every row; a pick past the identities read is read from its row.
-        info = picked < kIdentitiesRead ? identities[size_t(picked)] : IdentityOfRow(rs, picked, sqlite);
+        info = picked < kIdentitiesRead ? identities[size_t(picked)] : identityAt(picked);
         return true;
     } catch (...) {
         return false;
@@ -285,7 +340,25 @@ bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, cons
 
 void ReferencedBy(const QString& name, const QString& type, const NewObjectList& newList) {
     if (name.isEmpty()) return;
-    RequireOracleOrSqlite(QStringLiteral("Referenced by"));
+    const db::Dialect& dialect = CurrentDialect();
+    dialect.require(db::Capability::Dictionary, QStringLiteral("Referenced by"));
+    const QString caption =
+        type.isEmpty() ? name + QStringLiteral(" is referenced by...") : type + QStringLiteral("s referencing ") + name;
+    if (!dialect.oracleDictionary()) {
+        std::vector<db::CatalogObject> users;
+        {
+            BusyPointer busy;
+            const CatalogAccess access = CurrentCatalog(QStringLiteral("Referenced by"));
+            for (db::CatalogObject& user : access.catalog.usedBy(access.connection, QString(), dialect.storedName(name)))
+                if (type.isEmpty() || user.type.compare(type, Qt::CaseInsensitive) == 0) users.push_back(std::move(user));
+        }
+        ObjectListView& list = newList();
+        list.setListKind(QStringLiteral("O"));
+        list.setListCaption(caption);
+        ShowCatalogRowsInList(list, users);
+        list.showList();
+        return;
+    }
     ObjectListView& list = newList();
     SqlStart(kReferencesSelect);
     SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_dependencies"));
@@ -293,8 +366,7 @@ void ReferencedBy(const QString& name, const QString& type, const NewObjectList&
     SqlAppend(QStringLiteral("and referenced_type<>'NON-EXISTENT'"));
     if (!type.isEmpty()) SqlAppend(QStringLiteral("and type = '") + Quoted(type.toUpper()) + QLatin1Char('\''));
     list.setListKind(QStringLiteral("O"));
-    list.setListCaption(type.isEmpty() ? name + QStringLiteral(" is referenced by...")
-                                       : type + QStringLiteral("s referencing ") + name);
+    list.setListCaption(caption);
     ShowQueryInList(list);
     const QString synonym = FirstSynonym(list.listQuery());
     if (!synonym.isEmpty()) {

@@ -4,6 +4,7 @@
 // with the shared statement (SqlStart/SqlAppend) and run on the current connection; names put
 // into them are quoted with DoubleSingleQuotes. The results fill an object list window through
 // ObjectListView, so the whole flow runs without widgets in tests.
+#include "db/catalog.h"
 #include "db/query.h"
 #include "db/tolma_query.h"
 #include "dictionary/object_identity.h"
@@ -31,6 +32,12 @@ using NewObjectList = std::function<ObjectListView&()>;
 // are bound. A query error is shown in a "QueryProcs" box and leaves the list empty. True when
 // rows (possibly none) were bound.
 bool ShowQueryInList(ObjectListView& list);
+// The objects of a type ("" any; "TABLE", "VIEW"...) whose names match a LIKE pattern ("" all),
+// by type then name: from Oracle's dictionary views or the engine's catalogue. Raises when the
+// server cannot say, or the query fails.
+std::vector<db::CatalogObject> ServerObjects(const QString& type, const QString& pattern);
+// Fills a list with objects an engine's catalogue gave: no statement behind it.
+void ShowCatalogRowsInList(ObjectListView& list, const std::vector<db::CatalogObject>& objects);
 
 // A name without owner or package in front and without "%TYPE", "%ROWTYPE" or ";" after it:
 // of "A.B.C" the third part, of "A.B" the second. Empty parts do not count.

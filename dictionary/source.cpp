@@ -1,6 +1,7 @@
 #include "dictionary/source.h"
 #include "dictionary/table_columns.h"
 #include "db/current_connection.h"
+#include "dictionary/catalog_lookup.h"
 #include "db/sql_one.h"
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
@@ -8,6 +9,7 @@
 #include "foundation/features.h"
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -20,20 +22,12 @@ struct SqlCloser {
     ~SqlCloser() { SqlClose(); }
 };
 
-struct BusyPointer {
-    BusyPointer() { BusyOn(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-    ~BusyPointer() { BusyOff(); }
-};
-
 bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 // A value put between quotes in a dictionary query.
 QString Literal(const QString& value) { return QLatin1Char('\'') + DoubleSingleQuotes(value) + QLatin1Char('\''); }
 
-// SQLite and MySQL connections: no data dictionary, no owners.
-bool SqliteLike() { return CurrentConnection().explicitTransactions; }
+bool OracleDictionary() { return CurrentDialect().oracleDictionary(); }
 
 // Every LF that is not already part of a CR LF becomes CR LF: text stored from a CR LF client
 // must not come back with doubled CRs.
@@ -52,6 +46,19 @@ QString CrLfText(const QString& value) {
     out.reserve(value.size() + value.size() / 32);
     AppendCrLf(out, value);
     return out;
+}
+
+// The engine's stored CREATE text without its first words: compiling puts back the ones the
+// engine takes (CREATE OR REPLACE, or DROP and CREATE), as for Oracle's texts.
+QString CatalogSource(const QString& type, const QString& owner, const QString& name) {
+    const CatalogAccess access = CurrentCatalog(QStringLiteral("Source text"));
+    const std::optional<QString> stored = access.catalog.source(access.connection, type.toUpper(), CatalogOwner(owner), name);
+    if (!stored) return {};
+    static const QRegularExpression create(QStringLiteral("^\\s*CREATE\\s+(OR\\s+REPLACE\\s+)?"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString text = stored->trimmed();
+    text.remove(create);
+    return CrLfText(text);
 }
 
 // The stored source lines of an object, one row per line, in order.
@@ -125,14 +132,19 @@ QString WithOwner(const QString& text, const QString& name, const QString& type,
 StoredText ReadStoredText(const QString& name, const QString& type, const QString& owner) {
     StoredText result;
     if (name.isEmpty()) return result;
-    RequireOracleOrSqlite(QStringLiteral("Source text"));
+    CurrentDialect().require(db::Capability::Dictionary, QStringLiteral("Source text"));
+    if (!OracleDictionary()) {
+        result.text = CatalogSource(type, owner, name);
+        result.found = !result.text.isEmpty();
+        return result;
+    }
     if (SameText(type, "View"))
         result.text = ViewText(owner, name).text;
     else if (!SameText(type, "Trigger"))
         result.text = StoredSource(name, type, owner);
     else
         result.text = TriggerText(owner, name).text;
-    if (!result.text.isEmpty() && !SqliteLike()) result.text = WithOwner(result.text, name, type, owner);
+    if (!result.text.isEmpty()) result.text = WithOwner(result.text, name, type, owner);
     result.found = !result.text.isEmpty();
     return result;
 }
@@ -143,7 +155,8 @@ StoredText LoadTextFrom(const QString& name, const QString& type, const QString&
         PromptShow(QStringLiteral("LoadTextFrom"));
         return {};
     }
-    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("Source text")); !refusal.isEmpty()) {
+    if (const QString refusal = CurrentDialect().refusal(db::Capability::Dictionary, QStringLiteral("Source text"));
+        !refusal.isEmpty()) {
         CurrentDialogs().message(QStringLiteral("Load Source"), refusal, MsgIcon::Information, MsgButtons::Ok);
         return {false, refusal};
     }
@@ -163,29 +176,25 @@ StoredText LoadTextFrom(const QString& name, const QString& type, const QString&
 StoredText ViewText(const QString& owner, const QString& name) {
     StoredText result;
     BusyPointer busy;
-    const bool sqlite = SqliteLike();
-    if (sqlite) {
-        SqlStart(QStringLiteral("Select sql from sqlite_master"));
-        SqlAppend(QStringLiteral("where name = ") + Literal(name));
-    } else {
-        SqlStart(QStringLiteral("Select Text from ") + DictionaryPrefix() + QStringLiteral("_views"));
-        SqlAppend(QStringLiteral("where view_name = ") + Literal(name));
-        if (!owner.isEmpty()) SqlAppend(QStringLiteral("and owner = ") + Literal(owner));
+    if (!OracleDictionary()) {
+        try {
+            result.text = CatalogSource(QStringLiteral("VIEW"), owner, name);
+            result.found = true;
+        } catch (const RaisedError&) {
+        }
+        return result;
     }
+    SqlStart(QStringLiteral("Select Text from ") + DictionaryPrefix() + QStringLiteral("_views"));
+    SqlAppend(QStringLiteral("where view_name = ") + Literal(name));
+    if (!owner.isEmpty()) SqlAppend(QStringLiteral("and owner = ") + Literal(owner));
     QString text;
     try {
         SqlCloser closer;
         if (!SqlOpen()) return result;
         result.found = true;
-        if (!SqlOne().rst->eof()) {
-            if (sqlite) {
-                text = SqlValue(QStringLiteral("sql"));
-                if (text.startsWith(QLatin1String("CREATE "), Qt::CaseInsensitive)) text.remove(0, 7);
-            } else {
-                text = QStringLiteral("VIEW ") + QualifiedName(owner, name) + QStringLiteral(" as \n") +
-                       SqlValue(QStringLiteral("Text"));
-            }
-        }
+        if (!SqlOne().rst->eof())
+            text = QStringLiteral("VIEW ") + QualifiedName(owner, name) + QStringLiteral(" as \n") +
+                   SqlValue(QStringLiteral("Text"));
     } catch (const RaisedError&) {
         text.clear();
     }
@@ -270,8 +279,9 @@ StoredText GetSource(const OraObjInfo& info, bool quiet) {
     if (!sequence && !synonym) return LoadTextFrom(info.Nom, info.Tipo, info.owner);
 
     StoredText result;
-    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("Source text")); !refusal.isEmpty()) {
-        PromptSet(refusal);
+    // Sequences and synonyms are read from Oracle's dictionary.
+    if (!OracleDictionary()) {
+        PromptSet(CurrentDialect().notAvailableText(QStringLiteral("Source text")));
         if (!quiet) PromptShow(QStringLiteral("Get Source"));
         return result;
     }
@@ -280,7 +290,7 @@ StoredText GetSource(const OraObjInfo& info, bool quiet) {
     if (sequence) {
         // Opened by name alone (a notes item, a look-up): the number comes from the dictionary.
         qint32 number = info.ID;
-        if (number == 0 && !SqliteLike()) IgnoringFailure([&] { number = ObjectNumber(info.Tipo, info.owner, info.Nom); });
+        if (number == 0) IgnoringFailure([&] { number = ObjectNumber(info.Tipo, info.owner, info.Nom); });
         ddl = SequenceDDL(number, info.owner, info.Nom);
         drop = QStringLiteral("DROP ") + ObjectLabel(info);
     } else {

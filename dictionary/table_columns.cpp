@@ -1,5 +1,6 @@
 #include "dictionary/table_columns.h"
 #include "db/current_connection.h"
+#include "dictionary/catalog_lookup.h"
 #include "db/field_types.h"
 #include "db/sql_one.h"
 #include "foundation/app_context.h"
@@ -12,24 +13,14 @@
 
 namespace {
 
-struct BusyPointer {
-    BusyPointer() { BusyOn(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-    ~BusyPointer() { BusyOff(); }
-};
-
 QString Literal(const QString& value) { return QLatin1Char('\'') + DoubleSingleQuotes(value) + QLatin1Char('\''); }
 
 // A dictionary column with its "#", aliased by its plain name.
 QString Aliased(const QString& column) { return column + QStringLiteral("# ") + column + QLatin1Char(' '); }
 
-// Servers without Oracle's data dictionary (SQLite, MySQL, PostgreSQL): columns from the
-// result's fields, no owners.
-bool SqliteLike() { return !OracleServer(); }
-
-// Only SQLite-like connections answer PRAGMA; the other engines are not sent it.
-bool PragmaServer() { return CurrentConnection().explicitTransactions; }
+// Oracle's dictionary answers; otherwise the engine's catalogue, or for a plain ODBC source
+// the fields of a result.
+bool OracleDictionary() { return CurrentDialect().oracleDictionary(); }
 
 // The statement SqlStart/SqlAppend built, read into a recordset of its own, so that a query
 // can run while another one's rows are being read. Raises on failure.
@@ -57,16 +48,6 @@ bool HiddenColumn(const QString& name) {
 }
 
 void AddLine(QString& buffer, const QString& line) { buffer += kCrLf + line; }
-
-// A table name as it goes into a query: as typed when it is a plain identifier, otherwise in
-// the server's identifier quotes, so that a name never adds text to the statement.
-QString TableIdentifier(const QString& name) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
-    if (plain.match(name).hasMatch()) return name;
-    const db::Connection* connection = CurrentConnection().connection.get();
-    const QString quote = connection ? connection->identifierQuote() : QStringLiteral("\"");
-    return quote + QString(name).replace(quote, quote + quote) + quote;
-}
 
 // "RELA_" + a table code: that table and its key column, as "AAA_BBBB_NN (KEY)".
 QString RelationTarget(const QString& relationColumn) {
@@ -155,7 +136,10 @@ bool TableColumns::LoadColumns(const OraObjInfo& table) {
     rs->appendField(ColumnField::Comment, db::Type::VarChar, 500);
     columns_ = rs;
     BusyPointer busy;
-    const bool loaded = SqliteLike() ? LoadFieldColumns() : LoadOracleColumns();
+    described_.reset();
+    const bool loaded = OracleDictionary()          ? LoadOracleColumns()
+                        : CurrentDialect().catalog() ? LoadCatalogColumns()
+                                                     : LoadFieldColumns();
     columns_->acceptChanges();
     columns_->moveFirst();
     return loaded;
@@ -210,34 +194,13 @@ bool TableColumns::LoadOracleColumns() {
 
 bool TableColumns::LoadFieldColumns() {
     try {
-        const RecordsetRef result =
-            GetRecordset(QStringLiteral("select * from ") + TableIdentifier(table_.Nom) + QStringLiteral(" where 1=0"),
-                         false);
-        // SQLite keeps each column's declared type and NOT NULL: with them the CREATE script
-        // recreates the table as it was declared. Servers without the pragma keep the field types.
-        RecordsetRef declared;
-        if (PragmaServer()) {
-            try {
-                declared =
-                    GetRecordset(QStringLiteral("PRAGMA table_info(") + Literal(table_.Nom) + QLatin1Char(')'), false);
-            } catch (const RaisedError&) {
-            }
-        }
+        const RecordsetRef result = GetRecordset(
+            QStringLiteral("select * from ") + OwnerYTab() + QStringLiteral(" where 1=0"), false);
         db::Recordset& set = *columns_;
         for (int i = 0; i < result->fieldCount(); ++i) {
             const db::Field& field = result->field(i);
-            QString type = FieldTypeName(field.type);
-            QString notNull;
-            bool key = field.keyColumn;
-            if (declared && declared->fieldIndex(QStringLiteral("name")) >= 0 &&
-                declared->find(QStringLiteral("name = ") + Literal(field.name))) {
-                const QString declaredType = Text(*declared, QStringLiteral("type"));
-                if (!declaredType.isEmpty()) type = declaredType;
-                if (Text(*declared, QStringLiteral("notnull")) == QLatin1String("1"))
-                    notNull = QStringLiteral("NOT NULL");
-                if (Text(*declared, QStringLiteral("pk")).toInt() > 0) key = true;
-            }
-            AddColumnRow(set, key ? QStringLiteral("PK") : QString(), field.name, type, notNull, i + 1, QString());
+            AddColumnRow(set, field.keyColumn ? QStringLiteral("PK") : QString(), field.name, FieldTypeName(field.type),
+                         QString(), i + 1, QString());
         }
     } catch (const RaisedError& error) {
         ReportError(QStringLiteral("Columns"), error.info());
@@ -246,7 +209,27 @@ bool TableColumns::LoadFieldColumns() {
     return true;
 }
 
-QString TableColumns::OwnerYTab() const { return QualifiedName(table_.owner, table_.Nom); }
+bool TableColumns::LoadCatalogColumns() {
+    try {
+        const CatalogAccess access = CurrentCatalog(QStringLiteral("Columns"));
+        described_ = access.catalog.table(access.connection, CatalogOwner(table_.owner), table_.Nom);
+        if (!described_)
+            throw RaisedError(int(db::Error::Generic), QStringLiteral("Kelvora"),
+                              QStringLiteral("Table not found: ") + OwnerYTab());
+        db::Recordset& set = *columns_;
+        int id = 0;
+        for (const db::CatalogColumn& column : described_->columns)
+            AddColumnRow(set, column.keyPosition > 0 ? QStringLiteral("PK") : QString(), column.name, column.type,
+                         column.notNull ? QStringLiteral("NOT NULL") : QString(), ++id, column.comment);
+    } catch (const RaisedError& error) {
+        described_.reset();
+        ReportError(QStringLiteral("Columns"), error.info());
+        return false;
+    }
+    return true;
+}
+
+QString TableColumns::OwnerYTab() const { return CurrentDialect().qualified(table_.owner, table_.Nom); }
 
 // Marks a load of the keys writes start from nothing again: a second load counts afresh and a
 // key dropped since the last one no longer shows.
@@ -281,7 +264,7 @@ bool TableColumns::moveToColumn(const QVariant& colId) {
 QString TableColumns::LoadKeys() {
     BusyPointer busy;
     constraints_.clear();
-    if (SqliteLike()) return LoadFieldKeys();
+    if (!OracleDictionary()) return described_ ? LoadCatalogKeys() : LoadFieldKeys();
     clearKeyMarks(true);
     columns_->acceptChanges();
     QString primaryLines;
@@ -364,40 +347,85 @@ QString TableColumns::LoadKeys() {
     return report;
 }
 
-// SQLite-like servers have no constraint dictionary: the primary key came with the column set,
-// and SQLite lists each table's foreign keys by column.
+// A plain ODBC source has no constraint dictionary: the primary key came with the fields.
 QString TableColumns::LoadFieldKeys() {
-    // The primary key came with the fields; only the foreign keys are counted here.
     clearKeyMarks(false);
     columns_->acceptChanges();
-    if (PragmaServer()) {
-        try {
-            const RecordsetRef keys =
-                GetRecordset(QStringLiteral("PRAGMA foreign_key_list(") + Literal(table_.Nom) + QLatin1Char(')'), false);
-            const int from = keys->fieldIndex(QStringLiteral("from"));
-            db::Recordset& set = *columns_;
-            const int name = set.fieldIndex(ColumnField::Colname);
-            for (keys->moveFirst(); from >= 0 && !keys->eof(); keys->moveNext()) {
-                const QString column = keys->value(from).toString();
-                for (bool more = set.moveFirst(); more && !set.eof(); more = set.moveNext()) {
-                    if (set.value(name).toString().compare(column, Qt::CaseInsensitive) != 0) continue;
-                    set.setValue(ColumnField::FKCount, set.value(ColumnField::FKCount).toLongLong() + 1);
-                    set.update();
-                    break;
-                }
-            }
-            set.acceptChanges();
-            set.moveFirst();
-        } catch (const RaisedError&) {
-            // Servers without the pragma (MySQL) show no foreign keys.
-        }
-    }
     tree_.clear();
     tree_.push_back({QStringLiteral("root"), QString(), caption_});
     dropCheckScript_.clear();
     enableDisableTemplate_.clear();
     keysLoaded_ = true;
     return {};
+}
+
+// The keys as the engine's catalogue told them with the columns: foreign keys counted on their
+// columns and listed as on Oracle, then the primary key, unique keys and checks.
+QString TableColumns::LoadCatalogKeys() {
+    clearKeyMarks(false);
+    db::Recordset& set = *columns_;
+    const int nameField = set.fieldIndex(ColumnField::Colname);
+    const auto countOn = [&](const QString& column) {
+        for (bool more = set.moveFirst(); more && !set.eof(); more = set.moveNext()) {
+            if (set.value(nameField).toString().compare(column, Qt::CaseInsensitive) != 0) continue;
+            set.setValue(ColumnField::FKCount, set.value(ColumnField::FKCount).toLongLong() + 1);
+            set.update();
+            return;
+        }
+    };
+    const db::Dialect& dialect = CurrentDialect();
+    const db::CatalogTable& table = *described_;
+    tree_.clear();
+    tree_.push_back({QStringLiteral("root"), QString(),
+                     table.comment.isEmpty() ? caption_ : caption_ + QStringLiteral("-- ") + table.comment});
+    QString report;
+    if (!table.foreignKeys.empty() || !table.uniqueKeys.empty())
+        tree_.push_back({QStringLiteral("constr"), QStringLiteral("root"), QStringLiteral("Constraints")});
+    int number = 0;
+    for (const db::CatalogForeignKey& key : table.foreignKeys) {
+        ++number;
+        for (const QString& column : key.columns) countOn(column);
+        // An unnamed key gets its place, never a name it could be dropped by.
+        const QString label = key.name.isEmpty() ? QLatin1Char('#') + QString::number(number) : key.name;
+        const QString rule = key.onDelete.isEmpty() ? QString() : QStringLiteral(" * ON DELETE ") + key.onDelete;
+        const QString target = dialect.qualified(key.refOwner, key.refTable);
+        AddLine(report, QStringLiteral("FK ") + label + QLatin1Char(':'));
+        AddLine(report, QLatin1Char('\t') + key.columns.join(QStringLiteral(", ")) + QStringLiteral(", ") + rule +
+                            QStringLiteral(" -> Table ") + target +
+                            (key.refColumns.isEmpty() ? QString()
+                                                      : QStringLiteral(" (") + key.refColumns.join(QStringLiteral(", ")) +
+                                                            QLatin1Char(')')));
+        AddLine(report, QString());
+        tree_.push_back({label, QStringLiteral("constr"), QStringLiteral("Foreign Key ") + label});
+        tree_.push_back({QString(), label, QStringLiteral("references Table ") + target});
+    }
+    for (const QStringList& unique : table.uniqueKeys) {
+        AddLine(report, QStringLiteral("UNIQUE KEY"));
+        AddLine(report, QLatin1Char('\t') + unique.join(QStringLiteral(", ")));
+        AddLine(report, QString());
+        tree_.push_back({QString(), QStringLiteral("constr"), QStringLiteral("Unique Key ") + unique.join(QStringLiteral(", "))});
+    }
+    QStringList keyColumns(int(table.columns.size()));
+    for (const db::CatalogColumn& column : table.columns)
+        if (column.keyPosition > 0 && column.keyPosition <= keyColumns.size()) keyColumns[column.keyPosition - 1] = column.name;
+    keyColumns.removeAll(QString());
+    if (!keyColumns.isEmpty()) {
+        AddLine(report, QStringLiteral("Primary Key:"));
+        AddLine(report, QLatin1Char('\t') + (table.primaryKeyName.isEmpty() ? QString() : table.primaryKeyName + QStringLiteral(": ")) +
+                            keyColumns.join(QStringLiteral(", ")));
+    }
+    if (!table.checks.empty()) {
+        AddLine(report, QStringLiteral("Check Constraints:"));
+        for (const db::CatalogCheck& check : table.checks)
+            AddLine(report, QLatin1Char('\t') + (check.name.isEmpty() ? QString() : check.name + QStringLiteral(": ")) +
+                                check.expression);
+    }
+    set.acceptChanges();
+    set.moveFirst();
+    dropCheckScript_.clear();
+    enableDisableTemplate_.clear();
+    keysLoaded_ = true;
+    return report;
 }
 
 void TableColumns::AddConstraintEntry(qint32 number, qint32 referenced, const QString& name, const QString& column,
@@ -485,7 +513,7 @@ QString TableColumns::RelationFkScript(const QString& relationColumn) const {
 QString TableColumns::ColumnsScript(const QString& mode) {
     const bool create = mode.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0;
     const bool addNew = mode.compare(QLatin1String("ADDNEW"), Qt::CaseInsensitive) == 0;
-    const bool sqlite = SqliteLike();
+    const bool sqlite = !OracleDictionary();
     // SQLite adds one column per ALTER TABLE: each added column is a statement of its own.
     const bool perColumn = sqlite && !create;
     const QString header = create ? QStringLiteral("CREATE TABLE ") + OwnerYTab()
@@ -585,9 +613,19 @@ QString TableColumns::ColumnsScript(const QString& mode) {
     return buffer;
 }
 
+QString TableColumns::CatalogDdl() {
+    try {
+        const CatalogAccess access = CurrentCatalog(QStringLiteral("Code CREATE"));
+        return WithCrLf(access.catalog.tableDdl(access.connection, CatalogOwner(table_.owner), table_.Nom));
+    } catch (const RaisedError& error) {
+        ReportError(QStringLiteral("Code CREATE"), error.info());
+        return {};
+    }
+}
+
 QString TableColumns::getDDL() {
     BusyPointer busy;
-    if (SqliteLike()) return ColumnsScript(QStringLiteral("CREATE"));
+    if (!OracleDictionary()) return CurrentDialect().catalog() ? CatalogDdl() : ColumnsScript(QStringLiteral("CREATE"));
     if (!keysLoaded_) LoadKeys();
     QString text = ColumnsScript(QStringLiteral("CREATE"));
     const IndexDescription indexes = ::DescribeIndexes(table_.owner, table_.Nom, false);
@@ -703,8 +741,36 @@ IndexDescription DescribeIndexes(const QString& owner, const QString& table, boo
     return result;
 }
 
+QString TableColumns::DescribeCatalogIndexes() {
+    const CatalogAccess access = CurrentCatalog(QStringLiteral("Indexes"));
+    // Read again: an index made since the window opened shows.
+    const std::optional<db::CatalogTable> table = access.catalog.table(access.connection, CatalogOwner(table_.owner), table_.Nom);
+    QString text = QStringLiteral("--Indexes:");
+    if (!table) return text;
+    for (const db::CatalogIndex& index : table->indexes) {
+        AddLine(text, QString());
+        QString about = QStringLiteral("--") + index.name;
+        if (index.primaryKey) about += QStringLiteral(", PRIMARY KEY");
+        else if (index.unique) about += QStringLiteral(", UNIQUE");
+        AddLine(text, about + QStringLiteral(": ") + index.columns.join(QStringLiteral(", ")));
+        if (!index.ddl.isEmpty()) {
+            QString ddl = WithCrLf(index.ddl.trimmed());
+            if (!ddl.endsWith(QLatin1Char(';'))) ddl += QLatin1Char(';');
+            AddLine(text, ddl);
+        } else {
+            AddLine(text, QStringLiteral("--(made by the table's constraint)"));
+        }
+    }
+    return text;
+}
+
 QString TableColumns::DescribeIndexes() {
-    RequireOracleOrSqlite(QStringLiteral("Indexes"));
+    if (!OracleDictionary()) {
+        if (!CurrentDialect().catalog()) CurrentDialect().notAvailable(QStringLiteral("Indexes"));
+        BusyPointer busy;
+        indexesDescribed_ = true;
+        return DescribeCatalogIndexes();
+    }
     const IndexDescription description = ::DescribeIndexes(table_.owner, table_.Nom, true);
     rebuildScript_ = description.rebuildScript;
     indexesDescribed_ = true;
@@ -712,7 +778,8 @@ QString TableColumns::DescribeIndexes() {
 }
 
 QString TableColumns::MoveAndRebuildScript() {
-    RequireOracleOrSqlite(QStringLiteral("Move & Rebuild Indexes"));
+    // Moving a table to rebuild it and its indexes is Oracle's storage.
+    if (!OracleDictionary()) CurrentDialect().notAvailable(QStringLiteral("Move & Rebuild Indexes"));
     if (!indexesDescribed_) DescribeIndexes();
     const QString type = table_.Tipo.isEmpty() ? QStringLiteral("TABLE") : table_.Tipo;
     QString text = QStringLiteral(" ALTER ") + ObjectTitle(type, table_.owner, table_.Nom) + QStringLiteral(" MOVE");
@@ -797,7 +864,8 @@ qint32 ConstraintNumber(const QString& pattern) {
 }
 
 QString ExplainConstraint(const QString& typedName) {
-    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("Explain Constraint")); !refusal.isEmpty()) return refusal;
+    // Constraints by number are Oracle's dictionary.
+    if (!OracleDictionary()) return CurrentDialect().notAvailableText(QStringLiteral("Explain Constraint"));
     const QString notFound = QStringLiteral("Constraint not found");
     const QString pattern =
         QLatin1Char('%') + QString(typedName).replace(QLatin1Char('*'), QLatin1Char('%')) + QLatin1Char('%');
@@ -853,7 +921,7 @@ std::optional<QString> TableCreateDDL(const QString& name, const QString& owner)
     OraObjInfo table;
     table.Tipo = QStringLiteral("TABLE");
     table.Nom = name;
-    if (!SqliteLike()) {
+    if (OracleDictionary()) {
         table.Nom = name.toUpper();
         table.owner = (owner.isEmpty() ? CurrentConnection().user : owner).toUpper();
         try {
@@ -866,6 +934,15 @@ std::optional<QString> TableCreateDDL(const QString& name, const QString& owner)
             PromptSet(QStringLiteral("Table not found:"));
             PromptAddLine(QualifiedName(table.owner, table.Nom));
             PromptShow(QStringLiteral("Code CREATE"));
+            return std::nullopt;
+        }
+    } else if (CurrentDialect().catalog()) {
+        try {
+            const CatalogAccess access = CurrentCatalog(QStringLiteral("Code CREATE"));
+            const db::Dialect& dialect = CurrentDialect();
+            return WithCrLf(access.catalog.tableDdl(access.connection, CatalogOwner(dialect.storedName(owner)), dialect.storedName(name)));
+        } catch (const RaisedError& error) {
+            ReportError(QStringLiteral("Code CREATE"), error.info());
             return std::nullopt;
         }
     }

@@ -19,6 +19,7 @@
 // is emptied when its columns are loaded. Nothing here asks the user or opens a window; running a cell edit's
 // statement goes through the synchronized servers (which ask before running). All queries run
 // on the current connection; values put between quotes go through DoubleSingleQuotes.
+#include "db/catalog.h"
 #include "db/query.h"
 #include "dictionary/object_identity.h"
 #include <QString>
@@ -165,7 +166,11 @@ private:
     QStringList MarkedColumns(int currentRow);
     bool LoadOracleColumns();
     bool LoadFieldColumns();
+    bool LoadCatalogColumns();
     QString LoadFieldKeys();
+    QString LoadCatalogKeys();
+    QString DescribeCatalogIndexes();
+    QString CatalogDdl();
     bool moveToColumn(const QVariant& colId);
     void clearKeyMarks(bool primaryKeys);
 
@@ -180,4 +185,6 @@ private:
     QString dropCheckScript_;
     QString rebuildScript_;
     bool indexesDescribed_ = false;
+    // What the engine's catalogue said when the columns were loaded; empty on Oracle.
+    std::optional<db::CatalogTable> described_;
 };

@@ -163,7 +163,7 @@ CompileText BuildCompileText(const CompileInput& input) {
     // Only the statement's own first word decides: a CREATE in a comment or a literal is not it.
     if (FirstCodeWord(input.text).compare(QLatin1StringView("CREATE"), Qt::CaseInsensitive) != 0) {
         out.prefixed = true;
-        if (input.sqliteLike) {
+        if (input.replaceByDrop) {
             // These engines have no CREATE OR REPLACE.
             const SourceHeader header = ParseHeader(input.text, input.owner);
             buffer.appendLine(QStringLiteral("DROP ") + header.type + QStringLiteral(" IF EXISTS ") + header.name +

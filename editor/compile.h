@@ -29,7 +29,7 @@ struct CompileInput {
     QString text;            // the window's text, trailing blank lines removed
     QString owner;           // the window's owner
     bool insertOwner = true; // put the owner in front of an unqualified name in the header
-    bool sqliteLike = false; // DROP ... IF EXISTS + "CREATE " instead of "CREATE OR REPLACE "
+    bool replaceByDrop = false; // DROP ... IF EXISTS + "CREATE " instead of "CREATE OR REPLACE "
     int debugFrom = 0;       // debug line range (lines from 0); from < n <= to instruments
     int debugTo = 0;
 };

@@ -1,7 +1,10 @@
 #include "editor/identifier_lookup.h"
 #include "db/current_connection.h"
+#include "db/field_types.h"
 #include "db/query.h"
+#include "db/recordset.h"
 #include "db/sql_one.h"
+#include "dictionary/catalog_lookup.h"
 #include "editor/editor_buffer.h"
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
@@ -9,19 +12,13 @@
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
 #include "foundation/window_commands.h"
+#include <QRegularExpression>
 
 namespace {
 
 bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 QString AsText(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
-
-struct BusyPointer {
-    BusyPointer() { BusyOn(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-    ~BusyPointer() { BusyOff(); }
-};
 
 // The public synonym of a name: its table owner and name; nothing when there is none.
 // Raises when the query fails.
@@ -44,6 +41,40 @@ bool MoveToPackageBody(TolmaQuery& rows) {
         if (info.ExtractObjectData(rows) && SameText(info.Tipo, "PACKAGE BODY")) return true;
     }
     return false;
+}
+
+// Every table and view column whose name matches the LIKE pattern (any case), in the shape
+// of the dictionary's column list.
+RecordsetRef CatalogColumnsNamed(const QString& pattern) {
+    QString expression;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('%')) expression += QStringLiteral(".*");
+        else if (c == QLatin1Char('_')) expression += QLatin1Char('.');
+        else expression += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression like(QRegularExpression::anchoredPattern(expression), QRegularExpression::CaseInsensitiveOption);
+    auto rows = std::make_shared<db::Recordset>();
+    for (const char* name : {"Object_type", "owner", "Object_name", "column_name", "data_type", "nullable"})
+        rows->appendField(QString::fromLatin1(name), db::Type::VarChar, 255);
+    const CatalogAccess access = CurrentCatalog(QStringLiteral("Column of ?"));
+    for (const db::CatalogObject& object :
+         CatalogObjects(access, {QStringLiteral("TABLE"), QStringLiteral("VIEW")}, QString(), QString())) {
+        const std::optional<db::CatalogTable> table = access.catalog.table(access.connection, object.owner, object.name);
+        if (!table) continue;
+        for (const db::CatalogColumn& column : table->columns) {
+            if (!like.match(column.name).hasMatch()) continue;
+            rows->addNew();
+            rows->setValue(QStringLiteral("owner"), object.owner.isEmpty() ? QVariant() : QVariant(object.owner));
+            rows->setValue(QStringLiteral("Object_name"), object.name);
+            rows->setValue(QStringLiteral("column_name"), column.name);
+            rows->setValue(QStringLiteral("data_type"), column.type);
+            rows->setValue(QStringLiteral("nullable"), column.notNull ? QStringLiteral("N") : QStringLiteral("Y"));
+            rows->update();
+        }
+    }
+    rows->acceptChanges();
+    rows->moveFirst();
+    return rows;
 }
 
 }  // namespace
@@ -132,19 +163,30 @@ QString ColumnOfGroup(const QString& objectName) {
 void ColumnOf(const QString& identifier, const NewObjectList& newList) {
     const QString column = ColumnOfName(identifier);
     if (column.isEmpty()) return;
-    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("Column of ?")); !refusal.isEmpty()) {
+    if (const QString refusal = CurrentDialect().refusal(db::Capability::Dictionary, QStringLiteral("Column of ?")); !refusal.isEmpty()) {
         CurrentDialogs().message(QStringLiteral("Column of ?"), refusal, MsgIcon::Information, MsgButtons::Ok);
         return;
     }
     BusyPointer busy;
-    SqlStart(QStringLiteral("Select table_name  as Object_type, owner , table_name as Object_name, column_name, data_type, "
-                            "data_precision, data_length, nullable"));
-    SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_tab_columns"));
-    SqlAppend(QStringLiteral("where column_name like '") + DoubleSingleQuotes(column.toUpper()) + QLatin1Char('\''));
-    if (!SqlOpen()) return;
-    const QString statement = SqlOne().statement;
-    RecordsetRef rows = SqlOne().rst;
-    SqlClose();
+    QString statement;
+    RecordsetRef rows;
+    if (CurrentDialect().oracleDictionary()) {
+        SqlStart(QStringLiteral("Select table_name  as Object_type, owner , table_name as Object_name, column_name, data_type, "
+                                "data_precision, data_length, nullable"));
+        SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_tab_columns"));
+        SqlAppend(QStringLiteral("where column_name like '") + DoubleSingleQuotes(column.toUpper()) + QLatin1Char('\''));
+        if (!SqlOpen()) return;
+        statement = SqlOne().statement;
+        rows = SqlOne().rst;
+        SqlClose();
+    } else {
+        try {
+            rows = CatalogColumnsNamed(column);
+        } catch (const RaisedError& error) {
+            ReportError(QStringLiteral("Column of ?"), error.info());
+            return;
+        }
+    }
     ObjectListView& list = newList();
     list.setListCaption(column + QStringLiteral(" is column of..."));
     list.setListKind(QStringLiteral("C"));
@@ -201,7 +243,7 @@ QString TableAfterFrom(const QString& statement) {
 GotoCodeResult GotoCode(const GotoCodeRequest& request, const NewObjectList& newList, const BringUpFound& bringUp) {
     GotoCodeResult result;
     // Every way to the code below reads Oracle's dictionary.
-    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("View Code")); !refusal.isEmpty()) {
+    if (const QString refusal = CurrentDialect().refusal(db::Capability::Dictionary, QStringLiteral("View Code")); !refusal.isEmpty()) {
         CurrentDialogs().message(QStringLiteral("View Code"), refusal, MsgIcon::Information, MsgButtons::Ok);
         return result;
     }
@@ -227,26 +269,39 @@ GotoCodeResult GotoCode(const GotoCodeRequest& request, const NewObjectList& new
             result.end = GotoCodeResult::Opened;
             return result;
         }
+        const db::Dialect& dialect = CurrentDialect();
         for (int attempt = 1; attempt <= 2; ++attempt) {
-            if (target.owner.isEmpty()) {
+            // Public synonyms are Oracle's.
+            if (target.owner.isEmpty() && dialect.oracleDictionary()) {
                 if (const auto synonym = PublicSynonymTarget(target.name)) {
                     target.owner = synonym->first;
                     target.name = synonym->second;
                 }
             }
+            std::vector<db::CatalogObject> objects;
+            if (!dialect.oracleDictionary())
+                objects = CatalogObjects(CurrentCatalog(QStringLiteral("View Code")),
+                                         {QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"), QStringLiteral("VIEW"),
+                                          QStringLiteral("TABLE"), QStringLiteral("TRIGGER"), QStringLiteral("SEQUENCE")},
+                                         CatalogOwner(dialect.storedName(target.owner)), dialect.storedName(target.name));
             ObjectListView& list = newList();
-            SqlStart(QStringLiteral("Select OBJECT_ID ObjID,object_name,object_type,owner,status from ") + DictionaryPrefix() +
-                     QStringLiteral("_objects"));
-            SqlAppend(QStringLiteral("where object_name like '") + DoubleSingleQuotes(target.name.toUpper()) + QLatin1Char('\''));
-            if (!target.owner.isEmpty())
-                SqlAppend(QStringLiteral("and owner='") + DoubleSingleQuotes(target.owner.toUpper()) + QLatin1Char('\''));
-            SqlAppend(QStringLiteral(
-                "and object_type in ('PROCEDURE','FUNCTION','PACKAGE','PACKAGE BODY','VIEW','TABLE','TRIGGER','SEQUENCE')"));
             list.setListCaption(QStringLiteral("Program Units"));
             list.setListKind(QStringLiteral("CODE"));
-            if (!ShowQueryInList(list)) {
-                list.closeList();
-                return result;
+            if (!dialect.oracleDictionary()) {
+                ShowCatalogRowsInList(list, objects);
+            } else {
+                SqlStart(QStringLiteral("Select OBJECT_ID ObjID,object_name,object_type,owner,status from ") +
+                         DictionaryPrefix() + QStringLiteral("_objects"));
+                SqlAppend(QStringLiteral("where object_name like '") + DoubleSingleQuotes(target.name.toUpper()) +
+                          QLatin1Char('\''));
+                if (!target.owner.isEmpty())
+                    SqlAppend(QStringLiteral("and owner='") + DoubleSingleQuotes(target.owner.toUpper()) + QLatin1Char('\''));
+                SqlAppend(QStringLiteral("and object_type in ('PROCEDURE','FUNCTION','PACKAGE','PACKAGE BODY','VIEW','TABLE',"
+                                         "'TRIGGER','SEQUENCE')"));
+                if (!ShowQueryInList(list)) {
+                    list.closeList();
+                    return result;
+                }
             }
             TolmaQuery& rows = list.listQuery();
             const qint64 count = rows.rst ? rows.RecCount() : 0;

@@ -127,7 +127,7 @@ bool CreateParseProcedure() {
 
 void ShowParseError(const QString& text, EditorBuffer& editor, int start) {
     // The check is a PL/SQL procedure: Oracle only.
-    if (!OracleServer()) return;
+    if (!CurrentDialect().has(db::Capability::PlSql)) return;
     const ParseCheckResult check = ParseCheck(text);
     if (!check.ok) return;
     const int at = start + check.errorOffset;

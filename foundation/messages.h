@@ -41,3 +41,10 @@ void BusyOff() noexcept;
 void BusySuppress() noexcept;
 void BusyAllow() noexcept;
 bool BusySuppressed();
+// The hourglass for a scope: on when made, off when it goes, whatever is thrown between.
+struct BusyPointer {
+    BusyPointer() { BusyOn(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+    ~BusyPointer() { BusyOff(); }
+};

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const int cursorByte = in.byte();
     const int selectionByte = in.byte();
-    const bool sqliteLike = in.flag();
+    const bool translate = in.flag();
     App().macroText = in.textPart();
     PlainEditorBuffer editor(in.text());
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int selection = selectionByte & 1 ? selectionByte / 2 : 0;
     editor.setSelection(cursor, selection);
     PrepareContext context;
-    context.sqliteLike = sqliteLike;
+    context.translateOracleFunctions = translate;
     const Preparation prepared = PrepareStatement(editor, context);
 
     const int after = editor.length();

@@ -78,7 +78,7 @@ void TextForm::RefreshErrorList() {
     const QString header = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" Server: ") + cc.server;
     QStringList entries{header};
     // Engines without an error dictionary report errors when the statement runs.
-    if (!isView(ProcTipo) && ParseHeader() && !cc.explicitTransactions)
+    if (!isView(ProcTipo) && ParseHeader() && CurrentDialect().oracleDictionary())
         entries = ReadErrorList(ProcTipo, ProcOwner, ProcName, header);
     List->addItems(entries);
     if (List->count() > 1) {
@@ -104,7 +104,7 @@ bool TextForm::Compile(bool ModoBatch) {
         return false;
     }
     // CREATE OR REPLACE of PL/SQL, and the stored text and error list around it, are Oracle's.
-    if (const QString refusal = OracleOrSqliteRefusal(QStringLiteral("Compile")); !refusal.isEmpty()) {
+    if (const QString refusal = CurrentDialect().refusal(db::Capability::Compile, QStringLiteral("Compile")); !refusal.isEmpty()) {
         CurrentDialogs().message(QStringLiteral("Compile"), refusal, MsgIcon::Information);
         List->addItem(QLatin1Char('\t') + refusal);
         return false;
@@ -139,9 +139,9 @@ bool TextForm::Compile(bool ModoBatch) {
         CompileInput input;
         input.text = trimmed;
         input.owner = ProcOwner;
-        input.sqliteLike = cc.explicitTransactions;
-        // These engines name schemas differently: the name stays as written.
-        input.insertOwner = !cc.explicitTransactions;
+        input.replaceByDrop = !CurrentDialect().has(db::Capability::CreateOrReplace);
+        // Other engines name schemas differently: the name stays as written.
+        input.insertOwner = CurrentDialect().oracleDictionary();
         input.debugFrom = DebugFrom;
         input.debugTo = DebugTo;
         const CompileText build = BuildCompileText(input);
@@ -224,7 +224,7 @@ bool TextForm::Compile(bool ModoBatch) {
                 ShowParseError(query, editor, std::max(0, select));
                 List->clear();
                 // An engine that says where ("near ...") gets an entry that leads there.
-                const int near = cc.explicitTransactions ? NearTokenOffset(failure.description, query) : -1;
+                const int near = !CurrentDialect().oracleDictionary() ? NearTokenOffset(failure.description, query) : -1;
                 if (near >= 0) {
                     const int at = std::max(0, select) + near;
                     const int line = editor.lineFromOffset(at);

@@ -42,7 +42,7 @@ void EnableServerOutput() {
 namespace {
 bool DirectConnectionOpen() {
     const ConnectionRecord& cc = CurrentConnection();
-    return !cc.remote && OracleServer() && cc.connection && cc.connection->isOpen();
+    return !cc.remote && CurrentDialect().has(db::Capability::PlSql) && cc.connection && cc.connection->isOpen();
 }
 }  // namespace
 

@@ -813,7 +813,7 @@ DataForm* ShowInSqlWindow(const QString& fileName, const QString& text, bool run
 }
 
 void ViewTableData(const QString& table, const QString& owner) {
-    const QString text = ViewTableDataText(table, owner, !OracleServer());
+    const QString text = ViewTableDataText(table, owner, CurrentDialect());
     const QString file = QStringLiteral("Queries-1.txt");
     // The query is the program's, not the user's: the saved mark is cleared. Not over edits the
     // user has not saved yet: without the mark, closing the window would drop them unasked.

@@ -204,7 +204,7 @@ void DataForm::openObject() {
 void DataForm::killSession() {
     if (!requireRows()) return;
     try {
-        RequireOracleServer(QStringLiteral("Kill Session"));
+        CurrentDialect().require(db::Capability::KillSession, QStringLiteral("Kill Session"));
         const auto request = KillSessionFor(currentValue(*List, QStringLiteral("SID")), currentValue(*List, QStringLiteral("SERIAL#")),
                                             currentValue(*List, QStringLiteral("USERNAME")),
                                             currentValue(*List, QStringLiteral("MACHINE")));

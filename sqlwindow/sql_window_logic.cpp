@@ -331,9 +331,8 @@ QString ActivityQueriesText(int taskId) {
     return lines.join(kCrLf) + kCrLf;
 }
 
-QString ViewTableDataText(const QString& table, const QString& owner, bool sqliteLike) {
-    return QStringLiteral("Select * from") + kCrLf + (owner.isEmpty() ? table : owner + QLatin1Char('.') + table) + kCrLf +
-           (sqliteLike ? QStringLiteral("LIMIT 50") : QStringLiteral("Where rownum<50"));
+QString ViewTableDataText(const QString& table, const QString& owner, const db::Dialect& dialect) {
+    return dialect.firstRowsStatement(owner, table);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // generated text is appended, what the grid inserts into the editor, the literals,
 // clipboard and row texts, the session-kill statement, the slot files and the activity queries.
 #include "editor/editor_buffer.h"
+#include "db/dialect.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -123,7 +124,7 @@ bool StateSaveDue(const QDateTime& lastStateTime, const QDateTime& now);
 // The text of the activity window for a task: three queries, each closed by a separator line.
 QString ActivityQueriesText(int taskId);
 // ViewTableData: the first rows of a table, "LIMIT 50" on SQLite-like engines.
-QString ViewTableDataText(const QString& table, const QString& owner, bool sqliteLike);
+QString ViewTableDataText(const QString& table, const QString& owner, const db::Dialect& dialect);
 
 // The where text of the last Set Current, for "Where [Curr_..." (one for all SQL windows).
 QString PendingWhereText();

@@ -187,7 +187,7 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
         const qsizetype eol = work.indexOf(kCrLf);
         work = eol < 0 ? QString() : work.mid(eol + 2);
     }
-    if (context.sqliteLike) {
+    if (context.translateOracleFunctions) {
         QString kept;
         for (const QString& line : work.split(kCrLf))
             if (!line.startsWith(QLatin1String("--"))) kept += line + kCrLf;
@@ -214,7 +214,7 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
     }
     // After the rewrite, which writes into the editor: the text there keeps the macro names.
     if (!context.keepMacroNames) ReplaceMacroNames(work);
-    if (context.sqliteLike) {
+    if (context.translateOracleFunctions) {
         work.replace(QLatin1String("to_char("), QLatin1String("trim("), Qt::CaseInsensitive);
         work.replace(QLatin1String("nvl("), QLatin1String("coalesce("), Qt::CaseInsensitive);
     }

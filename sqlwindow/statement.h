@@ -46,9 +46,9 @@ struct Preparation {
 
 // What preparation reads besides the editor.
 struct PrepareContext {
-    // A SQLite-like engine or the local activity database: "--" lines are not sent and
+    // An engine without Oracle functions, or the local activity database: "--" lines are not sent and
     // Oracle functions are renamed.
-    bool sqliteLike = false;
+    bool translateOracleFunctions = false;
     // The grid's rows: the master row of a detail marker.
     RecordsetRef gridRows;
     // Brackets the closing separator line preparation adds: a write of the system, not the user.

@@ -85,7 +85,7 @@ Preparation StatementRunner::Prepare(bool keepMacroNames) {
     PrepareContext context;
     context.keepMacroNames = keepMacroNames;
     // The local activity database is SQLite whatever the server connection is.
-    context.sqliteLike = CurrentConnection().explicitTransactions || host_.localSqliteMode();
+    context.translateOracleFunctions = CurrentDialect().translatesOracleFunctions() || host_.localSqliteMode();
     context.gridRows = host_.currentResult();
     context.programmaticChange = [this](bool on) { host_.setProgrammaticChange(on); };
     context.detailRewrite = [this](QString& text, const db::Recordset* rows) { return host_.rewriteDetail(text, rows); };
@@ -316,7 +316,7 @@ RunResult StatementRunner::report(PreparedStatement& statement, Fetch& fetch) {
         // positions, and their prepared text has lost its "--" lines: the typed text stays. So
         // does a statement the user edited while it ran.
         const bool asSent = !fetch.statementEdited;
-        if (asSent && !CurrentConnection().explicitTransactions && !local)
+        if (asSent && !CurrentDialect().translatesOracleFunctions() && !local)
             ReplaceStatementText(host_.editor(), statement.range, text);
         // A server that gave no verdict is not asked where the error lies.
         if (asSent && interactive && !local && !RemoteCallUnanswered(fetch.failure->number))

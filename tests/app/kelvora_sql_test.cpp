@@ -298,16 +298,46 @@ TEST_F(KelvoraSqlTest, DdlPrintsTheCreateScriptOfATable) {
     }
     const ProgramRun r = execute({QStringLiteral("ddl"), QStringLiteral("--server"), server(), QStringLiteral("VEN_CLIE_01")});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "CREATE TABLE VEN_CLIE_01\n(\n   id_venclie01 INTEGER\nPRIMARY KEY\n"
-                     "  ,nombre varchar(80) constraint NL_nombre not NULL\n"
-                     "  ,rela_genpais01 INTEGER REFERENCES GEN_PAIS_01 (ID_GENPAIS01)\n)\n--*--\n");
+    // The table as declared: no key or reference made up from the column names.
+    EXPECT_EQ(r.out, "CREATE TABLE VEN_CLIE_01 (ID_VENCLIE01 integer primary key, NOMBRE varchar(80) not null, "
+                     "RELA_GENPAIS01 integer);\n");
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 
     const ProgramRun missing = execute({QStringLiteral("ddl"), QStringLiteral("--server"), server(), QStringLiteral("NONE")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.out.isEmpty());
-    EXPECT_TRUE(missing.err.contains(QStringLiteral("no such table"))) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("No table named NONE"))) << missing.err.toStdString();
     EXPECT_EQ(execute({QStringLiteral("ddl"), QStringLiteral("VEN_CLIE_01")}).status, 2) << "--server is needed";
+}
+
+TEST_F(KelvoraSqlTest, ObjectsListsTypeOwnerNameAndStatusOneLineEach) {
+    {
+        auto c = db::CreateSqliteConnection();
+        ASSERT_TRUE(c->open(SqliteConnectionString(dataPath(QStringLiteral("work.db3"))), QString(), QString()));
+        for (const char* statement : {"create table \"order items\" (id integer primary key, \"group\" text)",
+                                      "create table orders (id integer primary key)",
+                                      "create index orders_ix on orders (id)",
+                                      "create view recent as select id from orders"})
+            ASSERT_TRUE(c->execute(QString::fromUtf8(statement))) << statement;
+        c->close();
+    }
+    struct Case {
+        QStringList args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {{}, "INDEX\t\torders_ix\tVALID\nTABLE\t\torder items\tVALID\nTABLE\t\torders\tVALID\nVIEW\t\trecent\tVALID\n"},
+        {{QStringLiteral("ORDER*")}, "INDEX\t\torders_ix\tVALID\nTABLE\t\torder items\tVALID\nTABLE\t\torders\tVALID\n"},
+        {{QStringLiteral("--type"), QStringLiteral("view")}, "VIEW\t\trecent\tVALID\n"},
+        {{QStringLiteral("--type"), QStringLiteral("TABLE"), QStringLiteral("nothing%")}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ProgramRun r = execute(QStringList{QStringLiteral("objects"), QStringLiteral("--server"), server()} + c.args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(c.out));
+    }
+    EXPECT_EQ(execute({QStringLiteral("objects"), QStringLiteral("x%")}).status, 2) << "--server is needed";
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST_F(AllObjectsTest, DemoDatabaseListedAndOpened) {
     select(w, QStringLiteral("VEN_PEDI_V1"));
     w.OpenRow();
     settle();
-    EXPECT_EQ(navigator.calls.value(0), QStringLiteral("code view .VEN_PEDI_V1"));
+    EXPECT_EQ(navigator.calls.value(0), QStringLiteral("code VIEW .VEN_PEDI_V1"));
     auto* code = qobject_cast<TextForm*>(TargetWindow() ? TargetWindow()->commandObject() : nullptr);
     ASSERT_NE(code, nullptr);
     EXPECT_TRUE(code->Text().contains(QStringLiteral("VEN_PEDI_01"), Qt::CaseInsensitive)) << qPrintable(code->Text());
@@ -613,7 +613,7 @@ TEST_F(AllObjectsTest, GridKeysRouteToTheNameFilterOrOpenTheRow) {
     // Enter opens the current row: a view shows its code.
     select(w, QStringLiteral("VEN_PEDI_V1"));
     press(Qt::Key_Return, QStringLiteral("\r"));
-    EXPECT_EQ(navigator.calls.value(0), QStringLiteral("code view .VEN_PEDI_V1"));
+    EXPECT_EQ(navigator.calls.value(0), QStringLiteral("code VIEW .VEN_PEDI_V1"));
     // Up on the first row leaves the grid for the name filter.
     mdi->activateWindow();
     window();  // back in front of the source window

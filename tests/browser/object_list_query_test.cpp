@@ -145,20 +145,46 @@ TEST(ObjectListQuery, SysObjForm) {
     EXPECT_TRUE(ObjectListQuery(f, ObjectListForm::SysObj, QStringLiteral("DBA"), false).endsWith(QStringLiteral(" and (o.mtime>trunc(sysdate)-1)")));
 }
 
-TEST(ObjectListQuery, SqliteFormTakesOnlyTheNames) {
+// An engine's own catalogue is asked by type and name pattern; status and change date are
+// kept or dropped here, since the catalogue is not filtered by them.
+TEST(ObjectListQuery, CatalogueListTakesTheFilters) {
     ObjectListFilters f = tablesOnly();
-    f.status = StatusFilter::Invalid;
-    f.owner = QStringLiteral("main");
-    f.days = DaysFilter::Today;
-    f.synonyms = true;
-    const QString head = QStringLiteral(
-        "select ' ' as selected, name as object_name\r\n  ,type as object_type\r\n  ,null as owner\r\n  ,'VALID'  as status\r\n"
-        "  ,'ENABLED' as Enabled\r\n  ,null as \"Comments\" \r\n  ,null as TriggerType \r\n  ,rowid as ObjID\r\n"
-        "  ,null Last_DDL_Time\r\n  ,null Created\r\n  from sqlite_master");
-    EXPECT_EQ(ObjectListQuery(f, ObjectListForm::Sqlite, QString(), true), head);
-    f.names = QStringLiteral("gen;;pais ");
-    EXPECT_EQ(ObjectListQuery(f, ObjectListForm::Sqlite, QString(), true),
-              head + QStringLiteral("\r\n where (name like '%GEN%' or name like '%PAIS%')"));
+    f.sequences = true;
+    f.names = QStringLiteral("Gen;; pais ");
+    EXPECT_EQ(CatalogListTypes(f), (QStringList{QStringLiteral("TABLE"), QStringLiteral("INDEX"), QStringLiteral("VIEW"),
+                                                QStringLiteral("SEQUENCE")}));
+    const auto folding = db::MakeDialect(ServerEngine::Oracle);
+    EXPECT_EQ(CatalogListPatterns(f, *folding), QStringLiteral("%GEN%;%PAIS%")) << "folded as the engine stores names";
+    EXPECT_EQ(CatalogListPatterns(ObjectListFilters{}, *folding), QString());
+
+    const QDate today(2026, 3, 10);
+    db::CatalogObject object;
+    object.type = QStringLiteral("VIEW");
+    object.name = QStringLiteral("v");
+    object.status = QStringLiteral("INVALID");
+    struct Case {
+        const char* what;
+        StatusFilter status;
+        DaysFilter days;
+        QDateTime changed;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"both statuses, any date", StatusFilter::Both, DaysFilter::Any, {}, true},
+        {"valid only", StatusFilter::Valid, DaysFilter::Any, {}, false},
+        {"invalid only", StatusFilter::Invalid, DaysFilter::Any, {}, true},
+        {"changed today, asked today", StatusFilter::Both, DaysFilter::Today, QDateTime(today, QTime(9, 0)), true},
+        {"changed two days ago, asked since yesterday", StatusFilter::Both, DaysFilter::Yesterday,
+         QDateTime(today.addDays(-2), QTime(9, 0)), false},
+        {"changed six days ago, asked this week", StatusFilter::Both, DaysFilter::Week, QDateTime(today.addDays(-6), QTime()), true},
+        {"no change time known, a date asked", StatusFilter::Both, DaysFilter::Week, {}, false},
+    };
+    for (const Case& c : cases) {
+        f.status = c.status;
+        f.days = c.days;
+        object.lastChanged = c.changed;
+        EXPECT_EQ(CatalogListKeeps(object, f, today), c.kept) << c.what;
+    }
 }
 
 TEST(ObjectListFilters, QuestionAndNames) {

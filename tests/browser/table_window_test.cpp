@@ -11,6 +11,7 @@
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/features.h"
+#include "foundation/startup.h"
 #include "foundation/text_helpers.h"
 #include "grid/result_grid_widget.h"
 #include "printing/grid_print_widget.h"
@@ -134,7 +135,7 @@ TEST_F(TableWindowTest, ADemoTableOpensWithItsColumnsAndWritesItsCreateScript) {
 
     trigger(*window, "CodeCreateMnu");
     ASSERT_EQ(navigator.calls.size(), 1);
-    EXPECT_TRUE(navigator.calls[0].startsWith(QStringLiteral("show SQL-Utils.txt CREATE TABLE VEN_CLIE_01\r\n")))
+    EXPECT_TRUE(navigator.calls[0].startsWith(QStringLiteral("show SQL-Utils.txt CREATE TABLE VEN_CLIE_01 (")))
         << navigator.calls[0].toStdString();
     EXPECT_TRUE(navigator.calls[0].contains(QStringLiteral("nombre"), Qt::CaseInsensitive));
 
@@ -226,7 +227,7 @@ TEST_F(TableWindowTest, TheColumnsComeBackWithTheTaskWithoutAConnection) {
     EXPECT_TRUE(restored->IsMarked(1));
     EXPECT_FALSE(restored->IsMarked(0));
     EXPECT_EQ(restored->FieldsList(), QStringLiteral("nombre"));
-    EXPECT_EQ(restored->SelectText(), QStringLiteral("Select\r\n\tnombre\r\nFrom GEN_PAIS_01\r\nWhere rownum<50\r\n"));
+    EXPECT_EQ(restored->SelectText(), QStringLiteral("Select\r\n\tnombre\r\nFrom GEN_PAIS_01\r\nLIMIT 50\r\n"));
     // Found again by its identity: no second window.
     SetCommandArgument(caption);
     EXPECT_TRUE(FindWindowAnswering(kVerbDataBaseId, nullptr));
@@ -234,7 +235,7 @@ TEST_F(TableWindowTest, TheColumnsComeBackWithTheTaskWithoutAConnection) {
 
     // A command that needs the server reads the table again and keeps the marks.
     connectDemo();
-    EXPECT_TRUE(restored->getDDL().startsWith(QStringLiteral("CREATE TABLE GEN_PAIS_01\r\n")));
+    EXPECT_TRUE(restored->getDDL().startsWith(QStringLiteral("CREATE TABLE GEN_PAIS_01 (")));
     EXPECT_TRUE(restored->IsMarked(1));
     EXPECT_EQ(restored->List->recordset(), restored->Columns().columns());
 }
@@ -483,6 +484,101 @@ TEST_F(TableWindowTest, TheConstraintWindowExplainsByName) {
     form->CName->setText(QStringLiteral("fk*dept"));
     type(form->CName, QStringLiteral("\n"));
     EXPECT_EQ(form->Explanation(), QStringLiteral("Tipo Relacional\r\nde EMP\r\na DEPT"));
+}
+
+}  // namespace
+
+namespace {
+
+// The columns, keys, foreign keys, indexes and checks of a SQLite table, as the engine's own
+// pragmas and stored index statements tell them: how a recreated table is compared.
+QStringList SqliteShape(db::Connection& c, const QString& table) {
+    QStringList shape;
+    const QString quoted = QLatin1Char('\'') + QString(table).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    for (const char* pragma : {"table_xinfo", "foreign_key_list", "index_list"}) {
+        auto rows = c.openRecordset(QStringLiteral("select * from pragma_%1(%2)").arg(QString::fromLatin1(pragma), quoted));
+        for (rows->moveFirst(); rows && !rows->eof(); rows->moveNext()) {
+            QStringList values;
+            for (int i = 0; i < rows->fieldCount(); ++i) values << rows->value(i).toString();
+            shape << QString::fromLatin1(pragma) + QLatin1Char(' ') + values.join(QLatin1Char('|'));
+        }
+    }
+    auto stored = c.openRecordset(QStringLiteral("select type, name, sql from sqlite_master where tbl_name = %1 order by name").arg(quoted));
+    for (stored->moveFirst(); stored && !stored->eof(); stored->moveNext())
+        shape << stored->value(0).toString() + QLatin1Char(' ') + stored->value(1).toString() + QLatin1Char(' ') +
+                     stored->value(2).toString();
+    return shape;
+}
+
+// Every command of the table window on a demo-database table answers from the engine's own
+// catalogue: what ran on Oracle's dictionary views ("no such table: all_indexes", "no such
+// column: rownum") and names that are no plain identifiers.
+TEST_F(TableWindowTest, OnSqliteEveryCommandAnswersFromItsCatalogue) {
+    connectDemo();
+    db::Connection& demo = *CurrentConnection().connection;
+    ASSERT_TRUE(demo.execute(QStringLiteral(
+        "create table \"order items\" (id integer primary key autoincrement, \"group\" text not null default 'x', "
+        "qty integer check (qty > 0), RELA_VENPEDI01 integer references VEN_PEDI_01(ID_VENPEDI01) on delete cascade, "
+        "unique (\"group\", qty))")));
+    ASSERT_TRUE(demo.execute(QStringLiteral("create index \"oi by group\" on \"order items\" (\"group\" desc) where qty > 1")));
+    ASSERT_TRUE(demo.execute(QStringLiteral("insert into \"order items\" (\"group\", qty) values ('a', 2)")));
+
+    const auto rowsOf = [&](const QString& statement) {
+        auto rows = demo.openRecordset(statement);
+        EXPECT_TRUE(rows) << statement.toStdString() << ": " << demo.errorText().toStdString();
+        return rows ? rows->recordCount() : -1;
+    };
+    struct Case {
+        const char* table;
+        const char* dataText;   // View Data's statement
+        const char* selectText; // Code Select with the second column marked
+        const char* index;      // a line Ctrl-I shows
+    };
+    const Case cases[] = {
+        {"VEN_PEDI_01", "Select * from\r\nVEN_PEDI_01\r\nLIMIT 50", "Select\r\n\tfecha\r\nFrom VEN_PEDI_01\r\nLIMIT 50\r\n",
+         "CREATE INDEX VEN_PEDI_01_IX1 on VEN_PEDI_01 (RELA_VENCLIE01, FECHA);"},
+        {"order items", "Select * from\r\n\"order items\"\r\nLIMIT 50", "Select\r\n\t\"group\"\r\nFrom \"order items\"\r\nLIMIT 50\r\n",
+         "create index \"oi by group\" on \"order items\" (\"group\" desc) where qty > 1;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromUtf8(c.table);
+        ASSERT_TRUE(DescribeTable(table, QString()));
+        ColumnsForm& w = *target();
+        EXPECT_EQ(w.ViewDataText(), QString::fromUtf8(c.dataText));
+        auto count = demo.openRecordset(QStringLiteral("select count(*) from ") + w.OwnerYTab());
+        ASSERT_TRUE(count && count->recordCount() == 1);
+        EXPECT_EQ(rowsOf(w.ViewDataText()), std::min<qint64>(count->value(0).toLongLong(), 50));
+        w.SetMark(1, true);
+        EXPECT_EQ(w.SelectText(), QString::fromUtf8(c.selectText));
+        rowsOf(w.SelectText());
+
+        trigger(w, "IndexesMnu");
+        EXPECT_TRUE(w.ReportText().contains(QString::fromUtf8(c.index), Qt::CaseInsensitive)) << w.ReportText().toStdString();
+        trigger(w, "KeysMnu");
+        EXPECT_FALSE(w.ReportText().contains(QStringLiteral("no such"))) << w.ReportText().toStdString();
+
+        // Code CREATE recreates the table, its keys, checks and indexes in an empty database.
+        navigator.calls.clear();
+        trigger(w, "CodeCreateMnu");
+        ASSERT_EQ(navigator.calls.size(), 1);
+        const QString ddl = navigator.calls[0].mid(QStringLiteral("show SQL-Utils.txt ").size());
+        auto copy = db::CreateSqliteConnection();
+        ASSERT_TRUE(copy->open(SqliteConnectionString(dataPath(QStringLiteral("copy-%1.db3").arg(table))), QString(), QString()));
+        for (const QString& statement : ddl.split(QStringLiteral(";\r\n"), Qt::SkipEmptyParts))
+            if (!statement.trimmed().isEmpty())
+                EXPECT_TRUE(copy->execute(statement)) << statement.toStdString() << ": " << copy->errorText().toStdString();
+        EXPECT_EQ(SqliteShape(*copy, table), SqliteShape(demo, table)) << ddl.toStdString();
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text.toStdString();
+
+    // Opened again from a list, which names the type "TABLE": the window already open.
+    const int windows = int(tableWindows().size());
+    OraObjInfo listed;
+    listed.Tipo = QStringLiteral("TABLE");
+    listed.Nom = QStringLiteral("VEN_PEDI_01");
+    ASSERT_TRUE(DescTable(listed));
+    EXPECT_EQ(tableWindows().size(), windows);
 }
 
 }  // namespace

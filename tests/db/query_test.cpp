@@ -34,6 +34,7 @@ protected:
         cc.connectionString = SqliteConnectionString(file);
         ASSERT_TRUE(cc.connection->open(cc.connectionString, QString(), QString())) << cc.connection->errorText().toStdString();
         cc.explicitTransactions = true;
+        cc.engine = ServerEngine::Sqlite;
         cc.server = QStringLiteral("SQLITE:work");
         cc.connected = true;
     }

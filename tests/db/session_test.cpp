@@ -49,6 +49,7 @@ protected:
         ASSERT_TRUE(cc.connection->open(cc.connectionString, QString(), QString())) << cc.connection->errorText().toStdString();
         ASSERT_TRUE(cc.connection->execute(QStringLiteral("create table t(id integer primary key, name text)")));
         cc.explicitTransactions = true;
+        cc.engine = ServerEngine::Sqlite;
         cc.descriptor = QStringLiteral("SQLITE;SQLITE:x;;");
         cc.connected = true;
         StartTransaction();
@@ -153,14 +154,14 @@ TEST_F(SessionTest, FailedReconnectionRaisesAndRunsNothing) {
     EXPECT_TRUE(server.statements().isEmpty());
 }
 
-TEST_F(SessionTest, NoAlertWithoutDescriptorOrOnStatementDrivenEngines) {
+TEST_F(SessionTest, NoAlertWithoutDescriptorOrOnADatabaseFile) {
     for (int variant = 0; variant < 2; ++variant) {
         SCOPED_TRACE(variant);
         UseScripted();
         if (variant == 0)
             CurrentConnection().descriptor.clear();
         else
-            CurrentConnection().explicitTransactions = true;
+            CurrentConnection().engine = ServerEngine::Sqlite;
         now = kMorning.addDays(2);
         GetRecordset(QStringLiteral("select 1 from dual"), false);
         EXPECT_TRUE(dialogs.shown.empty());

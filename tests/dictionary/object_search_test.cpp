@@ -279,22 +279,6 @@ TEST_F(ObjectSearchTest, FindObjectNamedLetsTheUserChooseAmongSeveral) {
     }
 }
 
-TEST_F(ObjectSearchTest, FindObjectNamedOnSqliteReadsTheMasterTable) {
-    CurrentConnection().explicitTransactions = true;
-    server().answerQuery(QRegularExpression(QStringLiteral("Select rootpage.*")),
-                         Rows({{"rootpage", db::Type::Integer}, {"name", db::Type::VarChar}, {"type", db::Type::VarChar}},
-                              {{5, "emp", "table"}}));
-    QString name = QStringLiteral("Emp");
-    OraObjInfo info;
-    ASSERT_TRUE(FindObjectNamed(name, QStringLiteral("2,4"), info, {}));
-    EXPECT_EQ(server().statements(),
-              QStringList{"Select rootpage, name, type from sqlite_master where upper(name) like 'EMP'"});
-    EXPECT_EQ(info.ID, 5);
-    EXPECT_EQ(info.Nom, QStringLiteral("emp"));
-    EXPECT_EQ(info.Tipo, QStringLiteral("table"));
-    EXPECT_TRUE(info.owner.isEmpty());
-}
-
 // ---- referenced by ----
 
 TEST_F(ObjectSearchTest, ReferencedByAddsTheUsersOfItsSynonym) {

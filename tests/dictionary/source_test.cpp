@@ -20,8 +20,6 @@ const QRegularExpression kSourceQuery(QStringLiteral("Select text from .*"), QRe
 const QRegularExpression kViewQuery(QStringLiteral("Select Text from .*"), QRegularExpression::DotMatchesEverythingOption);
 const QRegularExpression kTriggerQuery(QStringLiteral("Select description,trigger_body from .*"),
                                        QRegularExpression::DotMatchesEverythingOption);
-const QRegularExpression kSqliteViewQuery(QStringLiteral("Select sql from sqlite_master.*"),
-                                          QRegularExpression::DotMatchesEverythingOption);
 
 db::Recordset SourceLines(std::initializer_list<QVariant> lines) {
     db::Recordset rs;
@@ -96,7 +94,6 @@ protected:
     }
     ScriptedConnection& server() { return *server_; }
     QStringList sent() const { return server_->statements(); }
-    void sqliteLike() { CurrentConnection().explicitTransactions = true; }
 
 private:
     ScriptedConnection* server_ = nullptr;
@@ -152,8 +149,6 @@ TEST_F(SourceTest, QuotesInNamesAreDoubled) {
     ViewText("o'wner", "it's");
     TriggerText("o'wner", "it's");
     SynonymDDL("o'wner", "it's");
-    sqliteLike();
-    ViewText("", "it's");
     EXPECT_EQ(sent(), (QStringList{
                           "Select text from DBA_source\r\n where name = 'O''PKG'\r\n and type = 'PACKAGE'\r\n and owner = "
                           "'O''WNER'\r\n order by line",
@@ -161,7 +156,6 @@ TEST_F(SourceTest, QuotesInNamesAreDoubled) {
                           "Select description,trigger_body from DBA_Triggers\r\n where trigger_name = 'IT''S'\r\n and "
                           "owner = 'O''WNER'",
                           "select * from all_synonyms where owner='o''wner' and SYNONYM_name='it''s'",
-                          "Select sql from sqlite_master\r\n where name = 'it''s'",
                       }));
 }
 
@@ -230,11 +224,6 @@ TEST_F(SourceTest, OwnerIsPutInFrontOfTheNameWhenTheStoredTextLacksIt) {
         EXPECT_EQ(ReadStoredText(w.name, w.type, "HR").text, QString::fromUtf8(w.expected) + "\r\n");
     }
 
-    // A SQLite-like connection has no owners to insert.
-    ScriptedConnection& s = use(std::make_unique<ScriptedConnection>());
-    sqliteLike();
-    s.answerQuery(kSourceQuery, SourceLines({"package body pkg_x is\n"}));
-    EXPECT_EQ(ReadStoredText("PKG_X", "PACKAGE BODY", "SCOTT").text, "package body pkg_x is\r\n");
 }
 
 TEST_F(SourceTest, NothingReadIsNotFoundWithoutMessages) {
@@ -309,24 +298,6 @@ TEST_F(SourceTest, ViewTextIsTheViewHeaderAndItsQuery) {
     EXPECT_EQ(ReadStoredText("V1", "View", "HR").text, "VIEW HR.V1 as \r\nselect a\r\nfrom t");
 }
 
-TEST_F(SourceTest, ViewTextOnSqliteIsTheStoredStatementWithoutCreate) {
-    sqliteLike();
-    struct Case {
-        const char* stored;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"CREATE VIEW v1 AS\nselect 1", "VIEW v1 AS\r\nselect 1"},
-        {"create view v1 as select 1", "view v1 as select 1"},
-        {"CREATE\tVIEW v1 AS select 1", "CREATE\tVIEW v1 AS select 1"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        ScriptedConnection& s = use(std::make_unique<ScriptedConnection>());
-        s.answerQuery(kSqliteViewQuery, Rows({{"sql", db::Type::VarChar}}, {{QString::fromUtf8(c.stored)}}));
-        EXPECT_EQ(ReadStoredText("v1", "VIEW", "main").text, QString::fromUtf8(c.expected));
-    }
-}
 
 TEST_F(SourceTest, TriggerTextLosesNulCharacters) {
     QString body = "begin\n  :new.id := 1;\nend;";

@@ -345,8 +345,9 @@ TEST_F(TableColumnsTest, AddScriptsTakeMarkedOrNewRows) {
               "ALTER TABLE SCOTT.ABC_DEFG_01\r\n ADD \r\n(\r\n   nota Varchar2(200)\r\n)\r\n--*--");
 }
 
-TEST_F(TableColumnsTest, SqliteAddsOneStatementPerColumn) {
-    CurrentConnection().explicitTransactions = true;
+// A plain ODBC source: the columns are a result's fields, added one statement each.
+TEST_F(TableColumnsTest, WithoutADictionaryFieldsAreTheColumnsAddedOneStatementEach) {
+    CurrentConnection().engine = ServerEngine::Other;
     server().answerQuery(QStringLiteral("select * from T where 1=0"),
                          Rows({{"ID_T", db::Type::Integer}, {"A", db::Type::VarChar}, {"B", db::Type::DBDate}}, {}));
     TableColumns table;
@@ -683,6 +684,7 @@ TEST_F(SqliteTableDdlTest, CreateScriptOfEachDemoTableRecreatesIt) {
     cc.connection = Open(demo);
     cc.connected = true;
     cc.explicitTransactions = true;
+    cc.engine = ServerEngine::Sqlite;
     auto copy = Open(dataPath(QStringLiteral("copy.db3")));
     for (const char* name : {"GEN_PAIS_01", "VEN_CLIE_01", "INV_PROD_01", "VEN_PEDI_01", "VEN_PEDI_02"}) {
         const QString table = QString::fromLatin1(name);
@@ -690,7 +692,7 @@ TEST_F(SqliteTableDdlTest, CreateScriptOfEachDemoTableRecreatesIt) {
         TableColumns columns;
         ASSERT_TRUE(columns.LoadColumns(Table(QString(), table, 0)));
         const QString ddl = columns.getDDL();
-        EXPECT_TRUE(ddl.startsWith(QStringLiteral("CREATE TABLE ") + table + kCrLf)) << ddl.toStdString();
+        EXPECT_TRUE(ddl.startsWith(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" ("))) << ddl.toStdString();
         RunScript(*copy, ddl);
         const QStringList original = Shape(*cc.connection, table);
         EXPECT_FALSE(original.isEmpty());
@@ -710,6 +712,7 @@ TEST_F(SqliteTableDdlTest, SeveralNewColumnsAreAllAdded) {
     cc.connection = Open(path);
     cc.connected = true;
     cc.explicitTransactions = true;
+    cc.engine = ServerEngine::Sqlite;
     ASSERT_TRUE(cc.connection->execute(QStringLiteral("create table T (ID_T integer primary key)")));
     TableColumns columns;
     ASSERT_TRUE(columns.LoadColumns(Table(QString(), QStringLiteral("T"), 0)));
@@ -736,13 +739,15 @@ TEST_F(SqliteTableDdlTest, KeyOfSeveralColumnsAndForeignKeyCounts) {
     cc.connection = Open(path);
     cc.connected = true;
     cc.explicitTransactions = true;
+    cc.engine = ServerEngine::Sqlite;
     ASSERT_TRUE(cc.connection->execute(QStringLiteral(
         "create table VEN_PEDI_03 (RELA_VENPEDI01 integer not null references VEN_PEDI_01(ID_VENPEDI01), "
         "LINEA integer, NOTA text, primary key (RELA_VENPEDI01, LINEA))")));
     TableColumns columns;
     columns.setCaption(QStringLiteral("TABLE VEN_PEDI_03"));
     ASSERT_TRUE(columns.LoadColumns(Table(QString(), QStringLiteral("VEN_PEDI_03"), 0)));
-    EXPECT_EQ(columns.LoadKeys(), "");
+    EXPECT_EQ(columns.LoadKeys(), "\r\nFK #1:\r\n\tRELA_VENPEDI01,  -> Table VEN_PEDI_01 (ID_VENPEDI01)\r\n\r\n"
+                                  "Primary Key:\r\n\tRELA_VENPEDI01, LINEA");
     EXPECT_EQ(Cell(columns, 0, ColumnField::FKCount), "1");
     EXPECT_EQ(Cell(columns, 1, ColumnField::FKCount), "");
     EXPECT_EQ(Cell(columns, 0, ColumnField::PK), "PK");
@@ -750,11 +755,12 @@ TEST_F(SqliteTableDdlTest, KeyOfSeveralColumnsAndForeignKeyCounts) {
     columns.LoadKeys();
     EXPECT_EQ(Cell(columns, 0, ColumnField::FKCount), "1") << "a second load counts afresh";
     EXPECT_EQ(Cell(columns, 0, ColumnField::PK), "PK") << "the key of the fields stays";
-    ASSERT_EQ(columns.constraintTree().size(), 1u);
+    ASSERT_EQ(columns.constraintTree().size(), 4u);
     EXPECT_EQ(columns.constraintTree()[0].text, "TABLE VEN_PEDI_03");
+    EXPECT_EQ(columns.constraintTree()[3].text, "references Table VEN_PEDI_01");
 
     const QString ddl = columns.getDDL();
-    EXPECT_TRUE(ddl.contains(QStringLiteral("\r\n  ,PRIMARY KEY (rela_venpedi01, linea)\r\n)"))) << ddl.toStdString();
+    EXPECT_TRUE(ddl.contains(QStringLiteral("primary key (RELA_VENPEDI01, LINEA)"))) << ddl.toStdString();
     auto copy = Open(dataPath(QStringLiteral("copy.db3")));
     RunScript(*copy, ddl);
     EXPECT_EQ(Shape(*copy, QStringLiteral("VEN_PEDI_03")), Shape(*cc.connection, QStringLiteral("VEN_PEDI_03")));
@@ -770,6 +776,7 @@ TEST_F(SqliteTableDdlTest, NamesThatAreNotPlainIdentifiersAreQuoted) {
     cc.connection = Open(dataPath(QStringLiteral("work.db3")));
     cc.connected = true;
     cc.explicitTransactions = true;
+    cc.engine = ServerEngine::Sqlite;
     ASSERT_TRUE(cc.connection->execute(QStringLiteral("create table \"MI \"\"TABLA\" (A integer, B text)")));
     ASSERT_TRUE(cc.connection->execute(QStringLiteral("create table T (A integer)")));
     TableColumns columns;

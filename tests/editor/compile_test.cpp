@@ -80,7 +80,7 @@ TEST_F(CompileTest, PrefixIsDecidedByTheStatementsFirstWord) {
         CompileInput input;
         input.text = c.text;
         input.owner = c.owner;
-        input.sqliteLike = c.sqlite;
+        input.replaceByDrop = c.sqlite;
         input.insertOwner = c.insertOwner;
         const CompileText built = BuildCompileText(input);
         EXPECT_EQ(built.statement, c.statement);

@@ -242,11 +242,11 @@ TEST_F(ParseCheckTest, NoParseCheckOnSqliteOrWhenTheCheckCannotRun) {
     PlainEditorBuffer editor(statement);
     editor.setSelection(3, 0);
 
-    CurrentConnection().explicitTransactions = true;
+    CurrentConnection().engine = ServerEngine::Sqlite;
     ShowParseError(statement, editor, 0);
     EXPECT_TRUE(sent().isEmpty());
 
-    CurrentConnection().explicitTransactions = false;
+    CurrentConnection().engine = ServerEngine::Oracle;
     server().answerError(kCall, QStringLiteral("ORA-01031: insufficient privileges"));
     ShowParseError(statement, editor, 0);
     EXPECT_EQ(sent(), (QStringList{kCall, CreateProcedureText(), kCall}));

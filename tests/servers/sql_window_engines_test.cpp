@@ -21,6 +21,7 @@
 #include "tests/servers/engines.h"
 #include "tests/sqlwindow/sql_window_fixture.h"
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,7 @@ TEST_P(SqlWindowOnServerTest, OracleOnlyCommandsSayTheyAreNotAvailable) {
     EXPECT_FALSE(shown.join(u'\n').contains(QStringLiteral("TEMP_VURD"), Qt::CaseInsensitive)) << qPrintable(shown.join(u'\n'));
     EXPECT_TRUE((shown.join(u'\n') + failing.editor().text()).contains(QStringLiteral("nope"))) << "the server's message is shown";
 
-    EXPECT_EQ(ViewTableDataText(QStringLiteral("clientes"), QString(), !OracleServer()),
+    EXPECT_EQ(ViewTableDataText(QStringLiteral("clientes"), QString(), CurrentDialect()),
               QStringLiteral("Select * from\r\nclientes\r\nLIMIT 50"));
 
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
@@ -173,17 +174,24 @@ TEST_P(SqlWindowOnServerTest, OracleOnlyCommandsSayTheyAreNotAvailable) {
     EXPECT_EQ(dialogs.last().text, QStringLiteral("Kill Session is not available on %1.").arg(engineName()));
 }
 
-// Every path that would read Oracle's dictionary or compile PL/SQL says so before it sends
-// anything; the table window keeps what it can read from a result's fields.
-TEST_P(SqlWindowOnServerTest, DictionaryPathsSayTheyAreNotAvailableBeforeSendingAnything) {
+// The look-ups answer from the engine's own catalogue; what only Oracle has says so before it
+// sends anything.
+TEST_P(SqlWindowOnServerTest, DictionaryPathsAnswerFromTheCatalogueOrSayTheyAreNotAvailable) {
+    {
+        auto maker = db::CreateOdbcConnection();
+        ASSERT_TRUE(maker->open(server_->connectionString(), server_->user(), server_->password()));
+        maker->execute(QStringLiteral("drop view if exists v_clientes"));
+        ASSERT_TRUE(maker->execute(QStringLiteral("create view v_clientes as select id, nombre from clientes")))
+            << maker->errorText().toStdString();
+    }
     connectServer();
     const qsizetype logFrom = serverLogSince(0).size();
     DescByName(QStringLiteral("clientes"));
     ColumnsForm* table = tableWindow();
-    ASSERT_NE(table, nullptr) << "Desc Table takes the name as typed: " << qPrintable(lastShown());
+    ASSERT_NE(table, nullptr) << qPrintable(lastShown());
     EXPECT_EQ(table->List->rowCount() > 0 ? table->List->cellText(0, table->List->columnIndex(ColumnField::Colname)) : QString(),
               QStringLiteral("id"));
-    EXPECT_TRUE(table->SelectText().endsWith(QStringLiteral("From clientes\r\nLIMIT 50\r\n"))) << qPrintable(table->SelectText());
+    EXPECT_TRUE(table->SelectText().endsWith(QStringLiteral("clientes\r\nLIMIT 50\r\n"))) << qPrintable(table->SelectText());
     EXPECT_TRUE(table->getDDL().contains(QStringLiteral("nombre"))) << qPrintable(table->getDDL());
 
     OraObjInfo sequence;
@@ -191,55 +199,47 @@ TEST_P(SqlWindowOnServerTest, DictionaryPathsSayTheyAreNotAvailableBeforeSending
     sequence.Nom = QStringLiteral("s_clientes");
     struct Case {
         const char* command;
-        const char* what;
+        const char* said;  // a part of the answer
         std::function<QString()> run;
     };
+    const QString notAvailable = QStringLiteral(" is not available on ") + engineName() + QLatin1Char('.');
     const std::vector<Case> cases = {
-        {"View Code (F12)", "View Code",
-         [&] {
-             sql.viewCode(QStringLiteral("clientes"), QStringLiteral("select * from clientes"));
-             return lastShown();
+        {"a view's text", "clientes", [] { return LoadTextFrom(QStringLiteral("v_clientes"), QStringLiteral("VIEW"), QString()).text; }},
+        {"Desc Table's search", "clientes",
+         [] {
+             QString name = QStringLiteral("clientes");
+             OraObjInfo info;
+             return FindObjectNamed(name, QStringLiteral("4,2"), info, {}) ? info.Nom : QString();
          }},
-        {"a view's text", "Source text", [] { return LoadTextFrom(QStringLiteral("v_clientes"), QStringLiteral("VIEW"), QString()).text; }},
-        {"stored source, quietly", "Source text",
-         [] { return raised([] { ReadStoredText(QStringLiteral("p_clientes"), QStringLiteral("PROCEDURE"), QString()); }); }},
-        {"a sequence's DDL", "Source text",
+        {"the table's Indexes", "--Indexes:",
+         [&] {
+             table->Entry(QStringLiteral("IndexesMnu"))->trigger();
+             return table->ReportText();
+         }},
+        {"All Objects", "v_clientes",
+         [&] {
+             AllObjects& all = OpenAllObjectsWindow(QStringLiteral("AllObj-0.txt"));
+             all.ProcName->setCurrentText(QStringLiteral("clientes"));
+             all.RunQuery();
+             QStringList names;
+             for (int r = 0; r < all.List->rowCount(); ++r)
+                 names << all.List->cellText(r, all.List->columnIndex(QStringLiteral("object_name")));
+             return names.join(u',');
+         }},
+        {"a sequence's DDL", "Source text is not available",
          [&] {
              GetSource(sequence, false);
              return lastShown();
          }},
-        {"Desc Table's search", "Find Object",
-         [] {
-             return raised([] {
-                 QString name = QStringLiteral("clientes");
-                 OraObjInfo info;
-                 FindObjectNamed(name, QStringLiteral("4,2"), info, {});
-             });
-         }},
-        {"Column of ?", "Column of ?",
-         [&] {
-             sql.columnOf(QStringLiteral("clientes.nombre"));
-             return lastShown();
-         }},
-        {"Explain Constraint", "Explain Constraint", [] { return ExplainConstraint(QStringLiteral("pk_clientes")); }},
-        {"the table's Indexes", "Indexes",
-         [&] {
-             table->Entry(QStringLiteral("IndexesMnu"))->trigger();
-             return lastShown();
-         }},
-        {"Move & Rebuild Indexes", "Move & Rebuild Indexes",
+        {"Explain Constraint", "Explain Constraint is not available", [] { return ExplainConstraint(QStringLiteral("pk_clientes")); }},
+        {"Move & Rebuild Indexes", "Move & Rebuild Indexes is not available",
          [&] { return raised([&] { table->Columns().MoveAndRebuildScript(); }); }},
-        {"All Objects", "All Objects",
-         [&] {
-             OpenAllObjectsWindow(QStringLiteral("AllObj-0.txt")).RunQuery();
-             return lastShown();
-         }},
-        {"Sessions and Locks", "Sessions and Locks",
+        {"Sessions and Locks", "Sessions and Locks is not available",
          [&] {
              OpenLocksWindow();
              return lastShown();
          }},
-        {"Compile", "Compile",
+        {"Compile", "Compile is not available",
          [&] {
              TextForm& window = NewSourceWindow();
              window.SetTexto(QStringLiteral("procedure p_clientes is\r\nbegin\r\n  null;\r\nend;"));
@@ -251,8 +251,8 @@ TEST_P(SqlWindowOnServerTest, DictionaryPathsSayTheyAreNotAvailableBeforeSending
         SCOPED_TRACE(c.command);
         dialogs.shown.clear();
         const QString said = c.run();
-        EXPECT_TRUE(said.contains(QStringLiteral("%1 is not available on %2.").arg(QLatin1String(c.what), engineName())))
-            << qPrintable(said);
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << qPrintable(said);
+        if (said.contains(QStringLiteral(" is not available on "))) EXPECT_TRUE(said.contains(notAvailable)) << qPrintable(said);
         EXPECT_LE(dialogs.shown.size(), 1u) << "one box, no server error after it: " << qPrintable(lastShown());
     }
     // Oracle's SQL fails on PostgreSQL, and the server logs each failure.

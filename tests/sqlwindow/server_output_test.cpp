@@ -92,9 +92,9 @@ TEST_F(ServerOutputTest, OutputIsReadOnlyOnDirectConnectionsWithTheSwitchOn) {
     EXPECT_FALSE(ServerOutputReadable());
     SqlOptions().serverOutputOn = true;
     EXPECT_TRUE(ServerOutputReadable());
-    CurrentConnection().explicitTransactions = true;
+    CurrentConnection().engine = ServerEngine::Sqlite;
     EXPECT_FALSE(ServerOutputReadable());
-    CurrentConnection().explicitTransactions = false;
+    CurrentConnection().engine = ServerEngine::Oracle;
     CurrentConnection().remote = true;
     EXPECT_FALSE(ServerOutputReadable());
 }
@@ -123,7 +123,7 @@ TEST_F(ServerOutputTest, TheSwitchAndEachNewConnectionPrepareTheOutputTable) {
         ScriptedConnection& s = use(std::make_unique<ScriptedConnection>());
         s.answerError(kSelectOutputTable, QStringLiteral("ORA-00942: table or view does not exist"));
         CurrentConnection().remote = c.remote;
-        CurrentConnection().explicitTransactions = c.sqlite;
+        CurrentConnection().engine = c.sqlite ? ServerEngine::Sqlite : ServerEngine::Oracle;
         SqlOptions().serverOutputOn = c.switchOn;
         c.step();
         EXPECT_EQ(sent(), c.statements);

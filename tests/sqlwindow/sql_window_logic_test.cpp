@@ -313,9 +313,9 @@ TEST(SqlWindowLogicTest, ActivityQueriesAndTableData) {
     EXPECT_EQ(lines[16], QStringLiteral("--*--"));
     EXPECT_EQ(lines[17], QString());
 
-    EXPECT_EQ(ViewTableDataText(QStringLiteral("EMP"), QStringLiteral("SCOTT"), false),
+    EXPECT_EQ(ViewTableDataText(QStringLiteral("EMP"), QStringLiteral("SCOTT"), *db::MakeDialect(ServerEngine::Oracle)),
               QStringLiteral("Select * from\r\nSCOTT.EMP\r\nWhere rownum<50"));
-    EXPECT_EQ(ViewTableDataText(QStringLiteral("EMP"), QString(), true), QStringLiteral("Select * from\r\nEMP\r\nLIMIT 50"));
+    EXPECT_EQ(ViewTableDataText(QStringLiteral("EMP"), QString(), *db::MakeDialect(ServerEngine::Sqlite)), QStringLiteral("Select * from\r\nEMP\r\nLIMIT 50"));
 }
 
 TEST(SqlWindowLogicTest, ActivityRowsNameTheirObjectAndCompareFiles) {

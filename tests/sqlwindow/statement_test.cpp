@@ -128,7 +128,7 @@ protected:
     Preparation Prepare(const Marked& m, bool sqliteLike = false) {
         host.load(m);
         PrepareContext context;
-        context.sqliteLike = sqliteLike;
+        context.translateOracleFunctions = sqliteLike;
         return PrepareStatement(host.buffer, context);
     }
 
@@ -230,6 +230,7 @@ TEST_F(StatementTest, TheRunnerPreparesForTheEngineItRunsOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prepared);
         CurrentConnection().explicitTransactions = c.explicitTransactions;
+        CurrentConnection().engine = c.explicitTransactions ? ServerEngine::Sqlite : ServerEngine::Oracle;
         host.local = c.localMode;
         host.load(Mark("select nvl(a,0) from t\n--group by a|\n--*--\n"));
         EXPECT_EQ(runner.GetCurrentStatement(), Crlf(c.prepared));
@@ -721,6 +722,7 @@ protected:
         cc.connectionString = SqliteConnectionString(dataPath(QStringLiteral("work.db3")));
         ASSERT_TRUE(cc.connection->open(cc.connectionString, QString(), QString())) << cc.connection->errorText().toStdString();
         cc.explicitTransactions = true;
+        cc.engine = ServerEngine::Sqlite;
         cc.server = QStringLiteral("SQLITE:work");
         cc.connected = true;
         StartTransaction();
