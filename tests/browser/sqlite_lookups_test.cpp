@@ -72,9 +72,13 @@ TEST_F(SqliteLookupTest, ObjectsLikeOpensTheOnlyOneListsSeveralAndSaysWhenNone) 
         EXPECT_EQ(navigator.calls, c.calls);
         ASSERT_EQ(lists.made.size(), 1u);
         EXPECT_EQ(lists.made[0].shown, !c.listed.isEmpty());
-        if (!c.listed.isEmpty()) EXPECT_EQ(Rows(lists.made[0]), c.listed);
+        if (!c.listed.isEmpty()) {
+            EXPECT_EQ(Rows(lists.made[0]), c.listed);
+        }
         EXPECT_EQ(!dialogs.shown.empty(), c.notFound);
-        if (c.notFound) EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("not found"))) << dialogs.last().text.toStdString();
+        if (c.notFound) {
+            EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("not found"))) << dialogs.last().text.toStdString();
+        }
     }
 }
 

@@ -566,8 +566,9 @@ TEST_F(TableWindowTest, OnSqliteEveryCommandAnswersFromItsCatalogue) {
         auto copy = db::CreateSqliteConnection();
         ASSERT_TRUE(copy->open(SqliteConnectionString(dataPath(QStringLiteral("copy-%1.db3").arg(table))), QString(), QString()));
         for (const QString& statement : ddl.split(QStringLiteral(";\r\n"), Qt::SkipEmptyParts))
-            if (!statement.trimmed().isEmpty())
+            if (!statement.trimmed().isEmpty()) {
                 EXPECT_TRUE(copy->execute(statement)) << statement.toStdString() << ": " << copy->errorText().toStdString();
+            }
         EXPECT_EQ(SqliteShape(*copy, table), SqliteShape(demo, table)) << ddl.toStdString();
     }
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text.toStdString();

@@ -252,7 +252,9 @@ TEST_P(SqlWindowOnServerTest, DictionaryPathsAnswerFromTheCatalogueOrSayTheyAreN
         dialogs.shown.clear();
         const QString said = c.run();
         EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << qPrintable(said);
-        if (said.contains(QStringLiteral(" is not available on "))) EXPECT_TRUE(said.contains(notAvailable)) << qPrintable(said);
+        if (said.contains(QStringLiteral(" is not available on "))) {
+            EXPECT_TRUE(said.contains(notAvailable)) << qPrintable(said);
+        }
         EXPECT_LE(dialogs.shown.size(), 1u) << "one box, no server error after it: " << qPrintable(lastShown());
     }
     // Oracle's SQL fails on PostgreSQL, and the server logs each failure.
