@@ -13,8 +13,6 @@ namespace {
 
 constexpr int kIdentitiesRead = 40;
 
-bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
-
 QString Quoted(const QString& value) { return DoubleSingleQuotes(value); }
 
 Navigator& navigator(const QString& what) {

@@ -22,8 +22,6 @@ struct SqlCloser {
     ~SqlCloser() { SqlClose(); }
 };
 
-bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
-
 // A value put between quotes in a dictionary query.
 QString Literal(const QString& value) { return QLatin1Char('\'') + DoubleSingleQuotes(value) + QLatin1Char('\''); }
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
-
 QString AsText(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
 
 // The public synonym of a name: its table owner and name; nothing when there is none.

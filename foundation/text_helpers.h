@@ -68,6 +68,8 @@ QString JoinCaption(const QString& base, const QString& name);
 QString Capitalize(const QString& text);
 // Each single quote doubled, so that the text can stand inside a '...' SQL literal.
 QString DoubleSingleQuotes(QString text);
+// Equal words without regard to case ("table" and "TABLE").
+inline bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 // Replaces in place only when find and by have the same length; otherwise shows a box and
 // returns false.
 bool ReplaceSameLength(QString& text, const QString& find, const QString& by);

@@ -37,7 +37,6 @@ int ColumnNamed(const ResultGrid& grid, const char* name) {
     return -1;
 }
 
-bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 }  // namespace
 
 ObjListForm::ObjListForm(QWidget* parent) : ChildWindow(parent) {
