@@ -361,11 +361,7 @@ void AllObjects::handleVerb(const QString& verb) {
 }
 
 void AllObjects::guarded(const QString& position, const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        ReportError(position, ErrorFromException(e, kSource, -1));
-    }
+    RunReporting(position, kSource, -1, step);
 }
 
 // ---- filters ----

@@ -33,12 +33,7 @@ ConstraintForm::ConstraintForm(QWidget* parent) : ChildWindow(parent) {
 }
 
 void ConstraintForm::guarded(const QString& position, const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        BusyOff();
-        ReportError(position, ErrorFromException(e, position));
-    }
+    RunReporting(position, position, 5, step);
 }
 
 void ConstraintForm::Explain() {

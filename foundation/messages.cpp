@@ -32,6 +32,15 @@ void ReportError(const QString& position, const ErrorInfo& error) noexcept {
     });
 }
 
+void RunReporting(const QString& position, const QString& source, int number, const std::function<void()>& step) noexcept {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        BusyOff();
+        ReportError(position, ErrorFromException(e, source, number));
+    }
+}
+
 bool CheckError(const QString& position) noexcept {
     if (!PendingError().isSet()) return false;
     ReportError(position);

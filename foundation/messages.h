@@ -4,11 +4,15 @@
 // throws: a box that fails to show is dropped, so reporting never raises a second error.
 #include "foundation/error.h"
 #include <QString>
+#include <functional>
 
 // "Pos: " + position / "Src: " + source / number + " - " + description, critical, "Error".
 // The first form reports the pending error and leaves it pending.
 void ReportError(const QString& position) noexcept;
 void ReportError(const QString& position, const ErrorInfo& error) noexcept;
+// Runs a window's command step: what it raises is reported under position, with source and
+// number for errors that carry none of their own, and the busy pointer put back.
+void RunReporting(const QString& position, const QString& source, int number, const std::function<void()>& step) noexcept;
 // With an error pending: report it, clear it and return true.
 bool CheckError(const QString& position) noexcept;
 // CheckError with the position "File: " + LastFilePath().

@@ -616,11 +616,7 @@ void DataForm::processEvents() {
 QString DataForm::scriptFolder() const { return TaskFolder(); }
 
 void DataForm::guarded(const QString& position, const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        ReportError(position, ErrorFromException(e, QStringLiteral("Kelvora"), -1));
-    }
+    RunReporting(position, QStringLiteral("Kelvora"), -1, step);
 }
 
 // ---- options, labels and keys ----

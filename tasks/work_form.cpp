@@ -399,11 +399,7 @@ void WorkForm::showItemMenu(int number, const QPoint& globalPos) {
 }
 
 void WorkForm::guarded(const QString& position, const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        ReportError(position, ErrorFromException(e, position, kFileError));
-    }
+    RunReporting(position, position, kFileError, command);
 }
 
 void WorkForm::AddItemString(const QString& itemString) {
