@@ -51,11 +51,6 @@ const QString kIniTag = QStringLiteral("\u00B7Auto=Ini\u00B7");
 const QString kNameFilterTag = QStringLiteral("\u00B7Name=Filter\u00B7\u00B7Auto=Ini,Save\u00B7");
 constexpr int kMarkTwips = 300;
 
-Navigator& navigator(const QString& what) {
-    if (!App().navigator) RaiseFeatureUnavailable(what);
-    return *App().navigator;
-}
-
 SynchronizedServers& synchronizedServers() {
     if (!App().synchronizedServers) RaiseFeatureUnavailable(QStringLiteral("Execution on synchronized servers"));
     return *App().synchronizedServers;
@@ -515,7 +510,7 @@ void AllObjects::ShowQuery() {
         }
         // Formatted before it is handed over, not in the SQL window afterwards: the same text,
         // and asking twice finds it there instead of appending it again.
-        navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), PrettySQL(sql), false, true);
+        NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), PrettySQL(sql), false, true);
     });
 }
 
@@ -683,7 +678,7 @@ void AllObjects::EditComment() {
 void AllObjects::ReferencedBy() {
     guarded(QStringLiteral("Referenced by"), [this] {
         OraObjInfo info;
-        if (currentObject(info)) navigator(QStringLiteral("The references list")).referencedBy(info.Nom);
+        if (currentObject(info)) NavigatorFor(QStringLiteral("The references list")).referencedBy(info.Nom);
     });
 }
 
@@ -729,7 +724,7 @@ void AllObjects::CodeCreate() {
         OraObjInfo info;
         if (!currentObject(info)) return;
         const StoredText ddl = GetCreateDDL(info);
-        if (ddl.found) navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Code Create"), ddl.text, false, true);
+        if (ddl.found) NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Code Create"), ddl.text, false, true);
     });
 }
 
@@ -775,7 +770,7 @@ void AllObjects::CodeCreateForAll() {
             text += GetCreateDDL(item.info).text + kCrLf + QStringLiteral("--*--") + kCrLf;
         }
         LbCant->setText(QString::number(query_.rst ? query_.rst->recordCount() : 0) + QStringLiteral(" objects"));
-        navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Extract All"), text, false, true);
+        NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Extract All"), text, false, true);
     } catch (const std::exception& e) {
         ReportError(position, ErrorFromException(e, kSource, -1));
     }

@@ -31,11 +31,10 @@ namespace {
 using Row = WindowMenuRow<ColumnsForm>;
 using W = ColumnsForm;
 
-Navigator& navigator(const QString& what) { return NavigatorFor(what); }
 
 void toUtilities(const QString& text) {
     PromptSet(text);
-    navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("SQL-Utils.txt"), PromptText(), false, true);
+    NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("SQL-Utils.txt"), PromptText(), false, true);
 }
 
 void toClipboard(const QString& text, const QString& title) {
@@ -53,7 +52,7 @@ QString identifier(W& w) { return IdentifierAt(w.Texto->buffer()); }
 
 void viewTableData(W& w) {
     PromptSet(w.ViewDataText());
-    navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), PromptText(), true, true);
+    NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), PromptText(), true, true);
 }
 
 void attachToTask(W& w) {
@@ -69,7 +68,7 @@ void attachToTask(W& w) {
 void toNewSourceWindow(const QString& table, const QString& text) {
     const QString path = PathJoin(TaskFolder(), UniqueWindowFile(QStringLiteral("View-") + table, QStringLiteral("sql")));
     if (!WriteDocumentText(path, text)) return;
-    navigator(QStringLiteral("The source window")).openFileWindow(path);
+    NavigatorFor(QStringLiteral("The source window")).openFileWindow(path);
 }
 
 const Row kRows[] = {
@@ -77,14 +76,14 @@ const Row kRows[] = {
     {"ViewDataMnu", "View &Data", {}, [](W& w) { viewTableData(w); }},
     {"ViewJoinedMnu", "View Joined Data", {},
      [](W& w) {
-         navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), w.JoinedSelect(), false, true);
+         NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), w.JoinedSelect(), false, true);
      }},
     {"KeysMnu", "F&K && Constraints", Qt::CTRL | Qt::Key_K, [](W& w) { w.LoadKeys(); }},
     {"IndexesMnu", "&Indexes", Qt::CTRL | Qt::Key_I, [](W& w) { w.ShowIndexes(); }},
     {"TriggersMnu", "&Triggers", Qt::CTRL | Qt::Key_T,
-     [](W& w) { navigator(QStringLiteral("The references list")).referencedBy(w.TableNom->text(), QStringLiteral("Trigger")); }},
+     [](W& w) { NavigatorFor(QStringLiteral("The references list")).referencedBy(w.TableNom->text(), QStringLiteral("Trigger")); }},
     {"ReferencedMnu", "&Referenced by...", {},
-     [](W& w) { navigator(QStringLiteral("The references list")).referencedBy(w.TableNom->text()); }},
+     [](W& w) { NavigatorFor(QStringLiteral("The references list")).referencedBy(w.TableNom->text()); }},
     {"AttachMnu", "Adjuntar a la Tarea", {}, [](W& w) { attachToTask(w); }},
     {nullptr, nullptr, {}, nullptr},
     {"PrintMenu(0)", "PrintMenu", {}, [](W& w) { PrintMenuCommand(w, 0, {}); }},
@@ -117,11 +116,11 @@ const Row kRows[] = {
     {"ColViewDataMnu", "&View Data", {},
      [](W& w) {
          PromptSet(w.SelectText());
-         navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), PromptText(), true, true);
+         NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), PromptText(), true, true);
      }},
     {"ColViewJoinedMnu", "View Joined Data", {},
      [](W& w) {
-         navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), w.JoinedSelect(), false, true);
+         NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), w.JoinedSelect(), false, true);
      }},
     {"FieldsListMnu", "Fields List", {}, [](W& w) { toClipboard(w.FieldsList(), QStringLiteral("Fields List...")); }},
     {"JoinedViewMnu", "Create a Joined &View", {}, nullptr},
@@ -147,18 +146,18 @@ const Row kRows[] = {
      }},
 
     {"ItemMenu", "&Item", {}, nullptr, MenuOfBar},
-    {"ColumnOfMnu", "&Column of ?", {}, [](W& w) { navigator(QStringLiteral("The object lists")).columnOf(identifier(w)); }},
+    {"ColumnOfMnu", "&Column of ?", {}, [](W& w) { NavigatorFor(QStringLiteral("The object lists")).columnOf(identifier(w)); }},
     {"DescTableMnu", "&Desc Table", Qt::SHIFT | Qt::Key_F2, [](W& w) { DescByName(identifier(w)); }},
     {"ItemViewDataMnu", "View &Data", {},
      [](W& w) {
          if (w.List->view()->hasFocus()) return viewTableData(w);
          const auto [owner, name] = splitIdentifier(identifier(w));
-         if (!name.isEmpty()) navigator(QStringLiteral("The SQL window")).viewTableData(name, owner);
+         if (!name.isEmpty()) NavigatorFor(QStringLiteral("The SQL window")).viewTableData(name, owner);
      }},
     {"ItemReferencedMnu", "&Referenced by...", {},
      [](W& w) {
          const QString name = splitIdentifier(identifier(w)).second;
-         if (!name.isEmpty()) navigator(QStringLiteral("The references list")).referencedBy(name);
+         if (!name.isEmpty()) NavigatorFor(QStringLiteral("The references list")).referencedBy(name);
      }},
 };
 }  // namespace

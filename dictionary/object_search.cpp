@@ -15,11 +15,6 @@ constexpr int kIdentitiesRead = 40;
 
 QString Quoted(const QString& value) { return DoubleSingleQuotes(value); }
 
-Navigator& navigator(const QString& what) {
-    if (!App().navigator) RaiseFeatureUnavailable(what);
-    return *App().navigator;
-}
-
 QString AsText(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
 
 // The first row whose object type is SYNONYM: its object name.
@@ -163,16 +158,16 @@ bool OpenObject(const OraObjInfo& info, int mode) {
     if (mode == 0) mode = table ? 2 : 1;
     switch (mode) {
     case 1:
-        if (!table) return navigator(QStringLiteral("The source window")).showObjectCode(info.Tipo, info.owner, info.Nom, 0);
-        navigator(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
+        if (!table) return NavigatorFor(QStringLiteral("The source window")).showObjectCode(info.Tipo, info.owner, info.Nom, 0);
+        NavigatorFor(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
         return true;
     case 2:
         if (!table && !view) return false;
-        navigator(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
+        NavigatorFor(QStringLiteral("The table window")).describeTable(info.Nom, info.owner);
         return true;
     case 3:
         if (!table && !view) return false;
-        navigator(QStringLiteral("The SQL window")).viewTableData(info.Nom, info.owner);
+        NavigatorFor(QStringLiteral("The SQL window")).viewTableData(info.Nom, info.owner);
         return true;
     default:
         return false;

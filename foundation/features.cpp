@@ -10,6 +10,11 @@ void RaiseFeatureUnavailable(const QString& what) {
     throw RaisedError(kNotAvailable, QStringLiteral("MDI"), what + QStringLiteral(" is not available"));
 }
 
+Navigator& NavigatorFor(const QString& what) {
+    if (!App().navigator) RaiseFeatureUnavailable(what);
+    return *App().navigator;
+}
+
 void LogActivity(const QString& action, const QString& text, const QString& result, const QString& server,
                  const QString& fileName) {
     if (ActivitySink* sink = App().activity) sink->log(action, text, result, server, fileName);

@@ -186,6 +186,8 @@ public:
 
 // The error of a feature or window kind the run does not have: "<what> is not available".
 [[noreturn]] void RaiseFeatureUnavailable(const QString& what);
+// The bound navigator; raises "<what> is not available" when the run has none.
+Navigator& NavigatorFor(const QString& what);
 
 // One activity-log entry through the bound sink; nothing when none is bound.
 void LogActivity(const QString& action, const QString& text, const QString& result, const QString& server,

@@ -25,11 +25,6 @@ namespace {
 const QString kWhat = QStringLiteral("The object list");
 const QString kSection = QStringLiteral("ObjList");
 
-Navigator& navigator(const QString& what) {
-    if (!App().navigator) RaiseFeatureUnavailable(what);
-    return *App().navigator;
-}
-
 // The grid column of a field, case ignored; -1 when none.
 int ColumnNamed(const ResultGrid& grid, const char* name) {
     for (int c = 0; c < grid.columnCount(); ++c)
@@ -126,7 +121,7 @@ void ObjListForm::showList() { ShowChild(*this); }
 void ObjListForm::closeList() { UnloadByProgram(); }
 
 void ObjListForm::showQuery() {
-    navigator(QStringLiteral("The SQL window"))
+    NavigatorFor(QStringLiteral("The SQL window"))
         .showInSqlWindow(QStringLiteral("Queries-1.txt"), TolmaQ.CurrentQuery(), false, true);
 }
 
@@ -146,7 +141,7 @@ void ObjListForm::extractAllCode() {
         if (!script.isEmpty()) script += kCrLf + kStatementSeparator + kCrLf;
         script += ddl.text;
     }
-    navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("SQL-Utils.txt"), script, false, true);
+    NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("SQL-Utils.txt"), script, false, true);
 }
 
 void ObjListForm::SaveState(const QString& section) {

@@ -38,11 +38,6 @@ void BringUp(CommandWindow& window) {
 
 void RaiseWindowUnavailable(const QString& what) { RaiseFeatureUnavailable(what); }
 
-Navigator& NavigatorFor(const QString& what) {
-    if (!App().navigator) RaiseWindowUnavailable(what);
-    return *App().navigator;
-}
-
 Desktop& DesktopFor(const QString& what) {
     if (!App().desktop) RaiseWindowUnavailable(what);
     return *App().desktop;

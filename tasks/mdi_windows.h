@@ -48,6 +48,6 @@ QString UniqueWindowFile(const QString& base, const QString& extension);
 
 // The error raised when a window kind or feature is not part of the run.
 [[noreturn]] void RaiseWindowUnavailable(const QString& what);
-// The context's navigator and desktop; raise "<what> is not available" when none is bound.
-Navigator& NavigatorFor(const QString& what);
+// The context's desktop; raises "<what> is not available" when none is bound (NavigatorFor,
+// for the navigator, is in foundation/features.h).
 Desktop& DesktopFor(const QString& what);
