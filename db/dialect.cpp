@@ -99,13 +99,13 @@ public:
         case Capability::Compile: return engine() == ServerEngine::Sqlite;
         // Today's sessions window reads what the SQLite data server answers for it.
         case Capability::Sessions: return engine() == ServerEngine::Sqlite;
+        case Capability::ExplainPlan: return true;
         case Capability::CreateOrReplace: return engine() != ServerEngine::Sqlite;
         case Capability::Comments: return engine() == ServerEngine::Postgres;
         case Capability::PlSql:
         case Capability::Recompile:
         case Capability::Synonyms:
-        case Capability::KillSession:
-        case Capability::ExplainPlan: break;
+        case Capability::KillSession: break;
         }
         return false;
     }
