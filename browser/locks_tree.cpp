@@ -1,7 +1,9 @@
 #include "browser/locks_tree.h"
 #include "db/sql_one.h"
 #include "foundation/error.h"
+#include "db/field_types.h"
 #include "grid/result_grid_model.h"
+#include <algorithm>
 #include <map>
 
 QString SessionsTreeQuery() {
@@ -17,6 +19,38 @@ QString SessionsTreeQuery() {
     SqlStart(QString());
     for (const char* line : lines) SqlAppend(QString::fromLatin1(line));
     return SqlOne().statement;
+}
+
+RecordsetRef CatalogSessionRows(const std::vector<db::CatalogSession>& sessions, const std::vector<db::CatalogLock>& locks) {
+    auto rows = std::make_shared<db::Recordset>();
+    rows->appendField(QStringLiteral("logon_time"), db::Type::DBTimeStamp);
+    for (const char* name : {"inst_id", "SID", "serial#", "username", "status", "blocking_instance", "bloqueando_a_sid",
+                             "lockwait", "sql", "osuser", "machine", "program"})
+        rows->appendField(QString::fromLatin1(name), db::Type::VarChar, 4000);
+    const auto textOrNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
+    for (const db::CatalogSession& session : sessions) {
+        const auto waiting = std::find_if(locks.begin(), locks.end(), [&](const db::CatalogLock& lock) {
+            return lock.sessionId == session.id && !lock.granted && !lock.blockedBy.isEmpty();
+        });
+        rows->addNew();
+        rows->setValue(QStringLiteral("logon_time"), session.since.isValid() ? QVariant(session.since) : QVariant());
+        rows->setValue(QStringLiteral("SID"), session.id);
+        rows->setValue(QStringLiteral("username"), textOrNull(session.user));
+        rows->setValue(QStringLiteral("status"), textOrNull(session.status));
+        if (waiting != locks.end()) {
+            rows->setValue(QStringLiteral("bloqueando_a_sid"), waiting->blockedBy);
+            const QString object = waiting->objectOwner.isEmpty() ? waiting->objectName
+                                                                  : waiting->objectOwner + QLatin1Char('.') + waiting->objectName;
+            rows->setValue(QStringLiteral("lockwait"), textOrNull(object));
+        }
+        rows->setValue(QStringLiteral("sql"), textOrNull(session.statement));
+        rows->setValue(QStringLiteral("machine"), textOrNull(session.machine));
+        rows->setValue(QStringLiteral("program"), textOrNull(session.program));
+        rows->update();
+    }
+    rows->acceptChanges();
+    rows->moveFirst();
+    return rows;
 }
 
 std::vector<SessionRow> SessionRowsOf(const db::Recordset& rows) {

@@ -2,6 +2,8 @@
 // The sessions tree of the sessions-and-locks window, as logic: from the rows of the sessions
 // query to nodes grouped by state, where the session that blocks another hangs under the
 // session it blocks.
+#include "db/catalog.h"
+#include "db/query.h"
 #include "db/recordset.h"
 #include <QString>
 #include <QStringList>
@@ -12,6 +14,11 @@ inline const QString kLocksInactiveKey = QStringLiteral("Inactive");
 
 // The statement the window runs (CR LF line breaks, as the query helpers build it).
 QString SessionsTreeQuery();
+
+// The sessions of an engine's own catalogue in the columns of the sessions query: a session
+// waiting for a lock names its holder in bloqueando_a_sid and the object in lockwait; columns
+// the engine has nothing for stay empty.
+RecordsetRef CatalogSessionRows(const std::vector<db::CatalogSession>& sessions, const std::vector<db::CatalogLock>& locks);
 
 // One row of the sessions query, as the grid shows its values.
 struct SessionRow {

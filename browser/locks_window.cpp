@@ -1,5 +1,6 @@
 #include "browser/locks_window.h"
 #include "browser/locks_tree.h"
+#include "db/catalog.h"
 #include "db/current_connection.h"
 #include "db/recordset.h"
 #include "foundation/app_context.h"
@@ -140,7 +141,13 @@ void LocksFrm::LoadData() {
     }
     BusyOn();
     try {
-        TolmaQ.Init(SessionsTreeQuery()).LoadData();
+        const db::Catalog* catalog = CurrentDialect().catalog();
+        db::Connection* connection = CurrentConnection().connection.get();
+        // A remote data server answers the sessions query itself.
+        if (catalog && connection)
+            TolmaQ.bind(CatalogSessionRows(catalog->sessions(*connection), catalog->locks(*connection)));
+        else
+            TolmaQ.Init(SessionsTreeQuery()).LoadData();
     } catch (const std::exception& e) {
         // The grid and the tree keep the last result.
         BusyOff();
@@ -213,7 +220,7 @@ void RegisterLocksWindowKind() {
 }
 
 void OpenLocksWindow() {
-    // Oracle's session views: no empty window on the other engines.
+    // No empty window on an engine without sessions to show.
     if (const QString refusal = CurrentDialect().refusal(db::Capability::Sessions, kLocksCaption); !refusal.isEmpty()) {
         CurrentDialogs().message(kLocksCaption, refusal, MsgIcon::Information);
         return;

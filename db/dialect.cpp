@@ -97,15 +97,16 @@ public:
         case Capability::Dictionary: return true;
         // Statements compile as they run; the stored text is the engine's.
         case Capability::Compile: return engine() == ServerEngine::Sqlite;
-        // Today's sessions window reads what the SQLite data server answers for it.
-        case Capability::Sessions: return engine() == ServerEngine::Sqlite;
+        // SQLite: what a data server answers for it; a file of its own has none (its catalogue says so).
+        case Capability::Sessions: return true;
+        case Capability::ExplainPlan: return true;
+        // A file has no sessions to end.
+        case Capability::KillSession: return engine() != ServerEngine::Sqlite;
         case Capability::CreateOrReplace: return engine() != ServerEngine::Sqlite;
         case Capability::Comments: return engine() == ServerEngine::Postgres;
         case Capability::PlSql:
         case Capability::Recompile:
-        case Capability::Synonyms:
-        case Capability::KillSession:
-        case Capability::ExplainPlan: break;
+        case Capability::Synonyms: break;
         }
         return false;
     }

@@ -262,6 +262,7 @@ private:
     // Opens the object a row of the grid names; false when it names none.
     bool openObjectOfRecord(const ResultGrid& grid, qint64 record);
     void killSession();
+    void killCatalogSession(const db::Dialect& dialect);
     void toAux();
     void auxTabSelected(int index);
     bool requireRows();

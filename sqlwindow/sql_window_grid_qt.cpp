@@ -1,6 +1,7 @@
 // The SQL window's grids: what they insert into the editor, long-cell editing, the commands
 // that read the current row, and the auxiliary slots.
 #include "db/app_container.h"
+#include "db/catalog.h"
 #include "db/current_connection.h"
 #include "grid/result_grid_widget.h"
 #include "db/rst_file.h"
@@ -204,7 +205,12 @@ void DataForm::openObject() {
 void DataForm::killSession() {
     if (!requireRows()) return;
     try {
-        CurrentDialect().require(db::Capability::KillSession, QStringLiteral("Kill Session"));
+        const db::Dialect& dialect = CurrentDialect();
+        dialect.require(db::Capability::KillSession, QStringLiteral("Kill Session"));
+        if (!dialect.oracleDictionary()) {
+            killCatalogSession(dialect);
+            return;
+        }
         const auto request = KillSessionFor(currentValue(*List, QStringLiteral("SID")), currentValue(*List, QStringLiteral("SERIAL#")),
                                             currentValue(*List, QStringLiteral("USERNAME")),
                                             currentValue(*List, QStringLiteral("MACHINE")));
@@ -221,6 +227,27 @@ void DataForm::killSession() {
     } catch (const std::exception& e) {
         errorBox(e);
     }
+}
+
+void DataForm::killCatalogSession(const db::Dialect& dialect) {
+    // The engines' own session lists call the id pid or id.
+    QString id = currentValue(*List, QStringLiteral("SID"));
+    for (const char* other : {"PID", "ID"})
+        if (id.isEmpty()) id = currentValue(*List, QString::fromLatin1(other));
+    const auto request = KillCatalogSessionFor(id, currentValue(*List, QStringLiteral("USERNAME")),
+                                               currentValue(*List, QStringLiteral("MACHINE")));
+    if (!request) return;
+    if (!request->refusal.isEmpty()) {
+        CurrentDialogs().message(kKillSessionTitle, request->refusal, MsgIcon::Warning);
+        return;
+    }
+    if (CurrentDialogs().message(kKillSessionTitle, request->question, MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) !=
+        MsgAnswer::Yes)
+        return;
+    const db::Catalog* catalog = dialect.catalog();
+    db::Connection* connection = CurrentConnection().connection.get();
+    if (!catalog || !connection) dialect.notAvailable(QStringLiteral("Kill Session"));
+    catalog->killSession(*connection, request->statement);
 }
 
 void DataForm::toAux() {

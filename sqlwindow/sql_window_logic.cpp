@@ -280,6 +280,21 @@ std::optional<KillSessionRequest> KillSessionFor(const QString& sid, const QStri
     return request;
 }
 
+std::optional<KillSessionRequest> KillCatalogSessionFor(const QString& id, const QString& user, QString machine) {
+    if (id.isEmpty()) return std::nullopt;
+    KillSessionRequest request;
+    request.statement = id.trimmed();
+    if (!IsWholeNumber(request.statement)) {
+        request.refusal = QStringLiteral("The session id must be a whole number.") + kCrLf + QStringLiteral("SID: ") + id;
+        request.statement.clear();
+        return request;
+    }
+    machine.remove(QChar(0));
+    request.question = QStringLiteral("Kill the session of ") + user + QStringLiteral(" at ") + machine + kCrLf +
+                       QStringLiteral("Session ") + request.statement + QLatin1Char('?');
+    return request;
+}
+
 GridObjectRef ObjectOfRow(const QStringList& columnNames, const QStringList& values) {
     GridObjectRef ref;
     bool owner = false, name = false, type = false;

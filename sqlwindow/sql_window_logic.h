@@ -103,6 +103,9 @@ struct KillSessionRequest {
 std::optional<KillSessionRequest> KillSessionFor(const QString& sid, const QString& serial, const QString& user,
                                                  QString machine);
 inline const QString kKillSessionTitle = QStringLiteral("Kill session");
+// "Kill Session" on an engine whose catalogue ends sessions: the same question and refusal,
+// with the session id the catalogue takes in statement; nothing when it is empty.
+std::optional<KillSessionRequest> KillCatalogSessionFor(const QString& id, const QString& user, QString machine);
 
 // "Open Object": the first columns whose names end with OWNER, NAME and TYPE.
 struct GridObjectRef {

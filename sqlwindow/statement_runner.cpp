@@ -1,5 +1,6 @@
 // Running statements and reporting their outcome: one statement, scripts, Execute and move,
 // the explain plan and the script text commands.
+#include "db/catalog.h"
 #include "db/current_connection.h"
 #include "db/remote_call.h"
 #include "foundation/features.h"
@@ -481,12 +482,41 @@ void StatementRunner::ExecuteAndMove() {
     }
 }
 
+QStringList StatementRunner::catalogPlan(const db::Dialect& dialect, const QString& statement) {
+    const QString what = QStringLiteral("Explain Plan");
+    dialect.require(db::Capability::ExplainPlan, what);
+    const db::Catalog* catalog = dialect.catalog();
+    db::Connection* connection = CurrentConnection().connection.get();
+    // A remote data server has no connection here to ask for the plan.
+    if (!catalog || !connection) dialect.notAvailable(what);
+    return catalog->planLines(*connection, statement);
+}
+
+void StatementRunner::writePlan(const PreparedStatement& statement, const QStringList& lines) {
+    QString plan = kCrLf + QStringLiteral("--------------------") + kCrLf + QStringLiteral("--/ Explain Plan /--") +
+                   kCrLf + QStringLiteral("--------------------");
+    // Every line stays a comment, also the pieces of a plan line that holds line breaks.
+    for (const QString& line : lines)
+        for (const QString& piece : QString(line).replace(kCrLf, QStringLiteral("\n")).split(QLatin1Char('\n')))
+            plan += kCrLf + QStringLiteral("-- ") + piece;
+    EditorBuffer& editor = host_.editor();
+    const int selStart = editor.selStart();
+    const int selLength = editor.selLength();
+    editor.replaceRange(statement.range.start + statement.range.length, 0, plan);
+    editor.setSelection(selStart, selLength);
+}
+
 void StatementRunner::ExplainPlan() {
     try {
         host_.autoSaveState();
         const Preparation preparation = Prepare();
         if (!preparation.statement) return;
         const PreparedStatement& statement = *preparation.statement;
+        const db::Dialect& dialect = CurrentDialect();
+        if (!dialect.oracleDictionary()) {
+            writePlan(statement, catalogPlan(dialect, statement.text));
+            return;
+        }
         const double secondsSinceMidnight = double(QTime(0, 0).msecsTo(QTime::currentTime())) / 1000.0;
         // The user of the Connect window names the plan; without one (the command-line
         // companion) the connection's user does.
@@ -501,8 +531,7 @@ void StatementRunner::ExplainPlan() {
         SqlAppend(QStringLiteral(" from plan_table"));
         SqlAppend(QStringLiteral(" start with id=0 and statement_id='") + id + QLatin1Char('\''));
         SqlAppend(QStringLiteral(" connect by prior id=parent_id and statement_id='") + id + QLatin1Char('\''));
-        QString plan = kCrLf + QStringLiteral("--------------------") + kCrLf + QStringLiteral("--/ Explain Plan /--") +
-                       kCrLf + QStringLiteral("--------------------");
+        QStringList lines;
         if (CurrentConnection().remote) {
             SqlOne().rst = RemoteBatch(explain + kCrLf + QStringLiteral("DO AFTER:") + kCrLf + SqlOne().statement);
         } else {
@@ -510,13 +539,9 @@ void StatementRunner::ExplainPlan() {
             if (!SqlOpen()) return;
         }
         for (const RecordsetRef rst = SqlOne().rst; rst && !rst->eof(); rst->moveNext())
-            plan += kCrLf + QStringLiteral("-- ") + SqlValue(0);
+            lines << SqlValue(0);
         SqlClose();
-        EditorBuffer& editor = host_.editor();
-        const int selStart = editor.selStart();
-        const int selLength = editor.selLength();
-        editor.replaceRange(statement.range.start + statement.range.length, 0, plan);
-        editor.setSelection(selStart, selLength);
+        writePlan(statement, lines);
     } catch (const std::exception& error) {
         SqlClose();
         ReportError(QStringLiteral("Explain Plan"), ErrorFromException(error, QStringLiteral("Kelvora"), -1));

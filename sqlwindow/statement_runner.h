@@ -3,6 +3,7 @@
 // sent, whole texts as scripts with a "--Run #" line per statement, the explain plan and the
 // script text commands. It works on a StatementHost, so the window stays thin and the
 // command-line companion runs the same code.
+#include "db/dialect.h"
 #include "sqlwindow/statement.h"
 #include "sqlwindow/statement_host.h"
 #include <QElapsedTimer>
@@ -79,6 +80,10 @@ public:
     int runCounter() const { return runCounter_; }
 
 private:
+    // The plan's lines from the engine's own catalogue; raises where the engine has none.
+    static QStringList catalogPlan(const db::Dialect& dialect, const QString& statement);
+    // The plan as "-- " lines below the statement, the selection kept.
+    void writePlan(const PreparedStatement& statement, const QStringList& lines);
     // A statement's execution as the report needs it.
     struct Fetch {
         QElapsedTimer timer;  // from the start of the run

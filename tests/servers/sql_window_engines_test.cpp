@@ -2,6 +2,7 @@
 // a server text that is a full connection string, as a user types it in the Connect window.
 #include "browser/all_objects_window.h"
 #include "browser/browser_feature_qt.h"
+#include "browser/locks_tree.h"
 #include "browser/locks_window.h"
 #include "browser/table_window.h"
 #include "connect/connection_open.h"
@@ -13,6 +14,7 @@
 #include "dictionary/source.h"
 #include "dictionary/table_columns.h"
 #include "foundation/error.h"
+#include "foundation/window_commands.h"
 #include "sourcewindow/source_feature_qt.h"
 #include "sourcewindow/source_window.h"
 #include "sqlwindow/sql_window_logic.h"
@@ -26,7 +28,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <chrono>
 #include <functional>
+#include <future>
 
 using engines::Engine;
 
@@ -161,17 +168,112 @@ TEST_P(SqlWindowOnServerTest, OracleOnlyCommandsSayTheyAreNotAvailable) {
 
     EXPECT_EQ(ViewTableDataText(QStringLiteral("clientes"), QString(), CurrentDialect()),
               QStringLiteral("Select * from\r\nclientes\r\nLIMIT 50"));
+}
 
+// Explain Plan writes the engine's plan below the statement; a row lock held by one session and
+// waited on by another shows in the sessions window with the holder under the waiter, and Kill
+// Session on the holder lets the waiter go on.
+TEST_P(SqlWindowOnServerTest, ExplainPlanSessionsLocksAndKillSessionAnswerFromTheCatalogue) {
+    const bool postgres = GetParam() == Engine::Postgres;
+    // MariaDB shows its lock tables to a login with PROCESS, from its next login on; the
+    // private server's root gives it over loopback without a password.
+    std::unique_ptr<db::Connection> root;
+    const auto grantProcess = [&](bool grant) {
+        for (const char* host : {"127.0.0.1", "localhost"})
+            EXPECT_TRUE(root->execute(QString::fromLatin1(grant ? "grant process on *.* to '%1'@'%2'" : "revoke process on *.* from '%1'@'%2'")
+                                          .arg(server_->user(), QLatin1String(host))))
+                << root->errorText().toStdString();
+    };
+    if (!postgres) {
+        root = db::CreateOdbcConnection();
+        ASSERT_TRUE(root->open(server_->connectionString(), QStringLiteral("root"), QString())) << root->errorText().toStdString();
+        grantProcess(true);
+    }
+    const std::shared_ptr<void> revoke(nullptr, [&](void*) {
+        if (root) grantProcess(false);
+    });
+    connectServer();
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
-    window.SetTexto(QStringLiteral("select 12 as SID, 345 as \"SERIAL#\", 'ana' as USERNAME, 'pc' as MACHINE"));
+    window.SetTexto(QStringLiteral("select nombre from clientes where id = 2\r\n--*--\r\nselect 1"));
+    window.editor().setSelection(0, 0);
+    dialogs.shown.clear();
+    window.ExplainPlan();
+    EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(lastShown());
+    const QString explained = window.editor().text();
+    const QString head = QStringLiteral("select nombre from clientes where id = 2\r\n--------------------\r\n--/ Explain Plan /--"
+                                        "\r\n--------------------\r\n-- ");
+    ASSERT_TRUE(explained.startsWith(head)) << qPrintable(explained);
+    ASSERT_TRUE(explained.endsWith(QStringLiteral("\r\n--*--\r\nselect 1"))) << qPrintable(explained);
+    const QString plan = explained.mid(head.size() - 3).chopped(int(QStringLiteral("\r\n--*--\r\nselect 1").size()));
+    for (const QString& line : plan.split(QStringLiteral("\r\n"))) EXPECT_TRUE(line.startsWith(QStringLiteral("-- "))) << qPrintable(line);
+    EXPECT_TRUE(plan.contains(QStringLiteral("clientes"))) << qPrintable(plan);
+    EXPECT_TRUE(plan.contains(postgres ? QStringLiteral("Scan") : QStringLiteral("SIMPLE"))) << qPrintable(plan);
+
+    const QString idQuery = postgres ? QStringLiteral("select pg_backend_pid()") : QStringLiteral("select connection_id()");
+    const auto sessionId = [&](db::Connection& c) {
+        std::unique_ptr<db::Recordset> rs = c.openRecordset(idQuery);
+        return rs && rs->recordCount() > 0 ? rs->valueAt(0, 0).toString() : QString();
+    };
+    const QString ownId = sessionId(*CurrentConnection().connection);
+    auto holder = db::CreateOdbcConnection();
+    auto waiter = db::CreateOdbcConnection();
+    ASSERT_TRUE(holder->open(server_->connectionString(), server_->user(), server_->password()));
+    ASSERT_TRUE(waiter->open(server_->connectionString(), server_->user(), server_->password()));
+    const QString holderId = sessionId(*holder);
+    const QString waiterId = sessionId(*waiter);
+    ASSERT_FALSE(holderId.isEmpty());
+    ASSERT_TRUE(holder->beginTransaction());
+    ASSERT_TRUE(holder->execute(QStringLiteral("update clientes set saldo = 1 where id = 1"))) << holder->errorText().toStdString();
+    std::future<bool> waited = std::async(std::launch::async, [&] {
+        return waiter->execute(QStringLiteral("update clientes set saldo = 2 where id = 1"));
+    });
+
+    OpenLocksWindow();
+    LocksFrm* locks = nullptr;
+    for (CommandWindow* loaded : LoadedCommandWindows())
+        if (auto* form = qobject_cast<LocksFrm*>(loaded->commandObject())) locks = form;
+    EXPECT_NE(locks, nullptr) << qPrintable(lastShown());
+    // The waiter's node, with the holder hung under it, once the server shows the wait.
+    const auto holderUnderWaiter = [&]() -> bool {
+        for (QTreeWidgetItemIterator it(locks->Tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == SessionKey(QString(), holderId))
+                return (*it)->parent() && (*it)->parent()->data(0, Qt::UserRole).toString() == SessionKey(QString(), waiterId);
+        return false;
+    };
+    QStringList listed;
+    for (int attempt = 0; locks && attempt < 50; ++attempt) {
+        dialogs.shown.clear();
+        locks->LoadData();
+        if (holderUnderWaiter()) break;
+        QThread::msleep(100);
+    }
+    if (locks) {
+        EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(lastShown());
+        EXPECT_TRUE(holderUnderWaiter());
+        for (int r = 0; r < locks->List->rowCount(); ++r) listed << locks->List->cellText(r, locks->List->columnIndex(QStringLiteral("SID")));
+        EXPECT_TRUE(listed.contains(ownId)) << qPrintable(listed.join(u','));
+        const int waiterRow = int(listed.indexOf(waiterId));
+        EXPECT_GE(waiterRow, 0);
+        if (waiterRow >= 0) {
+            EXPECT_EQ(locks->List->cellText(waiterRow, locks->List->columnIndex(QStringLiteral("bloqueando_a_sid"))), holderId);
+            EXPECT_EQ(locks->List->cellText(waiterRow, locks->List->columnIndex(QStringLiteral("username"))), server_->user());
+        }
+    }
+
+    window.SetTexto(QStringLiteral("select ") + holderId + QStringLiteral(" as SID, 'ana' as USERNAME, 'pc' as MACHINE"));
     window.ExecuteActual();
     WaitForFetches();
-    ASSERT_EQ(window.Grid()->rowCount(), 1);
+    EXPECT_EQ(window.Grid()->rowCount(), 1);
     dialogs.shown.clear();
     dialogs.answers = {MsgAnswer::Yes};
     window.Entry(QStringLiteral("KillSessionMnu"))->trigger();
-    ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("Kill Session is not available on %1.").arg(engineName()));
+    ASSERT_EQ(dialogs.shown.size(), 1u) << qPrintable(lastShown());
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Kill the session of ana at pc\r\nSession ") + holderId + QLatin1Char('?'));
+    const bool ended = waited.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the waiter goes on once the holder is gone";
+    if (!ended) holder->rollback();
+    EXPECT_TRUE(waited.get()) << waiter->errorText().toStdString();
+    EXPECT_EQ(committed(QStringLiteral("select saldo from clientes where id = 1")).value(0).toDouble(), 2.0);
 }
 
 // The look-ups answer from the engine's own catalogue; what only Oracle has says so before it
@@ -234,11 +336,6 @@ TEST_P(SqlWindowOnServerTest, DictionaryPathsAnswerFromTheCatalogueOrSayTheyAreN
         {"Explain Constraint", "Explain Constraint is not available", [] { return ExplainConstraint(QStringLiteral("pk_clientes")); }},
         {"Move & Rebuild Indexes", "Move & Rebuild Indexes is not available",
          [&] { return raised([&] { table->Columns().MoveAndRebuildScript(); }); }},
-        {"Sessions and Locks", "Sessions and Locks is not available",
-         [&] {
-             OpenLocksWindow();
-             return lastShown();
-         }},
         {"Compile", "Compile is not available",
          [&] {
              TextForm& window = NewSourceWindow();

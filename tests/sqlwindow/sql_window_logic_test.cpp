@@ -275,6 +275,22 @@ TEST(SqlWindowLogicTest, KillSessionRefusesSidAndSerialThatAreNotWholeNumbers) {
     }
 }
 
+// Engines that end a session by its id alone: the same question, only whole numbers asked about.
+TEST(SqlWindowLogicTest, KillCatalogSessionAsksAboutAWholeNumberOnly) {
+    EXPECT_FALSE(KillCatalogSessionFor(QString(), QStringLiteral("ana"), QStringLiteral("pc")));
+    const auto asked = KillCatalogSessionFor(QStringLiteral(" 4711 "), QStringLiteral("ana"), QStringLiteral("pc-01") + QChar(0));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->statement, QStringLiteral("4711"));
+    EXPECT_EQ(asked->question, QStringLiteral("Kill the session of ana at pc-01\r\nSession 4711?"));
+    for (const char* id : {"4711); select pg_sleep(9", "-1", "12.5", "x"}) {
+        SCOPED_TRACE(id);
+        const auto refused = KillCatalogSessionFor(QString::fromUtf8(id), QStringLiteral("ana"), QStringLiteral("pc"));
+        ASSERT_TRUE(refused);
+        EXPECT_TRUE(refused->statement.isEmpty());
+        EXPECT_EQ(refused->refusal, QStringLiteral("The session id must be a whole number.\r\nSID: ") + QString::fromUtf8(id));
+    }
+}
+
 TEST(SqlWindowLogicTest, OpenObjectTakesTheFirstOwnerNameAndTypeColumns) {
     const GridObjectRef ref = ObjectOfRow(
         {QStringLiteral("OWNER"), QStringLiteral("OBJECT_NAME"), QStringLiteral("SUBOBJECT_NAME"), QStringLiteral("OBJECT_TYPE")},

@@ -855,6 +855,39 @@ TEST_F(ScriptTest, ExecuteAndMoveGoesToTheNextStatement) {
     EXPECT_EQ(host.buffer.selStart(), 0);
 }
 
+TEST_F(ScriptTest, ExplainPlanWritesTheEnginesPlanBelowTheStatement) {
+    ASSERT_TRUE(CurrentConnection().connection->execute(QStringLiteral("create table t(a integer primary key, b text)")));
+    ASSERT_TRUE(CurrentConnection().connection->execute(QStringLiteral("create index tb on t(b)")));
+    struct Case {
+        const char* text;
+        const char* expected;  // the whole text afterwards; empty: no plan, an error shown
+    } cases[] = {
+        {"select * from t where b = 'x'|\n--*--\nselect 2\n",
+         "select * from t where b = 'x'\n--------------------\n--/ Explain Plan /--\n--------------------\n"
+         "-- SEARCH t USING COVERING INDEX tb (b=?)\n--*--\nselect 2\n"},
+        // Nested steps are indented under the step they belong to.
+        {"select * from t where a in (select a from t where b > 'm')|",
+         "select * from t where a in (select a from t where b > 'm')\n--------------------\n--/ Explain Plan /--\n"
+         "--------------------\n-- SEARCH t USING INTEGER PRIMARY KEY (rowid=?)\n-- LIST SUBQUERY 1\n"
+         "--   SEARCH t USING COVERING INDEX tb (b>?)\n--*--"},
+        {"select * from nosuch|", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        dialogs.shown.clear();
+        host.load(Mark(c.text));
+        runner.ExplainPlan();
+        if (*c.expected) {
+            EXPECT_EQ(host.buffer.text(), Crlf(c.expected));
+            EXPECT_TRUE(dialogs.shown.empty());
+        } else {
+            EXPECT_FALSE(host.buffer.text().contains(QStringLiteral("Explain Plan /"))) << host.buffer.text().toStdString();
+            ASSERT_FALSE(dialogs.shown.empty());
+            EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("no such table: nosuch"))) << dialogs.last().text.toStdString();
+        }
+    }
+}
+
 TEST_F(ScriptTest, LocalModeRunsOnTheActivityDatabaseAndLogsNothing) {
     // The local database is this file; the server connection is a scripted one that must stay unused.
     std::unique_ptr<db::Connection> local = std::move(CurrentConnection().connection);
