@@ -14,6 +14,8 @@
 #include "dictionary/table_columns.h"
 #include "foundation/error.h"
 #include "sourcewindow/source_feature_qt.h"
+#include "editor/editor_buffer.h"
+#include "editor/sql_editor_widget.h"
 #include "sourcewindow/source_window.h"
 #include "sqlwindow/sql_window_logic.h"
 #include "tasks/mdi_window.h"
@@ -44,7 +46,7 @@ protected:
         REQUIRE_SERVER(GetParam(), server_);
         auto maker = db::CreateOdbcConnection();
         ASSERT_TRUE(maker->open(server_->connectionString(), server_->user(), server_->password())) << maker->errorText().toStdString();
-        for (const char* sql : {"drop table if exists clientes",
+        for (const char* sql : {"drop view if exists v_clientes", "drop table if exists clientes",
                                 "create table clientes(id integer primary key, nombre varchar(40) not null, saldo numeric(10,2))",
                                 "insert into clientes values (1, 'Distribuidora Norte', 10.5), (2, 'Almacén Don Pedro', null),"
                                 " (3, 'Ñandú SA', 300)"})
@@ -239,13 +241,6 @@ TEST_P(SqlWindowOnServerTest, DictionaryPathsAnswerFromTheCatalogueOrSayTheyAreN
              OpenLocksWindow();
              return lastShown();
          }},
-        {"Compile", "Compile is not available",
-         [&] {
-             TextForm& window = NewSourceWindow();
-             window.SetTexto(QStringLiteral("procedure p_clientes is\r\nbegin\r\n  null;\r\nend;"));
-             EXPECT_FALSE(window.Compile(true));
-             return lastShown();
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -261,6 +256,61 @@ TEST_P(SqlWindowOnServerTest, DictionaryPathsAnswerFromTheCatalogueOrSayTheyAreN
     if (GetParam() == Engine::Postgres) {
         EXPECT_FALSE(serverLogSince(logFrom).contains(QStringLiteral("ERROR:"))) << qPrintable(serverLogSince(logFrom));
     }
+}
+
+// Stored code opened from the server, broken and mended in the source window: the error is
+// listed at its line and leads to the word, the old routine answers until a compile succeeds.
+TEST_P(SqlWindowOnServerTest, TheSourceWindowCompilesStoredCodeAndListsErrorsAtTheirLine) {
+    const bool pg = GetParam() == Engine::Postgres;
+    const QString type = pg ? QStringLiteral("FUNCTION") : QStringLiteral("PROCEDURE");
+    const QString name = QStringLiteral("doble");
+    const QString good = pg ? QStringLiteral("return p * 2;") : QStringLiteral("select p * 2 as r;");
+    const QString broken = pg ? QStringLiteral("retrun p * 3;") : QStringLiteral("selct p * 3 as r;");
+    const QString mended = pg ? QStringLiteral("return p * 3;") : QStringLiteral("select p * 3 as r;");
+    {
+        auto maker = db::CreateOdbcConnection();
+        ASSERT_TRUE(maker->open(server_->connectionString(), server_->user(), server_->password()));
+        maker->execute(QStringLiteral("drop ") + type + QStringLiteral(" if exists doble"));
+        const QString create = pg ? QStringLiteral("create function doble(p integer) returns integer language plpgsql as $$\nbegin\n  ") +
+                                        good + QStringLiteral("\nend;\n$$")
+                                  : QStringLiteral("create procedure doble(p int)\nbegin\n  ") + good + QStringLiteral("\nend");
+        ASSERT_TRUE(maker->execute(create)) << maker->errorText().toStdString();
+    }
+    // What the stored routine answers for 2.
+    const QString answer = pg ? QStringLiteral("select doble(2)")
+                              : QStringLiteral("select case when routine_definition like '%p * 3%' then 6 else 4 end"
+                                               " from information_schema.routines where routine_name = 'doble'");
+    connectServer();
+    // Asked on the window's connection: on PostgreSQL the compile joins its open transaction.
+    const auto answered = [](const QString& sql) {
+        std::unique_ptr<db::Recordset> rs = CurrentConnection().connection->openRecordset(sql);
+        return rs && !rs->eof() ? rs->value(0).toString() : QString();
+    };
+    OraObjInfo info;
+    info.Tipo = type;
+    info.Nom = name;
+    ASSERT_TRUE(ShowObjectCode(info)) << qPrintable(lastShown());
+    auto* window = qobject_cast<TextForm*>(TargetWindow()->commandObject());
+    ASSERT_NE(window, nullptr);
+    const QString text = window->Text();
+    ASSERT_TRUE(text.contains(good)) << qPrintable(text);
+
+    window->SetTexto(QString(text).replace(good, broken));
+    EXPECT_FALSE(window->Compile(true));
+    const QStringList entries = window->ErrorEntries();
+    ASSERT_FALSE(entries.isEmpty());
+    const int line = int(window->Text().left(window->Text().indexOf(broken)).count(QLatin1Char('\n'))) + 1;
+    EXPECT_TRUE(entries[0].startsWith(QString::number(line) + QLatin1Char(','))) << qPrintable(entries.join(u'|'));
+    // The cursor goes where the server says, on the broken line.
+    const EditorBuffer& buffer = window->Editor()->buffer();
+    EXPECT_EQ(buffer.lineFromOffset(buffer.selStart()) + 1, line) << qPrintable(entries.join(u'|'));
+    EXPECT_FALSE(buffer.selectedText().isEmpty());
+    EXPECT_EQ(answered(answer), QStringLiteral("4")) << "the old routine stays";
+
+    window->SetTexto(QString(text).replace(good, mended));
+    EXPECT_TRUE(window->Compile(true)) << qPrintable(window->ErrorEntries().join(u'|'));
+    EXPECT_EQ(window->ErrorEntries().value(1), QStringLiteral("\tNo errors."));
+    EXPECT_EQ(answered(answer), QStringLiteral("6"));
 }
 
 // ---- kelvora-sql ----
