@@ -200,10 +200,17 @@ bool TextForm::Compile(bool ModoBatch) {
         QElapsedTimer sent;
         sent.start();
         try {
-            if (catalog)
+            if (catalog) {
+                db::Connection& c = *cc.connection;
+                const bool othersPending = c.holdsUncommittedChanges();
                 // An engine without owners shows the file's name as one: the object is the file's own.
-                compileErrors = catalog->compile(*cc.connection, ProcTipo.toUpper(), CurrentDialect().owners() ? ProcOwner : QString(),
-                                                 ProcName, sentStatement);
+                compileErrors = catalog->compile(c, ProcTipo.toUpper(), CurrentDialect().owners() ? ProcOwner : QString(), ProcName,
+                                                 sentStatement);
+                // Compiled code is in force at once unless it joined the user's own pending changes:
+                // those are committed or rolled back together, by the user.
+                if (compileErrors.empty() && c.inTransaction() && !othersPending && !c.commit())
+                    compileErrors.push_back({0, 0, QStringLiteral("Compiled, but not committed: ") + c.errorText()});
+            }
             else if (cc.versionControlEnabled)
                 ExecuteAsUser(build.statement, VersionControlCompileUser(), VersionControlCompilePassword());
             else

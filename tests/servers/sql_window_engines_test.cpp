@@ -281,7 +281,7 @@ TEST_P(SqlWindowOnServerTest, TheSourceWindowCompilesStoredCodeAndListsErrorsAtT
                               : QStringLiteral("select case when routine_definition like '%p * 3%' then 6 else 4 end"
                                                " from information_schema.routines where routine_name = 'doble'");
     connectServer();
-    // Asked on the window's connection: on PostgreSQL the compile joins its open transaction.
+    // What the window's own session sees.
     const auto answered = [](const QString& sql) {
         std::unique_ptr<db::Recordset> rs = CurrentConnection().connection->openRecordset(sql);
         return rs && !rs->eof() ? rs->value(0).toString() : QString();
@@ -311,6 +311,7 @@ TEST_P(SqlWindowOnServerTest, TheSourceWindowCompilesStoredCodeAndListsErrorsAtT
     EXPECT_TRUE(window->Compile(true)) << qPrintable(window->ErrorEntries().join(u'|'));
     EXPECT_EQ(window->ErrorEntries().value(1), QStringLiteral("\tNo errors."));
     EXPECT_EQ(answered(answer), QStringLiteral("6"));
+    EXPECT_EQ(committed(answer), QStringList{QStringLiteral("6")}) << "in force for every session";
 }
 
 // ---- kelvora-sql ----
