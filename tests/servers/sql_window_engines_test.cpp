@@ -259,59 +259,74 @@ TEST_P(SqlWindowOnServerTest, DictionaryPathsAnswerFromTheCatalogueOrSayTheyAreN
 }
 
 // Stored code opened from the server, broken and mended in the source window: the error is
-// listed at its line and leads to the word, the old routine answers until a compile succeeds.
+// listed at its line and leads there, the old object answers until a compile succeeds, and the
+// new one is then in force for every session.
 TEST_P(SqlWindowOnServerTest, TheSourceWindowCompilesStoredCodeAndListsErrorsAtTheirLine) {
     const bool pg = GetParam() == Engine::Postgres;
-    const QString type = pg ? QStringLiteral("FUNCTION") : QStringLiteral("PROCEDURE");
-    const QString name = QStringLiteral("doble");
-    const QString good = pg ? QStringLiteral("return p * 2;") : QStringLiteral("select p * 2 as r;");
-    const QString broken = pg ? QStringLiteral("retrun p * 3;") : QStringLiteral("selct p * 3 as r;");
-    const QString mended = pg ? QStringLiteral("return p * 3;") : QStringLiteral("select p * 3 as r;");
+    struct Case {
+        QString type, name, create, good, broken, mended;
+        QString answer;  // "4" from the object as created, "6" once mended
+    };
+    // Routines are told apart by their stored text: calling a procedure through ODBC is no part of this.
+    const auto byText = [pg](const QString& name) {
+        return pg ? QStringLiteral("select case when pg_get_functiondef('%1'::regproc) like '%* 3%' then 6 else 4 end").arg(name)
+                  : QStringLiteral("select case when routine_definition like '%* 3%' then 6 else 4 end"
+                                   " from information_schema.routines where routine_name = '%1'").arg(name);
+    };
+    const std::vector<Case> cases =
+        pg ? std::vector<Case>{{"FUNCTION", "doble",
+                                "create function doble(p integer) returns integer language plpgsql as $$\nbegin\n  return p * 2;\nend;\n$$",
+                                "return p * 2;", "retrun p * 3;", "return p * 3;", "select doble(2)"},
+                               {"PROCEDURE", "pr_doble",
+                                "create procedure pr_doble(inout p integer) language plpgsql as $$\nbegin\n  p := p * 2;\nend;\n$$",
+                                "p := p * 2;", "p := p * 3 +;", "p := p * 3;", byText("pr_doble")}}
+           : std::vector<Case>{{"PROCEDURE", "doble", "create procedure doble(p int)\nbegin\n  select p * 2 as r;\nend",
+                                "select p * 2 as r;", "selct p * 3 as r;", "select p * 3 as r;", byText("doble")},
+                               {"VIEW", "v_doble", "create view v_doble as select 2 * 2 as r", "2 * 2 AS `r`",
+                                "2 * 3 AS `r` frm", "2 * 3 AS `r`", "select r from v_doble"}};
     {
         auto maker = db::CreateOdbcConnection();
         ASSERT_TRUE(maker->open(server_->connectionString(), server_->user(), server_->password()));
-        maker->execute(QStringLiteral("drop ") + type + QStringLiteral(" if exists doble"));
-        const QString create = pg ? QStringLiteral("create function doble(p integer) returns integer language plpgsql as $$\nbegin\n  ") +
-                                        good + QStringLiteral("\nend;\n$$")
-                                  : QStringLiteral("create procedure doble(p int)\nbegin\n  ") + good + QStringLiteral("\nend");
-        ASSERT_TRUE(maker->execute(create)) << maker->errorText().toStdString();
+        for (const Case& c : cases) {
+            maker->execute(QStringLiteral("drop ") + c.type + QStringLiteral(" if exists ") + c.name);
+            ASSERT_TRUE(maker->execute(c.create)) << maker->errorText().toStdString();
+        }
     }
-    // What the stored routine answers for 2.
-    const QString answer = pg ? QStringLiteral("select doble(2)")
-                              : QStringLiteral("select case when routine_definition like '%p * 3%' then 6 else 4 end"
-                                               " from information_schema.routines where routine_name = 'doble'");
     connectServer();
     // What the window's own session sees.
     const auto answered = [](const QString& sql) {
         std::unique_ptr<db::Recordset> rs = CurrentConnection().connection->openRecordset(sql);
         return rs && !rs->eof() ? rs->value(0).toString() : QString();
     };
-    OraObjInfo info;
-    info.Tipo = type;
-    info.Nom = name;
-    ASSERT_TRUE(ShowObjectCode(info)) << qPrintable(lastShown());
-    auto* window = qobject_cast<TextForm*>(TargetWindow()->commandObject());
-    ASSERT_NE(window, nullptr);
-    const QString text = window->Text();
-    ASSERT_TRUE(text.contains(good)) << qPrintable(text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.type));
+        OraObjInfo info;
+        info.Tipo = c.type;
+        info.Nom = c.name;
+        ASSERT_TRUE(ShowObjectCode(info)) << qPrintable(lastShown());
+        auto* window = qobject_cast<TextForm*>(TargetWindow()->commandObject());
+        ASSERT_NE(window, nullptr);
+        const QString text = window->Text();
+        ASSERT_TRUE(text.contains(c.good)) << qPrintable(text);
 
-    window->SetTexto(QString(text).replace(good, broken));
-    EXPECT_FALSE(window->Compile(true));
-    const QStringList entries = window->ErrorEntries();
-    ASSERT_FALSE(entries.isEmpty());
-    const int line = int(window->Text().left(window->Text().indexOf(broken)).count(QLatin1Char('\n'))) + 1;
-    EXPECT_TRUE(entries[0].startsWith(QString::number(line) + QLatin1Char(','))) << qPrintable(entries.join(u'|'));
-    // The cursor goes where the server says, on the broken line.
-    const EditorBuffer& buffer = window->Editor()->buffer();
-    EXPECT_EQ(buffer.lineFromOffset(buffer.selStart()) + 1, line) << qPrintable(entries.join(u'|'));
-    EXPECT_FALSE(buffer.selectedText().isEmpty());
-    EXPECT_EQ(answered(answer), QStringLiteral("4")) << "the old routine stays";
+        window->SetTexto(QString(text).replace(c.good, c.broken));
+        EXPECT_FALSE(window->Compile(true));
+        const QStringList entries = window->ErrorEntries();
+        ASSERT_FALSE(entries.isEmpty());
+        const int line = int(window->Text().left(window->Text().indexOf(c.broken)).count(QLatin1Char('\n'))) + 1;
+        EXPECT_TRUE(entries[0].startsWith(QString::number(line) + QLatin1Char(','))) << qPrintable(entries.join(u'|'));
+        // The cursor goes where the server says, on the broken line.
+        const EditorBuffer& buffer = window->Editor()->buffer();
+        EXPECT_EQ(buffer.lineFromOffset(buffer.selStart()) + 1, line) << qPrintable(entries.join(u'|'));
+        EXPECT_FALSE(buffer.selectedText().isEmpty());
+        EXPECT_EQ(answered(c.answer), QStringLiteral("4")) << "the old object stays";
 
-    window->SetTexto(QString(text).replace(good, mended));
-    EXPECT_TRUE(window->Compile(true)) << qPrintable(window->ErrorEntries().join(u'|'));
-    EXPECT_EQ(window->ErrorEntries().value(1), QStringLiteral("\tNo errors."));
-    EXPECT_EQ(answered(answer), QStringLiteral("6"));
-    EXPECT_EQ(committed(answer), QStringList{QStringLiteral("6")}) << "in force for every session";
+        window->SetTexto(QString(text).replace(c.good, c.mended));
+        EXPECT_TRUE(window->Compile(true)) << qPrintable(window->ErrorEntries().join(u'|'));
+        EXPECT_EQ(window->ErrorEntries().value(1), QStringLiteral("\tNo errors."));
+        EXPECT_EQ(answered(c.answer), QStringLiteral("6"));
+        EXPECT_EQ(committed(c.answer), QStringList{QStringLiteral("6")}) << "in force for every session";
+    }
 }
 
 // ---- kelvora-sql ----
