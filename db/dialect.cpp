@@ -95,8 +95,8 @@ public:
     bool has(Capability capability) const override {
         switch (capability) {
         case Capability::Dictionary: return true;
-        // Statements compile as they run; the stored text is the engine's.
-        case Capability::Compile: return engine() == ServerEngine::Sqlite;
+        // The catalogue compiles views and stored code, keeping the old object on failure.
+        case Capability::Compile: return true;
         // SQLite: what a data server answers for it; a file of its own has none (its catalogue says so).
         case Capability::Sessions: return true;
         case Capability::ExplainPlan: return true;

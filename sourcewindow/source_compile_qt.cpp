@@ -1,6 +1,8 @@
 // The source window's compile: the statement built from the text, run on the current
-// connection (or as the version-control compile user), the error list read back, the copies of
+// connection (or as the version-control compile user) or handed to the engine's catalogue,
+// the error list read back or taken from the catalogue, the copies of
 // the server's and the compiled text, and the activity row.
+#include "db/catalog.h"
 #include "db/current_connection.h"
 #include "db/query.h"
 #include "dictionary/source.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr long kParamNotOptional = long(0x80040E10);
 constexpr long kErrorsInCommand = long(0x80040E14);
 const QString kCopyTime = QStringLiteral("yyyyMMdd-HHmmss");
+const QString kBareCreate = QStringLiteral("CREATE ");
 
 bool isView(const QString& type) { return type.compare(QLatin1String("VIEW"), Qt::CaseInsensitive) == 0; }
 
@@ -139,7 +142,9 @@ bool TextForm::Compile(bool ModoBatch) {
         CompileInput input;
         input.text = trimmed;
         input.owner = ProcOwner;
-        input.replaceByDrop = !CurrentDialect().has(db::Capability::CreateOrReplace);
+        // An engine's own catalogue replaces the object itself, keeping the old one on failure.
+        const db::Catalog* catalog = cc.remote || !cc.connection ? nullptr : CurrentDialect().catalog();
+        input.replaceByDrop = !catalog && !CurrentDialect().has(db::Capability::CreateOrReplace);
         // Other engines name schemas differently: the name stays as written.
         input.insertOwner = CurrentDialect().oracleDictionary();
         input.debugFrom = DebugFrom;
@@ -186,10 +191,27 @@ bool TextForm::Compile(bool ModoBatch) {
                 throw RaisedError(5, QStringLiteral("Compile"), QStringLiteral("Error writing file ") + TaskPath(serverCopy));
         }
         ErrorInfo failure;
+        std::vector<db::CompileError> compileErrors;
+        QString sentStatement = build.statement;
+        if (catalog && build.prefixed) {
+            // The bare CREATE goes on the text's first line, so the engine's lines are the window's.
+            sentStatement = kBareCreate + build.statement.mid(build.statement.indexOf(QLatin1Char('\n')) + 1);
+        }
         QElapsedTimer sent;
         sent.start();
         try {
-            if (cc.versionControlEnabled)
+            if (catalog) {
+                db::Connection& c = *cc.connection;
+                const bool othersPending = c.holdsUncommittedChanges();
+                // An engine without owners shows the file's name as one: the object is the file's own.
+                compileErrors = catalog->compile(c, ProcTipo.toUpper(), CurrentDialect().owners() ? ProcOwner : QString(), ProcName,
+                                                 sentStatement);
+                // Compiled code is in force at once unless it joined the user's own pending changes:
+                // those are committed or rolled back together, by the user.
+                if (compileErrors.empty() && c.inTransaction() && !othersPending && !c.commit())
+                    compileErrors.push_back({0, 0, QStringLiteral("Compiled, but not committed: ") + c.errorText()});
+            }
+            else if (cc.versionControlEnabled)
                 ExecuteAsUser(build.statement, VersionControlCompileUser(), VersionControlCompilePassword());
             else
                 ExecuteSql(build.statement);
@@ -205,7 +227,31 @@ bool TextForm::Compile(bool ModoBatch) {
             VersionControlLb->setText(QStringLiteral("* Checked-IN *"));
         }
         bool errors = false;
-        if (failure.isSet()) {
+        if (!compileErrors.empty()) {
+            errors = true;
+            for (const db::CompileError& e : compileErrors) {
+                if (e.line <= 0) {
+                    List->addItem(QLatin1Char('\t') + e.text);
+                    continue;
+                }
+                int column = e.column;
+                if (column > 0 && e.line == 1 && build.prefixed) column = std::max(1, column - int(kBareCreate.size()));
+                // Without a column: the token the engine names ("near ..."), else the line's first word.
+                if (column <= 0) {
+                    const QString line = trimmed.section(QLatin1Char('\n'), e.line - 1, e.line - 1);
+                    column = NearTokenOffset(e.text, line) + 1;
+                    if (column <= 0) {
+                        static const QRegularExpression word(QStringLiteral("\\S"));
+                        column = int(line.indexOf(word)) + 1;
+                    }
+                }
+                List->addItem(QStringLiteral("%1,%2\t").arg(e.line).arg(std::max(column, 1)) + e.text);
+            }
+            List->setCurrentRow(0);
+            errorSelected(List->item(0));
+            if (!ModoBatch) CurrentDialogs().message(QStringLiteral("Compile"), compileErrors.front().text, MsgIcon::Warning);
+            failure.description = compileErrors.front().text;
+        } else if (failure.isSet()) {
             errors = true;
             if (!isView(ProcTipo)) {
                 QString message = failure.description;
@@ -257,7 +303,7 @@ bool TextForm::Compile(bool ModoBatch) {
         if (!WriteDocumentText(TaskPath(compiledCopy), Text()))
             throw RaisedError(5, QStringLiteral("Compile"), QStringLiteral("Error writing file ") + TaskPath(compiledCopy));
         // The history keeps what was sent; errors read back from the dictionary count as a failure.
-        StatementRun run{build.statement, cc.server, cc.user, seconds, -1, errors, QString()};
+        StatementRun run{sentStatement, cc.server, cc.user, seconds, -1, errors, QString()};
         if (failure.isSet()) run.error = failure.description;
         else if (errors) run.error = QString::number(List->count()) + QStringLiteral(" Errors");
         RecordRun(run);

@@ -242,7 +242,10 @@ bool TextForm::AnswersDatabaseId(const QString& id) const {
 }
 
 void TextForm::adoptConnectedUser() {
-    if (ProcOwner.isEmpty()) ProcOwner = CurrentConnection().user;
+    // A server engine's login is no schema or database: an object named without one is the
+    // current one's.
+    const db::Dialect& dialect = CurrentDialect();
+    if (ProcOwner.isEmpty() && (dialect.oracleDictionary() || !dialect.owners())) ProcOwner = CurrentConnection().user;
 }
 
 void TextForm::RefreshCaption() {
@@ -449,7 +452,8 @@ void TextForm::itemMenuAt(const QContextMenuEvent& event) {
 
 void TextForm::errorSelected(QListWidgetItem* item) {
     if (!item) return;
-    GoToError(Texto->buffer(), item->text(), ProcTipo);
+    // Only Oracle counts a trigger's error lines from its block; other engines from the text's start.
+    GoToError(Texto->buffer(), item->text(), CurrentDialect().oracleDictionary() ? ProcTipo : QString());
 }
 
 void TextForm::showErrorEntry(QListWidgetItem* item) {

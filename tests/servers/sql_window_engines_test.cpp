@@ -13,6 +13,8 @@
 #include "dictionary/object_search.h"
 #include "dictionary/source.h"
 #include "dictionary/table_columns.h"
+#include "editor/editor_buffer.h"
+#include "editor/sql_editor_widget.h"
 #include "foundation/error.h"
 #include "foundation/window_commands.h"
 #include "sourcewindow/source_feature_qt.h"
@@ -51,7 +53,7 @@ protected:
         REQUIRE_SERVER(GetParam(), server_);
         auto maker = db::CreateOdbcConnection();
         ASSERT_TRUE(maker->open(server_->connectionString(), server_->user(), server_->password())) << maker->errorText().toStdString();
-        for (const char* sql : {"drop table if exists clientes",
+        for (const char* sql : {"drop view if exists v_clientes", "drop table if exists clientes",
                                 "create table clientes(id integer primary key, nombre varchar(40) not null, saldo numeric(10,2))",
                                 "insert into clientes values (1, 'Distribuidora Norte', 10.5), (2, 'Almacén Don Pedro', null),"
                                 " (3, 'Ñandú SA', 300)"})
@@ -336,13 +338,6 @@ TEST_P(SqlWindowOnServerTest, DictionaryPathsAnswerFromTheCatalogueOrSayTheyAreN
         {"Explain Constraint", "Explain Constraint is not available", [] { return ExplainConstraint(QStringLiteral("pk_clientes")); }},
         {"Move & Rebuild Indexes", "Move & Rebuild Indexes is not available",
          [&] { return raised([&] { table->Columns().MoveAndRebuildScript(); }); }},
-        {"Compile", "Compile is not available",
-         [&] {
-             TextForm& window = NewSourceWindow();
-             window.SetTexto(QStringLiteral("procedure p_clientes is\r\nbegin\r\n  null;\r\nend;"));
-             EXPECT_FALSE(window.Compile(true));
-             return lastShown();
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -357,6 +352,77 @@ TEST_P(SqlWindowOnServerTest, DictionaryPathsAnswerFromTheCatalogueOrSayTheyAreN
     // Oracle's SQL fails on PostgreSQL, and the server logs each failure.
     if (GetParam() == Engine::Postgres) {
         EXPECT_FALSE(serverLogSince(logFrom).contains(QStringLiteral("ERROR:"))) << qPrintable(serverLogSince(logFrom));
+    }
+}
+
+// Stored code opened from the server, broken and mended in the source window: the error is
+// listed at its line and leads there, the old object answers until a compile succeeds, and the
+// new one is then in force for every session.
+TEST_P(SqlWindowOnServerTest, TheSourceWindowCompilesStoredCodeAndListsErrorsAtTheirLine) {
+    const bool pg = GetParam() == Engine::Postgres;
+    struct Case {
+        QString type, name, create, good, broken, mended;
+        QString answer;  // "4" from the object as created, "6" once mended
+    };
+    // Routines are told apart by their stored text: calling a procedure through ODBC is no part of this.
+    const auto byText = [pg](const QString& name) {
+        return pg ? QStringLiteral("select case when pg_get_functiondef('%1'::regproc) like '%* 3%' then 6 else 4 end").arg(name)
+                  : QStringLiteral("select case when routine_definition like '%* 3%' then 6 else 4 end"
+                                   " from information_schema.routines where routine_name = '%1'").arg(name);
+    };
+    const std::vector<Case> cases =
+        pg ? std::vector<Case>{{"FUNCTION", "doble",
+                                "create function doble(p integer) returns integer language plpgsql as $$\nbegin\n  return p * 2;\nend;\n$$",
+                                "return p * 2;", "retrun p * 3;", "return p * 3;", "select doble(2)"},
+                               {"PROCEDURE", "pr_doble",
+                                "create procedure pr_doble(inout p integer) language plpgsql as $$\nbegin\n  p := p * 2;\nend;\n$$",
+                                "p := p * 2;", "p := p * 3 +;", "p := p * 3;", byText("pr_doble")}}
+           : std::vector<Case>{{"PROCEDURE", "doble", "create procedure doble(p int)\nbegin\n  select p * 2 as r;\nend",
+                                "select p * 2 as r;", "selct p * 3 as r;", "select p * 3 as r;", byText("doble")},
+                               {"VIEW", "v_doble", "create view v_doble as select 2 * 2 as r", "2 * 2 AS `r`",
+                                "2 * 3 AS `r` frm", "2 * 3 AS `r`", "select r from v_doble"}};
+    {
+        auto maker = db::CreateOdbcConnection();
+        ASSERT_TRUE(maker->open(server_->connectionString(), server_->user(), server_->password()));
+        for (const Case& c : cases) {
+            maker->execute(QStringLiteral("drop ") + c.type + QStringLiteral(" if exists ") + c.name);
+            ASSERT_TRUE(maker->execute(c.create)) << maker->errorText().toStdString();
+        }
+    }
+    connectServer();
+    // What the window's own session sees.
+    const auto answered = [](const QString& sql) {
+        std::unique_ptr<db::Recordset> rs = CurrentConnection().connection->openRecordset(sql);
+        return rs && !rs->eof() ? rs->value(0).toString() : QString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.type));
+        OraObjInfo info;
+        info.Tipo = c.type;
+        info.Nom = c.name;
+        ASSERT_TRUE(ShowObjectCode(info)) << qPrintable(lastShown());
+        auto* window = qobject_cast<TextForm*>(TargetWindow()->commandObject());
+        ASSERT_NE(window, nullptr);
+        const QString text = window->Text();
+        ASSERT_TRUE(text.contains(c.good)) << qPrintable(text);
+
+        window->SetTexto(QString(text).replace(c.good, c.broken));
+        EXPECT_FALSE(window->Compile(true));
+        const QStringList entries = window->ErrorEntries();
+        ASSERT_FALSE(entries.isEmpty());
+        const int line = int(window->Text().left(window->Text().indexOf(c.broken)).count(QLatin1Char('\n'))) + 1;
+        EXPECT_TRUE(entries[0].startsWith(QString::number(line) + QLatin1Char(','))) << qPrintable(entries.join(u'|'));
+        // The cursor goes where the server says, on the broken line.
+        const EditorBuffer& buffer = window->Editor()->buffer();
+        EXPECT_EQ(buffer.lineFromOffset(buffer.selStart()) + 1, line) << qPrintable(entries.join(u'|'));
+        EXPECT_FALSE(buffer.selectedText().isEmpty());
+        EXPECT_EQ(answered(c.answer), QStringLiteral("4")) << "the old object stays";
+
+        window->SetTexto(QString(text).replace(c.good, c.mended));
+        EXPECT_TRUE(window->Compile(true)) << qPrintable(window->ErrorEntries().join(u'|'));
+        EXPECT_EQ(window->ErrorEntries().value(1), QStringLiteral("\tNo errors."));
+        EXPECT_EQ(answered(c.answer), QStringLiteral("6"));
+        EXPECT_EQ(committed(c.answer), QStringList{QStringLiteral("6")}) << "in force for every session";
     }
 }
 

@@ -406,6 +406,39 @@ TEST_F(SourceWindowTest, AViewOfTheDemoDatabaseIsEditedCompiledAndBroken) {
     EXPECT_TRUE(history.runs[1].error.contains(QStringLiteral("selec"))) << history.runs[1].error.toStdString();
 }
 
+// A trigger body naming what does not exist is a compile error at its line, and the trigger
+// as it was stays; mended, it replaces the old one.
+TEST_F(SourceWindowTest, ASqliteTriggerThatNamesAMissingTableIsNotCompiled) {
+    connectDemo();
+    auto& db = *CurrentConnection().connection;
+    ASSERT_TRUE(db.execute(QStringLiteral("create table t_log(msg text)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("create trigger trg_pais after insert on GEN_PAIS_01\nbegin\n"
+                                          "  insert into t_log values ('alta');\nend")));
+    ASSERT_TRUE(ShowObjectCode(Object(QStringLiteral("TRIGGER"), QString(), QStringLiteral("trg_pais"))));
+    TextForm* window = target();
+    ASSERT_NE(window, nullptr);
+    const QString text = window->Text();
+    ASSERT_TRUE(text.contains(QStringLiteral("t_log"))) << qPrintable(text);
+    const auto stored = [&db] {
+        auto rs = db.openRecordset(QStringLiteral("select sql from sqlite_master where name = 'trg_pais'"));
+        return rs && !rs->eof() ? rs->value(0).toString() : QString();
+    };
+
+    window->SetTexto(QString(text).replace(QStringLiteral("into t_log"), QStringLiteral("into t_nada")));
+    EXPECT_FALSE(window->Compile(true));
+    const QStringList entries = window->ErrorEntries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries[0].startsWith(QStringLiteral("3,"))) << qPrintable(entries.join(u'|'));
+    EXPECT_TRUE(entries[0].contains(QStringLiteral("t_nada"))) << qPrintable(entries[0]);
+    EXPECT_EQ(window->Editor()->buffer().lineFromOffset(window->Editor()->buffer().selStart()), 2);
+    EXPECT_TRUE(stored().contains(QStringLiteral("into t_log"))) << qPrintable(stored());
+
+    window->SetTexto(QString(text).replace(QStringLiteral("'alta'"), QStringLiteral("'nuevo'")));
+    ASSERT_TRUE(window->Compile(true)) << qPrintable(window->ErrorEntries().join(u'|'));
+    EXPECT_EQ(window->ErrorEntries().value(1), QStringLiteral("\tNo errors."));
+    EXPECT_TRUE(stored().contains(QStringLiteral("'nuevo'"))) << qPrintable(stored());
+}
+
 TEST_F(SourceWindowTest, ScriptCompileOfAFileClosesItsWindowOnSuccess) {
     connectDemo();
     const QString file = dataPath(QStringLiteral("v2.sql"));
