@@ -12,6 +12,17 @@ QString Catalog::firstRowsStatement(const QString& owner, const QString& table, 
     return QStringLiteral("select * from ") + qualified(owner, table) + QStringLiteral(" LIMIT ") + QString::number(rows);
 }
 
+RecordsetOptions CatalogQueryOptions(const QStringList& texts) {
+    RecordsetOptions options;
+    options.lockType = LockType::ReadOnly;
+    for (const QString& text : texts) {
+        Parameter p;
+        p.value = text;
+        options.parameters.push_back(p);
+    }
+    return options;
+}
+
 void Catalog::notAvailable(const QString& what) const {
     throw RaisedError(int(Error::Generic), QStringLiteral("Kelvora"),
                       what + QStringLiteral(" is not available on ") + engineName() + QLatin1Char('.'));

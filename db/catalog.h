@@ -9,6 +9,7 @@
 // NotAvailable, from the base class: an engine overrides only what it has.
 // Names handed in are the names as stored (already folded); names put into SQL text go through
 // quoteIdentifier, literals through parameters or DoubleSingleQuotes, never pasted raw.
+#include "db/connection.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -168,6 +169,9 @@ protected:
     // Raises "<what> is not available on <engineName()>."
     [[noreturn]] void notAvailable(const QString& what) const;
 };
+
+// Options of a catalogue query: read-only, "?" bound to texts in order.
+RecordsetOptions CatalogQueryOptions(const QStringList& texts = {});
 
 // One per engine, each in its own file (catalog_sqlite.cpp, catalog_postgres.cpp, catalog_maria.cpp).
 std::unique_ptr<Catalog> MakeSqliteCatalog();

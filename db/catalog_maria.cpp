@@ -19,14 +19,7 @@ const QString kSystemDatabases = QStringLiteral("('information_schema','mysql','
 
 // Rows of a query with text parameters; nothing when the server refused it.
 std::unique_ptr<Recordset> TryRows(Connection& c, const QString& sql, const QStringList& parameters = {}) {
-    RecordsetOptions options;
-    options.lockType = LockType::ReadOnly;
-    for (const QString& value : parameters) {
-        Parameter p;
-        p.value = value;
-        options.parameters.push_back(p);
-    }
-    return c.openRecordset(sql, options);
+    return c.openRecordset(sql, CatalogQueryOptions(parameters));
 }
 
 // The same, raising the server's error.

@@ -46,15 +46,7 @@ const QSet<QString>& Keywords() {
 using Row = std::vector<QVariant>;
 
 std::vector<Row> Rows(Connection& c, const QString& sql, const QStringList& values = {}) {
-    RecordsetOptions options;
-    options.lockType = LockType::ReadOnly;
-    for (const QString& v : values) {
-        Parameter p;
-        p.type = Type::VarChar;
-        p.value = v;
-        options.parameters.push_back(p);
-    }
-    std::unique_ptr<Recordset> rs = c.openRecordset(sql, options);
+    std::unique_ptr<Recordset> rs = c.openRecordset(sql, CatalogQueryOptions(values));
     if (!rs) {
         const QString source = c.errors().empty() ? QStringLiteral("PostgreSQL") : c.errors().front().source;
         throw RaisedError(int(Error::Generic), source, c.errorText());

@@ -12,12 +12,6 @@
 namespace db {
 namespace {
 
-RecordsetOptions ReadOnlyOptions() {
-    RecordsetOptions options;
-    options.lockType = LockType::ReadOnly;
-    return options;
-}
-
 // The engine's own keyword list, so a name that a newer engine reserves is quoted too.
 const QSet<QString>& SqliteKeywords() {
     static const QSet<QString> words = [] {
@@ -92,14 +86,7 @@ using Rows = std::vector<QVariantList>;
 
 // Every row of a catalogue query, "?" bound to texts in order; a failing query raises.
 Rows ReadRows(Connection& c, const QString& sql, const QStringList& texts = {}) {
-    RecordsetOptions options;
-    options.lockType = LockType::ReadOnly;
-    for (const QString& text : texts) {
-        Parameter p;
-        p.value = text;
-        options.parameters.push_back(p);
-    }
-    const std::unique_ptr<Recordset> rs = c.openRecordset(sql, options);
+    const std::unique_ptr<Recordset> rs = c.openRecordset(sql, CatalogQueryOptions(texts));
     if (!rs) Fail(c, QStringLiteral("The catalogue could not be read"));
     Rows rows;
     for (; !rs->eof(); rs->moveNext()) {
@@ -149,7 +136,7 @@ CatalogObject Object(const QString& sqliteType, const QString& owner, const QStr
 
 // The statement does not prepare; a served database's refusal of it tells nothing of the object.
 bool Fails(Connection& c, const QString& sql) {
-    if (c.openRecordset(sql, ReadOnlyOptions())) return false;
+    if (c.openRecordset(sql, CatalogQueryOptions())) return false;
     return c.errors().empty() || c.errors().front().nativeCode != SQLITE_AUTH;
 }
 
@@ -449,7 +436,7 @@ int ErrorLine(Connection& c, const QString& text, const QString& message) {
             if (text.mid(t.start, t.end - t.start) != token) continue;
             if (first < 0) first = t.start;
             const std::unique_ptr<Recordset> probe =
-                c.openRecordset(QStringLiteral("EXPLAIN ") + text.left(t.end), ReadOnlyOptions());
+                c.openRecordset(QStringLiteral("EXPLAIN ") + text.left(t.end), CatalogQueryOptions());
             if (!probe && c.errorText().contains(near.captured(0))) return sqlite_text::LineOf(text, t.start);
         }
         return first < 0 ? 0 : sqlite_text::LineOf(text, first);
@@ -506,7 +493,7 @@ std::vector<CompileError> SqliteCatalog::compile(Connection& c, const QString& t
         const QString check = sqliteType == QLatin1String("view")
                                   ? QStringLiteral("select * from ") + qualified(owner, name) + QStringLiteral(" limit 0")
                                   : firingStatement(c, owner, name);
-        return check.isEmpty() || c.openRecordset(check, ReadOnlyOptions()) != nullptr;
+        return check.isEmpty() || c.openRecordset(check, CatalogQueryOptions()) != nullptr;
     };
     // Back to the object as it was; a failure to get there is said too, never hidden.
     const auto undo = [&](const QString& why) {
