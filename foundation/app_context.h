@@ -45,6 +45,7 @@ struct SearchState;
 struct ResultExportState;
 struct SourceCompareState;
 struct PrintState;
+struct CompletionState;
 
 struct AppContext {
     QString applicationFolder;
@@ -99,6 +100,7 @@ struct AppContext {
     std::shared_ptr<ResultExportState> resultExport;
     std::shared_ptr<SourceCompareState> sourceCompare;
     std::shared_ptr<PrintState> printing;
+    std::shared_ptr<CompletionState> completion;
 };
 
 AppContext& App();

@@ -1,0 +1,105 @@
+#include "dictionary/completion_dictionary.h"
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+QString CompletionDictionary::key(const QString& owner, const QString& name) const {
+    const QString k = owner + QChar(0x1F) + name;
+    return caseInsensitive ? k.toUpper() : k;
+}
+
+void CompletionDictionary::addObject(DictObject object) { objects_.push_back(std::move(object)); }
+
+void CompletionDictionary::setColumns(const QString& owner, const QString& name, std::vector<DictColumn> columns) {
+    columns_[key(owner, name)] = {owner, name, std::move(columns)};
+}
+
+void CompletionDictionary::setMembers(const QString& owner, const QString& package, std::vector<DictMember> members) {
+    members_[key(owner, package)] = {owner, package, std::move(members)};
+}
+
+void CompletionDictionary::finish() {
+    std::vector<std::size_t> order(objects_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::vector<QString> keys(objects_.size());
+    for (std::size_t i = 0; i < objects_.size(); ++i) keys[i] = objects_[i].name.toUpper();
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<DictObject> sorted;
+    sorted.reserve(objects_.size());
+    sortKeys_.clear();
+    sortKeys_.reserve(objects_.size());
+    for (std::size_t i : order) {
+        sorted.push_back(std::move(objects_[i]));
+        sortKeys_.push_back(std::move(keys[i]));
+    }
+    objects_ = std::move(sorted);
+}
+
+std::vector<const DictObject*> CompletionDictionary::objectsStartingWith(const QString& owner, const QString& prefix,
+                                                                         std::size_t limit) const {
+    const QString p = prefix.toUpper();
+    auto it = std::lower_bound(sortKeys_.begin(), sortKeys_.end(), p);
+    std::vector<const DictObject*> mine, others;
+    for (; it != sortKeys_.end() && it->startsWith(p); ++it) {
+        const DictObject& o = objects_[std::size_t(it - sortKeys_.begin())];
+        if (!owner.isEmpty() && o.owner.compare(owner, Qt::CaseInsensitive) != 0) continue;
+        if (o.owner.compare(currentOwner, Qt::CaseInsensitive) == 0) {
+            if (mine.size() < limit) mine.push_back(&o);
+        } else if (others.size() < limit) {
+            others.push_back(&o);
+        }
+        if (mine.size() >= limit) break;
+    }
+    for (const DictObject* o : others) {
+        if (mine.size() >= limit) break;
+        mine.push_back(o);
+    }
+    return mine;
+}
+
+const DictObject* CompletionDictionary::find(const QString& owner, const QString& name) const {
+    const QString n = name.toUpper();
+    auto it = std::lower_bound(sortKeys_.begin(), sortKeys_.end(), n);
+    const DictObject* current = nullptr;
+    const DictObject* publicOne = nullptr;
+    for (; it != sortKeys_.end() && *it == n; ++it) {
+        const DictObject& o = objects_[std::size_t(it - sortKeys_.begin())];
+        if (!caseInsensitive && o.name != name) continue;
+        if (!owner.isEmpty()) {
+            if (o.owner.compare(owner, Qt::CaseInsensitive) == 0) return &o;
+            continue;
+        }
+        if (o.owner.compare(currentOwner, Qt::CaseInsensitive) == 0) current = &o;
+        else if (o.owner.compare(QStringLiteral("PUBLIC"), Qt::CaseInsensitive) == 0) publicOne = &o;
+    }
+    return current ? current : publicOne;
+}
+
+const std::vector<DictColumn>* CompletionDictionary::columnsOf(const QString& owner, const QString& name) const {
+    auto it = columns_.find(key(owner, name));
+    return it == columns_.end() ? nullptr : &it->second.items;
+}
+
+const std::vector<DictMember>* CompletionDictionary::membersOf(const QString& owner, const QString& package) const {
+    auto it = members_.find(key(owner, package));
+    return it == members_.end() ? nullptr : &it->second.items;
+}
+
+QStringList CompletionDictionary::owners() const {
+    std::set<QString> seen;
+    for (const DictObject& o : objects_)
+        if (!o.owner.isEmpty()) seen.insert(o.owner);
+    return QStringList(seen.begin(), seen.end());
+}
+
+std::vector<std::pair<QString, QString>> CompletionDictionary::loadedColumns() const {
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto& [k, v] : columns_) out.emplace_back(v.owner, v.name);
+    return out;
+}
+
+std::vector<std::pair<QString, QString>> CompletionDictionary::loadedMembers() const {
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto& [k, v] : members_) out.emplace_back(v.owner, v.name);
+    return out;
+}
