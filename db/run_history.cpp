@@ -103,6 +103,18 @@ QString MaskStatementSecrets(const QString& statement) {
     return text;
 }
 
+QString WithoutRunLines(const QString& statement) {
+    if (!statement.contains(QLatin1String("--Run #"))) return statement;
+    static const QRegularExpression line(QStringLiteral(R"(^[ \t]*--Run #[^\r\n]*(\r?\n|$))"),
+                                         QRegularExpression::MultilineOption);
+    QString text = statement;
+    text.remove(line);
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace()) --end;
+    text.truncate(end);
+    return text;
+}
+
 QDateTime HistoryDate(const QString& text, bool endOfDay) {
     const QString t = QString(text).replace(QLatin1Char('T'), QLatin1Char(' ')).trimmed();
     for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm"})
@@ -199,7 +211,7 @@ RunHistory::~RunHistory() { flush(); }
 
 void RunHistory::record(const StatementRun& run) {
     HistoryEntry e;
-    e.statement = MaskStatementSecrets(run.statement);
+    e.statement = MaskStatementSecrets(WithoutRunLines(run.statement));
     e.server = run.server;
     e.user = run.user;
     if (task_) std::tie(e.taskId, e.taskName) = task_();

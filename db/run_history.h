@@ -49,6 +49,9 @@ QString MaskStatementSecrets(const QString& statement);
 // A date bound as typed: YYYY-MM-DD with an optional HH:MM[:SS]; a date alone is the whole day
 // (from its start, or up to its end). Invalid when it is not such a text.
 QDateTime HistoryDate(const QString& text, bool endOfDay);
+// The statement without the "--Run #" lines a run wrote below it: the history keeps what was
+// run, not its outcomes (a script run again would otherwise store every earlier outcome too).
+QString WithoutRunLines(const QString& statement);
 // A statement on one line: each run of blanks and line breaks becomes one blank.
 QString OneLineStatement(const QString& statement);
 

@@ -154,6 +154,16 @@ TEST_F(RunHistoryStore, TellsWhenItCannotWrite) {
     EXPECT_EQ(history.queued(), 0u);
 }
 
+TEST_F(RunHistoryStore, StoresTheStatementWithoutTheRunLinesWrittenBelowIt) {
+    {
+        RunHistory history(*db);
+        history.record(Run("insert into t values(1, '--Run #9 stays')\r\n--Run #1 @SQLITE:demo 2026-12-12 10:00:00 - 1 row(s)\r\n"
+                           "--Run #2 @SQLITE:demo 2026-12-13 10:00:00 - 1 row(s)\r\n"));
+        history.record(Run("select 1\n  --Run #3 @s 2026-12-13 10:00:00 - OK\nfrom dual"));
+    }
+    EXPECT_EQ(texts(HistoryQuery{}), (QStringList{"select 1\nfrom dual", "insert into t values(1, '--Run #9 stays')"}));
+}
+
 TEST_F(RunHistoryStore, StoresNoPassword) {
     {
         RunHistory history(*db);
