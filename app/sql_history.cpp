@@ -43,14 +43,13 @@ CommandLineHistory::CommandLineHistory() {
         Err(QStringLiteral("the run history is not kept: ") + error);
         return;
     }
-    db_ = db::CreateSqliteConnection();
-    if (!db_->open(SqliteConnectionString(path), {}, {}) || !CreateHistoryTables(*db_)) {
-        Err(QStringLiteral("the run history is not kept: ") + db_->errorText());
-        db_.reset();
+    auto db = db::CreateSqliteConnection();
+    if (!db->open(SqliteConnectionString(path), {}, {}) || !CreateHistoryTables(*db)) {
+        Err(QStringLiteral("the run history is not kept: ") + db->errorText());
         return;
     }
     const QString options = PathJoin(ResolveDataFolder(ResolveDocumentsFolder()), QStringLiteral("Options.ini"));
-    history_ = std::make_unique<RunHistory>(*db_, HistoryLimitIn(options));
+    history_ = std::make_unique<BackgroundRunHistory>(std::move(db), HistoryLimitIn(options));
     App().runHistory = history_.get();
 }
 
@@ -59,7 +58,6 @@ CommandLineHistory::~CommandLineHistory() {
     if (App().runHistory == history_.get()) App().runHistory = nullptr;
     if (!history_->flush()) Err(QStringLiteral("the runs could not be added to the history: ") + history_->errorText());
     history_.reset();
-    db_->close();
 }
 
 int HistoryCommand(const QStringList& args) {

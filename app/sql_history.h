@@ -5,20 +5,19 @@
 #include <memory>
 
 namespace db { class Connection; }
-class RunHistory;
+class BackgroundRunHistory;
 
 extern const char* const kHistoryUsage;
 
-// While it lives, statements run are recorded into the data folder's local.db3 (written when
-// it goes). A history that cannot be opened is told on standard error; the run goes on.
+// While it lives, statements run are recorded into the data folder's local.db3 (written as
+// they come, on a thread of its own; the rest when it goes). A history that cannot be opened is told on standard error; the run goes on.
 class CommandLineHistory {
 public:
     CommandLineHistory();
     ~CommandLineHistory();
 
 private:
-    std::unique_ptr<db::Connection> db_;
-    std::unique_ptr<RunHistory> history_;
+    std::unique_ptr<BackgroundRunHistory> history_;
 };
 
 // "history [--server S] [--since DATE] [--until DATE] [--errors] [--limit N] WORDS": exit status

@@ -2,8 +2,10 @@
 // query file, against the cursor in the first (one backward scan: the ratio stays small).
 // script.1k: 1,000 inserts into SQLite run as a script by kelvora-sql, against the sqlite3
 // shell running the same statements in one transaction.
-// history.add: 1,000 runs recorded into the run history and written (as a script's runs are),
-// against script.1k's 1,000 statements: the ratio is the history's share of a statement.
+// history.add: 1,000 runs recorded as kelvora-sql records a script's (into the history that
+// writes on its own thread), against script.1k's 1,000 statements: the ratio is what recording
+// costs a statement. history.write: the writing itself (1,000 runs written in one transaction,
+// on that other thread in kelvora-sql), against the same.
 #include "bench/bench_support.h"
 #include "db/connection.h"
 #include "db/run_history.h"
@@ -126,19 +128,53 @@ void BM_Sqlite3Shell(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-void BM_HistoryAdd1k(benchmark::State& state) {
-    QTemporaryDir dir;
-    auto db = db::CreateSqliteConnection();
-    if (!db->open(SqliteConnectionString(dir.filePath(QStringLiteral("local.db3"))), {}, {}))
-        return state.SkipWithError("cannot open the history");
-    RunHistory history(*db, kDefaultHistoryLimit, [] { return std::make_pair(16LL, QStringLiteral("Pedidos")); });
+std::vector<QString> HistoryTexts() {
+    std::vector<QString> texts;
+    for (int i = 1; i <= kInserts; ++i) texts.push_back(QStringLiteral("insert into t values(%1, 'name %1')").arg(i));
+    return texts;
+}
+
+StatementRun HistoryRun() {
     StatementRun run;
     run.server = QStringLiteral("SQLITE:bench.db3");
     run.user = QStringLiteral("demo");
     run.seconds = 0.0001;
     run.rows = 1;
-    std::vector<QString> texts;
-    for (int i = 1; i <= kInserts; ++i) texts.push_back(QStringLiteral("insert into t values(%1, 'name %1')").arg(i));
+    return run;
+}
+
+std::unique_ptr<db::Connection> HistoryDb(const QTemporaryDir& dir) {
+    auto db = db::CreateSqliteConnection();
+    if (!db->open(SqliteConnectionString(dir.filePath(QStringLiteral("local.db3"))), {}, {}) || !CreateHistoryTables(*db))
+        return nullptr;
+    return db;
+}
+
+void BM_HistoryAdd1k(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto db = HistoryDb(dir);
+    if (!db) return state.SkipWithError("cannot open the history");
+    BackgroundRunHistory history(std::move(db));
+    StatementRun run = HistoryRun();
+    const std::vector<QString> texts = HistoryTexts();
+    for (auto _ : state) {
+        for (const QString& text : texts) {
+            run.statement = text;
+            history.record(run);
+        }
+        // The writing is the other thread's: it is timed by history.write.
+        state.PauseTiming();
+        if (!history.flush()) return state.SkipWithError("the history could not be written");
+        state.ResumeTiming();
+    }
+}
+void BM_HistoryWrite1k(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto db = HistoryDb(dir);
+    if (!db) return state.SkipWithError("cannot open the history");
+    RunHistory history(*db, kDefaultHistoryLimit, [] { return std::make_pair(16LL, QStringLiteral("Pedidos")); });
+    StatementRun run = HistoryRun();
+    const std::vector<QString> texts = HistoryTexts();
     for (auto _ : state) {
         for (const QString& text : texts) {
             run.statement = text;
@@ -147,6 +183,7 @@ void BM_HistoryAdd1k(benchmark::State& state) {
         if (!history.flush()) return state.SkipWithError("the history could not be written");
     }
 }
+BENCHMARK(BM_HistoryWrite1k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HistoryAdd1k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KelvoraSqlScript)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Sqlite3Shell)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -158,5 +195,6 @@ int main(int argc, char** argv) {
     BenchFigure("prepare.20k", "BM_PrepareLast/real_time", "BM_PrepareFirst/real_time", "us");
     BenchFigure("script.1k", "BM_KelvoraSqlScript/iterations:5/real_time", "BM_Sqlite3Shell/iterations:5/real_time", "ms");
     BenchFigure("history.add", "BM_HistoryAdd1k/real_time", "BM_KelvoraSqlScript/iterations:5/real_time", "ms");
+    BenchFigure("history.write", "BM_HistoryWrite1k/real_time", "BM_KelvoraSqlScript/iterations:5/real_time", "ms");
     return BenchMain(argc, argv);
 }

@@ -209,7 +209,9 @@ RunHistory::RunHistory(db::Connection& db, long long limit, TaskProvider task)
 
 RunHistory::~RunHistory() { flush(); }
 
-void RunHistory::record(const StatementRun& run) {
+void RunHistory::record(const StatementRun& run) { recordAt(run, QDateTime::currentMSecsSinceEpoch()); }
+
+void RunHistory::recordAt(const StatementRun& run, qint64 utcMs) {
     HistoryEntry e;
     e.statement = MaskStatementSecrets(WithoutRunLines(run.statement));
     e.server = run.server;
@@ -222,7 +224,7 @@ void RunHistory::record(const StatementRun& run) {
     e.error = run.failed && run.error.isEmpty() ? QStringLiteral("Error") : run.error;
     const bool first = queue_.empty();
     queue_.push_back(std::move(e));
-    times_.push_back(QDateTime::currentMSecsSinceEpoch());
+    times_.push_back(utcMs);
     if (first && onPending_) onPending_();
 }
 
@@ -291,4 +293,57 @@ bool RunHistory::flush() {
     }
     error_.clear();
     return true;
+}
+
+BackgroundRunHistory::BackgroundRunHistory(std::unique_ptr<db::Connection> db, long long limit)
+    : db_(std::move(db)), history_(*db_, limit), thread_([this] { work(); }) {}
+
+BackgroundRunHistory::~BackgroundRunHistory() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void BackgroundRunHistory::record(const StatementRun& run) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.emplace_back(run, QDateTime::currentMSecsSinceEpoch());
+        ++recordedCount_;
+    }
+    wake_.notify_one();
+}
+
+bool BackgroundRunHistory::flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    written_.wait(lock, [this] { return writtenCount_ >= recordedCount_; });
+    return error_.isEmpty();
+}
+
+QString BackgroundRunHistory::errorText() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
+void BackgroundRunHistory::work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+        if (pending_.empty()) return;  // stopping with nothing left
+        // A moment more gathers a script's runs into fewer transactions.
+        wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_ || pending_.size() >= 500; });
+        std::vector<std::pair<StatementRun, qint64>> batch;
+        batch.swap(pending_);
+        const quint64 upTo = recordedCount_;
+        lock.unlock();
+        for (const auto& [run, when] : batch) history_.recordAt(run, when);
+        const bool ok = history_.flush();
+        const QString error = ok ? QString() : history_.errorText();
+        lock.lock();
+        writtenCount_ = upTo;
+        if (!ok && error_.isEmpty()) error_ = error;
+        written_.notify_all();
+    }
 }

@@ -6,7 +6,11 @@
 #include "foundation/features.h"
 #include <QDateTime>
 #include <QString>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace db { class Connection; }
@@ -74,6 +78,8 @@ public:
     ~RunHistory() override;  // flushes
 
     void record(const StatementRun& run) override;
+    // The same for a run recorded elsewhere at utcMs (UTC milliseconds).
+    void recordAt(const StatementRun& run, qint64 utcMs);
     // Writes what is queued, in one transaction, then drops the oldest past the limit. A
     // failure keeps nothing of the batch and says why (errorText); the runs are not retried.
     bool flush() override;
@@ -97,4 +103,32 @@ private:
     std::function<void()> onPending_;
     QString error_;
     bool ready_ = false;
+};
+
+// A run history written on a thread of its own through a connection of its own (kelvora-sql):
+// a run pays for one queue push, and the writing overlaps the statements that follow.
+class BackgroundRunHistory : public RunHistorySink {
+public:
+    // db: open on local.db3, used by the writing thread alone from now on.
+    BackgroundRunHistory(std::unique_ptr<db::Connection> db, long long limit = kDefaultHistoryLimit);
+    // Writes what is queued, then ends the thread.
+    ~BackgroundRunHistory() override;
+    void record(const StatementRun& run) override;
+    // Waits until every run recorded so far is written; false when a write failed (errorText).
+    bool flush() override;
+    QString errorText() const;
+
+private:
+    void work();
+    std::unique_ptr<db::Connection> db_;
+    RunHistory history_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable written_;
+    std::vector<std::pair<StatementRun, qint64>> pending_;
+    quint64 recordedCount_ = 0;
+    quint64 writtenCount_ = 0;
+    bool stop_ = false;
+    QString error_;
+    std::thread thread_;
 };

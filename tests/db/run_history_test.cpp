@@ -164,6 +164,36 @@ TEST_F(RunHistoryStore, StoresTheStatementWithoutTheRunLinesWrittenBelowIt) {
     EXPECT_EQ(texts(HistoryQuery{}), (QStringList{"select 1\nfrom dual", "insert into t values(1, '--Run #9 stays')"}));
 }
 
+TEST_F(RunHistoryStore, AHistoryWritingOnItsOwnThreadKeepsEveryRunInOrderAndTellsAFailure) {
+    std::unique_ptr<db::Connection> own;
+    ASSERT_TRUE(open(own));
+    {
+        BackgroundRunHistory history(std::move(own), 1000);
+        for (int i = 1; i <= 1200; ++i) history.record(Run(QStringLiteral("select %1 from dual").arg(i).toUtf8().constData()));
+        EXPECT_TRUE(history.flush());
+        HistoryQuery newest;
+        newest.limit = 2000;
+        const QStringList written = texts(newest);  // read while the writer's thread still lives
+        ASSERT_EQ(written.size(), 1000);
+        EXPECT_EQ(written.front(), "select 1200 from dual");
+        EXPECT_EQ(written.back(), "select 201 from dual");
+        history.record(Run("select 'last' from dual"));
+    }  // the last one is written when the history goes
+    HistoryQuery q;
+    q.words = QStringLiteral("last");
+    EXPECT_EQ(texts(q), QStringList{"select 'last' from dual"});
+
+    // A file whose run_history is not a table takes no run: the failure is told, not swallowed.
+    QTemporaryDir other;
+    auto broken = db::CreateSqliteConnection();
+    ASSERT_TRUE(broken->open(SqliteConnectionString(other.filePath(QStringLiteral("local.db3"))), {}, {}));
+    ASSERT_TRUE(broken->execute(QStringLiteral("create view run_history as select 1 as id")));
+    BackgroundRunHistory history(std::move(broken));
+    history.record(Run("select 1 from dual"));
+    EXPECT_FALSE(history.flush());
+    EXPECT_FALSE(history.errorText().isEmpty());
+}
+
 TEST_F(RunHistoryStore, StoresNoPassword) {
     {
         RunHistory history(*db);
