@@ -128,21 +128,6 @@ void BM_Sqlite3Shell(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-std::vector<QString> HistoryTexts() {
-    std::vector<QString> texts;
-    for (int i = 1; i <= kInserts; ++i) texts.push_back(QStringLiteral("insert into t values(%1, 'name %1')").arg(i));
-    return texts;
-}
-
-StatementRun HistoryRun() {
-    StatementRun run;
-    run.server = QStringLiteral("SQLITE:bench.db3");
-    run.user = QStringLiteral("demo");
-    run.seconds = 0.0001;
-    run.rows = 1;
-    return run;
-}
-
 std::unique_ptr<db::Connection> HistoryDb(const QTemporaryDir& dir) {
     auto db = db::CreateSqliteConnection();
     if (!db->open(SqliteConnectionString(dir.filePath(QStringLiteral("local.db3"))), {}, {}) || !CreateHistoryTables(*db))
@@ -150,38 +135,40 @@ std::unique_ptr<db::Connection> HistoryDb(const QTemporaryDir& dir) {
     return db;
 }
 
-void BM_HistoryAdd1k(benchmark::State& state) {
-    QTemporaryDir dir;
-    auto db = HistoryDb(dir);
-    if (!db) return state.SkipWithError("cannot open the history");
-    BackgroundRunHistory history(std::move(db));
-    StatementRun run = HistoryRun();
-    const std::vector<QString> texts = HistoryTexts();
+// 1,000 runs recorded into history per iteration; only the recording is timed unless the
+// writing is history's own (writtenApart false).
+void RecordRuns(benchmark::State& state, RunHistorySink& history, bool writtenApart) {
+    StatementRun run;
+    run.server = QStringLiteral("SQLITE:bench.db3");
+    run.user = QStringLiteral("demo");
+    run.seconds = 0.0001;
+    run.rows = 1;
+    std::vector<QString> texts;
+    for (int i = 1; i <= kInserts; ++i) texts.push_back(QStringLiteral("insert into t values(%1, 'name %1')").arg(i));
     for (auto _ : state) {
         for (const QString& text : texts) {
             run.statement = text;
             history.record(run);
         }
-        // The writing is the other thread's: it is timed by history.write.
-        state.PauseTiming();
+        if (writtenApart) state.PauseTiming();
         if (!history.flush()) return state.SkipWithError("the history could not be written");
-        state.ResumeTiming();
+        if (writtenApart) state.ResumeTiming();
     }
+}
+
+void BM_HistoryAdd1k(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto db = HistoryDb(dir);
+    if (!db) return state.SkipWithError("cannot open the history");
+    BackgroundRunHistory history(std::move(db));
+    RecordRuns(state, history, true);
 }
 void BM_HistoryWrite1k(benchmark::State& state) {
     QTemporaryDir dir;
     auto db = HistoryDb(dir);
     if (!db) return state.SkipWithError("cannot open the history");
     RunHistory history(*db, kDefaultHistoryLimit, [] { return std::make_pair(16LL, QStringLiteral("Pedidos")); });
-    StatementRun run = HistoryRun();
-    const std::vector<QString> texts = HistoryTexts();
-    for (auto _ : state) {
-        for (const QString& text : texts) {
-            run.statement = text;
-            history.record(run);
-        }
-        if (!history.flush()) return state.SkipWithError("the history could not be written");
-    }
+    RecordRuns(state, history, false);
 }
 BENCHMARK(BM_HistoryWrite1k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HistoryAdd1k)->Unit(benchmark::kMillisecond)->UseRealTime();
