@@ -33,22 +33,37 @@ void CompletionDictionary::finish() {
         sortKeys_.push_back(std::move(keys[i]));
     }
     objects_ = std::move(sorted);
+    std::set<QString> seen;
+    for (const DictObject& o : objects_)
+        if (!o.owner.isEmpty()) seen.insert(o.owner);
+    owners_ = QStringList(seen.begin(), seen.end());
+    ownerKeys_.clear();
+    for (const QString& o : owners_) ownerKeys_.push_back(o.toUpper());
+    std::sort(ownerKeys_.begin(), ownerKeys_.end());
 }
 
 std::vector<const DictObject*> CompletionDictionary::objectsStartingWith(const QString& owner, const QString& prefix,
                                                                          std::size_t limit) const {
+    return objectsStartingWith(owner, prefix, limit, {});
+}
+
+std::vector<const DictObject*> CompletionDictionary::objectsStartingWith(
+    const QString& owner, const QString& prefix, std::size_t limit,
+    const std::function<bool(const DictObject&)>& accept) const {
     const QString p = prefix.toUpper();
     auto it = std::lower_bound(sortKeys_.begin(), sortKeys_.end(), p);
     std::vector<const DictObject*> mine, others;
+    if (limit == 0) return mine;
     for (; it != sortKeys_.end() && it->startsWith(p); ++it) {
         const DictObject& o = objects_[std::size_t(it - sortKeys_.begin())];
         if (!owner.isEmpty() && o.owner.compare(owner, Qt::CaseInsensitive) != 0) continue;
+        if (accept && !accept(o)) continue;
         if (o.owner.compare(currentOwner, Qt::CaseInsensitive) == 0) {
-            if (mine.size() < limit) mine.push_back(&o);
+            mine.push_back(&o);
+            if (mine.size() >= limit) break;
         } else if (others.size() < limit) {
             others.push_back(&o);
         }
-        if (mine.size() >= limit) break;
     }
     for (const DictObject* o : others) {
         if (mine.size() >= limit) break;
@@ -85,11 +100,10 @@ const std::vector<DictMember>* CompletionDictionary::membersOf(const QString& ow
     return it == members_.end() ? nullptr : &it->second.items;
 }
 
-QStringList CompletionDictionary::owners() const {
-    std::set<QString> seen;
-    for (const DictObject& o : objects_)
-        if (!o.owner.isEmpty()) seen.insert(o.owner);
-    return QStringList(seen.begin(), seen.end());
+QStringList CompletionDictionary::owners() const { return owners_; }
+
+bool CompletionDictionary::hasOwner(const QString& owner) const {
+    return std::binary_search(ownerKeys_.begin(), ownerKeys_.end(), owner.toUpper());
 }
 
 std::vector<std::pair<QString, QString>> CompletionDictionary::loadedColumns() const {
