@@ -5,6 +5,7 @@
 // replaces it instead of being changed in place.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +78,12 @@ private:
     std::vector<QString> sortKeys_;        // upper-cased names, parallel to objects_ after finish()
     QStringList owners_;                   // sorted, made by finish()
     std::vector<QString> ownerKeys_;       // upper-cased, sorted, for hasOwner()
+    // Each owner's objects (the empty owner's too) as positions in objects_, in name order, so
+    // that a look-up reads the current owner's and then stops at the limit.
+    std::vector<QString> indexKeys_;       // upper-cased owners, sorted; "" first when present
+    std::vector<std::vector<std::uint32_t>> byOwner_;  // parallel to indexKeys_
+    std::vector<int> ownerOf_;             // an object's position in indexKeys_, parallel to objects_
+    int ownerIndex(const QString& owner) const;  // -1 when no object has that owner
     template <typename T>
     struct Loaded {
         QString owner, name;  // as given

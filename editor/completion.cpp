@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
 #include <map>
 
 QString CandidateKindName(CandidateKind kind) {
@@ -43,6 +46,8 @@ namespace {
 constexpr std::size_t kMaxCandidates = 300;
 // How deep subqueries and WITH names are followed for their columns (a recursive WITH names itself).
 constexpr int kMaxDepth = 8;
+// Words longer than this are no keyword (STRAIGHT_JOIN is the longest compared).
+constexpr int kLongestKeyword = 13;
 
 // ---------------------------------------------------------------------------------------------
 // Tokens
@@ -53,7 +58,10 @@ struct Token {
     Tok kind = Tok::Punct;
     int start = 0;
     int end = 0;   // exclusive
-    QString name;  // a word as typed; a quoted name without its quotes
+    QString name;  // a quoted name without its quotes
+    // A word of keyword length in ASCII upper case (what keywords are compared with).
+    std::array<char, 14> upper{};
+    std::uint8_t upperLength = 0;
     QChar punct;
     bool open = false;  // a quote not closed before the end of the text
 };
@@ -81,11 +89,10 @@ struct Scan {
 
 class Tokenizer {
 public:
-    // fold: how the engine stores a name typed without quotes (null: as typed).
-    Tokenizer(const QString& text, int caret, const db::Dialect* fold)
-        : s_(text), n_(int(text.size())), caret_(caret), fold_(fold) {}
+    Tokenizer(const QString& text, int caret) : s_(text), n_(int(text.size())), caret_(caret) {}
 
     Scan run() {
+        out_.tokens.reserve(std::size_t(n_ / 5 + 16));
         int i = 0;
         while (i < n_) {
             const QChar c = s_[i];
@@ -123,7 +130,7 @@ private:
     QChar at(int i) const { return i >= 0 && i < n_ ? s_[i] : QChar(); }
 
     Token& push(Tok kind, int start, int end) {
-        out_.tokens.push_back(Token{kind, start, end, {}, {}, false});
+        out_.tokens.push_back(Token{kind, start, end, {}, {}, {}, {}, false});
         return out_.tokens.back();
     }
     // A comment or literal from start to end: the caret strictly inside it (or at the end of one
@@ -242,15 +249,21 @@ private:
             if (prefix == u"E") return literal(i, j, false, true);
         }
         Token& t = push(Tok::Word, i, j);
-        t.name = s_.mid(i, j - i);
-        if (fold_) t.name = fold_->foldName(t.name);
+        // Only keywords are compared in upper case, and they are short.
+        if (j - i <= kLongestKeyword) {
+            int k = i;
+            for (; k < j && s_[k].unicode() < 128; ++k) {
+                const char c = char(s_[k].unicode());
+                t.upper[std::size_t(k - i)] = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+            }
+            if (k == j) t.upperLength = std::uint8_t(j - i);
+        }
         return j;
     }
 
     const QString& s_;
     const int n_;
     const int caret_;
-    const db::Dialect* fold_;
     Scan out_;
 };
 
@@ -280,20 +293,24 @@ const QStringList& Keywords() {
 }
 
 // Words that end a FROM item instead of naming its alias.
-bool IsReserved(const QString& upper) {
-    static const QSet<QString> words = [] {
-        QSet<QString> s;
-        for (const char* w :
-             {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "INTERSECT", "EXCEPT", "MINUS", "JOIN",
-              "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "NATURAL", "ON", "USING", "SET", "VALUES", "SELECT",
-              "FROM", "LIMIT", "OFFSET", "FETCH", "FOR", "RETURNING", "RETURN", "WINDOW", "PIVOT", "UNPIVOT", "MODEL",
-              "PARTITION", "SAMPLE", "AS", "WITH", "INTO", "LATERAL", "APPLY", "WHEN", "THEN", "ELSE", "END", "AND",
-              "OR", "NOT", "IS", "IN", "LIKE", "BETWEEN", "QUALIFY", "LOOP", "BULK", "DEFAULT", "LOG", "BY", "ASC",
-              "DESC", "STRAIGHT_JOIN", "UPDATE", "DELETE", "INSERT", "MERGE", "TABLESAMPLE", "LOCK", "NOWAIT"})
-            s.insert(QString::fromLatin1(w));
-        return s;
+bool IsReserved(std::string_view upper) {
+    // By first letter: most words of a statement are names, told apart in a compare or two.
+    static const std::array<std::vector<std::string_view>, 26> byLetter = [] {
+        const std::string_view w[] = {
+            "WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "INTERSECT", "EXCEPT", "MINUS", "JOIN",
+            "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "NATURAL", "ON", "USING", "SET", "VALUES", "SELECT",
+            "FROM", "LIMIT", "OFFSET", "FETCH", "FOR", "RETURNING", "RETURN", "WINDOW", "PIVOT", "UNPIVOT", "MODEL",
+            "PARTITION", "SAMPLE", "AS", "WITH", "INTO", "LATERAL", "APPLY", "WHEN", "THEN", "ELSE", "END", "AND",
+            "OR", "NOT", "IS", "IN", "LIKE", "BETWEEN", "QUALIFY", "LOOP", "BULK", "DEFAULT", "LOG", "BY", "ASC",
+            "DESC", "STRAIGHT_JOIN", "UPDATE", "DELETE", "INSERT", "MERGE", "TABLESAMPLE", "LOCK", "NOWAIT"};
+        std::array<std::vector<std::string_view>, 26> made;
+        for (std::string_view word : w) made[std::size_t(word[0] - 'A')].push_back(word);
+        return made;
     }();
-    return words.contains(upper);
+    if (upper.empty() || upper[0] < 'A' || upper[0] > 'Z') return false;
+    for (std::string_view word : byLetter[std::size_t(upper[0] - 'A')])
+        if (word == upper) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,7 +332,9 @@ struct WithName {
 
 class Statement {
 public:
-    explicit Statement(std::vector<Token> tokens) : t_(std::move(tokens)) {
+    // fold: how the engine stores a name typed without quotes (null: as typed).
+    Statement(const QString& text, std::vector<Token> tokens, const db::Dialect* fold)
+        : text_(text), t_(std::move(tokens)), fold_(fold) {
         close_.assign(t_.size(), -1);
         open_.assign(t_.size(), -1);
         parent_.assign(t_.size(), -1);
@@ -340,8 +359,17 @@ public:
     bool isPunct(int i, QChar c) const { return i >= 0 && i < size() && at(i).kind == Tok::Punct && at(i).punct == c; }
     bool isName(int i) const { return i >= 0 && i < size() && (at(i).kind == Tok::Word || at(i).kind == Tok::Quoted); }
     // The word in upper case; empty for anything else.
-    QString upper(int i) const { return i >= 0 && i < size() && at(i).kind == Tok::Word ? at(i).name.toUpper() : QString(); }
-    bool isWord(int i, const char* word) const { return upper(i) == QLatin1String(word); }
+    std::string_view upper(int i) const {
+        return i >= 0 && i < size() ? std::string_view(at(i).upper.data(), at(i).upperLength) : std::string_view();
+    }
+    bool isWord(int i, const char* word) const { return upper(i) == word; }
+    // A name as the engine stores it: a word folded, a quoted name as it is.
+    QString name(int i) const {
+        const Token& t = at(i);
+        if (t.kind != Tok::Word) return t.name;
+        const QString typed = text_.mid(t.start, t.end - t.start);
+        return fold_ ? fold_->foldName(typed) : typed;
+    }
     const std::vector<WithName>& withNames() const { return with_; }
 
     // The group (token index of its "(", -1 for the whole statement) a token position lies in.
@@ -371,8 +399,8 @@ public:
     std::vector<int> partOf(int group, int position) const {
         std::vector<int> part;
         for (int i : own(group)) {
-            const QString w = upper(i);
-            if (w == u"UNION" || w == u"INTERSECT" || w == u"EXCEPT" || w == u"MINUS") {
+            const std::string_view w = upper(i);
+            if (w == "UNION" || w == "INTERSECT" || w == "EXCEPT" || w == "MINUS") {
                 if (i >= position) break;
                 part.clear();
                 continue;
@@ -387,8 +415,8 @@ public:
         const std::vector<int> tokens = own(group);
         for (int i : tokens) {
             if (isPunct(i, u'(')) return isQuery(i);
-            const QString w = upper(i);
-            return w == u"SELECT" || w == u"WITH";
+            const std::string_view w = upper(i);
+            return w == "SELECT" || w == "WITH";
         }
         return false;
     }
@@ -399,16 +427,16 @@ public:
         bool inFrom = false;
         for (std::size_t k = 0; k < part.size(); ++k) {
             const int i = part[k];
-            const QString w = upper(i);
-            const QString before = k > 0 ? upper(part[k - 1]) : QString();
-            if (w == u"FROM" || w == u"JOIN" || w == u"STRAIGHT_JOIN") {
+            const std::string_view w = upper(i);
+            const std::string_view before = upper(k > 0 ? part[k - 1] : -1);
+            if (w == "FROM" || w == "JOIN" || w == "STRAIGHT_JOIN") {
                 inFrom = true;
                 k = item(part, k + 1, out);
-            } else if (w == u"INTO" && (before == u"INSERT" || before == u"MERGE" || before == u"ALL" || before == u"FIRST")) {
+            } else if (w == "INTO" && (before == "INSERT" || before == "MERGE" || before == "ALL" || before == "FIRST")) {
                 inFrom = false;
                 k = item(part, k + 1, out);
-            } else if (w == u"UPDATE" && (k == 0 || !IsReserved(before) || before == u"THEN" || before == u"ELSE" ||
-                                          before == u"LOOP")) {
+            } else if (w == "UPDATE" && (k == 0 || !IsReserved(before) || before == "THEN" || before == "ELSE" ||
+                                          before == "LOOP")) {
                 // Only "UPDATE t [alias] SET": FOR UPDATE, ON UPDATE and triggers' UPDATE name no table.
                 std::vector<Source> one;
                 const std::size_t next = item(part, k + 1, one);
@@ -416,17 +444,17 @@ public:
                     out.insert(out.end(), one.begin(), one.end());
                     k = next;
                 }
-            } else if (w == u"DELETE" && k + 1 < part.size() && !isWord(part[k + 1], "FROM") && isName(part[k + 1])) {
+            } else if (w == "DELETE" && k + 1 < part.size() && !isWord(part[k + 1], "FROM") && isName(part[k + 1])) {
                 k = item(part, k + 1, out);
-            } else if (w == u"USING" && k + 1 < part.size() &&
+            } else if (w == "USING" && k + 1 < part.size() &&
                        (!isPunct(part[k + 1], u'(') || isQuery(part[k + 1]))) {
                 k = item(part, k + 1, out);
             } else if (inFrom && isPunct(i, u',')) {
                 k = item(part, k + 1, out);
-            } else if (!w.isEmpty() && IsReserved(w) && w != u"ON" && w != u"USING" && w != u"AND" && w != u"OR" &&
-                       w != u"NOT" && w != u"IN" && w != u"IS" && w != u"LIKE" && w != u"BETWEEN" && w != u"INNER" &&
-                       w != u"LEFT" && w != u"RIGHT" && w != u"FULL" && w != u"OUTER" && w != u"CROSS" &&
-                       w != u"NATURAL" && w != u"LATERAL" && w != u"AS") {
+            } else if (IsReserved(w) && w != "ON" && w != "USING" && w != "AND" && w != "OR" &&
+                       w != "NOT" && w != "IN" && w != "IS" && w != "LIKE" && w != "BETWEEN" && w != "INNER" &&
+                       w != "LEFT" && w != "RIGHT" && w != "FULL" && w != "OUTER" && w != "CROSS" &&
+                       w != "NATURAL" && w != "LATERAL" && w != "AS") {
                 inFrom = false;
             }
         }
@@ -476,12 +504,12 @@ private:
         const int last = t.back();
         if (isPunct(last, u'*')) {
             item.isStar = true;
-            if (t.size() >= 3 && isPunct(t[t.size() - 2], u'.') && isName(t[t.size() - 3])) item.star = at(t[t.size() - 3]).name;
+            if (t.size() >= 3 && isPunct(t[t.size() - 2], u'.') && isName(t[t.size() - 3])) item.star = name(t[t.size() - 3]);
             return item;
         }
         if (!isName(last)) return item;
         if (t.size() == 1) {
-            item.name = at(last).name;
+            item.name = name(last);
             return item;
         }
         const int before = t[t.size() - 2];
@@ -489,12 +517,12 @@ private:
         const bool operandEnd = isName(before) || isPunct(before, u')') || at(before).kind == Tok::Literal ||
                                 at(before).kind == Tok::Number;
         if (isPunct(before, u'.')) {
-            item.name = at(last).name;
+            item.name = name(last);
         } else if (isWord(before, "AS")) {
-            item.name = at(last).name;
+            item.name = name(last);
             item.expression = t.size() - 2;
         } else if (operandEnd && (at(last).kind == Tok::Quoted || !IsReserved(upper(last)))) {
-            item.name = at(last).name;
+            item.name = name(last);
             item.expression = t.size() - 1;
         }
         return item;
@@ -520,9 +548,9 @@ private:
         } else if (isWord(first, "TABLE") && k + 1 < part.size() && isPunct(part[k + 1], u'(')) {
             return k + 1;
         } else if (isName(first) && !(at(first).kind == Tok::Word && IsReserved(upper(first)))) {
-            QStringList names{at(first).name};
+            QStringList names{name(first)};
             while (k + 2 < part.size() && isPunct(part[k + 1], u'.') && isName(part[k + 2])) {
-                names << at(part[k + 2]).name;
+                names << name(part[k + 2]);
                 k += 2;
             }
             // A database link names no local object; a function call is no table.
@@ -542,8 +570,8 @@ private:
         std::vector<Source> out;
         std::size_t k = item(tokens, 0, out);
         for (++k; k < tokens.size(); ++k) {
-            const QString w = upper(tokens[k]);
-            if (w == u"JOIN" || isPunct(tokens[k], u',')) k = item(tokens, k + 1, out);
+            const std::string_view w = upper(tokens[k]);
+            if (w == "JOIN" || isPunct(tokens[k], u',')) k = item(tokens, k + 1, out);
         }
         return out;
     }
@@ -553,7 +581,7 @@ private:
         if (next < part.size() && isWord(part[next], "AS")) ++next;
         if (next < part.size() && isName(part[next]) &&
             (at(part[next]).kind == Tok::Quoted || !IsReserved(upper(part[next])))) {
-            if (alias) *alias = at(part[next]).name;
+            if (alias) *alias = name(part[next]);
             k = next;
             if (k + 1 < part.size() && isPunct(part[k + 1], u'(')) ++k;
         }
@@ -568,11 +596,11 @@ private:
             if (isWord(k, "RECURSIVE")) ++k;
             while (isName(k)) {
                 WithName w;
-                w.name = at(k).name;
+                w.name = name(k);
                 int j = k + 1;
                 if (isPunct(j, u'(')) {
                     for (int c = j + 1; c < close_[std::size_t(j)] && c < size(); ++c)
-                        if (isName(c)) w.columns << at(c).name;
+                        if (isName(c)) w.columns << name(c);
                     j = close_[std::size_t(j)] + 1;
                 }
                 if (!isWord(j, "AS")) break;
@@ -589,7 +617,9 @@ private:
         }
     }
 
+    const QString& text_;
     std::vector<Token> t_;
+    const db::Dialect* fold_;
     std::vector<int> close_;  // of a "(": its ")" (size() when never closed)
     std::vector<int> open_;   // of a ")": its "("
     std::vector<int> parent_;
@@ -608,7 +638,9 @@ struct Column {
 
 class Completer {
 public:
-    explicit Completer(const CompletionRequest& request) : r_(request), d_(request.dictionary) {}
+    explicit Completer(const CompletionRequest& request)
+        : r_(request), d_(request.dictionary),
+          foldsTyped_(request.dialect && request.dialect->foldName(QStringLiteral("a")) != QStringLiteral("a")) {}
 
     CompletionResult run() {
         const int caret = std::clamp(r_.offset, 0, int(r_.text.size()));
@@ -628,7 +660,7 @@ public:
         base_ = int(from);
         const QString text = r_.text.mid(from, to - from);
         const int offset = caret - base_;
-        Scan scan = Tokenizer(text, offset, r_.dialect).run();
+        Scan scan = Tokenizer(text, offset).run();
         if (scan.caretInert) return result_;
 
         // The statement around the caret: between the boundaries before and after it.
@@ -663,7 +695,7 @@ public:
             matchCase_ = t.kind == Tok::Quoted;
         }
         const int before = word >= 0 ? word : position;  // the first token not before the word
-        Statement st(std::move(tokens));
+        Statement st(text, std::move(tokens), r_.dialect);
         st_ = &st;
         caret_ = before;
 
@@ -679,7 +711,7 @@ public:
         QStringList chain;
         int k = before - 1;
         while (st.isPunct(k, u'.') && st.isName(k - 1) && chain.size() < 3) {
-            chain.prepend(st.at(k - 1).name);
+            chain.prepend(st.name(k - 1));
             k -= 2;
         }
         const bool objectPlace = tablePlace(k);
@@ -702,6 +734,16 @@ private:
             if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'))) return false;
         return true;
     }
+    // Names are mostly ASCII: lowered without the Unicode tables then.
+    static QString Lower(const QString& name) {
+        QString out(name.size(), Qt::Uninitialized);
+        QChar* to = out.data();
+        for (QChar c : name) {
+            if (c.unicode() >= 128) return name.toLower();
+            *to++ = c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(c.unicode() + 32) : c;
+        }
+        return out;
+    }
     static QString DoubleQuoted(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
     // A name as the engine reads it back: quoted where typing it plain would name something else,
@@ -715,7 +757,7 @@ private:
         if (!ordinary) return quoted == name ? DoubleQuoted(name) : quoted;
         if (quoted != name) return quoted;  // a reserved word
         // Columns and members are read in any case; an object only where the engine folds what is typed.
-        if (d->caseInsensitiveNames() && (member || d->foldName(name.toLower()) == name)) return name.toLower();
+        if (d->caseInsensitiveNames() && (member || foldsTyped_)) return Lower(name);
         return name;
     }
     // In the case the word was started in: "sel" select, "SEL" SELECT, "Sel" Select.
@@ -740,9 +782,12 @@ private:
 
     void add(CandidateKind kind, const QString& text, const QString& detail, int group) {
         if (text.isEmpty()) return;
-        const QString key = CandidateKindName(kind) + u'\x1f' + text + u'\x1f' + detail;
-        if (seen_.contains(key)) return;
-        seen_.insert(key);
+        // Tables of a statement share column names; a member may be overloaded (a detail of its own).
+        if (kind == CandidateKind::Column || kind == CandidateKind::Procedure || kind == CandidateKind::Function) {
+            const QString key = kind == CandidateKind::Column ? text : text + u'\x1f' + detail;
+            if (seen_.contains(key)) return;
+            seen_.insert(key);
+        }
         pending_.push_back({group, Candidate{kind, text, detail}});
     }
 
@@ -760,13 +805,17 @@ private:
     static bool Relation(const DictObject& o) {
         return o.type == u"TABLE" || o.type == u"VIEW" || o.type == u"SYNONYM" || o.type == u"MATERIALIZED VIEW";
     }
-    bool currentOwners(const QString& owner) const { return d_ && SameName(owner, d_->currentOwner); }
+    bool currentOwners(const QString& owner) const {
+        return d_ && (owner == d_->currentOwner || SameName(owner, d_->currentOwner));
+    }
     // An object as named from the current owner: other owners' qualified (public synonyms are not).
-    QString objectText(const DictObject& o, bool qualify) const {
+    QString objectText(const DictObject& o, bool qualify) {
         const QString name = written(o.name, false);
         if (!qualify || o.owner.isEmpty() || currentOwners(o.owner) || SameName(o.owner, QStringLiteral("PUBLIC")))
             return name;
-        return written(o.owner, false) + u'.' + name;
+        auto known = ownerTexts_.find(o.owner);
+        if (known == ownerTexts_.end()) known = ownerTexts_.insert(o.owner, written(o.owner, false) + u'.');
+        return *known + name;
     }
     void objects(const QString& owner, bool relationsOnly, int mineGroup, int othersGroup, bool qualify) {
         if (!d_) return;
@@ -790,32 +839,32 @@ private:
     // What follows position k (the token before the word or its qualifiers) names a table.
     bool tablePlace(int k) const {
         const Statement& st = *st_;
-        const QString w = st.upper(k);
-        if (w == u"FROM" || w == u"JOIN" || w == u"STRAIGHT_JOIN" || w == u"UPDATE" || w == u"TABLE") return true;
+        const std::string_view w = st.upper(k);
+        if (w == "FROM" || w == "JOIN" || w == "STRAIGHT_JOIN" || w == "UPDATE" || w == "TABLE") return true;
         // DESC names a table only as a command of its own, not after ORDER BY x.
-        if (w == u"DESC" || w == u"DESCRIBE") return k == 0;
+        if (w == "DESC" || w == "DESCRIBE") return k == 0;
         // INSERT INTO and MERGE INTO; SELECT ... INTO names variables.
-        if (w == u"INTO") {
-            const QString b = st.upper(k - 1);
-            return b == u"INSERT" || b == u"MERGE" || b == u"ALL" || b == u"FIRST";
+        if (w == "INTO") {
+            const std::string_view b = st.upper(k - 1);
+            return b == "INSERT" || b == "MERGE" || b == "ALL" || b == "FIRST";
         }
         // MERGE ... USING; a join's USING is followed by its columns in parentheses.
-        if (w == u"USING") return mergeUsing(k);
+        if (w == "USING") return mergeUsing(k);
         if (st.isPunct(k, u',')) {
             // A comma of a FROM list: the nearest clause word before it at the same depth is FROM
             // (or a join's condition, which a comma also ends).
             const int group = st.groupAt(k);
             const std::vector<int> tokens = st.own(group);
-            QString clause;
+            std::string_view clause;
             for (int i : tokens) {
                 if (i >= k) break;
-                const QString u = st.upper(i);
-                if (u == u"FROM" || u == u"SELECT" || u == u"WHERE" || u == u"GROUP" || u == u"ORDER" || u == u"HAVING" ||
-                    u == u"SET" || u == u"VALUES" || u == u"BY" || u == u"CONNECT" || u == u"START" || u == u"INTO" ||
-                    u == u"RETURNING" || u == u"UNION" || u == u"WINDOW" || u == u"USING")
+                const std::string_view u = st.upper(i);
+                if (u == "FROM" || u == "SELECT" || u == "WHERE" || u == "GROUP" || u == "ORDER" || u == "HAVING" ||
+                    u == "SET" || u == "VALUES" || u == "BY" || u == "CONNECT" || u == "START" || u == "INTO" ||
+                    u == "RETURNING" || u == "UNION" || u == "WINDOW" || u == "USING")
                     clause = u;
             }
-            return clause == u"FROM";
+            return clause == "FROM";
         }
         return false;
     }
@@ -927,9 +976,9 @@ private:
                 const std::vector<int>& t = item.tokens;
                 const std::size_t e = item.expression;
                 if ((e == 1 && st.isName(t[0])) || (e == 3 && st.isPunct(t[1], u'.') && st.isName(t[2]))) {
-                    const QString column = st.at(t[e - 1]).name;
+                    const QString column = st.name(t[e - 1]);
                     for (const Source& s : querySources()) {
-                        if (e == 3 && !SameName(st.at(t[0]).name, s.alias.isEmpty() ? s.name : s.alias)) continue;
+                        if (e == 3 && !SameName(st.name(t[0]), s.alias.isEmpty() ? s.name : s.alias)) continue;
                         for (const Column& known : sourceColumns(s, depth + 1))
                             if (SameName(known.name, column)) {
                                 c.type = known.type;
@@ -1015,26 +1064,26 @@ private:
     // the same case, then the rest as they came.
     CompletionResult finish() {
         const QString& p = matchPrefix_;
-        const auto rank = [&p](const Candidate& c) {
-            const QString label = CandidateLabel(c);
-            const QString bare = label.startsWith(u'"') ? label.mid(1).chopped(label.endsWith(u'"') ? 1 : 0) : label;
-            if (bare.compare(p, Qt::CaseInsensitive) == 0) return 0;
-            if (bare.startsWith(p)) return 1;
-            return 2;
-        };
-        std::stable_sort(pending_.begin(), pending_.end(), [&](const auto& a, const auto& b) {
-            if (a.first != b.first) return a.first < b.first;
-            return rank(a.second) < rank(b.second);
-        });
-        for (auto& [group, candidate] : pending_) {
+        std::vector<std::pair<int, std::size_t>> order;  // (group and rank, position)
+        order.reserve(pending_.size());
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            const QString label = CandidateLabel(pending_[i].second);
+            const QStringView bare = label.startsWith(u'"') ? QStringView(label).mid(1).chopped(label.endsWith(u'"') ? 1 : 0)
+                                                            : QStringView(label);
+            const int rank = bare.compare(p, Qt::CaseInsensitive) == 0 ? 0 : bare.startsWith(p) ? 1 : 2;
+            order.emplace_back(pending_[i].first * 3 + rank, i);
+        }
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [key, i] : order) {
             if (result_.candidates.size() >= kMaxCandidates) break;
-            result_.candidates.push_back(std::move(candidate));
+            result_.candidates.push_back(std::move(pending_[i].second));
         }
         return std::move(result_);
     }
 
     const CompletionRequest& r_;
     const CompletionDictionary* d_;
+    const bool foldsTyped_;  // the engine changes the case of names typed without quotes
     int base_ = 0;  // where the statement's text starts in the request's
     const Statement* st_ = nullptr;
     int caret_ = 0;
@@ -1043,6 +1092,7 @@ private:
     CompletionResult result_;
     std::vector<std::pair<int, Candidate>> pending_;
     QSet<QString> seen_;
+    QHash<QString, QString> ownerTexts_;  // "owner." as written, by owner
 };
 
 }  // namespace

@@ -73,7 +73,10 @@ DataForm::DataForm(QWidget* parent) : ChildWindow(parent) {
     editCommands_ = new EditorCommands(this, Texto, Find, std::move(hooks));
     buildMenus();
     // After every other key watch on the editor: the open list takes Esc, Tab and Enter first.
-    new CompletionPopup(Texto, {[] { return AbbreviationKeys(); }, [] { return MacroNames(); }});
+    CompletionSources words;
+    words.abbreviations = [] { return AbbreviationKeys(); };
+    words.macros = [] { return MacroNames(); };
+    new CompletionPopup(Texto, words);
     AddCompletionOptions(MenuBar->findChild<QMenu*>(QStringLiteral("OptionsMenu")), this);
     splitter_ = std::make_unique<Splitter>(this, Texto, Split, GridPanel);
     resize(TwipsToPixels(7095), TwipsToPixels(5355));
