@@ -4,6 +4,7 @@
 #include "editor/completion_popup_qt.h"
 
 #include "db/dialect.h"
+#include "dictionary/completion_cache.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "tests/test_support.h"
@@ -188,6 +189,37 @@ TEST_F(CompletionPopupTest, OpensByItselfAfterADotOrAThirdLetterUnlessTurnedOff)
     EXPECT_FALSE(popup_->isOpen());
     QTest::keyClick(&editor_, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(popup_->isOpen()) << "Ctrl+Space always works";
+}
+
+TEST_F(CompletionPopupTest, ColumnsNotLoadedYetShowWhenTheCacheHasThem) {
+    // The table is known, its columns not yet: nothing to show, and the list waits for them.
+    auto partial = std::make_shared<CompletionDictionary>();
+    partial->currentOwner = QStringLiteral("HR");
+    partial->addObject({QStringLiteral("HR"), QStringLiteral("EMPLOYEES"), QStringLiteral("TABLE"), {}, {}});
+    partial->finish();
+    std::shared_ptr<const CompletionDictionary> current = partial;
+    CompletionSources sources;
+    sources.dictionary = [&current] { return current; };
+    sources.dialect = [this] { return oracle_.get(); };
+    SqlEditorWidget editor;
+    editor.resize(800, 400);
+    auto* popup = new CompletionPopup(&editor, sources);
+    editor.show();
+    editor.setFocus();
+    QApplication::processEvents();
+    editor.setProgramText(QStringLiteral("select e. from employees e"));
+    editor.buffer().setSelection(9, 0);
+    EXPECT_FALSE(popup->open());
+    current = Dictionary();
+    emit Completions().updated();
+    settle();
+    ASSERT_TRUE(popup->isOpen());
+    EXPECT_EQ(popup->rows().size(), 4);
+    // Once closed it waits no more.
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    emit Completions().updated();
+    settle();
+    EXPECT_FALSE(popup->isOpen());
 }
 
 TEST_F(CompletionPopupTest, TheOptionsMenuEntryIsKeptInOptionsIni) {
