@@ -7,6 +7,7 @@
 #include "foundation/control_persistence.h"
 #include "foundation/ini_store.h"
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <algorithm>
@@ -43,9 +44,13 @@ void SetAutoCompleteOn(bool on) {
     IniWrite(kOptionsSection, kAutoCompleteKey, on ? QStringLiteral("1") : QStringLiteral("0"), App().optionsFile);
 }
 
-void AddCompletionOptions(QMenu* options, QWidget* window) {
+void AddCompletionOptions(QMenu* options, QWidget* window, CompletionPopup* popup) {
     if (!options) return;
     options->addSeparator()->setObjectName(QStringLiteral("CompletionSeparator"));
+    // The key is the editor's (the popup watches it); the entry shows it.
+    QAction* complete = options->addAction(QStringLiteral("Complete\tCtrl+Space"));
+    complete->setObjectName(QStringLiteral("CompleteMnu"));
+    QObject::connect(complete, &QAction::triggered, popup, [popup] { popup->open(); });
     QAction* autoComplete = options->addAction(QStringLiteral("Auto Complete"));
     autoComplete->setObjectName(QStringLiteral("AutoCompleteMnu"));
     autoComplete->setCheckable(true);
@@ -139,6 +144,18 @@ bool CompletionPopup::show(bool asked) {
         return false;
     }
 
+    SqlEditorWidget& e = *editor_;
+    // The editor places the list on the screen under the word and fails without one (a hidden
+    // window, a word scrolled or dragged off every screen): no list then.
+    const long wordStart = e.bytePosition(result.replaceFrom);
+    const QPoint at(int(e.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, wordStart)),
+                    int(e.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, wordStart)));
+    if (!e.isVisible() || !QGuiApplication::screenAt(e.viewport()->mapToGlobal(at))) {
+        if (isOpen()) e.SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
+        waiting();
+        return false;
+    }
+
     shown_ = result.candidates;
     rows_.clear();
     int width = 0;
@@ -150,7 +167,6 @@ bool CompletionPopup::show(bool asked) {
         row.replace(u'\r', u' ').replace(u'\n', u' ').replace(QChar(kTypeSeparator), u' ');
         rows_ << row.trimmed();
     }
-    SqlEditorWidget& e = *editor_;
     e.SendScintilla(QsciScintillaBase::SCI_AUTOCSETSEPARATOR, static_cast<unsigned long>(kRowSeparator));
     e.SendScintilla(QsciScintillaBase::SCI_AUTOCSETTYPESEPARATOR, static_cast<unsigned long>(kTypeSeparator));
     e.SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1UL);
@@ -160,7 +176,7 @@ bool CompletionPopup::show(bool asked) {
     e.SendScintilla(QsciScintillaBase::SCI_AUTOCSETAUTOHIDE, 0UL);
     e.SendScintilla(QsciScintillaBase::SCI_AUTOCSETCANCELATSTART, 0UL);
     e.SendScintilla(QsciScintillaBase::SCI_AUTOCSETMAXHEIGHT, 12UL);
-    const long entered = e.bytePosition(caret()) - e.bytePosition(result.replaceFrom);
+    const long entered = e.bytePosition(caret()) - wordStart;
     const QByteArray list = rows_.join(QChar(kRowSeparator)).toUtf8();
     e.SendScintilla(QsciScintillaBase::SCI_AUTOCSHOW, static_cast<unsigned long>(std::max(0L, entered)), list.constData());
     waiting();

@@ -74,6 +74,7 @@ private:
 // Options.ini, section Options.
 bool AutoCompleteOn();
 void SetAutoCompleteOn(bool on);
-// Adds "Auto Complete" (a check item) and "Refresh Completion" (the dictionary read again) to a
-// window's Options menu, after a separator.
-void AddCompletionOptions(QMenu* options, QWidget* window);
+// Adds "Complete" (the popup's list at the caret, Ctrl+Space), "Auto Complete" (a check item)
+// and "Refresh Completion" (the dictionary read again) to a window's Options menu, after a
+// separator.
+void AddCompletionOptions(QMenu* options, QWidget* window, CompletionPopup* popup);

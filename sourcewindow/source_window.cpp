@@ -59,8 +59,7 @@ TextForm::TextForm(QWidget* parent) : ChildWindow(parent) {
     editCommands_ = new EditorCommands(this, Texto, Find, std::move(hooks));
     buildMenus();
     // After every other key watch on the editor: the open list takes Esc, Tab and Enter first.
-    new CompletionPopup(Texto, {});
-    AddCompletionOptions(MenuBar->findChild<QMenu*>(QStringLiteral("OptionsMenu")), this);
+    AddCompletionOptions(MenuBar->findChild<QMenu*>(QStringLiteral("OptionsMenu")), this, new CompletionPopup(Texto, {}));
     splitter_ = std::make_unique<Splitter>(this, Texto, Split, List);
     resize(TwipsToPixels(7095), TwipsToPixels(5355));
 }

@@ -76,8 +76,7 @@ DataForm::DataForm(QWidget* parent) : ChildWindow(parent) {
     CompletionSources words;
     words.abbreviations = [] { return AbbreviationKeys(); };
     words.macros = [] { return MacroNames(); };
-    new CompletionPopup(Texto, words);
-    AddCompletionOptions(MenuBar->findChild<QMenu*>(QStringLiteral("OptionsMenu")), this);
+    AddCompletionOptions(MenuBar->findChild<QMenu*>(QStringLiteral("OptionsMenu")), this, new CompletionPopup(Texto, words));
     splitter_ = std::make_unique<Splitter>(this, Texto, Split, GridPanel);
     resize(TwipsToPixels(7095), TwipsToPixels(5355));
 }

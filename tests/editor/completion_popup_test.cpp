@@ -222,10 +222,31 @@ TEST_F(CompletionPopupTest, ColumnsNotLoadedYetShowWhenTheCacheHasThem) {
     EXPECT_FALSE(popup->isOpen());
 }
 
+TEST_F(CompletionPopupTest, NoListWhereNoScreenShowsTheWord) {
+    CompletionSources sources;
+    sources.dictionary = [] { return Dictionary(); };
+    // A window not shown (the editor would place its list on no screen and crash).
+    SqlEditorWidget hidden;
+    auto* popup = new CompletionPopup(&hidden, sources);
+    hidden.setProgramText(QStringLiteral("select e. from employees e"));
+    hidden.buffer().setSelection(9, 0);
+    EXPECT_FALSE(popup->open());
+    // A window dragged off every screen.
+    SqlEditorWidget away;
+    away.resize(400, 200);
+    away.move(-20000, -20000);
+    auto* awayPopup = new CompletionPopup(&away, sources);
+    away.show();
+    QApplication::processEvents();
+    away.setProgramText(QStringLiteral("select e. from employees e"));
+    away.buffer().setSelection(9, 0);
+    EXPECT_FALSE(awayPopup->open());
+}
+
 TEST_F(CompletionPopupTest, TheOptionsMenuEntryIsKeptInOptionsIni) {
     QWidget window;
     QMenu options;
-    AddCompletionOptions(&options, &window);
+    AddCompletionOptions(&options, &window, popup_);
     QAction* entry = options.findChild<QAction*>(QStringLiteral("AutoCompleteMnu"));
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(options.findChild<QAction*>(QStringLiteral("RefreshCompletionMnu")), nullptr);
@@ -235,6 +256,10 @@ TEST_F(CompletionPopupTest, TheOptionsMenuEntryIsKeptInOptionsIni) {
     EXPECT_TRUE(ReadBytes(App().optionsFile).contains("Auto Complete"));
     entry->trigger();
     EXPECT_TRUE(AutoCompleteOn());
+    // The key's entry opens the list as the key does.
+    type(QStringLiteral("select e.| from employees e"));
+    options.findChild<QAction*>(QStringLiteral("CompleteMnu"))->trigger();
+    EXPECT_TRUE(popup_->isOpen());
 }
 
 }  // namespace
