@@ -128,7 +128,10 @@ bool CompletionPopup::open() {
 
 bool CompletionPopup::show(bool asked) {
     if (!editor_) return false;
-    const CompletionResult result = ask();
+    return show(asked, ask());
+}
+
+bool CompletionPopup::show(bool asked, const CompletionResult& result) {
     // Set last: closing a list (which showing a new one does) forgets what it waited for.
     const int waitFor = result.wanted.empty() ? -1 : caret();
     for (const WantedObject& w : result.wanted) Completions().want(w.owner, w.name);
@@ -179,6 +182,7 @@ bool CompletionPopup::show(bool asked) {
     const long entered = e.bytePosition(caret()) - wordStart;
     const QByteArray list = rows_.join(QChar(kRowSeparator)).toUtf8();
     e.SendScintilla(QsciScintillaBase::SCI_AUTOCSHOW, static_cast<unsigned long>(std::max(0L, entered)), list.constData());
+    listFrom_ = result.replaceFrom;
     waiting();
     return true;
 }
@@ -186,13 +190,20 @@ bool CompletionPopup::show(bool asked) {
 void CompletionPopup::refresh() {
     if (!editor_) return;
     // Still within the word the list opened on: narrowed; typed past it: closed.
-    show(true);
+    const CompletionResult result = ask();
+    if (result.replaceFrom != listFrom_) {
+        editor_->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
+        return;
+    }
+    show(true, result);
 }
 
 void CompletionPopup::charAdded(int ch) {
-    if (isOpen() || !AutoCompleteOn()) return;  // an open list follows the text change
+    if (!AutoCompleteOn()) return;
     const int at = caret();
+    // A "." closes an open list (the word is another), and the pause opens the next one.
     bool start = ch == '.';
+    if (!start && isOpen()) return;  // the text change narrows it
     if (!start) {
         // The name before the caret: its third letter starts the pause, and letters typed
         // during the pause start it again.

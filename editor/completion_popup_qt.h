@@ -53,6 +53,7 @@ protected:
 private:
     CompletionResult ask() const;
     bool show(bool asked);
+    bool show(bool asked, const CompletionResult& result);
     void refresh();
     void charAdded(int ch);
     void chosen(const char* row);
@@ -62,6 +63,7 @@ private:
     CompletionSources sources_;
     QTimer autoTimer_;
     int autoCaret_ = -1;
+    int listFrom_ = -1;  // where the word of the open list starts
     bool refreshPosted_ = false;
     // The list waits for names asked of the cache; where the caret was then.
     int waitingCaret_ = -1;

@@ -162,6 +162,13 @@ TEST_F(CompletionPopupTest, TypingNarrowsTheListAndDeletingWidensIt) {
     settle();
     EXPECT_FALSE(popup_->isOpen());
     EXPECT_EQ(marked(), QStringLiteral("select e.fq| from employees e"));
+    // So does typing past the word.
+    type(QStringLiteral("select e.| from employees e"));
+    QTest::keyClick(&editor_, Qt::Key_Space, Qt::ControlModifier);
+    QTest::keyClicks(&editor_, QStringLiteral("f "));
+    settle();
+    EXPECT_FALSE(popup_->isOpen());
+    EXPECT_EQ(marked(), QStringLiteral("select e.f | from employees e"));
 }
 
 TEST_F(CompletionPopupTest, OpensByItselfAfterADotOrAThirdLetterUnlessTurnedOff) {
