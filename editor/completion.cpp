@@ -111,8 +111,10 @@ public:
                 i = literal(i, i, false);
             } else if (c == u'"' || c == u'`') {
                 i = quotedName(i, c);
-            } else if (c == u'$' && dollarQuote(i) > i) {
-                i = dollarQuote(i);
+            } else if (c == u'$' && dollarTag(i) > i) {
+                // A dollar-quoted body ($$ or $tag$) is a routine's code far more often than a
+                // text: read through it.
+                i = dollarTag(i);
             } else if (c.isDigit() || (c == u'.' && at(i + 1).isDigit())) {
                 i = number(i);
             } else if (IsWordStart(c)) {
@@ -219,15 +221,13 @@ private:
         return j;
     }
 
-    // $$...$$ or $tag$...$tag$; i itself when no dollar quote starts here.
-    int dollarQuote(int i) const {
+    // Past a $$ or $tag$; i itself when none starts here.
+    int dollarTag(int i) const {
         if (i > 0 && IsWordChar(s_[i - 1])) return i;
         int j = i + 1;
         while (j < n_ && (s_[j].isLetterOrNumber() || s_[j] == u'_')) ++j;
         if (j >= n_ || s_[j] != u'$' || (j > i + 1 && s_[i + 1].isDigit())) return i;
-        const QString tag = s_.mid(i, j - i + 1);
-        const qsizetype close = s_.indexOf(tag, j + 1);
-        return close < 0 ? n_ : int(close + tag.size());
+        return j + 1;
     }
 
     int number(int i) {

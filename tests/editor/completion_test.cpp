@@ -174,6 +174,8 @@ TEST(Completion, TheStatementAtTheCaretSaysWhatFits) {
         {"selec frm (((\r\n;\r\nselect d.| from departments d", "column department_id", false},
         {"select 'not closed\r\n--*--\r\nselect d.| from departments d", "column department_id", false},
         {"select e.last_name, e.| from employees e where", "column employee_id", false},
+        // a routine's body between dollar quotes is code
+        {"create function f() returns int as $body$\r\nbegin\r\n  select e.sal| from employees e;", "column salary", true},
         {"select count(*) into v_count from employees where emp|", "column employee_id", false},
         // elsewhere: the statement's columns first, then keywords
         {"select fir| from employees", "column first_name|keyword first", true},
