@@ -33,28 +33,73 @@ void CompletionDictionary::finish() {
         sortKeys_.push_back(std::move(keys[i]));
     }
     objects_ = std::move(sorted);
+    std::set<QString> seen;
+    for (const DictObject& o : objects_)
+        if (!o.owner.isEmpty()) seen.insert(o.owner);
+    owners_ = QStringList(seen.begin(), seen.end());
+    ownerKeys_.clear();
+    for (const QString& o : owners_) ownerKeys_.push_back(o.toUpper());
+    std::sort(ownerKeys_.begin(), ownerKeys_.end());
+    ownerKeys_.erase(std::unique(ownerKeys_.begin(), ownerKeys_.end()), ownerKeys_.end());
+
+    indexKeys_ = ownerKeys_;
+    bool ownerless = false;
+    for (const DictObject& o : objects_) ownerless = ownerless || o.owner.isEmpty();
+    if (ownerless) indexKeys_.insert(indexKeys_.begin(), QString());
+    byOwner_.assign(indexKeys_.size(), {});
+    ownerOf_.assign(objects_.size(), -1);
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        const int owner = ownerIndex(objects_[i].owner);
+        ownerOf_[i] = owner;
+        byOwner_[std::size_t(owner)].push_back(std::uint32_t(i));
+    }
 }
 
 std::vector<const DictObject*> CompletionDictionary::objectsStartingWith(const QString& owner, const QString& prefix,
                                                                          std::size_t limit) const {
+    return objectsStartingWith(owner, prefix, limit, {});
+}
+
+std::vector<const DictObject*> CompletionDictionary::objectsStartingWith(
+    const QString& owner, const QString& prefix, std::size_t limit,
+    const std::function<bool(const DictObject&)>& accept) const {
+    std::vector<const DictObject*> out;
+    if (limit == 0) return out;
     const QString p = prefix.toUpper();
-    auto it = std::lower_bound(sortKeys_.begin(), sortKeys_.end(), p);
-    std::vector<const DictObject*> mine, others;
-    for (; it != sortKeys_.end() && it->startsWith(p); ++it) {
-        const DictObject& o = objects_[std::size_t(it - sortKeys_.begin())];
-        if (!owner.isEmpty() && o.owner.compare(owner, Qt::CaseInsensitive) != 0) continue;
-        if (o.owner.compare(currentOwner, Qt::CaseInsensitive) == 0) {
-            if (mine.size() < limit) mine.push_back(&o);
-        } else if (others.size() < limit) {
-            others.push_back(&o);
+    const auto startsAt = [&](const std::vector<std::uint32_t>& positions) {
+        return std::lower_bound(positions.begin(), positions.end(), p,
+                                [&](std::uint32_t at, const QString& key) { return sortKeys_[at] < key; });
+    };
+    // One owner's, in name order from the prefix on, while they match and the list is not full.
+    const auto take = [&](const std::vector<std::uint32_t>& positions) {
+        for (auto it = startsAt(positions); it != positions.end() && out.size() < limit; ++it) {
+            if (!sortKeys_[*it].startsWith(p)) break;
+            const DictObject& o = objects_[*it];
+            if (!accept || accept(o)) out.push_back(&o);
         }
-        if (mine.size() >= limit) break;
+    };
+    const int current = ownerIndex(currentOwner);
+    const int wanted = owner.isEmpty() ? -2 : ownerIndex(owner);
+    if (wanted == -1) return out;
+    if (current >= 0 && (wanted == -2 || wanted == current)) take(byOwner_[std::size_t(current)]);
+    if (wanted >= 0 && wanted != current) {
+        take(byOwner_[std::size_t(wanted)]);
+    } else if (wanted == -2) {
+        // Every owner's in name order, the current owner's already taken.
+        auto it = std::lower_bound(sortKeys_.begin(), sortKeys_.end(), p);
+        for (; it != sortKeys_.end() && it->startsWith(p) && out.size() < limit; ++it) {
+            const std::size_t at = std::size_t(it - sortKeys_.begin());
+            if (current >= 0 && ownerOf_[at] == current) continue;
+            if (!accept || accept(objects_[at])) out.push_back(&objects_[at]);
+        }
     }
-    for (const DictObject* o : others) {
-        if (mine.size() >= limit) break;
-        mine.push_back(o);
-    }
-    return mine;
+    return out;
+}
+
+int CompletionDictionary::ownerIndex(const QString& owner) const {
+    const QString key = owner.toUpper();
+    auto it = std::lower_bound(indexKeys_.begin(), indexKeys_.end(), key);
+    return it != indexKeys_.end() && *it == key ? int(it - indexKeys_.begin()) : -1;
 }
 
 const DictObject* CompletionDictionary::find(const QString& owner, const QString& name) const {
@@ -85,11 +130,10 @@ const std::vector<DictMember>* CompletionDictionary::membersOf(const QString& ow
     return it == members_.end() ? nullptr : &it->second.items;
 }
 
-QStringList CompletionDictionary::owners() const {
-    std::set<QString> seen;
-    for (const DictObject& o : objects_)
-        if (!o.owner.isEmpty()) seen.insert(o.owner);
-    return QStringList(seen.begin(), seen.end());
+QStringList CompletionDictionary::owners() const { return owners_; }
+
+bool CompletionDictionary::hasOwner(const QString& owner) const {
+    return std::binary_search(ownerKeys_.begin(), ownerKeys_.end(), owner.toUpper());
 }
 
 std::vector<std::pair<QString, QString>> CompletionDictionary::loadedColumns() const {

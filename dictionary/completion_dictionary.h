@@ -5,6 +5,8 @@
 // replaces it instead of being changed in place.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -51,6 +53,9 @@ public:
     // the current owner's first, then the others', each group by name; at most limit.
     std::vector<const DictObject*> objectsStartingWith(const QString& owner, const QString& prefix,
                                                        std::size_t limit) const;
+    // The same, of the objects accept takes (a kind of object, say).
+    std::vector<const DictObject*> objectsStartingWith(const QString& owner, const QString& prefix, std::size_t limit,
+                                                       const std::function<bool(const DictObject&)>& accept) const;
     // The object a name means: owner given, that owner's; else the current owner's, then a public
     // synonym's target. Null when unknown.
     const DictObject* find(const QString& owner, const QString& name) const;
@@ -59,6 +64,8 @@ public:
     const std::vector<DictMember>* membersOf(const QString& owner, const QString& package) const;
     // Every owner that has an object, sorted.
     QStringList owners() const;
+    // Whether an owner has an object (compared without case).
+    bool hasOwner(const QString& owner) const;
     std::size_t objectCount() const { return objects_.size(); }
     const std::vector<DictObject>& objects() const { return objects_; }
     // Every (owner, name) whose columns are loaded; the members likewise. For a reader copying a snapshot.
@@ -69,6 +76,14 @@ private:
     QString key(const QString& owner, const QString& name) const;
     std::vector<DictObject> objects_;
     std::vector<QString> sortKeys_;        // upper-cased names, parallel to objects_ after finish()
+    QStringList owners_;                   // sorted, made by finish()
+    std::vector<QString> ownerKeys_;       // upper-cased, sorted, for hasOwner()
+    // Each owner's objects (the empty owner's too) as positions in objects_, in name order, so
+    // that a look-up reads the current owner's and then stops at the limit.
+    std::vector<QString> indexKeys_;       // upper-cased owners, sorted; "" first when present
+    std::vector<std::vector<std::uint32_t>> byOwner_;  // parallel to indexKeys_
+    std::vector<int> ownerOf_;             // an object's position in indexKeys_, parallel to objects_
+    int ownerIndex(const QString& owner) const;  // -1 when no object has that owner
     template <typename T>
     struct Loaded {
         QString owner, name;  // as given

@@ -13,7 +13,7 @@ namespace db {
 class Dialect;
 }
 
-enum class CandidateKind { Keyword, Table, View, Synonym, Sequence, Column, Package, Procedure, Function, Owner, Alias, Abbreviation, Macro };
+enum class CandidateKind { Keyword, Table, View, Synonym, Sequence, Column, Package, Procedure, Function, Owner, Alias, Abbreviation, Macro, Type };
 // "keyword", "table", ... as kelvora-sql complete prints it.
 QString CandidateKindName(CandidateKind kind);
 
@@ -22,6 +22,8 @@ struct Candidate {
     QString text;    // inserted in place of the word at the caret; quoted where the engine needs it
     QString detail;  // a column's type, a routine's parameters, an object's owner
 };
+// The name a list shows for a candidate: its text without the owner ("hr.employees": "employees").
+QString CandidateLabel(const Candidate& candidate);
 
 struct CompletionRequest {
     QString text;    // the editor's whole text

@@ -67,10 +67,9 @@ void SqlEditorWidget::insertAtCaret(const QString& text) {
     buffer_->replaceRange(at, buffer_->selLength(), text);
 }
 
-int SqlEditorWidget::caretLine() const {
-    const int caret = buffer_->characterOffset(SendScintilla(SCI_GETCURRENTPOS));
-    return buffer_->lineFromOffset(caret);
-}
+int SqlEditorWidget::caretOffset() const { return buffer_->characterOffset(SendScintilla(SCI_GETCURRENTPOS)); }
+
+int SqlEditorWidget::caretLine() const { return buffer_->lineFromOffset(caretOffset()); }
 
 int SqlEditorWidget::offsetAt(const QPoint& viewportPoint) const {
     const long position = SendScintilla(SCI_POSITIONFROMPOINTCLOSE, viewportPoint.x(), viewportPoint.y());
@@ -78,7 +77,7 @@ int SqlEditorWidget::offsetAt(const QPoint& viewportPoint) const {
 }
 
 int SqlEditorWidget::caretColumn() const {
-    const int caret = buffer_->characterOffset(SendScintilla(SCI_GETCURRENTPOS));
+    const int caret = caretOffset();
     return caret - buffer_->lineStart(buffer_->lineFromOffset(caret));
 }
 

@@ -37,6 +37,9 @@ public:
     // The caret's line (from 0) and column (characters from the line start, from 0).
     int caretLine() const;
     int caretColumn() const;
+    // The caret as a character offset of the text, and a character offset as the editor's byte position.
+    int caretOffset() const;
+    long bytePosition(int offset) const { return buffer_->bytePosition(offset); }
     // The character offset of the text at a point of the viewport; -1 away from any text.
     int offsetAt(const QPoint& viewportPoint) const;
 

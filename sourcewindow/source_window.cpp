@@ -1,5 +1,6 @@
 #include "sourcewindow/source_window.h"
 #include "db/current_connection.h"
+#include "editor/completion_popup_qt.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_commands_qt.h"
 #include "editor/identifier_lookup.h"
@@ -57,6 +58,8 @@ TextForm::TextForm(QWidget* parent) : ChildWindow(parent) {
     hooks.colour = [this] { colorate(); };
     editCommands_ = new EditorCommands(this, Texto, Find, std::move(hooks));
     buildMenus();
+    // After every other key watch on the editor: the open list takes Esc, Tab and Enter first.
+    AddCompletionOptions(MenuBar->findChild<QMenu*>(QStringLiteral("OptionsMenu")), this, new CompletionPopup(Texto, {}));
     splitter_ = std::make_unique<Splitter>(this, Texto, Split, List);
     resize(TwipsToPixels(7095), TwipsToPixels(5355));
 }

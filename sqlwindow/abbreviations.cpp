@@ -263,6 +263,25 @@ bool ExpandAbbreviations(QString& text) {
     return true;
 }
 
+QStringList AbbreviationKeys() {
+    if (SqlOptions().disableAbbreviations) return {};
+    // The words of ExpandAbbreviations above ("*" and "+" are no words to complete).
+    return {QStringLiteral("s"),  QStringLiteral("f"),    QStringLiteral("w"),  QStringLiteral("jn"),
+            QStringLiteral("sf"), QStringLiteral("last"), QStringLiteral("sc"), QStringLiteral("gby")};
+}
+
+QStringList MacroNames() {
+    SyncMacroText();
+    QStringList names;
+    for (const QString& line : App().macroText.split(QLatin1Char('\n'))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0) continue;
+        const QString name = line.left(equals).trimmed();
+        if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive)) names << name;
+    }
+    return names;
+}
+
 QString InferTableFromColumn(const QString& text) {
     TokenReader reader(text);
     const QString column = reader.atEnd() ? QString() : reader.next().text;

@@ -1,6 +1,7 @@
 #pragma once
 // Short forms and macros typed in a SQL window, expanded before a statement is sent.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -10,6 +11,12 @@
 bool ExpandAbbreviations(QString& text);
 // Statements of this many characters or more are sent as typed.
 inline constexpr int kAbbreviationLimit = 4096;
+
+// The short forms ExpandAbbreviations turns into words, for the completion list; none while
+// expansion is off.
+QStringList AbbreviationKeys();
+// The names MacroText defines, in its order (edits pending in the Macros window count).
+QStringList MacroNames();
 
 // The table of the first token of the text by the naming convention (key "ID_" + code, other
 // columns begin with the code). Raises RaisedError for a "RELA_" column: it names another

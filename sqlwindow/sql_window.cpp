@@ -5,6 +5,7 @@
 #include "grid/result_grid_widget.h"
 #include "db/session.h"
 #include "editor/colouring.h"
+#include "editor/completion_popup_qt.h"
 #include "editor/editor_commands_qt.h"
 #include "editor/identifier_lookup.h"
 #include "editor/sql_editor_widget.h"
@@ -14,6 +15,7 @@
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
+#include "sqlwindow/abbreviations.h"
 #include "sqlwindow/activity_mode_qt.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
@@ -37,6 +39,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -69,6 +72,11 @@ DataForm::DataForm(QWidget* parent) : ChildWindow(parent) {
     hooks.colour = [this] { colorate(); };
     editCommands_ = new EditorCommands(this, Texto, Find, std::move(hooks));
     buildMenus();
+    // After every other key watch on the editor: the open list takes Esc, Tab and Enter first.
+    CompletionSources words;
+    words.abbreviations = [] { return AbbreviationKeys(); };
+    words.macros = [] { return MacroNames(); };
+    AddCompletionOptions(MenuBar->findChild<QMenu*>(QStringLiteral("OptionsMenu")), this, new CompletionPopup(Texto, words));
     splitter_ = std::make_unique<Splitter>(this, Texto, Split, GridPanel);
     resize(TwipsToPixels(7095), TwipsToPixels(5355));
 }
