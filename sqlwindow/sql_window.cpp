@@ -15,6 +15,7 @@
 #include "foundation/messages.h"
 #include "foundation/text_helpers.h"
 #include "sqlwindow/activity_mode_qt.h"
+#include "sqlwindow/bind_variables_form.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_options_form.h"
@@ -614,6 +615,8 @@ void DataForm::processEvents() {
 }
 
 QString DataForm::scriptFolder() const { return TaskFolder(); }
+
+bool DataForm::askVariables(VariableValues& values) { return AskVariableValues(values, this); }
 
 void DataForm::guarded(const QString& position, const std::function<void()>& step) {
     RunReporting(position, QStringLiteral("Kelvora"), -1, step);
