@@ -134,7 +134,7 @@ TEST_F(KelvoraSqlTest, ScriptVariablesComeFromBindArguments) {
               QVariant(QStringLiteral("41|it's; drop table t|null,42|it's; drop table t|R&D")));
 
     // A name not given: the script stops before the statement that needs it and says which.
-    file = script(text);
+    file = script(QByteArray(text).replace("create table t(a integer, b text, c text)", "select 1"));
     r = execute({QStringLiteral("script"), file, QStringLiteral("--server"), server(), QStringLiteral("--bind"), QStringLiteral("a=1")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("no value for :b, :c, &tab (give --bind NAME=VALUE)"))) << r.err.toStdString();
