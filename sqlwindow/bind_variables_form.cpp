@@ -2,11 +2,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,6 +47,7 @@ BindVariablesForm::BindVariablesForm(const VariableValues& values, QWidget* owne
         row.type = new QComboBox;
         for (const char* name : kTypeNames) row.type->addItem(QLatin1String(name));
         row.type->setCurrentIndex(int(v.type));
+        row.value->installEventFilter(this);
         QLineEdit* edit = row.value;
         connect(row.null, &QCheckBox::toggled, this, [edit](bool on) {
             edit->setEnabled(!on);
@@ -64,8 +67,9 @@ BindVariablesForm::BindVariablesForm(const VariableValues& values, QWidget* owne
     scroll->setWidget(inner);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // Up to a dozen rows show without scrolling.
-    scroll->setMinimumHeight(std::min(line, 13) * (rows_.empty() ? 28 : rows_.front().value->sizeHint().height() + 6));
+    // Every row shows without scrolling up to about a dozen of them.
+    const QSize whole = inner->sizeHint();
+    scroll->setMinimumSize(whole.width() + scroll->verticalScrollBar()->sizeHint().width(), std::min(whole.height(), 420));
     layout->addWidget(scroll);
     Problem = new QLabel;
     Problem->setStyleSheet(QStringLiteral("color: #b00020"));
@@ -90,6 +94,26 @@ BindVariablesForm::BindVariablesForm(const VariableValues& values, QWidget* owne
     }
 }
 
+bool BindVariablesForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const int step = key == Qt::Key_Down ? 1 : -1;
+            for (int i = 0; i < int(rows_.size()); ++i) {
+                if (rows_[i].value != watched) continue;
+                for (int j = i + step; j >= 0 && j < int(rows_.size()); j += step)
+                    if (rows_[j].value->isEnabled()) {
+                        rows_[j].value->setFocus(Qt::TabFocusReason);
+                        rows_[j].value->selectAll();
+                        break;
+                    }
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 VariableValues BindVariablesForm::values() const {
     VariableValues values = asked_;
     for (size_t i = 0; i < rows_.size(); ++i) {
@@ -107,6 +131,7 @@ void BindVariablesForm::accept() {
         if (problem.isEmpty()) continue;
         Problem->setText(problem);
         Problem->show();
+        adjustSize();
         rows_[i].value->setFocus();
         rows_[i].value->selectAll();
         return;

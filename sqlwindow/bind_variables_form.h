@@ -34,6 +34,10 @@ public:
     // OK: a value its type refuses keeps the dialog open, says why and takes the caret there.
     void accept() override;
 
+protected:
+    // Up and Down in a value go to the row above or below.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     VariableValues asked_;
     std::vector<Row> rows_;

@@ -124,10 +124,19 @@ TEST_F(BindVariablesFormTest, EnterRunsEscCancelsAndABadValueKeepsTheDialogOpen)
     {
         BindVariablesForm form(values);
         form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        // Up and Down go from value to value, past a NULL row.
+        QTest::keyClick(form.rows()[0].value, Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget(), form.rows()[0].value) << "the NULL row takes no value";
         // Space on the NULL tick frees the value; Esc then cancels.
         form.rows()[1].null->setFocus();
         QTest::keyClick(form.rows()[1].null, Qt::Key_Space);
         EXPECT_TRUE(form.rows()[1].value->isEnabled());
+        QTest::keyClick(form.rows()[1].value, Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget(), form.rows()[0].value);
+        QTest::keyClick(form.rows()[0].value, Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget(), form.rows()[1].value);
         QTest::keyClick(form.rows()[1].value, Qt::Key_Escape);
         EXPECT_EQ(form.result(), QDialog::Rejected);
         EXPECT_FALSE(form.isVisible());
