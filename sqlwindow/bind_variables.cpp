@@ -183,6 +183,7 @@ QDateTime ParseDateTime(const QString& text, bool* hasTime) {
         const QDateTime dt = QDateTime::fromString(t, QLatin1String(format));
         if (dt.isValid()) return dt;
     }
+    // A day whose midnight the local zone skips still is a day.
     const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? d.startOfDay() : QDateTime();
 }

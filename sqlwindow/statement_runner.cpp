@@ -148,10 +148,7 @@ bool StatementRunner::bindVariables(PreparedStatement& statement) {
         for (const VariableValue& v : scriptVariables_)
             if (!FindValue(runValues_, v.kind, v.name) && !FindValue(asked, v.kind, v.name)) asked.push_back(v);
         LoadRememberedValues(asked);
-        if (!host_.askVariables(asked)) {
-            cancel_ = true;
-            return false;
-        }
+        if (!host_.askVariables(asked)) return false;
         RememberValues(asked);
         runValues_.insert(runValues_.end(), asked.begin(), asked.end());
     }
