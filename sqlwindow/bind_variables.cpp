@@ -106,44 +106,36 @@ QString CodeMask(const QString& s) {
     return mask;
 }
 
-// The words of code (letters, digits, "_", "$", "#"), up to count of them.
-QStringList CodeWords(const QString& mask, int count) {
-    QStringList words;
-    qsizetype i = 0;
-    while (i < mask.size() && words.size() < count) {
-        if (!IsNameChar(mask[i])) {
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        while (j < mask.size() && IsNameChar(mask[j])) ++j;
-        words << mask.mid(i, j - i).toUpper();
-        i = j;
-    }
-    return words;
+// The next word of code (letters, digits, "_", "$", "#") from at; at moves past it. Empty at
+// the end.
+QStringView NextWord(const QString& mask, qsizetype& at) {
+    while (at < mask.size() && !IsNameChar(mask[at])) ++at;
+    const qsizetype start = at;
+    while (at < mask.size() && IsNameChar(mask[at])) ++at;
+    return QStringView(mask).mid(start, at - start);
 }
 
-bool StoredCodeWords(const QStringList& words) {
-    if (words.isEmpty() || words.front() != QLatin1String("CREATE")) return false;
-    static const QStringList code{QStringLiteral("TRIGGER"), QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"),
-                                  QStringLiteral("PACKAGE"), QStringLiteral("TYPE")};
+bool WordIs(QStringView word, const char* name) { return word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+
+// A CREATE of stored code, or one of the window's own CONNECT, SAVE and COMPILE lines (not
+// statements of the server): their text is sent as it stands.
+bool SentAsWritten(const QString& mask) {
+    qsizetype at = 0;
+    const QStringView first = NextWord(mask, at);
+    if (WordIs(first, "CONNECT") || WordIs(first, "SAVE") || WordIs(first, "COMPILE")) return true;
+    if (!WordIs(first, "CREATE")) return false;
     // Past these the statement is some other CREATE.
-    static const QStringList other{QStringLiteral("TABLE"),    QStringLiteral("VIEW"),      QStringLiteral("INDEX"),
-                                   QStringLiteral("UNIQUE"),   QStringLiteral("BITMAP"),    QStringLiteral("SEQUENCE"),
-                                   QStringLiteral("SYNONYM"),  QStringLiteral("USER"),      QStringLiteral("ROLE"),
-                                   QStringLiteral("DATABASE"), QStringLiteral("SCHEMA"),    QStringLiteral("MATERIALIZED"),
-                                   QStringLiteral("GLOBAL"),   QStringLiteral("TEMPORARY"), QStringLiteral("AS")};
-    for (qsizetype k = 1; k < words.size(); ++k) {
-        if (code.contains(words[k])) return true;
-        if (other.contains(words[k])) return false;
+    static const char* const other[] = {"TABLE",    "VIEW",   "INDEX",        "UNIQUE", "BITMAP",    "SEQUENCE", "SYNONYM", "USER",
+                                        "ROLE",     "DATABASE", "SCHEMA", "MATERIALIZED", "GLOBAL", "TEMPORARY", "AS"};
+    for (int k = 0; k < 7; ++k) {
+        const QStringView word = NextWord(mask, at);
+        if (word.isEmpty()) return false;
+        for (const char* code : {"TRIGGER", "PROCEDURE", "FUNCTION", "PACKAGE", "TYPE"})
+            if (WordIs(word, code)) return true;
+        for (const char* name : other)
+            if (WordIs(word, name)) return false;
     }
     return false;
-}
-
-// The window's own CONNECT, SAVE and COMPILE lines are not statements of the server.
-bool ScriptCommandWords(const QStringList& words) {
-    return !words.isEmpty() && (words.front() == QLatin1String("CONNECT") || words.front() == QLatin1String("SAVE") ||
-                                words.front() == QLatin1String("COMPILE"));
 }
 
 bool SameVariable(const VariableValue& v, VariableKind kind, const QString& name) {
@@ -192,9 +184,10 @@ QDateTime ParseDateTime(const QString& text, bool* hasTime) {
 
 std::vector<VariableMarker> FindVariables(const QString& sql) {
     std::vector<VariableMarker> markers;
+    // Most statements hold neither character: nothing to look at.
+    if (!sql.contains(QLatin1Char(':')) && !sql.contains(QLatin1Char('&'))) return markers;
     const QString mask = CodeMask(sql);
-    const QStringList words = CodeWords(mask, 8);
-    if (StoredCodeWords(words) || ScriptCommandWords(words)) return markers;
+    if (SentAsWritten(mask)) return markers;
     const qsizetype n = mask.size();
     qsizetype i = 0;
     while (i < n) {
@@ -236,8 +229,6 @@ std::vector<VariableMarker> FindVariables(const QString& sql) {
     return markers;
 }
 
-bool IsStoredCode(const QString& sql) { return StoredCodeWords(CodeWords(CodeMask(sql), 8)); }
-
 bool HasPlainMarkers(const QString& sql) { return CodeMask(sql).contains(QLatin1Char('?')); }
 
 VariableValues VariablesOf(const std::vector<VariableMarker>& markers) {
@@ -249,20 +240,22 @@ VariableValues VariablesOf(const std::vector<VariableMarker>& markers) {
 
 VariableValues ScriptVariables(const QString& script) {
     VariableValues values;
-    const auto take = [&](const QString& statement) {
-        for (const VariableValue& v : VariablesOf(FindVariables(statement)))
+    if (!script.contains(QLatin1Char(':')) && !script.contains(QLatin1Char('&'))) return values;
+    const auto take = [&](qsizetype from, qsizetype to) {
+        for (const VariableValue& v : VariablesOf(FindVariables(script.mid(from, to - from))))
             if (!FindValue(values, v.kind, v.name)) values.push_back(v);
     };
-    QString statement;
-    for (QString line : QString(script).replace(kCrLf, QStringLiteral("\n")).split(QLatin1Char('\n'))) {
-        if (line.startsWith(kStatementSeparator)) {
-            take(statement);
-            statement.clear();
-        } else {
-            statement += line + QLatin1Char('\n');
-        }
+    // Statements end at lines that start with the separator.
+    qsizetype from = 0;
+    for (qsizetype at = script.indexOf(kStatementSeparator); at >= 0; at = script.indexOf(kStatementSeparator, at + 1)) {
+        if (at > 0 && script[at - 1] != QLatin1Char('\n') && script[at - 1] != QLatin1Char('\r')) continue;
+        take(from, at);
+        const qsizetype eol = script.indexOf(QLatin1Char('\n'), at);
+        if (eol < 0) return values;
+        from = eol + 1;
+        at = eol;
     }
-    take(statement);
+    take(from, script.size());
     return values;
 }
 

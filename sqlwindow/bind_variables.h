@@ -21,10 +21,9 @@ struct VariableMarker {
 
 // The markers of a statement outside literals (also q'[...]' and $$...$$), comments and quoted
 // names. Not markers: "::" casts, ":=" assignments, a ":" or "&" right after a name or a number
-// ("12:30", "a&b"), and anything in stored code (a CREATE TRIGGER's ":new" is the server's).
+// ("12:30", "a&b"), and anything in a CREATE [OR REPLACE] TRIGGER, PROCEDURE, FUNCTION, PACKAGE
+// or TYPE (a trigger's ":new" is the server's) or in the window's CONNECT, SAVE and COMPILE lines.
 std::vector<VariableMarker> FindVariables(const QString& sql);
-// A CREATE [OR REPLACE] TRIGGER, PROCEDURE, FUNCTION, PACKAGE or TYPE: sent as it stands.
-bool IsStoredCode(const QString& sql);
 // A bare "?" marker outside literals and comments.
 bool HasPlainMarkers(const QString& sql);
 
