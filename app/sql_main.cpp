@@ -119,7 +119,7 @@ public:
         const QStringList missing = FillVariables(values, given_);
         if (missing.isEmpty()) return true;
         PrintErr(QStringLiteral("kelvora-sql: no value for ") + missing.join(QStringLiteral(", ")) +
-                 QStringLiteral(" (give --bind NAME=VALUE): the script stopped before the statement that needs it"));
+                 QStringLiteral(" (give --bind NAME=VALUE): the script stopped before its first statement with variables"));
         return false;
     }
 
