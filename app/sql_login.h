@@ -1,5 +1,7 @@
 #pragma once
-// The login arguments kelvora-sql's commands share: --server, --user and --password-env.
+// The arguments kelvora-sql's commands share: --server, --user and --password-env to log in,
+// --bind and --bind-null for the statements' variables.
+#include "sqlwindow/bind_variables.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,3 +18,9 @@ std::optional<QString> TakeLoginArgument(const QStringList& args, int& i, LoginA
 
 // The password from the environment; false with the problem when the variable is not set.
 bool LoginPassword(const LoginArguments& login, QString* password, QString* problem);
+
+// The usage lines of --bind and --bind-null.
+extern const char* const kBindUsage;
+// Takes a --bind NAME[:text|number|date]=VALUE or --bind-null NAME at args[i] (i moves past
+// it) into given. Nothing when args[i] is neither; otherwise the problem, empty when none.
+std::optional<QString> TakeBindArgument(const QStringList& args, int& i, VariableValues& given);

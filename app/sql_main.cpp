@@ -1,5 +1,5 @@
 // kelvora-sql: the SQL window's statement logic without windows, for pipelines and scripts.
-//   kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors]
+//   kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors] [--bind NAME=VALUE]...
 //   kelvora-sql expand  < statement
 //   kelvora-sql spec-from-body  < package body
 //   kelvora-sql format  < statement
@@ -39,6 +39,7 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "usage:\n"
     "  kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors]\n"
+    "                     [--bind NAME=VALUE]... [--bind-null NAME]...\n"
     "      Runs the statements of FILE (separated by --*-- lines) from its top as a script and\n"
     "      writes a --Run # line with each outcome back into FILE, which keeps its encoding\n"
     "      (UTF-8 or Windows-1252) and line ends; a FILE that is not text is refused untouched.\n"
@@ -48,7 +49,8 @@ const char* const kUsage =
     "      Exit status 1 when a statement failed (unless --ignore-errors).\n"
     "  kelvora-sql expand\n"
     "      Reads one statement on standard input and prints the text that would be sent.\n"
-    "  kelvora-sql query --server TEXT [--user NAME] [--password-env VAR] [--format csv|tsv|json] FILE|-\n"
+    "  kelvora-sql query --server TEXT [--user NAME] [--password-env VAR] [--format csv|tsv|json]\n"
+    "                    [--bind NAME=VALUE]... [--bind-null NAME]... FILE|-\n"
     "      Streams the rows of the query in FILE (- reads standard input) to standard output.\n"
     "  kelvora-sql spec-from-body\n"
     "      Reads a package body on standard input and prints a package spec written\n"
@@ -96,6 +98,7 @@ void PrintErr(const QString& text) {
 int Usage(const QString& problem = {}) {
     if (!problem.isEmpty()) PrintErr(QStringLiteral("kelvora-sql: ") + problem);
     std::fputs(kUsage, stderr);
+    std::fputs(kBindUsage, stderr);
     return kExitUsage;
 }
 
@@ -104,18 +107,27 @@ QString UnixLineEnds(QString text) { return text.replace(kCrLf, QStringLiteral("
 // A SQL window without a window: the plain buffer, no grid, no log.
 class CommandLineHost : public StatementHost {
 public:
-    CommandLineHost(const QString& text, const QString& folder, bool ignoreErrors)
-        : buffer_(text), folder_(folder), ignoreErrors_(ignoreErrors) {}
+    CommandLineHost(const QString& text, const QString& folder, bool ignoreErrors, VariableValues given)
+        : buffer_(text), folder_(folder), ignoreErrors_(ignoreErrors), given_(std::move(given)) {}
     EditorBuffer& editor() override { return buffer_; }
     bool logEnabled() const override { return false; }
     bool ignoreErrors() const override { return ignoreErrors_; }
     QString scriptFolder() const override { return folder_; }
     void scriptStatementDone(const QString& runComment, bool) override { PrintOut(UnixLineEnds(runComment)); }
+    // The values come from --bind; a name without one stops the script.
+    bool askVariables(VariableValues& values) override {
+        const QStringList missing = FillVariables(values, given_);
+        if (missing.isEmpty()) return true;
+        PrintErr(QStringLiteral("kelvora-sql: no value for ") + missing.join(QStringLiteral(", ")) +
+                 QStringLiteral(" (give --bind NAME=VALUE): the script stopped before its first statement with variables"));
+        return false;
+    }
 
 private:
     PlainEditorBuffer buffer_;
     QString folder_;
     bool ignoreErrors_;
+    VariableValues given_;
 };
 
 // Opens the server text as the current connection. SQLite statements run inside the
@@ -168,9 +180,12 @@ int RunScript(const QStringList& args) {
     QString file;
     LoginArguments login;
     bool ignoreErrors = false;
+    VariableValues given;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (const std::optional<QString> problem = TakeLoginArgument(args, i, login)) {
+            if (!problem->isEmpty()) return Usage(*problem);
+        } else if (const std::optional<QString> problem = TakeBindArgument(args, i, given)) {
             if (!problem->isEmpty()) return Usage(*problem);
         } else if (a == QLatin1String("--ignore-errors")) {
             ignoreErrors = true;
@@ -202,7 +217,7 @@ int RunScript(const QStringList& args) {
     }
     if (!OpenServer(login.server, login.user, password)) return kExitUsage;
 
-    CommandLineHost host(script.text, QFileInfo(file).absolutePath(), ignoreErrors);
+    CommandLineHost host(script.text, QFileInfo(file).absolutePath(), ignoreErrors, std::move(given));
     StatementRunner runner(host);
     host.editor().setSelection(0, 0);
     const ScriptOutcome outcome = runner.ExecuteAsScript();
@@ -396,6 +411,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("colour")) return ColourCommand(args);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
         std::fputs(kUsage, stdout);
+        std::fputs(kBindUsage, stdout);
         return 0;
     }
     return Usage(QStringLiteral("unknown command ") + command);

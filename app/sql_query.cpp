@@ -34,7 +34,8 @@
 #include <string>
 
 const char* const kQueryUsage =
-    "  kelvora-sql query --server TEXT [--user NAME] [--password-env VAR] [--format csv|tsv|json] FILE|-\n"
+    "  kelvora-sql query --server TEXT [--user NAME] [--password-env VAR] [--format csv|tsv|json]\n"
+    "                    [--bind NAME=VALUE]... [--bind-null NAME]... FILE|-\n"
     "      Runs the query in FILE (or on standard input for -) and writes its rows to standard\n"
     "      output as they come: CSV (the default, a header line, LF line ends), TSV or a JSON\n"
     "      array of objects. Changes a statement makes are rolled back. Exit status 1 when the\n"
@@ -56,6 +57,7 @@ int Usage(const QString& problem) {
     PrintErr(problem);
     std::fputs("usage:\n", stderr);
     std::fputs(kQueryUsage, stderr);
+    std::fputs(kBindUsage, stderr);
     return kExitUsage;
 }
 
@@ -508,9 +510,12 @@ int RunQuery(const QStringList& args) {
     LoginArguments login;
     Format format = Format::Csv;
     bool haveFile = false;
+    VariableValues given;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (const std::optional<QString> problem = TakeLoginArgument(args, i, login)) {
+            if (!problem->isEmpty()) return Usage(*problem);
+        } else if (const std::optional<QString> problem = TakeBindArgument(args, i, given)) {
             if (!problem->isEmpty()) return Usage(*problem);
         } else if (a == QLatin1String("--format")) {
             if (i + 1 >= args.size()) return Usage(QStringLiteral("--format needs a value"));
@@ -550,6 +555,22 @@ int RunQuery(const QStringList& args) {
         return kExitUsage;
     }
 
+    // Bind variables go as parameters, substitution variables into the text; a name without a
+    // value runs nothing.
+    VariableValues variables = VariablesOf(FindVariables(sql));
+    if (const QStringList missing = FillVariables(variables, given); !missing.isEmpty()) {
+        PrintErr(QStringLiteral("no value for ") + missing.join(QStringLiteral(", ")) +
+                 QStringLiteral(" (give --bind NAME=VALUE): nothing was run"));
+        return kExitFailed;
+    }
+    BoundStatement bound;
+    try {
+        bound = BindStatement(sql, variables);
+    } catch (const std::exception& error) {
+        PrintErr(QString::fromStdString(error.what()));
+        return kExitFailed;
+    }
+
     std::unique_ptr<db::Connection> connection = Connect(login.server, login.user, password);
     if (!connection) return kExitFailed;
     // What the statement changes is undone at the end (where the engine has transactions).
@@ -560,6 +581,7 @@ int RunQuery(const QStringList& args) {
     long long rowsOut = 0;
     db::RecordsetOptions options;
     options.lockType = db::LockType::ReadOnly;
+    options.parameters = bound.parameters;
     options.sink = [&](db::Recordset&& block) {
         if (!begun) {
             writer.begin(block.fields());
@@ -571,8 +593,8 @@ int RunQuery(const QStringList& args) {
     };
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<db::Recordset> result = connection->openRecordset(sql, options);
-    StatementRun run{sql, HidePasswords(login.server), login.user, double(timer.nsecsElapsed()) / 1e9, rowsOut, !result,
+    std::unique_ptr<db::Recordset> result = connection->openRecordset(bound.sql, options);
+    StatementRun run{SubstituteVariables(sql, variables), HidePasswords(login.server), login.user, double(timer.nsecsElapsed()) / 1e9, rowsOut, !result,
                      result ? QString() : connection->errorText()};
     if (result && result->stopped()) {
         run.failed = true;

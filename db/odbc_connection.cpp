@@ -390,6 +390,15 @@ BoundParameter BindValue(const Parameter& p) {
             b.sqlType = SQL_TYPE_TIME;
             b.columnSize = 8;
             PutValue(b, t);
+        } else if (type == Type::DBDate && p.value.typeId() == QMetaType::QDate && !out) {
+            // A day without a time goes as a day: drivers of engines that keep dates as text
+            // (SQLite's) write it as the engine's own date text, not as a midnight timestamp.
+            const QDate d = p.value.toDate();
+            SQL_DATE_STRUCT t{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
+            b.cType = SQL_C_TYPE_DATE;
+            b.sqlType = SQL_TYPE_DATE;
+            b.columnSize = 10;
+            PutValue(b, t);
         } else {
             SQL_TIMESTAMP_STRUCT t{};
             t.year = SQLSMALLINT(dt.date().year());

@@ -27,9 +27,15 @@ void RemoteDirect(const QString& statement, const QString& connectString) {
     const QString description = remote().send(statement, connectString);
     if (!description.isEmpty()) Raise(description);
 }
+
+// A remote batch is text: values would have to be pasted into it.
+[[noreturn]] void RaiseNoRemoteParameters() {
+    Raise(QStringLiteral("Bind variables cannot be sent to a remote data server: give the values in the text"));
+}
 }  // namespace
 
 RecordsetRef RemoteBatch(const QString& text) { return remote().run(text); }
+
 
 QString StandardErrorText(const ErrorInfo& error) {
     return QStringLiteral("Ha ocurrido un error.") + kCrLf + kCrLf + error.source + QStringLiteral(": ") +
@@ -62,9 +68,12 @@ db::RecordsetOptions RecordsetOptionsFor(const QString& source, bool updatable) 
     return options;
 }
 
-RecordsetRef OpenRecordset(db::Connection* connection, const QString& source, bool updatable) {
+RecordsetRef OpenRecordset(db::Connection* connection, const QString& source, bool updatable,
+                           const std::vector<db::Parameter>& parameters) {
     if (!connection || !connection->isOpen()) RaiseNotConnected();
-    std::unique_ptr<db::Recordset> rst = connection->openRecordset(source, RecordsetOptionsFor(source, updatable));
+    db::RecordsetOptions options = RecordsetOptionsFor(source, updatable);
+    options.parameters = parameters;
+    std::unique_ptr<db::Recordset> rst = connection->openRecordset(source, options);
     if (!rst) RaiseConnectionError(*connection);
     return RecordsetRef(std::move(rst));
 }
@@ -75,17 +84,25 @@ void BeforeCurrentQuery() {
     cc.lastActivity = SessionNow();
 }
 
-RecordsetRef GetRecordset(const QString& query, bool updatable) {
+RecordsetRef GetRecordset(const QString& query, bool updatable) { return GetRecordset(query, updatable, {}); }
+
+RecordsetRef GetRecordset(const QString& query, bool updatable, const std::vector<db::Parameter>& parameters) {
     BeforeCurrentQuery();
     ConnectionRecord& cc = CurrentConnection();
-    if (cc.remote) return RemoteBatch(query);
+    if (cc.remote) {
+        if (!parameters.empty()) RaiseNoRemoteParameters();
+        return RemoteBatch(query);
+    }
     // Read the connection only now: a reconnection replaces it.
-    return OpenRecordset(cc.connection.get(), query, updatable);
+    return OpenRecordset(cc.connection.get(), query, updatable, parameters);
 }
 
-long long ExecuteSql(const QString& statement) {
+long long ExecuteSql(const QString& statement) { return ExecuteSql(statement, {}); }
+
+long long ExecuteSql(const QString& statement, std::vector<db::Parameter> parameters) {
     ConnectionRecord& cc = CurrentConnection();
     if (cc.remote) {
+        if (!parameters.empty()) RaiseNoRemoteParameters();
         if (statement.size() <= kRemoteBatchLimit)
             RemoteBatch(statement);
         else
@@ -95,7 +112,8 @@ long long ExecuteSql(const QString& statement) {
     db::Connection* connection = cc.connection.get();
     if (!connection || !connection->isOpen()) RaiseNotConnected();
     long long rows = -1;
-    if (!connection->execute(statement, &rows)) RaiseConnectionError(*connection);
+    const bool ran = parameters.empty() ? connection->execute(statement, &rows) : connection->execute(statement, parameters, &rows);
+    if (!ran) RaiseConnectionError(*connection);
     // A typed COMMIT or ROLLBACK (as the SQL window sends it, with its line break) ends the
     // statement-driven transaction: open the next one.
     if (cc.explicitTransactions) {

@@ -14,18 +14,24 @@ using RecordsetRef = std::shared_ptr<db::Recordset>;
 // Runs a query on the current connection (after the inactivity check). Not updatable gives a
 // recordset detached from the connection, so it outlives it.
 RecordsetRef GetRecordset(const QString& query, bool updatable);
+// The same with values for the "?" markers of the query, in order. A remote data server takes
+// text only: parameters there raise.
+RecordsetRef GetRecordset(const QString& query, bool updatable, const std::vector<db::Parameter>& parameters);
 // What GetRecordset does before it sends a query on the current connection: the inactivity
 // check and the activity time (for callers that send it themselves, as a background fetch).
 void BeforeCurrentQuery();
 // Opens source on connection: optimistic and connected when updatable, batch-optimistic and
 // detached otherwise; read-only whenever the source groups or aggregates. A null connection
 // raises the closed-connection error.
-RecordsetRef OpenRecordset(db::Connection* connection, const QString& source, bool updatable);
+RecordsetRef OpenRecordset(db::Connection* connection, const QString& source, bool updatable,
+                           const std::vector<db::Parameter>& parameters = {});
 // The options OpenRecordset opens with.
 db::RecordsetOptions RecordsetOptionsFor(const QString& source, bool updatable);
 
 // Executes a statement on the current connection; the rows affected (-1 when unknown or remote).
 long long ExecuteSql(const QString& statement);
+// The same with values for its "?" markers, in order (not on a remote data server).
+long long ExecuteSql(const QString& statement, std::vector<db::Parameter> parameters);
 // Executes a statement on a second connection opened as user (compiling as the
 // version-control user); the rows affected.
 long long ExecuteAsUser(const QString& statement, const QString& user, const QString& password);

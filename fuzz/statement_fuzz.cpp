@@ -4,6 +4,7 @@
 #include "editor/editor_buffer.h"
 #include "foundation/app_context.h"
 #include "fuzz/fuzz_support.h"
+#include "sqlwindow/bind_variables.h"
 #include "sqlwindow/statement.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,6 +31,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(range.resume == range.start + range.length + 2);
         // The text as typed runs from the leading comments to the end of the range.
         FUZZ_CHECK(prepared.statement->raw.endsWith(editor.textRange(range.start, range.length)));
+
+        // Variables lie in the text in order, apart; with a value for each name the text binds
+        // to one parameter per bind marker.
+        const QString& text = prepared.statement->text;
+        const std::vector<VariableMarker> markers = FindVariables(text);
+        int end = 0;
+        int binds = 0;
+        for (const VariableMarker& m : markers) {
+            FUZZ_CHECK(m.start >= end && m.length > 1 && m.start + m.length <= text.size());
+            FUZZ_CHECK(text[m.start] == QLatin1Char(m.kind == VariableKind::Bind ? ':' : '&'));
+            end = m.start + m.length;
+            binds += m.kind == VariableKind::Bind;
+        }
+        VariableValues values = VariablesOf(markers);
+        for (VariableValue& v : values) v.value = QStringLiteral("x");
+        if (binds == 0 || !HasPlainMarkers(text)) {
+            const BoundStatement bound = BindStatement(text, values);
+            FUZZ_CHECK(int(bound.parameters.size()) == binds);
+        }
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "foundation/text_helpers.h"
 #include "sqlwindow/abbreviations.h"
 #include "sqlwindow/activity_mode_qt.h"
+#include "sqlwindow/bind_variables_form.h"
 #include "sqlwindow/server_output.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/sql_options_form.h"
@@ -622,6 +623,8 @@ void DataForm::processEvents() {
 }
 
 QString DataForm::scriptFolder() const { return TaskFolder(); }
+
+bool DataForm::askVariables(VariableValues& values) { return AskVariableValues(values, this); }
 
 void DataForm::guarded(const QString& position, const std::function<void()>& step) {
     RunReporting(position, QStringLiteral("Kelvora"), -1, step);

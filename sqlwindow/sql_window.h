@@ -195,6 +195,7 @@ public:
     void saveState() override;
     void colorate() override;
     QString scriptFolder() const override;
+    bool askVariables(VariableValues& values) override;
     bool fetchInBackground() const override { return true; }
     void fetchStarted() override;
     void rowsAppended() override;

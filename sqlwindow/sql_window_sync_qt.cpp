@@ -4,6 +4,7 @@
 #include "foundation/error.h"
 #include "foundation/features.h"
 #include "foundation/messages.h"
+#include "sqlwindow/bind_variables.h"
 #include "sqlwindow/sql_window.h"
 
 void DataForm::ExecuteOnAllSyncServers() {
@@ -16,6 +17,11 @@ void DataForm::ExecuteOnAllSyncServers() {
         if (!servers) RaiseFeatureUnavailable(QStringLiteral("Execution on synchronized servers"));
         // The record in SQL-Utils.txt is the statement and ";": no line break between them.
         QString statement = preparation.statement->text;
+        // The servers take text only: values would have to be pasted into it.
+        if (!FindVariables(statement).empty())
+            throw RaisedError(-1, QStringLiteral("Kelvora"),
+                              QStringLiteral("Execute on All Sync Servers sends the text only: write the values of its "
+                                             ":name and &name variables into the statement"));
         while (!statement.isEmpty() && statement.back().isSpace()) statement.chop(1);
         const RecordsetRef outcomes = servers->executeOnAll(statement, true);
         if (!outcomes) return;

@@ -33,6 +33,11 @@ struct PreparedStatement {
     QString firstWord;
     StatementKind kind = StatementKind::Other;
     QString fromTable;     // a query's FROM table; empty for other kinds
+    // Set when the text holds variables: what goes instead, with "?" for each bind variable
+    // (its value in parameters, in order) and the substitution variables replaced.
+    std::optional<QString> sent;
+    std::vector<db::Parameter> parameters;
+    const QString& sentText() const { return sent ? *sent : text; }
 };
 
 // What preparing the statement under the cursor came to.

@@ -1,6 +1,7 @@
 #pragma once
 // What a StatementRunner needs from its SQL window. Defaults suit a window-less run.
 #include "db/query.h"
+#include "sqlwindow/bind_variables.h"
 #include "sqlwindow/statement.h"
 #include <QDir>
 #include <QString>
@@ -53,6 +54,9 @@ public:
     virtual void fetchProgress(qint64 rows, double seconds) {}
     // The fetch ended (done, failed or cancelled); the run's report follows.
     virtual void fetchFinished() {}
+    // The values of a run's variables: one dialog for all of them, each entry showing the value
+    // remembered for it. False when the user cancels (or nothing can answer): nothing runs.
+    virtual bool askVariables(VariableValues& values) { return false; }
     // Where relative file names of SAVE and COMPILE lines are taken from.
     virtual QString scriptFolder() const { return QDir::currentPath(); }
 };

@@ -47,18 +47,19 @@ db::Connection& LocalDb() {
     return *local;
 }
 
-long long ExecuteLocal(const QString& statement) {
+long long ExecuteLocal(const QString& statement, std::vector<db::Parameter> parameters) {
     db::Connection& local = LocalDb();
     long long rows = -1;
-    if (!local.execute(statement, &rows)) RaiseConnectionError(local);
+    if (!local.execute(statement, parameters, &rows)) RaiseConnectionError(local);
     return rows;
 }
 
-RecordsetRef OpenLocal(const QString& query) {
+RecordsetRef OpenLocal(const QString& query, const std::vector<db::Parameter>& parameters) {
     db::Connection& local = LocalDb();
     db::RecordsetOptions options;
     options.lockType = db::LockType::BatchOptimistic;
     options.disconnect = true;
+    options.parameters = parameters;
     std::unique_ptr<db::Recordset> rst = local.openRecordset(query, options);
     if (!rst) RaiseConnectionError(local);
     return RecordsetRef(std::move(rst));
@@ -106,10 +107,20 @@ RunResult StatementRunner::RunStatement(bool scriptMode) {
     const bool interactive = !scriptMode;
     Preparation preparation;
     RunResult result;
+    // A run of its own forgets the values of the one before; a script keeps them to its end.
+    if (!inScript_) {
+        runValues_.clear();
+        scriptVariables_.clear();
+    }
     try {
         host_.autoSaveState();
         host_.beforeRun();
         preparation = Prepare();
+        if (preparation.statement && !bindVariables(*preparation.statement)) {
+            RunResult cancelled;
+            cancelled.cancelled = true;
+            return finishRun(std::move(cancelled), preparation.statement->range.resume, interactive);
+        }
         if (preparation.statement)
             result = run(*preparation.statement, interactive);
         else  // a statement that failed to prepare is a failed statement of a script
@@ -123,6 +134,30 @@ RunResult StatementRunner::RunStatement(bool scriptMode) {
     }
     return finishRun(std::move(result), preparation.statement ? preparation.statement->range.resume : preparation.resume,
                      interactive);
+}
+
+bool StatementRunner::bindVariables(PreparedStatement& statement) {
+    if (statement.kind == StatementKind::ScriptCommand) return true;
+    const VariableValues needed = VariablesOf(FindVariables(statement.text));
+    if (needed.empty()) return true;
+    VariableValues asked;
+    for (const VariableValue& v : needed)
+        if (!FindValue(runValues_, v.kind, v.name)) asked.push_back(v);
+    if (!asked.empty()) {
+        // One dialog per run: what the rest of the script needs comes with it.
+        for (const VariableValue& v : scriptVariables_)
+            if (!FindValue(runValues_, v.kind, v.name) && !FindValue(asked, v.kind, v.name)) asked.push_back(v);
+        LoadRememberedValues(asked);
+        if (!host_.askVariables(asked)) return false;
+        RememberValues(asked);
+        runValues_.insert(runValues_.end(), asked.begin(), asked.end());
+    }
+    BoundStatement bound = BindStatement(statement.text, runValues_);
+    statement.sent = std::move(bound.sql);
+    statement.parameters = std::move(bound.parameters);
+    // The log and the history show what ran: substitutions made, bind variables by name.
+    statement.raw = SubstituteVariables(statement.raw, runValues_);
+    return true;
 }
 
 RunResult StatementRunner::failedOutside(const std::exception& error, const Preparation& preparation) {
@@ -154,7 +189,7 @@ RunResult StatementRunner::run(PreparedStatement& statement, bool interactive) {
     fetch.timer.start();
     host_.clearResult();
 
-    const QString& text = statement.text;
+    const QString& text = statement.sentText();
     StatementKind kind = statement.kind;
     // Such a block has an after-part that only the query path sends to a remote data server.
     if (kind == StatementKind::Block && text.contains(QLatin1String("DO AFTER:"), Qt::CaseInsensitive))
@@ -178,13 +213,13 @@ RunResult StatementRunner::run(PreparedStatement& statement, bool interactive) {
         }
         if (!fetch.resultExpected) {
             if (local) {
-                fetch.count = ExecuteLocal(text);
+                fetch.count = ExecuteLocal(text, statement.parameters);
             } else {
                 if (fetch.withOutput && SqlOptions().serverOutputOn) EnableServerOutput();
-                fetch.count = ExecuteSql(text);
+                fetch.count = ExecuteSql(text, statement.parameters);
             }
         } else {
-            fetch.rst = local ? OpenLocal(text) : GetRecordset(text, true);
+            fetch.rst = local ? OpenLocal(text, statement.parameters) : GetRecordset(text, true, statement.parameters);
         }
     } catch (const std::exception& error) {
         fetch.failure = ErrorFromException(error, QStringLiteral("Kelvora"), -1);
@@ -204,8 +239,9 @@ void StatementRunner::startFetch(const PreparedStatement& statement, Fetch fetch
     BeforeCurrentQuery();
     // Read the connection only now: a reconnection replaces it.
     ConnectionRecord& cc = CurrentConnection();
-    db::RecordsetOptions options = RecordsetOptionsFor(statement.text, true);
+    db::RecordsetOptions options = RecordsetOptionsFor(statement.sentText(), true);
     options.memoryLimit = FetchMemoryLimit();
+    options.parameters = statement.parameters;
     if (!background_) {
         background_ = std::make_unique<BackgroundFetch>();
         QObject::connect(background_.get(), &BackgroundFetch::blocksArrived, [this] { takeBlocks(); });
@@ -213,7 +249,7 @@ void StatementRunner::startFetch(const PreparedStatement& statement, Fetch fetch
     }
     pending_ = std::make_unique<Pending>(Pending{statement, std::move(fetch), nullptr});
     pending_->range = std::make_unique<StatementRangeTracker>(host_.editor(), statement.range);
-    if (!background_->start(cc.connection.get(), statement.text, std::move(options))) {
+    if (!background_->start(cc.connection.get(), statement.sentText(), std::move(options))) {
         pending_.reset();
         RaiseNotConnected();
     }
@@ -424,10 +460,31 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
         }
         return timeText;
     };
+    // The variables of every statement from here to the end are asked together, once.
+    runValues_.clear();
+    const int sepSize = int(kStatementSeparator.size());
+    const int cursor = editor.selStart();
+    const int separator = cursor >= sepSize ? editor.lastIndexOf(kStatementSeparator, cursor - sepSize) : -1;
+    const int from = std::max(separator, 0);
+    scriptVariables_ = ScriptVariables(editor.textRange(from, editor.length() - from));
+    inScript_ = true;
+    struct ScriptEnd {
+        StatementRunner& runner;
+        ~ScriptEnd() {
+            runner.inScript_ = false;
+            runner.runValues_.clear();
+            runner.scriptVariables_.clear();
+        }
+    } scriptEnd{*this};
     try {
         for (;;) {
             const int statementCursor = editor.selStart();
             const RunResult run = RunStatement(true);
+            // The user declined the variables: the script stops where it is, nothing reported.
+            if (run.cancelled) {
+                outcome.cancelled = true;
+                break;
+            }
             int resume = run.resume;
             // Nothing located (an empty tail), or a failure shown before anything was.
             if (resume < 0) {

@@ -23,6 +23,8 @@ struct RunResult {
     // The rows are being fetched in the background: the outcome is reported when the fetch
     // ends (LastFetchResult()).
     bool pending = false;
+    // The user declined to give the statement's variables: nothing ran.
+    bool cancelled = false;
 };
 
 // What the rows caption adds to the count of a fetch that stopped early: " (cancelled)", or
@@ -119,6 +121,9 @@ private:
     RunResult finishRun(RunResult result, int resume, bool interactive);
     RunResult failedOutside(const std::exception& error, const Preparation& preparation);
     RunResult runScriptCommand(const QString& text, bool interactive);
+    // Gives the statement the values of its variables (asking for those the run has none for)
+    // and what is sent with them; false when the user cancelled. Raises on a value that cannot go.
+    bool bindVariables(PreparedStatement& statement);
     void insertErrorComment(StatementRange& range, const QString& message);
     void log(const PreparedStatement& statement, const QString& result) const;
 
@@ -128,4 +133,9 @@ private:
     std::unique_ptr<BackgroundFetch> background_;
     std::unique_ptr<Pending> pending_;
     RunResult lastFetchResult_;
+    // The variables' values of the run going on; a script asks once per name for the whole run.
+    VariableValues runValues_;
+    // The variables the rest of the script needs, asked with the first statement that needs any.
+    VariableValues scriptVariables_;
+    bool inScript_ = false;
 };

@@ -286,6 +286,20 @@ TEST_F(KelvoraSqlQueryTest, JsonOnSqliteGivesWhatTheSqliteShellGives) {
     }
 }
 
+TEST_F(KelvoraSqlQueryTest, BindArgumentsGoAsParameters) {
+    QueryRun r = query({QStringLiteral("--bind"), QStringLiteral("T=say \"hi\""), QStringLiteral("--bind"), QStringLiteral("n:number=2")},
+                       "select id, typeof(:n) as k from t where txt = :t or id = :N order by id");
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QByteArray("id,k\n2,integer\n3,integer\n"));
+    r = query({QStringLiteral("--bind"), QStringLiteral("d:date=2020-01-02"), QStringLiteral("--bind-null"), QStringLiteral("x")},
+              "select id from t where d = :d and :x is null");
+    EXPECT_EQ(r.out, QByteArray("id\n1\n")) << r.err.toStdString();
+    r = query({QStringLiteral("--bind"), QStringLiteral("n=1")}, "select id from t where id = :n and txt = :missing");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(QStringLiteral("no value for :missing (give --bind NAME=VALUE): nothing was run"))) << r.err.toStdString();
+}
+
 TEST_F(KelvoraSqlQueryTest, ATextOfSeveralStatementsIsRefusedAndNothingRuns) {
     for (const char* several : {"select 1; select 2", "insert into t(id) values(50);\nselect * from t",
                                 "select 'a;b' as s; -- first\n/* then */ select 2"}) {

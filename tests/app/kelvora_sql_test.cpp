@@ -122,6 +122,31 @@ TEST_F(KelvoraSqlTest, FailingStatementStopsTheScriptUnlessErrorsAreIgnored) {
     EXPECT_EQ(count(QStringLiteral("t")), 1);
 }
 
+TEST_F(KelvoraSqlTest, ScriptVariablesComeFromBindArguments) {
+    const QByteArray text = "create table t(a integer, b text, c text)\n--*--\n"
+                            "insert into t values(:A, :b, :c)\n--*--\ninsert into &&tab values(:a + 1, :B, 'R&D')\n--*--\ncommit\n";
+    QString file = script(text);
+    ProgramRun r = execute({QStringLiteral("script"), file, QStringLiteral("--server"), server(), QStringLiteral("--bind"),
+                            QStringLiteral("a:number=41"), QStringLiteral("--bind"), QStringLiteral("B=it's; drop table t"),
+                            QStringLiteral("--bind-null"), QStringLiteral("c"), QStringLiteral("--bind"), QStringLiteral("TAB=t")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select group_concat(a || '|' || b || '|' || coalesce(c, 'null'), ',') from t")),
+              QVariant(QStringLiteral("41|it's; drop table t|null,42|it's; drop table t|R&D")));
+
+    // A name not given: the script stops before the statement that needs it and says which.
+    file = script(QByteArray(text).replace("create table t(a integer, b text, c text)", "select 1"));
+    r = execute({QStringLiteral("script"), file, QStringLiteral("--server"), server(), QStringLiteral("--bind"), QStringLiteral("a=1")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("no value for :b, :c, &tab (give --bind NAME=VALUE)"))) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(file)).count(QStringLiteral("--Run #")), 1);
+
+    // Bad --bind arguments are usage errors and run nothing.
+    for (const QString& bad : {QStringLiteral("a"), QStringLiteral("a:blob=1"), QStringLiteral("a:number=x1"), QStringLiteral("=1")}) {
+        r = execute({QStringLiteral("script"), script(text), QStringLiteral("--server"), server(), QStringLiteral("--bind"), bad});
+        EXPECT_EQ(r.status, 2) << bad.toStdString();
+    }
+}
+
 TEST_F(KelvoraSqlTest, ScriptArgumentsAreChecked) {
     const QString file = script("select 1\n");
     EXPECT_EQ(execute({QStringLiteral("script"), file}).status, 2);

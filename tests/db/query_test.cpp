@@ -270,6 +270,12 @@ TEST_F(QueryTest, RemoteStatementsGoToTheDataServer) {
     EXPECT_EQ(batches, (QStringList{longest, QStringLiteral("alter package p compile")}));
     EXPECT_EQ(direct, (QStringList{QStringLiteral("60001@(Direct)scott:ventas;tiger"), QStringLiteral("23@(Direct)dev:ventas;pw")}));
 
+    // Values for "?" markers would have to be pasted into a batch's text: refused, nothing sent.
+    const std::vector<db::Parameter> values{{QStringLiteral("id"), db::Type::BigInt, db::ParameterDirection::Input, 0, 7}};
+    EXPECT_THROW(ExecuteSql(QStringLiteral("delete from t where id = ?"), values), RaisedError);
+    EXPECT_THROW(GetRecordset(QStringLiteral("select * from t where id = ?"), false, values), RaisedError);
+    EXPECT_EQ(batches.size(), 2);
+
     answer = QStringLiteral("ORA-00942: table or view does not exist");
     try {
         ExecuteSql(tooLong);

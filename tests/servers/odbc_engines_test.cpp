@@ -2,6 +2,7 @@
 // every case runs on both engines, with the SQL each engine needs.
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
+#include "sqlwindow/bind_variables.h"
 #include "tests/servers/engines.h"
 #include "tests/test_support.h"
 #include "tests/db/updatable.h"
@@ -431,4 +432,37 @@ TEST_P(EngineTest, AHundredThousandRowsArriveWhole) {
     EXPECT_DOUBLE_EQ(sum, 0.5 * 100000.0 * 100001.0 / 2);
     EXPECT_EQ(rs->valueAt(99999, 1).toString(), QStringLiteral("row 100000"));
     EXPECT_EQ(rs->valueAt(0, 0).toLongLong(), 1);
+}
+
+// The SQL window's bind variables on each engine: "?" markers with typed parameters, a quote in
+// a value kept as data, NULL, numbers against text, dates, and a cast written next to a name.
+TEST_P(EngineTest, BindVariablesGoAsTypedParameters) {
+    makeEmp();
+    run("update emp set name = 'O''Brien' where id = 2");
+    const auto rows = [&](const char* sql, const VariableValues& values) {
+        const BoundStatement b = BindStatement(QString::fromUtf8(sql), values);
+        RecordsetOptions options;
+        options.parameters = b.parameters;
+        QStringList out;
+        for (auto rs = query(*conn_, b.sql, options); rs && !rs->eof(); rs->moveNext())
+            out << (rs->value(0).isValid() ? rs->value(0).toString() : QStringLiteral("NULL"));
+        return out;
+    };
+    const auto value = [](const char* name, const char* v, VariableType type = VariableType::Text, bool null = false) {
+        return VariableValue{VariableKind::Bind, QString::fromUtf8(name), QString::fromUtf8(v), null, type};
+    };
+    EXPECT_EQ(rows("select id from emp where name = :n", {value("n", "O'Brien")}), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(rows("select id from emp where sal = :s or id = :I", {value("S", "100.5", VariableType::Number), value("i", "3", VariableType::Number)}),
+              QStringList({QStringLiteral("1"), QStringLiteral("3")}));
+    EXPECT_EQ(rows("select count(*) from emp where sal is null and :x is null", {value("x", "", VariableType::Number, true)}),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(rows(GetParam() == Engine::Postgres ? "select :d::date + 1" : "select :d + interval 1 day",
+                   {value("d", "2024-02-28", VariableType::Date)}),
+              QStringList{QStringLiteral("2024-02-29")});
+    if (GetParam() == Engine::Postgres) {
+        // The cast after the name is the engine's; the one in the literal is not a name.
+        EXPECT_EQ(rows("select :id::int + 1, '10:30'::time", {value("id", "41")}), QStringList{QStringLiteral("42")});
+    } else {
+        EXPECT_EQ(rows("select cast(:id as signed) + 1, '10:30'", {value("id", "41")}), QStringList{QStringLiteral("42")});
+    }
 }

@@ -100,4 +100,17 @@ TEST_F(SqlWindowSyncTest, AFailureIsShownInTheErrorBox) {
         << qPrintable(dialogs.last().text);
 }
 
+// The servers take text: a statement with variables is refused before anything is asked or run.
+TEST_F(SqlWindowSyncTest, AStatementWithVariablesIsRefused) {
+    connectDemo();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("delete from GEN_PAIS_01 where ID_GENPAIS01 = :id\r\n"));
+    pressCtrlShiftF9(window);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("sends the text only"))) << qPrintable(dialogs.last().text);
+    window.SetTexto(QStringLiteral("select count(*) as N from GEN_PAIS_01"));
+    runAt(window, 3);
+    EXPECT_EQ(column(*window.Grid(), QStringLiteral("N")), QStringList{QStringLiteral("4")});
+}
+
 }  // namespace

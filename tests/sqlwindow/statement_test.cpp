@@ -65,6 +65,9 @@ public:
     bool programmatic = false;
     std::function<void()> onProcessEvents;
     QStringList scriptLines;
+    // The variables' dialog: what it was shown each time, and the answer (none: Esc).
+    std::vector<VariableValues> askedVariables;
+    std::function<bool(VariableValues&)> answerVariables;
 
     EditorBuffer& editor() override { return buffer; }
     void setProgrammaticChange(bool on) override {
@@ -92,6 +95,10 @@ public:
     void scriptStatementDone(const QString& comment, bool) override { scriptLines << comment; }
     QString scriptFolder() const override { return folder; }
     bool fetchInBackground() const override { return background; }
+    bool askVariables(VariableValues& values) override {
+        askedVariables.push_back(values);
+        return answerVariables && answerVariables(values);
+    }
 
     void load(const Marked& m) {
         buffer.setText(m.text);
@@ -605,6 +612,93 @@ TEST_F(StatementTest, BlockWithAnAfterPartRunsAsAQuery) {
     EXPECT_EQ(server.calls()[0].kind, db::ScriptedConnection::Call::Kind::Query);
 }
 
+// ---- Variables -------------------------------------------------------------------------------
+
+TEST_F(StatementTest, BindVariablesGoAsParametersAndTheTextKeepsTheirNames) {
+    db::ScriptedConnection& server = ConnectScripted();
+    server.answerQuery(QStringLiteral("select * from emp where id = ? and name = ? or id = ?"),
+                       Rows({QStringLiteral("NAME")}, {{QStringLiteral("ana")}}));
+    server.answerError(QStringLiteral("update emp set name = ? where id = ?"), QStringLiteral("ORA-00904: invalid identifier"));
+    host.answerVariables = [](VariableValues& v) {
+        for (VariableValue& x : v) {
+            if (x.name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) {
+                x.value = QStringLiteral("7");
+                x.type = VariableType::Number;
+            } else {
+                x.value = QStringLiteral("O'Brien");
+            }
+        }
+        return true;
+    };
+    host.load(Mark("select * from emp where id = :id and name = :Name or id = :ID|\n--*--\n"));
+    EXPECT_TRUE(runner.RunStatement(false).success);
+    ASSERT_EQ(host.askedVariables.size(), 1u) << "one dialog for every name";
+    ASSERT_EQ(host.askedVariables[0].size(), 2u);
+    EXPECT_EQ(host.askedVariables[0][0].name, QStringLiteral("id"));
+    EXPECT_EQ(host.askedVariables[0][1].name, QStringLiteral("Name"));
+    const db::ScriptedConnection::Call& query = server.calls().back();
+    EXPECT_EQ(query.kind, db::ScriptedConnection::Call::Kind::Query);
+    ASSERT_EQ(query.parameters.size(), 3u);
+    EXPECT_EQ(query.parameters[0].value, QVariant(qlonglong(7)));
+    EXPECT_EQ(query.parameters[0].type, db::Type::BigInt);
+    EXPECT_EQ(query.parameters[1].value, QVariant(QStringLiteral("O'Brien")));
+    EXPECT_EQ(query.parameters[2], query.parameters[0]);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QLatin1String("name = :Name or id = :ID"))) << log[0].toStdString();
+
+    // A failed statement shows its text as typed, names and all, never the "?" sent.
+    host.load(Mark("update emp set name = :Name where id = :id|\n--*--\n"));
+    EXPECT_FALSE(runner.RunStatement(false).success);
+    EXPECT_EQ(host.askedVariables.size(), 2u) << "a new run asks again";
+    const db::ScriptedConnection::Call& update = server.calls().back();
+    EXPECT_EQ(update.kind, db::ScriptedConnection::Call::Kind::Execute);
+    EXPECT_EQ(update.parameters.size(), 2u);
+    EXPECT_TRUE(host.buffer.text().startsWith(QStringLiteral("update emp set name = :Name where id = :id\r\n")))
+        << host.buffer.text().toStdString();
+}
+
+TEST_F(StatementTest, SubstitutionsAreMadeInTheTextAndTheLogShowsThem) {
+    db::ScriptedConnection& server = ConnectScripted();
+    server.answerRows(QStringLiteral("delete from emp_2024 where id = ?"), 1);
+    host.answerVariables = [](VariableValues& v) {
+        v[0].value = QStringLiteral("emp");
+        v[1].value = QStringLiteral("5");
+        return true;
+    };
+    host.load(Mark("delete from &tab._2024 where id = :id|\n--*--\n"));
+    EXPECT_TRUE(runner.RunStatement(false).success);
+    EXPECT_EQ(server.calls().back().text, QStringLiteral("delete from emp_2024 where id = ?"));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QLatin1String("delete from emp_2024 where id = :id"))) << log[0].toStdString();
+    EXPECT_TRUE(host.buffer.text().startsWith(QStringLiteral("delete from &tab._2024 where id = :id"))) << "the editor keeps the names";
+}
+
+TEST_F(StatementTest, EscOnTheVariablesRunsAndReportsNothing) {
+    db::ScriptedConnection& server = ConnectScripted();
+    host.load(Mark("delete from emp where id = :id|\n--*--\n"));
+    const QString before = host.buffer.text();
+    const RunResult r = runner.RunStatement(false);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.message.isEmpty());
+    EXPECT_EQ(host.askedVariables.size(), 1u);
+    for (const db::ScriptedConnection::Call& call : server.calls())
+        EXPECT_TRUE(call.kind != db::ScriptedConnection::Call::Kind::Execute && call.kind != db::ScriptedConnection::Call::Kind::Query)
+            << call.text.toStdString();
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(host.buffer.text(), before);
+}
+
+TEST_F(StatementTest, StoredCodeIsSentAsItStands) {
+    db::ScriptedConnection& server = ConnectScripted();
+    host.load(Mark("create or replace trigger trg before insert on emp for each row\nbegin\n  :new.id := :old.id;\nend;|\n--*--\n"));
+    EXPECT_TRUE(runner.RunStatement(true).success);
+    EXPECT_TRUE(host.askedVariables.empty());
+    EXPECT_TRUE(server.calls().back().text.contains(QLatin1String(":new.id := :old.id"))) << server.calls().back().text.toStdString();
+    EXPECT_TRUE(server.calls().back().parameters.empty());
+}
+
 TEST_F(StatementTest, ScriptCommands) {
     ConnectScripted();
     QStringList connects;
@@ -769,6 +863,44 @@ TEST_F(ScriptTest, EachStatementGetsItsRunLineAndTheFirstFailureStops) {
     EXPECT_EQ(host.scriptLines.size(), 4);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(log.size(), 4);
+}
+
+TEST_F(ScriptTest, AScriptAsksOnceForEveryNameItNeeds) {
+    host.answerVariables = [](VariableValues& v) {
+        for (VariableValue& x : v) {
+            x.value = x.name.compare(QLatin1String("b"), Qt::CaseInsensitive) == 0 ? QStringLiteral("it's") : QStringLiteral("1");
+            x.type = x.value == QLatin1String("1") ? VariableType::Number : VariableType::Text;
+        }
+        return true;
+    };
+    host.load(Mark("create table t(a integer, b text)\n--*--\ninsert into t values(:a, :b)\n--*--\n"
+                   "insert into t values(&a + 1, :B)\n--*--\nselect * from t where b = :b and a > :A - 1\n--*--\n"));
+    const ScriptOutcome outcome = runner.ExecuteAsScript();
+    EXPECT_EQ(outcome.statements, 4);
+    EXPECT_EQ(outcome.failures, 0) << host.buffer.text().toStdString();
+    ASSERT_EQ(host.askedVariables.size(), 1u);
+    QStringList names;
+    for (const VariableValue& v : host.askedVariables[0]) names << VariableLabel(v);
+    EXPECT_EQ(names, QStringList({QStringLiteral(":a"), QStringLiteral(":b"), QStringLiteral("&a")}));
+    EXPECT_EQ(Count(QStringLiteral("t where b = 'it''s'")), 2);
+    EXPECT_EQ(Count(QStringLiteral("t where a = 2")), 1) << "&a replaced by its value";
+    EXPECT_EQ(RunLines().last(), QStringLiteral("--Run #1 @SQLITE:work <when> - OK, 2 Rows - <t>"));
+
+    // The next run asks again.
+    host.load(Mark("select * from t where a = :a\n--*--\n"));
+    runner.ExecuteAsScript();
+    EXPECT_EQ(host.askedVariables.size(), 2u);
+}
+
+TEST_F(ScriptTest, EscOnTheVariablesStopsTheScriptBeforeTheStatementThatNeedsThem) {
+    host.load(Mark("create table t(a integer)\n--*--\ninsert into t values(:a)\n--*--\ninsert into t values(2)\n--*--\n"));
+    const ScriptOutcome outcome = runner.ExecuteAsScript();
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.statements, 1);
+    EXPECT_EQ(outcome.failures, 0);
+    EXPECT_EQ(Count(QStringLiteral("t")), 0);
+    EXPECT_EQ(RunLines().size(), 1);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(ScriptTest, IgnoreErrorsRunsToTheEndAndASecondRunAddsItsOwnLines) {
