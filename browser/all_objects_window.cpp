@@ -688,8 +688,7 @@ void AllObjects::Compile() {
         if (!currentObject(info)) return;
         CurrentDialect().require(db::Capability::Recompile, QStringLiteral("Compile"));
         if (!IsCompilableType(info.Tipo)) fail(QStringLiteral("Can't compile a ") + info.Tipo);
-        SqlStart(CompileStatement(ObjectLabel(info), info.Tipo, info.owner, info.Nom));
-        if (!SqlExec()) return;
+        if (!SqlExec(CompileStatement(ObjectLabel(info), info.Tipo, info.owner, info.Nom))) return;
         setRowValue(QStringLiteral("Status"), QStringLiteral("Compiled."));
         confirmShown(QStringLiteral("Status"), QStringLiteral("Compiled."), ObjectLabel(info));
     });
@@ -702,8 +701,7 @@ void AllObjects::SetTriggerEnabled(bool enable) {
         if (!currentObject(info)) return;
         CurrentDialect().require(db::Capability::Recompile, word);
         if (!isType(info.Tipo, "TRIGGER")) fail(QStringLiteral("Can't ") + word + QStringLiteral(" a ") + info.Tipo);
-        SqlStart(TriggerStateStatement(ObjectLabel(info), enable));
-        if (!SqlExec()) return;
+        if (!SqlExec(TriggerStateStatement(ObjectLabel(info), enable))) return;
         const QString shown = enable ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
         setRowValue(QStringLiteral("Enabled"), shown);
         confirmShown(QStringLiteral("Enabled"), shown, ObjectLabel(info));

@@ -236,9 +236,9 @@ void TextForm::fixWithTableSynonym() {
     if (name.isEmpty()) return;
     QString pattern = name;
     pattern.replace(QLatin1Char('_'), QStringLiteral("/_"));
-    SqlStart(QStringLiteral("Select OWNER ,OWNER ,TABLE_NAME from dba_tables where table_name like '") +
-             DoubleSingleQuotes(pattern) + QStringLiteral("/____/_%' escape '/'"));
-    if (!SqlOpen()) return;
+    const QString sql = QStringLiteral("Select OWNER ,OWNER ,TABLE_NAME from dba_tables where table_name like '") +
+                        DoubleSingleQuotes(pattern) + QStringLiteral("/____/_%' escape '/'");
+    if (!SqlOpen(sql)) return;
     QString statement;
     if (!SqlOne().rst->eof())
         statement = QStringLiteral("CREATE PUBLIC SYNONYM ") + name + QStringLiteral(" for ") + SqlValue(0) + QLatin1Char('.') +
