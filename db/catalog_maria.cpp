@@ -712,19 +712,55 @@ std::vector<CatalogSession> MariaCatalog::sessions(Connection& c) const {
     return out;
 }
 
-std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
-    // InnoDB shows the row and table locks that make a session wait, on both sides, and each
-    // transaction's session; reading them needs the PROCESS privilege, and the server's refusal
-    // says so.
+// The server's version() text.
+QString ServerVersion(Connection& c) {
+    auto rs = Rows(c, QStringLiteral("select version()"));
+    return rs->eof() ? QString() : Text(*rs, 0);
+}
+
+// MySQL 8's InnoDB locks, as information_schema.innodb_locks shows them elsewhere: the locks a
+// session waits for and the ones that make another wait.
+std::vector<CatalogLock> PerformanceSchemaLocks(Connection& c) {
+    auto rs = Rows(c, QStringLiteral(
+                          "select t.processlist_id, l.lock_mode, l.object_schema, l.object_name, l.lock_status,"
+                          " (select b.processlist_id from performance_schema.data_lock_waits w"
+                          "  join performance_schema.threads b on b.thread_id = w.blocking_thread_id"
+                          "  where w.requesting_engine_lock_id = l.engine_lock_id limit 1)"
+                          " from performance_schema.data_locks l join performance_schema.threads t on t.thread_id = l.thread_id"
+                          " where l.lock_status = 'WAITING' or exists (select 1 from performance_schema.data_lock_waits w"
+                          "  where w.blocking_engine_lock_id = l.engine_lock_id)"
+                          " order by t.processlist_id, l.engine_lock_id"));
+    std::vector<CatalogLock> out;
+    for (; !rs->eof(); rs->moveNext()) {
+        CatalogLock lock;
+        lock.sessionId = Text(*rs, 0);
+        lock.mode = Text(*rs, 1);
+        lock.objectOwner = Text(*rs, 2);
+        lock.objectName = Text(*rs, 3);
+        lock.granted = Text(*rs, 4) != QLatin1String("WAITING");
+        lock.blockedBy = lock.granted ? QString() : Text(*rs, 5);
+        out.push_back(std::move(lock));
+    }
+    return out;
+}
+
+// The server refused a query for want of the PROCESS privilege.
+bool RefusedForProcess(const Connection& c) {
+    for (const DbError& e : c.errors())
+        if (e.nativeCode == 1227 || e.description.contains(QLatin1String("PROCESS privilege"))) return true;
+    return false;
+}
+
+// The InnoDB locks of information_schema: the row and table locks that make a session wait, on
+// both sides, each with its transaction's session (trx: innodb_trx's ids and sessions).
+void InnodbLocks(Connection& c, Recordset& trx, std::vector<CatalogLock>& out) {
     std::map<QString, QString> sessionOf;  // transaction: session
-    auto trx = Rows(c, QStringLiteral("select trx_id, trx_mysql_thread_id from information_schema.innodb_trx"));
-    for (; !trx->eof(); trx->moveNext()) sessionOf[Text(*trx, 0)] = Text(*trx, 1);
+    for (; !trx.eof(); trx.moveNext()) sessionOf[Text(trx, 0)] = Text(trx, 1);
     std::map<QString, QString> blockerOf;  // waiting lock: session holding what it waits for
     auto waits = Rows(c, QStringLiteral("select requested_lock_id, blocking_trx_id from information_schema.innodb_lock_waits"));
     for (; !waits->eof(); waits->moveNext()) blockerOf.emplace(Text(*waits, 0), sessionOf[Text(*waits, 1)]);
     auto rs = Rows(c, QStringLiteral("select lock_id, lock_trx_id, lock_mode, lock_table from information_schema.innodb_locks order by lock_trx_id, lock_id"));
     static const QRegularExpression table(QStringLiteral("^`((?:[^`]|``)*)`\\.`((?:[^`]|``)*)`$"));
-    std::vector<CatalogLock> out;
     for (; !rs->eof(); rs->moveNext()) {
         CatalogLock lock;
         const QString id = Text(*rs, 0);
@@ -743,10 +779,12 @@ std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
         }
         out.push_back(std::move(lock));
     }
+}
 
-    // Table metadata locks (DDL waiting for a transaction that read the table). The server
-    // lists the granted ones only with its metadata_lock_info plugin; without it a waiting
-    // session is still shown, with neither table nor blocker.
+// Table metadata locks (DDL waiting for a transaction that read the table). The server lists
+// the granted ones only with its metadata_lock_info plugin; without it a waiting session is
+// still shown, with neither table nor blocker.
+void MetadataLocks(Connection& c, std::vector<CatalogLock>& out) {
     struct Held {
         QString session, owner, table;
     };
@@ -779,6 +817,20 @@ std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
         }
         if (!placed) out.push_back({session, {}, {}, state, false, {}});
     }
+}
+
+std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
+    std::vector<CatalogLock> out;
+    if (LockTablesOf(ServerVersion(c)) == MariaLockTables::PerformanceSchema) {
+        out = PerformanceSchemaLocks(c);
+    } else if (auto trx = TryRows(c, QStringLiteral("select trx_id, trx_mysql_thread_id from information_schema.innodb_trx"))) {
+        InnodbLocks(c, *trx, out);
+    } else if (!RefusedForProcess(c)) {
+        RaiseConnectionError(c);
+    }
+    // Without the PROCESS privilege a login reads none of InnoDB's locks, as it sees no
+    // session but its own: it gets the waits of its own sessions.
+    MetadataLocks(c, out);
     return out;
 }
 
@@ -793,5 +845,13 @@ void MariaCatalog::killSession(Connection& c, const QString& sessionId) const {
 }  // namespace
 
 std::unique_ptr<Catalog> MakeMariaCatalog() { return std::make_unique<MariaCatalog>(); }
+
+MariaLockTables LockTablesOf(const QString& versionText) {
+    if (versionText.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)) return MariaLockTables::InformationSchema;
+    // MySQL: "8.0.36", "8.4.0-log", "9.1.0", "5.7.44-log".
+    static const QRegularExpression major(QStringLiteral("^\\s*(\\d+)\\."));
+    const auto m = major.match(versionText);
+    return m.hasMatch() && m.captured(1).toInt() >= 8 ? MariaLockTables::PerformanceSchema : MariaLockTables::InformationSchema;
+}
 
 }  // namespace db

@@ -1,11 +1,12 @@
 // The MariaDB catalogue against the private MariaDB server: every answer is checked against
 // objects made for it in a database of the suite's own.
 #include "db/catalog.h"
+#include "db/catalog_maria_words.h"
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
 #include "foundation/error.h"
-#include "tests/servers/engines.h"
 #include "tests/db/catalog_text.h"
+#include "tests/servers/engines.h"
 #include <chrono>
 #include <future>
 #include <thread>
@@ -465,14 +466,29 @@ TEST_F(MariaCatalogTest, CompileReplacesOrLeavesTheOldObjectAndPlacesErrors) {
     run("drop function f_area");
 }
 
+// MariaDB and MySQL before 8 keep InnoDB's locks in information_schema; MySQL 8 on only in
+// performance_schema.
+TEST(MariaCatalogLocks, LockTablesChosenByTheServersVersion) {
+    const struct {
+        const char* version;
+        MariaLockTables tables;
+    } cases[] = {
+        {"10.11.19-MariaDB-0+deb12u1", MariaLockTables::InformationSchema},
+        {"11.4.2-MariaDB", MariaLockTables::InformationSchema},
+        {"5.5.5-10.6.12-MariaDB-log", MariaLockTables::InformationSchema},
+        {"5.7.44-log", MariaLockTables::InformationSchema},
+        {"8.0.36", MariaLockTables::PerformanceSchema},
+        {"8.4.0-commercial", MariaLockTables::PerformanceSchema},
+        {"9.1.0", MariaLockTables::PerformanceSchema},
+        {"", MariaLockTables::InformationSchema},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LockTablesOf(QString::fromLatin1(c.version)), c.tables) << c.version;
+}
+
 TEST_F(MariaCatalogTest, SessionsLocksAndKillingTheHolder) {
-    // Without the PROCESS privilege the server refuses the lock tables, and that is said.
-    try {
-        catalog_->locks(*conn_);
-        ADD_FAILURE() << "locks read without the PROCESS privilege";
-    } catch (const RaisedError& e) {
-        EXPECT_TRUE(e.info().description.contains(QLatin1String("PROCESS"))) << e.what();
-    }
+    // Without the PROCESS privilege a login reads none of InnoDB's lock tables, as it sees no
+    // session but its own: what it may see comes back, with no error.
+    EXPECT_NO_THROW(catalog_->locks(*conn_));
     run("create table lock_rows (id int primary key, v int)");
     run("insert into lock_rows values (1, 0)");
     grantProcess(true);

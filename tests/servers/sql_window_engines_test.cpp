@@ -278,6 +278,51 @@ TEST_P(SqlWindowOnServerTest, ExplainPlanSessionsLocksAndKillSessionAnswerFromTh
     EXPECT_EQ(committed(QStringLiteral("select saldo from clientes where id = 1")).value(0).toDouble(), 2.0);
 }
 
+// A MariaDB login without the PROCESS privilege sees only its own sessions and none of InnoDB's
+// lock tables: the sessions-and-locks window still lists what it may see, with no error.
+TEST_P(SqlWindowOnServerTest, SessionsWindowOfALoginWithoutProcessListsItsOwnSessions) {
+    if (GetParam() != Engine::MariaDb) GTEST_SKIP() << "a PostgreSQL login sees every session";
+    auto root = db::CreateOdbcConnection();
+    ASSERT_TRUE(root->open(server_->connectionString(), QStringLiteral("root"), QString())) << root->errorText().toStdString();
+    const QString plain = QStringLiteral("kv_plain");
+    const QString password = QStringLiteral("Plain 7");
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        root->execute(QStringLiteral("drop user if exists '%1'@'%2'").arg(plain, QLatin1String(host)));
+        ASSERT_TRUE(root->execute(QStringLiteral("create user '%1'@'%2' identified by '%3'").arg(plain, QLatin1String(host), password)))
+            << root->errorText().toStdString();
+        ASSERT_TRUE(root->execute(QStringLiteral("grant all on %1.* to '%2'@'%3'").arg(server_->database(), plain, QLatin1String(host))));
+    }
+    const std::shared_ptr<void> drop(nullptr, [&](void*) {
+        for (const char* host : {"127.0.0.1", "localhost"})
+            root->execute(QStringLiteral("drop user if exists '%1'@'%2'").arg(plain, QLatin1String(host)));
+    });
+    // Another login's session, which this one may not see.
+    auto other = db::CreateOdbcConnection();
+    ASSERT_TRUE(other->open(server_->connectionString(), server_->user(), server_->password()));
+    std::unique_ptr<db::Recordset> otherRow = other->openRecordset(QStringLiteral("select connection_id()"));
+    ASSERT_TRUE(otherRow && otherRow->recordCount() == 1);
+    const QString otherId = otherRow->valueAt(0, 0).toString();
+
+    ASSERT_TRUE(ConnectByDescriptor(QLatin1Char(';') + server_->connectionString() + QLatin1Char(';') + plain + QLatin1Char(';') +
+                                    Scramble(password)))
+        << qPrintable(lastShown());
+    std::unique_ptr<db::Recordset> ownRow = CurrentConnection().connection->openRecordset(QStringLiteral("select connection_id()"));
+    ASSERT_TRUE(ownRow && ownRow->recordCount() == 1);
+    const QString ownId = ownRow->valueAt(0, 0).toString();
+
+    dialogs.shown.clear();
+    OpenLocksWindow();
+    LocksFrm* locks = nullptr;
+    for (CommandWindow* loaded : LoadedCommandWindows())
+        if (auto* form = qobject_cast<LocksFrm*>(loaded->commandObject())) locks = form;
+    ASSERT_NE(locks, nullptr) << qPrintable(lastShown());
+    EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(lastShown());
+    QStringList listed;
+    for (int r = 0; r < locks->List->rowCount(); ++r) listed << locks->List->cellText(r, locks->List->columnIndex(QStringLiteral("SID")));
+    EXPECT_TRUE(listed.contains(ownId)) << qPrintable(listed.join(u','));
+    EXPECT_FALSE(listed.contains(otherId)) << qPrintable(listed.join(u','));
+}
+
 // The look-ups answer from the engine's own catalogue; what only Oracle has says so before it
 // sends anything.
 TEST_P(SqlWindowOnServerTest, DictionaryPathsAnswerFromTheCatalogueOrSayTheyAreNotAvailable) {
