@@ -155,6 +155,8 @@ public:
     std::vector<CatalogSession> sessions(Connection& c) const override;
     std::vector<CatalogLock> locks(Connection& c) const override;
     void killSession(Connection& c, const QString& sessionId) const override;
+    QString sessionsText() const override;
+    QString locksText(Connection& c) const override;
 
     QString explainStatement(const QString& statement) const override { return QStringLiteral("EXPLAIN ") + statement; }
     QStringList planLines(Connection& c, const QString& statement) const override;
@@ -832,6 +834,55 @@ std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
     // session but its own: it gets the waits of its own sessions.
     MetadataLocks(c, out);
     return out;
+}
+
+QString MariaCatalog::sessionsText() const {
+    return QStringLiteral(R"(-- SESSIONS - MariaDB
+select id, user as username, host as machine, db, command, time as seconds, state
+, info as sql_text
+from information_schema.processlist
+where command <> 'Daemon'
+-- and command <> 'Sleep'
+order by id
+--*--
+-- KILL SESSIONS running for more than 5 minutes
+select concat('KILL ', id, ';')
+from information_schema.processlist
+where command not in ('Sleep', 'Daemon')
+and user <> substring_index(current_user(), '@', 1)
+and time > 300
+--*--
+)")
+        .replace(u'\n', QStringLiteral("\r\n"));
+}
+
+QString MariaCatalog::locksText(Connection& c) const {
+    // Reading them needs the PROCESS privilege: the server's refusal says so when the text runs.
+    // No one-letter aliases: the SQL window expands "w", "s", "f" as abbreviations.
+    const QString text = LockTablesOf(ServerVersion(c)) == MariaLockTables::PerformanceSchema
+                             ? QStringLiteral(R"(-- LOCKS - MySQL
+select thr.processlist_id as session_id, lck.object_schema, lck.object_name, lck.index_name
+, lck.lock_type, lck.lock_mode, lck.lock_status
+, (select blocker.processlist_id from performance_schema.data_lock_waits waits
+   join performance_schema.threads blocker on blocker.thread_id = waits.blocking_thread_id
+   where waits.requesting_engine_lock_id = lck.engine_lock_id limit 1) as blocked_by
+, thr.processlist_info as sql_text
+from performance_schema.data_locks lck
+join performance_schema.threads thr on thr.thread_id = lck.thread_id
+order by thr.processlist_id
+)")
+                             : QStringLiteral(R"(-- LOCKS - MariaDB
+select trx.trx_mysql_thread_id as session_id, lck.lock_table, lck.lock_index
+, lck.lock_type, lck.lock_mode, trx.trx_state, trx.trx_started
+, (select blocker.trx_mysql_thread_id from information_schema.innodb_lock_waits waits
+   join information_schema.innodb_trx blocker on blocker.trx_id = waits.blocking_trx_id
+   where waits.requested_lock_id = lck.lock_id limit 1) as blocked_by
+, trx.trx_query as sql_text
+from information_schema.innodb_locks lck
+join information_schema.innodb_trx trx on trx.trx_id = lck.lock_trx_id
+order by trx.trx_mysql_thread_id
+)");
+    return QString(text).replace(u'\n', QStringLiteral("\r\n"));
 }
 
 void MariaCatalog::killSession(Connection& c, const QString& sessionId) const {

@@ -358,6 +358,9 @@ public:
         return out;
     }
 
+    QString sessionsText() const override { return QString(postgres_sql::kSessionsText).replace(u'\n', kCrLf); }
+    QString locksText(Connection&) const override { return QString(postgres_sql::kLocksText).replace(u'\n', kCrLf); }
+
     void killSession(Connection& c, const QString& sessionId) const override {
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
         if (!digits.match(sessionId).hasMatch())

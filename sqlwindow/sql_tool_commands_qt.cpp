@@ -1,4 +1,5 @@
 // The Tools and toolbar commands that open SQL windows, contributed to the frame.
+#include "db/current_connection.h"
 #include "foundation/messages.h"
 #include "sqlwindow/sql_tools.h"
 #include "sqlwindow/sql_window.h"
@@ -39,10 +40,12 @@ void RegisterSqlToolCommands() {
         OpenSqlWindow(taskFile(QStringLiteral("Queries-") + QString::number(number.toInt() + 1)), true);
     });
     kinds.addCommand(ToolsCommandKey(kToolSearchSource), [](const QString&) { searchSource(); });
-    kinds.addCommand(ToolsCommandKey(kToolSessions),
-                     [](const QString&) { AddToSqlWindow(QStringLiteral("Sessions.txt"), SessionsQueryTxt(), true, true); });
-    kinds.addCommand(ToolsCommandKey(kToolLocks),
-                     [](const QString&) { AddToSqlWindow(QStringLiteral("Locks.txt"), LocksSessionsTxt(), true, true); });
+    kinds.addCommand(ToolsCommandKey(kToolSessions), [](const QString&) {
+        AddToSqlWindow(QStringLiteral("Sessions.txt"), SessionsWindowText(CurrentDialect()), true, true);
+    });
+    kinds.addCommand(ToolsCommandKey(kToolLocks), [](const QString&) {
+        AddToSqlWindow(QStringLiteral("Locks.txt"), LocksWindowText(CurrentDialect(), CurrentConnection().connection.get()), true, true);
+    });
     kinds.addCommand(ToolbarCommandKey(QStringLiteral("Queries")), [](const QString& entry) {
         OpenSqlWindow(taskFile(entry.isEmpty() ? QStringLiteral("Queries-1") : entry), true);
     });

@@ -1,4 +1,6 @@
 #include "sqlwindow/sql_tools.h"
+#include "db/catalog.h"
+#include "db/dialect.h"
 #include "foundation/text_helpers.h"
 
 namespace {
@@ -69,6 +71,20 @@ const QString& SessionsQueryTxt() {
 const QString& LocksSessionsTxt() {
     static const QString text = joinLines(kLocksSessionsLines);
     return text;
+}
+
+QString SessionsWindowText(const db::Dialect& dialect) {
+    if (dialect.oracleDictionary()) return SessionsQueryTxt();
+    const db::Catalog* catalog = dialect.catalog();
+    if (!catalog) dialect.notAvailable(QStringLiteral("DB Sessions"));
+    return catalog->sessionsText();
+}
+
+QString LocksWindowText(const db::Dialect& dialect, db::Connection* connection) {
+    if (dialect.oracleDictionary()) return LocksSessionsTxt();
+    const db::Catalog* catalog = dialect.catalog();
+    if (!catalog || !connection) dialect.notAvailable(QStringLiteral("DB Locks"));
+    return catalog->locksText(*connection);
 }
 
 QString BuildSearchSourceText(const QString& search) {

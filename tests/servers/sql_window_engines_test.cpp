@@ -22,6 +22,7 @@
 #include "sqlwindow/sql_window_logic.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
+#include "tasks/tools_commands.h"
 #include "tests/servers/engines.h"
 #include "tests/sqlwindow/sql_window_fixture.h"
 #include <QAction>
@@ -276,6 +277,59 @@ TEST_P(SqlWindowOnServerTest, ExplainPlanSessionsLocksAndKillSessionAnswerFromTh
     if (!ended) holder->rollback();
     EXPECT_TRUE(waited.get()) << waiter->errorText().toStdString();
     EXPECT_EQ(committed(QStringLiteral("select saldo from clientes where id = 1")).value(0).toDouble(), 2.0);
+}
+
+// Tools > DB Sessions and DB Locks open their SQL windows with the engine's own queries, which
+// run: the sessions text lists this program's session.
+TEST_P(SqlWindowOnServerTest, SessionsAndLocksSqlWindowsListThroughTheEngine) {
+    const bool postgres = GetParam() == Engine::Postgres;
+    connectServer();
+    std::unique_ptr<db::Recordset> own = CurrentConnection().connection->openRecordset(
+        postgres ? QStringLiteral("select pg_backend_pid()") : QStringLiteral("select connection_id()"));
+    ASSERT_TRUE(own && own->recordCount() == 1);
+    const QString ownId = own->valueAt(0, 0).toString();
+    dialogs.shown.clear();
+    ToolsCommand(kToolSessions);
+    WaitForFetches();
+    EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(lastShown());
+    DataForm& sessions = open(QStringLiteral("Sessions.txt"));
+    EXPECT_TRUE(sessions.editor().text().startsWith(QStringLiteral("-- SESSIONS - ") + engineName() + QStringLiteral("\r\n")));
+    EXPECT_TRUE(column(*sessions.Grid(), postgres ? QStringLiteral("pid") : QStringLiteral("id")).contains(ownId))
+        << qPrintable(column(*sessions.Grid(), postgres ? QStringLiteral("pid") : QStringLiteral("id")).join(u','));
+
+    // MariaDB reads its lock tables only with the PROCESS privilege, from the next login on.
+    std::unique_ptr<db::Connection> root;
+    const auto grantProcess = [&](bool grant) {
+        for (const char* host : {"127.0.0.1", "localhost"})
+            EXPECT_TRUE(root->execute(QString::fromLatin1(grant ? "grant process on *.* to '%1'@'%2'" : "revoke process on *.* from '%1'@'%2'")
+                                          .arg(server_->user(), QLatin1String(host))));
+    };
+    if (!postgres) {
+        root = db::CreateOdbcConnection();
+        ASSERT_TRUE(root->open(server_->connectionString(), QStringLiteral("root"), QString())) << root->errorText().toStdString();
+        grantProcess(true);
+        connectServer();
+    }
+    const std::shared_ptr<void> revoke(nullptr, [&](void*) {
+        if (root) grantProcess(false);
+    });
+    // Another session holds a row: PostgreSQL lists its locks; MariaDB lists only locks that
+    // make a session wait, and none does here.
+    auto holder = db::CreateOdbcConnection();
+    ASSERT_TRUE(holder->open(server_->connectionString(), server_->user(), server_->password()));
+    ASSERT_TRUE(holder->beginTransaction());
+    ASSERT_TRUE(holder->execute(QStringLiteral("update clientes set saldo = 1 where id = 1"))) << holder->errorText().toStdString();
+    dialogs.shown.clear();
+    ToolsCommand(kToolLocks);
+    WaitForFetches();
+    for (const auto& shown : dialogs.shown) EXPECT_EQ(shown.text, QStringLiteral("No rows selected."));
+    DataForm& locks = open(QStringLiteral("Locks.txt"));
+    EXPECT_TRUE(locks.editor().text().startsWith(QStringLiteral("-- LOCKS - ") + engineName() + QStringLiteral("\r\n")));
+    if (postgres) {
+        EXPECT_TRUE(column(*locks.Grid(), QStringLiteral("object_name")).contains(QStringLiteral("clientes")))
+            << qPrintable(column(*locks.Grid(), QStringLiteral("object_name")).join(u','));
+    }
+    holder->rollback();
 }
 
 // A MariaDB login without the PROCESS privilege sees only its own sessions and none of InnoDB's
