@@ -327,6 +327,9 @@ public:
     }
 
     std::vector<CatalogSession> sessions(Connection& c) const override {
+        // The server keeps what it first read of the sessions until the transaction ends, and
+        // the program's connection stays in one: read them anew.
+        Run(c, QStringLiteral("select pg_stat_clear_snapshot()"));
         std::vector<CatalogSession> out;
         for (const Row& r : Rows(c, postgres_sql::kSessions)) {
             CatalogSession s;

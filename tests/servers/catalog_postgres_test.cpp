@@ -519,6 +519,20 @@ TEST_F(PostgresCatalogTest, CompileListsErrorsAtTheirLineAndKeepsTheOldRoutine) 
     EXPECT_EQ(sameLine[0].column, 42);
 }
 
+// The program's connection stays in a transaction, where the server keeps its first reading of
+// the sessions: a session that logs on later is listed all the same.
+TEST_F(PostgresCatalogTest, SessionsReadAnewInsideATransaction) {
+    ASSERT_TRUE(conn_->beginTransaction()) << Text(*conn_);
+    ASSERT_FALSE(catalog_->sessions(*conn_).empty());
+    auto later = open();
+    ASSERT_TRUE(later);
+    const QString laterId = rows(*later, QStringLiteral("select pg_backend_pid()")).value(0);
+    QStringList ids;
+    for (const CatalogSession& s : catalog_->sessions(*conn_)) ids << s.id;
+    EXPECT_TRUE(ids.contains(laterId)) << qPrintable(ids.join(u','));
+    conn_->rollback();
+}
+
 TEST_F(PostgresCatalogTest, SessionsLocksWhoBlocksWhomAndKill) {
     run("create table accounts(id integer primary key, balance integer)");
     run("insert into accounts values (1, 10)");
