@@ -639,6 +639,18 @@ bool AllObjects::relocateRow() {
     const QString owner = rowValue(QStringLiteral("owner"));
     const QString name = rowValue(QStringLiteral("object_name"));
     const QString type = rowValue(QStringLiteral("object_type"));
+    const db::Dialect& dialect = CurrentDialect();
+    if (!dialect.oracleDictionary()) {
+        // The name is a LIKE pattern to the catalogue: "_" matches any character.
+        const Qt::CaseSensitivity cs = dialect.caseInsensitiveNames() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        for (const db::CatalogObject& object : CatalogObjects(CurrentCatalog(QStringLiteral("Open")), {type}, CatalogOwner(owner), name)) {
+            if (object.name.compare(name, cs) != 0 || object.type.compare(type, Qt::CaseInsensitive) != 0) continue;
+            setCell(List->currentRecord(), QStringLiteral("Status"), object.status);
+            return true;
+        }
+        CurrentDialogs().message(QString(), ObjectNotFoundText(fromServer_, current), MsgIcon::Warning);
+        return false;
+    }
     const RecordsetRef found = GetRecordset(ObjectLookupQuery(owner, name, type), false);
     if (!found || !found->moveFirst() || found->eof()) {
         CurrentDialogs().message(QString(), ObjectNotFoundText(fromServer_, current), MsgIcon::Warning);
