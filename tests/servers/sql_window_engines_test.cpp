@@ -469,17 +469,22 @@ TEST_P(SqlWindowOnServerTest, TheSourceWindowCompilesStoredCodeAndListsErrorsAtT
                   : QStringLiteral("select case when routine_definition like '%* 3%' then 6 else 4 end"
                                    " from information_schema.routines where routine_name = '%1'").arg(name);
     };
-    const std::vector<Case> cases =
-        pg ? std::vector<Case>{{"FUNCTION", "doble",
-                                "create function doble(p integer) returns integer language plpgsql as $$\nbegin\n  return p * 2;\nend;\n$$",
-                                "return p * 2;", "retrun p * 3;", "return p * 3;", "select doble(2)"},
-                               {"PROCEDURE", "pr_doble",
-                                "create procedure pr_doble(inout p integer) language plpgsql as $$\nbegin\n  p := p * 2;\nend;\n$$",
-                                "p := p * 2;", "p := p * 3 +;", "p := p * 3;", byText("pr_doble")}}
-           : std::vector<Case>{{"PROCEDURE", "doble", "create procedure doble(p int)\nbegin\n  select p * 2 as r;\nend",
-                                "select p * 2 as r;", "selct p * 3 as r;", "select p * 3 as r;", byText("doble")},
-                               {"VIEW", "v_doble", "create view v_doble as select 2 * 2 as r", "2 * 2 AS `r`",
-                                "2 * 3 AS `r` frm", "2 * 3 AS `r`", "select r from v_doble"}};
+    // Added one by one: two brace lists of QStrings on either side of ?: made GCC warn that a
+    // QString of the branch not taken may be destroyed uninitialized.
+    std::vector<Case> cases;
+    if (pg) {
+        cases.push_back({"FUNCTION", "doble",
+                         "create function doble(p integer) returns integer language plpgsql as $$\nbegin\n  return p * 2;\nend;\n$$",
+                         "return p * 2;", "retrun p * 3;", "return p * 3;", "select doble(2)"});
+        cases.push_back({"PROCEDURE", "pr_doble",
+                         "create procedure pr_doble(inout p integer) language plpgsql as $$\nbegin\n  p := p * 2;\nend;\n$$",
+                         "p := p * 2;", "p := p * 3 +;", "p := p * 3;", byText("pr_doble")});
+    } else {
+        cases.push_back({"PROCEDURE", "doble", "create procedure doble(p int)\nbegin\n  select p * 2 as r;\nend",
+                         "select p * 2 as r;", "selct p * 3 as r;", "select p * 3 as r;", byText("doble")});
+        cases.push_back({"VIEW", "v_doble", "create view v_doble as select 2 * 2 as r", "2 * 2 AS `r`", "2 * 3 AS `r` frm",
+                         "2 * 3 AS `r`", "select r from v_doble"});
+    }
     {
         auto maker = db::CreateOdbcConnection();
         ASSERT_TRUE(maker->open(server_->connectionString(), server_->user(), server_->password()));
