@@ -76,15 +76,13 @@ const QString& LocksSessionsTxt() {
 QString SessionsWindowText(const db::Dialect& dialect) {
     if (dialect.oracleDictionary()) return SessionsQueryTxt();
     const db::Catalog* catalog = dialect.catalog();
-    if (!catalog) dialect.notAvailable(QStringLiteral("DB Sessions"));
-    return catalog->sessionsText();
+    return catalog ? catalog->sessionsText() : QString();
 }
 
 QString LocksWindowText(const db::Dialect& dialect, db::Connection* connection) {
     if (dialect.oracleDictionary()) return LocksSessionsTxt();
     const db::Catalog* catalog = dialect.catalog();
-    if (!catalog || !connection) dialect.notAvailable(QStringLiteral("DB Locks"));
-    return catalog->locksText(*connection);
+    return catalog && connection ? catalog->locksText(*connection) : QString();
 }
 
 QString BuildSearchSourceText(const QString& search) {

@@ -12,8 +12,8 @@ class Dialect;
 const QString& SessionsQueryTxt();
 const QString& LocksSessionsTxt();
 // The same on the engine of dialect: Oracle's, or what its catalogue lists them with (the
-// locks text may depend on the server's version: connection). Raises "DB Sessions is not
-// available on <engine>." where the engine has none.
+// locks text may depend on the server's version: connection). Empty where the engine has none:
+// the dialect's notAvailableText says so.
 QString SessionsWindowText(const db::Dialect& dialect);
 QString LocksWindowText(const db::Dialect& dialect, db::Connection* connection);
 

@@ -1,10 +1,8 @@
 // The texts the Tools commands put into SQL windows.
 #include "sqlwindow/sql_tools.h"
 #include "db/dialect.h"
-#include "foundation/error.h"
 
 #include <QRegularExpression>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,26 +79,10 @@ TEST(ToolsTexts, SessionsAndLocksTextsFollowTheEngine) {
     EXPECT_FALSE(sessions.contains(QRegularExpression(QStringLiteral("[^\r]\n")))) << "lines end in CR LF";
     EXPECT_TRUE(SessionsWindowText(*db::MakeDialect(ServerEngine::MariaDb)).contains(QStringLiteral("information_schema.processlist")));
 
-    const struct {
-        ServerEngine engine;
-        const char* sessions;
-        const char* locks;
-    } refused[] = {
-        {ServerEngine::Sqlite, "DB Sessions is not available on SQLite.", "DB Locks is not available on SQLite."},
-        {ServerEngine::Other, "DB Sessions is not available on this server.", "DB Locks is not available on this server."},
-    };
-    for (const auto& c : refused) {
-        const auto dialect = db::MakeDialect(c.engine);
-        const auto said = [](const std::function<void()>& step) {
-            try {
-                step();
-            } catch (const RaisedError& e) {
-                return e.info().description.toStdString();
-            }
-            return std::string("(no error)");
-        };
-        EXPECT_EQ(said([&] { SessionsWindowText(*dialect); }), c.sessions);
-        EXPECT_EQ(said([&] { LocksWindowText(*dialect, nullptr); }), c.locks);
+    for (const ServerEngine engine : {ServerEngine::Sqlite, ServerEngine::Other}) {
+        const auto dialect = db::MakeDialect(engine);
+        EXPECT_TRUE(SessionsWindowText(*dialect).isEmpty()) << EngineName(engine).toStdString();
+        EXPECT_TRUE(LocksWindowText(*dialect, nullptr).isEmpty()) << EngineName(engine).toStdString();
     }
 }
 

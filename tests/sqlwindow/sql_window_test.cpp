@@ -778,7 +778,8 @@ TEST_F(SqlWindowTest, SessionsAndLocksCommandsOnSqliteSayTheyAreNotAvailable) {
         dialogs.shown.clear();
         ToolsCommand(c.tool);
         ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_TRUE(dialogs.last().text.endsWith(QString::fromUtf8(c.said))) << qPrintable(dialogs.last().text);
+        EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.said));
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
         EXPECT_EQ(mdi->TabCount(), tabs);
     }
 }
