@@ -639,6 +639,18 @@ bool AllObjects::relocateRow() {
     const QString owner = rowValue(QStringLiteral("owner"));
     const QString name = rowValue(QStringLiteral("object_name"));
     const QString type = rowValue(QStringLiteral("object_type"));
+    const db::Dialect& dialect = CurrentDialect();
+    if (!dialect.oracleDictionary()) {
+        // The name is a LIKE pattern to the catalogue: "_" matches any character.
+        const Qt::CaseSensitivity cs = dialect.caseInsensitiveNames() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        for (const db::CatalogObject& object : CatalogObjects(CurrentCatalog(QStringLiteral("Open")), {type}, CatalogOwner(owner), name)) {
+            if (object.name.compare(name, cs) != 0 || object.type.compare(type, Qt::CaseInsensitive) != 0) continue;
+            setCell(List->currentRecord(), QStringLiteral("Status"), object.status);
+            return true;
+        }
+        CurrentDialogs().message(QString(), ObjectNotFoundText(fromServer_, current), MsgIcon::Warning);
+        return false;
+    }
     const RecordsetRef found = GetRecordset(ObjectLookupQuery(owner, name, type), false);
     if (!found || !found->moveFirst() || found->eof()) {
         CurrentDialogs().message(QString(), ObjectNotFoundText(fromServer_, current), MsgIcon::Warning);
@@ -688,8 +700,7 @@ void AllObjects::Compile() {
         if (!currentObject(info)) return;
         CurrentDialect().require(db::Capability::Recompile, QStringLiteral("Compile"));
         if (!IsCompilableType(info.Tipo)) fail(QStringLiteral("Can't compile a ") + info.Tipo);
-        SqlStart(CompileStatement(ObjectLabel(info), info.Tipo, info.owner, info.Nom));
-        if (!SqlExec()) return;
+        if (!SqlExec(CompileStatement(ObjectLabel(info), info.Tipo, info.owner, info.Nom))) return;
         setRowValue(QStringLiteral("Status"), QStringLiteral("Compiled."));
         confirmShown(QStringLiteral("Status"), QStringLiteral("Compiled."), ObjectLabel(info));
     });
@@ -702,8 +713,7 @@ void AllObjects::SetTriggerEnabled(bool enable) {
         if (!currentObject(info)) return;
         CurrentDialect().require(db::Capability::Recompile, word);
         if (!isType(info.Tipo, "TRIGGER")) fail(QStringLiteral("Can't ") + word + QStringLiteral(" a ") + info.Tipo);
-        SqlStart(TriggerStateStatement(ObjectLabel(info), enable));
-        if (!SqlExec()) return;
+        if (!SqlExec(TriggerStateStatement(ObjectLabel(info), enable))) return;
         const QString shown = enable ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
         setRowValue(QStringLiteral("Enabled"), shown);
         confirmShown(QStringLiteral("Enabled"), shown, ObjectLabel(info));

@@ -16,9 +16,9 @@ QString SessionsTreeQuery() {
         "Where sesion.username Is Not Null",
         "order by bloqueando_a_sid,logon_time, status",
     };
-    SqlStart(QString());
-    for (const char* line : lines) SqlAppend(QString::fromLatin1(line));
-    return SqlOne().statement;
+    QString sql;
+    for (const char* line : lines) SqlAppend(sql, QString::fromLatin1(line));
+    return sql;
 }
 
 RecordsetRef CatalogSessionRows(const std::vector<db::CatalogSession>& sessions, const std::vector<db::CatalogLock>& locks) {

@@ -707,13 +707,13 @@ bool DescribeTable(const QString& name, const QString& owner) {
         table.Nom = table.Nom.toUpper();
         table.owner = (owner.isEmpty() ? CurrentConnection().user : owner).toUpper();
         const bool userViews = DictionaryPrefix().compare(QLatin1String("USER"), Qt::CaseInsensitive) == 0;
-        SqlStart(QStringLiteral("Select object_id ObjID, object_type from ") + DictionaryPrefix() + QStringLiteral("_objects"));
-        SqlAppend(QStringLiteral("where object_name = '") + DoubleSingleQuotes(table.Nom) + QLatin1Char('\''));
-        SqlAppend(QStringLiteral("and object_type in ('TABLE', 'VIEW')"));
+        QString sql = QStringLiteral("Select object_id ObjID, object_type from ") + DictionaryPrefix() + QStringLiteral("_objects");
+        SqlAppend(sql, QStringLiteral("where object_name = '") + DoubleSingleQuotes(table.Nom) + QLatin1Char('\''));
+        SqlAppend(sql, QStringLiteral("and object_type in ('TABLE', 'VIEW')"));
         // The USER_ views have no owner column: they hold the connected user's objects only.
-        if (!userViews) SqlAppend(QStringLiteral("and owner = '") + DoubleSingleQuotes(table.owner) + QLatin1Char('\''));
+        if (!userViews) SqlAppend(sql, QStringLiteral("and owner = '") + DoubleSingleQuotes(table.owner) + QLatin1Char('\''));
         try {
-            const RecordsetRef found = GetRecordset(SqlOne().statement, false);
+            const RecordsetRef found = GetRecordset(sql, false);
             if (!found->eof() && found->fieldCount() > 1) {
                 table.ID = found->value(0).toInt();
                 table.Tipo = found->value(1).toString();

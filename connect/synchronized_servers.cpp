@@ -62,10 +62,8 @@ void runOnCurrentServer(db::Recordset& table, const QString& statement, bool rec
     table.addNew();
     table.setValue(kSyncDateField, SessionNow());
     table.setValue(kSyncServerField, serverName().left(kSyncServerSize));
-    // Connecting may have used the shared statement (server output set-up): it is set again.
-    SqlStart(statement);
     QString result = QStringLiteral("ok");
-    if (!SqlExec()) {
+    if (!SqlExec(statement)) {
         result = PromptText().left(kSyncResultSize);
     } else {
         // Leaving a server rolls back what is pending there: an "ok" must stay done.
@@ -125,8 +123,7 @@ QStringList SynchronizedServerTexts() {
     return servers;
 }
 
-RecordsetRef ExecuteOnSynchronizedServers(bool ask) {
-    const QString statement = SqlOne().statement;
+RecordsetRef ExecuteOnSynchronizedServers(const QString& statement, bool ask) {
     refuseUncommittedChanges();
     if (ask && CurrentDialogs().message(kAskTitle, statement, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return {};
@@ -146,8 +143,7 @@ void SynchronizedServersFeature::uninstall(AppContext& app) {
 }
 
 std::shared_ptr<db::Recordset> SynchronizedServersFeature::executeOnAll(const QString& statement, bool ask) {
-    SqlStart(statement);
-    return ExecuteOnSynchronizedServers(ask);
+    return ExecuteOnSynchronizedServers(statement, ask);
 }
 
 void SynchronizedServersFeature::forEachOtherServer(const std::function<void()>& step) {

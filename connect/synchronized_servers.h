@@ -21,11 +21,11 @@ inline const QString kSyncRecordFile = QStringLiteral("SQL-Utils.txt");
 // The server texts of the current group's buttons marked "Sincronize", in button order.
 QStringList SynchronizedServerTexts();
 
-// The query helpers' statement (SqlStart) on the current server and then on each synchronized
-// server other than it; the current connection is put back at the end. Asks first when ask is
+// Runs statement on the current server and then on each synchronized server other than it;
+// the current connection is put back at the end. Asks first when ask is
 // set: nothing (no table) when declined. A server that cannot be connected gets no row. Raises,
 // running nothing, while the current connection holds changes not yet committed.
-RecordsetRef ExecuteOnSynchronizedServers(bool ask);
+RecordsetRef ExecuteOnSynchronizedServers(const QString& statement, bool ask);
 
 // step while connected to each synchronized server other than the current one; the current
 // connection is put back at the end. Raises, visiting none, while the current connection holds

@@ -47,6 +47,8 @@ std::vector<CatalogObject> Catalog::uses(Connection&, const QString&, const QStr
 std::vector<CatalogSession> Catalog::sessions(Connection&) const { notAvailable(QStringLiteral("Sessions")); }
 std::vector<CatalogLock> Catalog::locks(Connection&) const { notAvailable(QStringLiteral("Locks")); }
 void Catalog::killSession(Connection&, const QString&) const { notAvailable(QStringLiteral("Kill Session")); }
+QString Catalog::sessionsText() const { return {}; }
+QString Catalog::locksText(Connection&) const { return {}; }
 QString Catalog::explainStatement(const QString&) const { notAvailable(QStringLiteral("Explain Plan")); }
 QStringList Catalog::planLines(Connection&, const QString&) const { notAvailable(QStringLiteral("Explain Plan")); }
 std::vector<CompileError> Catalog::compile(Connection&, const QString&, const QString&, const QString&, const QString&) const {

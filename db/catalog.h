@@ -155,6 +155,11 @@ public:
     virtual std::vector<CatalogSession> sessions(Connection& c) const;
     virtual std::vector<CatalogLock> locks(Connection& c) const;
     virtual void killSession(Connection& c, const QString& sessionId) const;
+    // The texts the "DB Sessions" and "DB Locks" SQL windows start with: statements for the user
+    // to read, change and run, lines joined by CR LF, "--*--" between them. Empty: the engine
+    // has none.
+    virtual QString sessionsText() const;
+    virtual QString locksText(Connection& c) const;
 
     // The statement whose result is the plan of statement, and the plan's lines read from it.
     virtual QString explainStatement(const QString& statement) const;

@@ -155,6 +155,8 @@ public:
     std::vector<CatalogSession> sessions(Connection& c) const override;
     std::vector<CatalogLock> locks(Connection& c) const override;
     void killSession(Connection& c, const QString& sessionId) const override;
+    QString sessionsText() const override;
+    QString locksText(Connection& c) const override;
 
     QString explainStatement(const QString& statement) const override { return QStringLiteral("EXPLAIN ") + statement; }
     QStringList planLines(Connection& c, const QString& statement) const override;
@@ -712,19 +714,55 @@ std::vector<CatalogSession> MariaCatalog::sessions(Connection& c) const {
     return out;
 }
 
-std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
-    // InnoDB shows the row and table locks that make a session wait, on both sides, and each
-    // transaction's session; reading them needs the PROCESS privilege, and the server's refusal
-    // says so.
+// The server's version() text.
+QString ServerVersion(Connection& c) {
+    auto rs = Rows(c, QStringLiteral("select version()"));
+    return rs->eof() ? QString() : Text(*rs, 0);
+}
+
+// MySQL 8's InnoDB locks, as information_schema.innodb_locks shows them elsewhere: the locks a
+// session waits for and the ones that make another wait.
+std::vector<CatalogLock> PerformanceSchemaLocks(Connection& c) {
+    auto rs = Rows(c, QStringLiteral(
+                          "select t.processlist_id, l.lock_mode, l.object_schema, l.object_name, l.lock_status,"
+                          " (select b.processlist_id from performance_schema.data_lock_waits w"
+                          "  join performance_schema.threads b on b.thread_id = w.blocking_thread_id"
+                          "  where w.requesting_engine_lock_id = l.engine_lock_id limit 1)"
+                          " from performance_schema.data_locks l join performance_schema.threads t on t.thread_id = l.thread_id"
+                          " where l.lock_status = 'WAITING' or exists (select 1 from performance_schema.data_lock_waits w"
+                          "  where w.blocking_engine_lock_id = l.engine_lock_id)"
+                          " order by t.processlist_id, l.engine_lock_id"));
+    std::vector<CatalogLock> out;
+    for (; !rs->eof(); rs->moveNext()) {
+        CatalogLock lock;
+        lock.sessionId = Text(*rs, 0);
+        lock.mode = Text(*rs, 1);
+        lock.objectOwner = Text(*rs, 2);
+        lock.objectName = Text(*rs, 3);
+        lock.granted = Text(*rs, 4) != QLatin1String("WAITING");
+        lock.blockedBy = lock.granted ? QString() : Text(*rs, 5);
+        out.push_back(std::move(lock));
+    }
+    return out;
+}
+
+// The server refused a query for want of the PROCESS privilege.
+bool RefusedForProcess(const Connection& c) {
+    for (const DbError& e : c.errors())
+        if (e.nativeCode == 1227 || e.description.contains(QLatin1String("PROCESS privilege"))) return true;
+    return false;
+}
+
+// The InnoDB locks of information_schema: the row and table locks that make a session wait, on
+// both sides, each with its transaction's session (trx: innodb_trx's ids and sessions).
+void InnodbLocks(Connection& c, Recordset& trx, std::vector<CatalogLock>& out) {
     std::map<QString, QString> sessionOf;  // transaction: session
-    auto trx = Rows(c, QStringLiteral("select trx_id, trx_mysql_thread_id from information_schema.innodb_trx"));
-    for (; !trx->eof(); trx->moveNext()) sessionOf[Text(*trx, 0)] = Text(*trx, 1);
+    for (; !trx.eof(); trx.moveNext()) sessionOf[Text(trx, 0)] = Text(trx, 1);
     std::map<QString, QString> blockerOf;  // waiting lock: session holding what it waits for
     auto waits = Rows(c, QStringLiteral("select requested_lock_id, blocking_trx_id from information_schema.innodb_lock_waits"));
     for (; !waits->eof(); waits->moveNext()) blockerOf.emplace(Text(*waits, 0), sessionOf[Text(*waits, 1)]);
     auto rs = Rows(c, QStringLiteral("select lock_id, lock_trx_id, lock_mode, lock_table from information_schema.innodb_locks order by lock_trx_id, lock_id"));
     static const QRegularExpression table(QStringLiteral("^`((?:[^`]|``)*)`\\.`((?:[^`]|``)*)`$"));
-    std::vector<CatalogLock> out;
     for (; !rs->eof(); rs->moveNext()) {
         CatalogLock lock;
         const QString id = Text(*rs, 0);
@@ -743,10 +781,12 @@ std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
         }
         out.push_back(std::move(lock));
     }
+}
 
-    // Table metadata locks (DDL waiting for a transaction that read the table). The server
-    // lists the granted ones only with its metadata_lock_info plugin; without it a waiting
-    // session is still shown, with neither table nor blocker.
+// Table metadata locks (DDL waiting for a transaction that read the table). The server lists
+// the granted ones only with its metadata_lock_info plugin; without it a waiting session is
+// still shown, with neither table nor blocker.
+void MetadataLocks(Connection& c, std::vector<CatalogLock>& out) {
     struct Held {
         QString session, owner, table;
     };
@@ -779,7 +819,70 @@ std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
         }
         if (!placed) out.push_back({session, {}, {}, state, false, {}});
     }
+}
+
+std::vector<CatalogLock> MariaCatalog::locks(Connection& c) const {
+    std::vector<CatalogLock> out;
+    if (LockTablesOf(ServerVersion(c)) == MariaLockTables::PerformanceSchema) {
+        out = PerformanceSchemaLocks(c);
+    } else if (auto trx = TryRows(c, QStringLiteral("select trx_id, trx_mysql_thread_id from information_schema.innodb_trx"))) {
+        InnodbLocks(c, *trx, out);
+    } else if (!RefusedForProcess(c)) {
+        RaiseConnectionError(c);
+    }
+    // Without the PROCESS privilege a login reads none of InnoDB's locks, as it sees no
+    // session but its own: it gets the waits of its own sessions.
+    MetadataLocks(c, out);
     return out;
+}
+
+QString MariaCatalog::sessionsText() const {
+    return QStringLiteral(R"(-- SESSIONS - MariaDB
+select id, user as username, host as machine, db, command, time as seconds, state
+, info as sql_text
+from information_schema.processlist
+where command <> 'Daemon'
+-- and command <> 'Sleep'
+order by id
+--*--
+-- KILL SESSIONS running for more than 5 minutes
+select concat('KILL ', id, ';')
+from information_schema.processlist
+where command not in ('Sleep', 'Daemon')
+and user <> substring_index(current_user(), '@', 1)
+and time > 300
+--*--
+)")
+        .replace(u'\n', QStringLiteral("\r\n"));
+}
+
+QString MariaCatalog::locksText(Connection& c) const {
+    // Reading them needs the PROCESS privilege: the server's refusal says so when the text runs.
+    // No one-letter aliases: the SQL window expands "w", "s", "f" as abbreviations.
+    const QString text = LockTablesOf(ServerVersion(c)) == MariaLockTables::PerformanceSchema
+                             ? QStringLiteral(R"(-- LOCKS - MySQL
+select thr.processlist_id as session_id, lck.object_schema, lck.object_name, lck.index_name
+, lck.lock_type, lck.lock_mode, lck.lock_status
+, (select blocker.processlist_id from performance_schema.data_lock_waits waits
+   join performance_schema.threads blocker on blocker.thread_id = waits.blocking_thread_id
+   where waits.requesting_engine_lock_id = lck.engine_lock_id limit 1) as blocked_by
+, thr.processlist_info as sql_text
+from performance_schema.data_locks lck
+join performance_schema.threads thr on thr.thread_id = lck.thread_id
+order by thr.processlist_id
+)")
+                             : QStringLiteral(R"(-- LOCKS - MariaDB
+select trx.trx_mysql_thread_id as session_id, lck.lock_table, lck.lock_index
+, lck.lock_type, lck.lock_mode, trx.trx_state, trx.trx_started
+, (select blocker.trx_mysql_thread_id from information_schema.innodb_lock_waits waits
+   join information_schema.innodb_trx blocker on blocker.trx_id = waits.blocking_trx_id
+   where waits.requested_lock_id = lck.lock_id limit 1) as blocked_by
+, trx.trx_query as sql_text
+from information_schema.innodb_locks lck
+join information_schema.innodb_trx trx on trx.trx_id = lck.lock_trx_id
+order by trx.trx_mysql_thread_id
+)");
+    return QString(text).replace(u'\n', QStringLiteral("\r\n"));
 }
 
 void MariaCatalog::killSession(Connection& c, const QString& sessionId) const {
@@ -793,5 +896,13 @@ void MariaCatalog::killSession(Connection& c, const QString& sessionId) const {
 }  // namespace
 
 std::unique_ptr<Catalog> MakeMariaCatalog() { return std::make_unique<MariaCatalog>(); }
+
+MariaLockTables LockTablesOf(const QString& versionText) {
+    if (versionText.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)) return MariaLockTables::InformationSchema;
+    // MySQL: "8.0.36", "8.4.0-log", "9.1.0", "5.7.44-log".
+    static const QRegularExpression major(QStringLiteral("^\\s*(\\d+)\\."));
+    const auto m = major.match(versionText);
+    return m.hasMatch() && m.captured(1).toInt() >= 8 ? MariaLockTables::PerformanceSchema : MariaLockTables::InformationSchema;
+}
 
 }  // namespace db

@@ -327,6 +327,9 @@ public:
     }
 
     std::vector<CatalogSession> sessions(Connection& c) const override {
+        // The server keeps what it first read of the sessions until the transaction ends, and
+        // the program's connection stays in one: read them anew.
+        Run(c, QStringLiteral("select pg_stat_clear_snapshot()"));
         std::vector<CatalogSession> out;
         for (const Row& r : Rows(c, postgres_sql::kSessions)) {
             CatalogSession s;
@@ -357,6 +360,9 @@ public:
         }
         return out;
     }
+
+    QString sessionsText() const override { return QString(postgres_sql::kSessionsText).replace(u'\n', kCrLf); }
+    QString locksText(Connection&) const override { return QString(postgres_sql::kLocksText).replace(u'\n', kCrLf); }
 
     void killSession(Connection& c, const QString& sessionId) const override {
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));

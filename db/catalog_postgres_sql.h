@@ -198,6 +198,46 @@ where l.pid is not null and l.pid <> pg_backend_pid() and l.locktype in ('relati
   and (n.nspname is null or n.nspname not in ('pg_catalog', 'information_schema'))
 order by l.granted, l.pid, n.nspname, c.relname)");
 
+// The "DB Sessions" window's text: the sessions, and the statements that end the active
+// sessions of other users logged on more than 5 minutes ago.
+inline const QString kSessionsText = QStringLiteral(R"(-- SESSIONS - PostgreSQL
+-- Within a transaction the server shows the sessions as it first read them: after Commit or
+-- Rollback, or select pg_stat_clear_snapshot(), they are read anew.
+select backend_start as logon_time, pid, usename as username, state as status
+, array_to_string(pg_blocking_pids(pid), ',') as blocked_by, wait_event_type, wait_event
+, query as sql
+, coalesce(client_hostname, host(client_addr), 'local') as machine, application_name as program, datname
+from pg_stat_activity
+where backend_type = 'client backend'
+-- and state = 'active'
+order by blocked_by, logon_time, status
+--*--
+-- END SESSIONS active for more than 5 minutes
+select 'select pg_terminate_backend(' || pid || ');'
+from pg_stat_activity
+where backend_type = 'client backend'
+and state = 'active'
+and usename <> current_user
+and backend_start < now() - interval '5 minutes'
+--*--
+)");
+
+// The "DB Locks" window's text: every lock of the other sessions, with whom a waiting one waits for.
+inline const QString kLocksText = QStringLiteral(R"(-- LOCKS - PostgreSQL
+select n.nspname as owner, c.relname as object_name
+, l.pid, a.usename as username, a.state as status, a.backend_start as logon_time
+, l.locktype, l.mode, l.granted
+, array_to_string(pg_blocking_pids(l.pid), ',') as blocked_by
+, a.query as sql
+, a.application_name as program, coalesce(a.client_hostname, host(a.client_addr), 'local') as machine
+from pg_locks l
+left join pg_stat_activity a on a.pid = l.pid
+left join pg_class c on c.oid = l.relation
+left join pg_namespace n on n.oid = c.relnamespace
+where l.pid <> pg_backend_pid()
+order by l.granted, l.pid
+)");
+
 // The error of a failed compile of statement with its line and column. The driver passes on the
 // server's message but not its position: the position is found from the token the message names,
 // asking the server which of the token's places in a PL/pgSQL body it stopped at.

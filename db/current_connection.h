@@ -38,6 +38,8 @@ struct ConnectionRecord {
     QDateTime lastActivity;             // last open or query, for the inactivity alert
     std::unique_ptr<db::Connection> connection;
     std::shared_ptr<DataServer> dataServer;  // remote data server (not a web script)
+    // Remote data server: what the catalogue reads through, made on first use.
+    std::unique_ptr<db::Connection> remoteReader;
     // Work using the connection from another thread (a background fetch), by id: how to stop
     // it. Disconnect stops them all before the connection goes.
     std::map<int, std::function<void()>> users;

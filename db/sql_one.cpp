@@ -47,42 +47,19 @@ SqlOneState& SqlOne() {
     return ContextPart(App().sqlOne);
 }
 
-void SqlStart(const QString& text) {
-    SqlOne().statement = text;
-    SqlOne().conditions.clear();
-}
-
-void SqlAppend(const QString& text) { SqlOne().statement += QStringLiteral("\r\n ") + text; }
-
-void SqlCondition(const QString& text) {
-    QString& conditions = SqlOne().conditions;
-    conditions = conditions.isEmpty() ? text : conditions + QStringLiteral(" and ") + text;
-}
-
-void SqlConditionOp(const QString& op, const QString& text) {
-    QString& conditions = SqlOne().conditions;
-    conditions = conditions.isEmpty() ? text : conditions + QLatin1Char(' ') + op + QLatin1Char(' ') + text;
-}
-
-void SqlConditionGroup(const QString& op, const QString& text) {
-    if (!text.isEmpty()) SqlConditionOp(op, QLatin1Char('(') + text + QLatin1Char(')'));
-}
+void SqlAppend(QString& statement, const QString& text) { statement += QStringLiteral("\r\n ") + text; }
 
 void SqlJoin(QString& target, const QString& op, const QString& text) {
     target = target.isEmpty() ? text : target + QLatin1Char(' ') + op + QLatin1Char(' ') + text;
 }
 
-void SqlWhere() {
-    if (!SqlOne().conditions.isEmpty()) SqlAppend(QStringLiteral("where ") + SqlOne().conditions);
-}
-
-bool SqlOpen() {
+bool SqlOpen(const QString& statement) {
     SqlOneState& state = SqlOne();
     if (state.open)
         CurrentDialogs().message(QStringLiteral("Warning"), QStringLiteral("SQL Open w/o Close"), MsgIcon::Information,
                                  MsgButtons::Ok);
     state.open = false;
-    const bool opened = OpenQuery(state.statement, state.rst);
+    const bool opened = OpenQuery(statement, state.rst);
     state.open = opened;
     return opened;
 }
@@ -107,8 +84,7 @@ void SqlClose() {
     SqlOne().open = false;
 }
 
-bool SqlExec() {
-    const QString statement = SqlOne().statement;
+bool SqlExec(const QString& statement) {
     const QString server = CurrentConnection().server;
     try {
         ExecuteSql(statement);

@@ -2,6 +2,7 @@
 #include "db/current_connection.h"
 #include "db/field_types.h"
 #include "db/recordset.h"
+#include "db/remote_reader.h"
 #include "foundation/text_helpers.h"
 #include <algorithm>
 #include <tuple>
@@ -9,8 +10,14 @@
 CatalogAccess CurrentCatalog(const QString& what) {
     const db::Dialect& dialect = CurrentDialect();
     const db::Catalog* catalog = dialect.catalog();
-    db::Connection* connection = CurrentConnection().connection.get();
-    // A remote data server has no connection here to read a catalogue through.
+    ConnectionRecord& cc = CurrentConnection();
+    db::Connection* connection = cc.connection.get();
+    // A remote data server has no connection here: the catalogue's queries go to it as the SQL
+    // window's do.
+    if (!connection && cc.remote) {
+        if (!cc.remoteReader) cc.remoteReader = std::make_unique<db::RemoteReader>([](const QString& sql) { return RemoteBatch(sql); });
+        connection = cc.remoteReader.get();
+    }
     if (!catalog || !connection) dialect.notAvailable(what);
     return {*catalog, *connection};
 }

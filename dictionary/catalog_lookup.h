@@ -10,8 +10,9 @@ struct CatalogAccess {
     const db::Catalog& catalog;
     db::Connection& connection;
 };
-// The current dialect's catalogue and the open connection it reads through; raises
-// "<what> is not available on <engine>." where the dialect has none or no local connection.
+// The current dialect's catalogue and the connection it reads through (a remote data server's
+// queries: see db::RemoteReader); raises "<what> is not available on <engine>." where the
+// dialect has none.
 CatalogAccess CurrentCatalog(const QString& what);
 
 // The owner as the catalogue takes it: none on an engine whose objects have no owners the

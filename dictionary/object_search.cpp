@@ -32,10 +32,10 @@ QString FirstSynonym(TolmaQuery& rows) {
 const QString kReferencesSelect =
     QStringLiteral("Select null as ObjID, Name as object_name, type as object_type , owner, 'N/A' as status ");
 
-void AppendReferencesQuery(const QString& condition) {
-    SqlAppend(kReferencesSelect);
-    SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_dependencies"));
-    SqlAppend(condition);
+void AppendReferencesQuery(QString& statement, const QString& condition) {
+    SqlAppend(statement, kReferencesSelect);
+    SqlAppend(statement, QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_dependencies"));
+    SqlAppend(statement, condition);
 }
 
 // The type codes as a list of numbers; anything else is dropped so the text can go into
@@ -64,10 +64,10 @@ OraObjInfo IdentityOfRow(const db::Recordset& rs, qint64 row) {
     return info;
 }
 
-// Runs the shared statement into a recordset; nothing when it could not run (no box).
-std::optional<RecordsetRef> QuietQuery() {
+// Runs statement into a recordset; nothing when it could not run (no box).
+std::optional<RecordsetRef> QuietQuery(const QString& statement) {
     try {
-        RecordsetRef rows = GetRecordset(SqlOne().statement, false);
+        RecordsetRef rows = GetRecordset(statement, false);
         if (!rows) return std::nullopt;
         return rows;
     } catch (const RaisedError&) {
@@ -116,9 +116,8 @@ std::vector<db::CatalogObject> ServerObjects(const QString& type, const QString&
     return objects;
 }
 
-bool ShowQueryInList(ObjectListView& list) {
+bool ShowQueryInList(ObjectListView& list, const QString& statement) {
     BusyPointer busy;
-    const QString statement = SqlOne().statement;
     list.listQuery().Init(statement);
     try {
         RecordsetRef rows = GetRecordset(statement, false);
@@ -230,14 +229,13 @@ void ObjectsLike(const QString& text, const NewObjectList& newList) {
     const QString name = BareObjectName(text);
     const QString pattern = dialect.foldName(name) + QLatin1Char('%');
     if (dialect.oracleDictionary()) {
-        // The window first: making it must not overwrite the statement built for it.
+        QString sql = QStringLiteral("Select object_name,object_type,owner,status, OBJECT_ID ObjID from ") + DictionaryPrefix() +
+                      QStringLiteral("_objects");
+        SqlAppend(sql, QStringLiteral("where object_name like '") + Quoted(pattern) + QLatin1Char('\''));
         ObjectListView& list = newList();
-        SqlStart(QStringLiteral("Select object_name,object_type,owner,status, OBJECT_ID ObjID from ") + DictionaryPrefix() +
-                 QStringLiteral("_objects"));
-        SqlAppend(QStringLiteral("where object_name like '") + Quoted(pattern) + QLatin1Char('\''));
         list.setListCaption(QStringLiteral("Objects like '") + pattern + QLatin1Char('\''));
         list.setListKind(QStringLiteral("O"));
-        ShowQueryInList(list);
+        ShowQueryInList(list, sql);
         ShowObjectsFound(list, name);
         return;
     }
@@ -269,6 +267,7 @@ bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, cons
     try {
         std::optional<RecordsetRef> found;
         std::vector<db::CatalogObject> objects;
+        QString sql;
         {
             BusyPointer busy;
             if (!dialect.oracleDictionary()) {
@@ -278,24 +277,24 @@ bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, cons
                                          dialect.foldName(name));
                 found = CatalogObjectRows(objects);
             } else {
-                SqlStart(QStringLiteral("Select * from all_synonyms where owner='PUBLIC' and synonym_name like '") +
-                         Quoted(name.toUpper()) + QLatin1Char('\''));
-                const std::optional<RecordsetRef> synonym = QuietQuery();
+                const std::optional<RecordsetRef> synonym =
+                    QuietQuery(QStringLiteral("Select * from all_synonyms where owner='PUBLIC' and synonym_name like '") +
+                               Quoted(name.toUpper()) + QLatin1Char('\''));
                 if (!synonym) return false;
                 const db::Recordset& rs = **synonym;
                 const int target = rs.fieldIndex(QStringLiteral("table_name"));
                 if (target >= 0 && rs.recordCount() > 0) name = AsText(rs.valueAt(0, target));
-                SqlStart(QStringLiteral("Select o.obj#,o.name,o.owner#,o.") + QStringLiteral("type# type ") +
-                         QStringLiteral(",o.status,u.name"));
-                SqlAppend(QStringLiteral("from sys.obj$ o, sys.user$ u"));
-                SqlAppend(QStringLiteral("where u.user# = o.owner#"));
-                SqlAppend(QStringLiteral("and o.linkname is null"));
-                SqlAppend(QStringLiteral("and o.name like '") + Quoted(name.toUpper()) + QLatin1Char('\''));
+                sql = QStringLiteral("Select o.obj#,o.name,o.owner#,o.") + QStringLiteral("type# type ") +
+                      QStringLiteral(",o.status,u.name");
+                SqlAppend(sql, QStringLiteral("from sys.obj$ o, sys.user$ u"));
+                SqlAppend(sql, QStringLiteral("where u.user# = o.owner#"));
+                SqlAppend(sql, QStringLiteral("and o.linkname is null"));
+                SqlAppend(sql, QStringLiteral("and o.name like '") + Quoted(name.toUpper()) + QLatin1Char('\''));
                 const QStringList codes = TypeCodes(types);
                 if (!codes.isEmpty())
-                    SqlAppend(QStringLiteral("and ") + QStringLiteral("o.type# ") + QStringLiteral(" in (") +
-                              codes.join(QLatin1Char(',')) + QLatin1Char(')'));
-                found = QuietQuery();
+                    SqlAppend(sql, QStringLiteral("and ") + QStringLiteral("o.type# ") + QStringLiteral(" in (") +
+                                       codes.join(QLatin1Char(',')) + QLatin1Char(')'));
+                found = QuietQuery(sql);
             }
         }
         if (!found) return false;
@@ -319,7 +318,7 @@ bool FindObjectNamed(QString& name, const QString& types, OraObjInfo& info, cons
         }
         if (!choose) return false;
         TolmaQuery rows;
-        rows.Init(dialect.oracleDictionary() ? SqlOne().statement : QString());
+        rows.Init(sql);
         rows.bind(*found);
         const int picked = choose(QStringLiteral("Select Object..."), rows);
         if (picked < 0 || picked >= count) return false;
@@ -353,22 +352,22 @@ void ReferencedBy(const QString& name, const QString& type, const NewObjectList&
         return;
     }
     ObjectListView& list = newList();
-    SqlStart(kReferencesSelect);
-    SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_dependencies"));
-    SqlAppend(QStringLiteral("where REFERENCED_NAME like '") + Quoted(name.toUpper()) + QLatin1Char('\''));
-    SqlAppend(QStringLiteral("and referenced_type<>'NON-EXISTENT'"));
-    if (!type.isEmpty()) SqlAppend(QStringLiteral("and type = '") + Quoted(type.toUpper()) + QLatin1Char('\''));
+    QString sql = kReferencesSelect;
+    SqlAppend(sql, QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_dependencies"));
+    SqlAppend(sql, QStringLiteral("where REFERENCED_NAME like '") + Quoted(name.toUpper()) + QLatin1Char('\''));
+    SqlAppend(sql, QStringLiteral("and referenced_type<>'NON-EXISTENT'"));
+    if (!type.isEmpty()) SqlAppend(sql, QStringLiteral("and type = '") + Quoted(type.toUpper()) + QLatin1Char('\''));
     list.setListKind(QStringLiteral("O"));
     list.setListCaption(caption);
-    ShowQueryInList(list);
+    ShowQueryInList(list, sql);
     const QString synonym = FirstSynonym(list.listQuery());
     if (!synonym.isEmpty()) {
-        SqlStart(list.listQuery().CurrentQuery());
-        SqlAppend(QStringLiteral("UNION"));
-        AppendReferencesQuery(QStringLiteral("where REFERENCED_NAME like '") + Quoted(synonym) +
-                              QStringLiteral("' and referenced_type<>'NON-EXISTENT'"));
+        QString both = list.listQuery().CurrentQuery();
+        SqlAppend(both, QStringLiteral("UNION"));
+        AppendReferencesQuery(both, QStringLiteral("where REFERENCED_NAME like '") + Quoted(synonym) +
+                                        QStringLiteral("' and referenced_type<>'NON-EXISTENT'"));
         list.setListCaption(list.listCaption() + QStringLiteral(" (Also SYNON ") + synonym + QLatin1Char(')'));
-        ShowQueryInList(list);
+        ShowQueryInList(list, both);
     }
     list.showList();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Finding objects by name: objects whose name starts with a text, an object of given types
 // with an exact name pattern, and the objects that reference a name. The queries are built
-// with the shared statement (SqlStart/SqlAppend) and run on the current connection; names put
+// line by line (SqlAppend) and run on the current connection; names put
 // into them are quoted with DoubleSingleQuotes. The results fill an object list window through
 // ObjectListView, so the whole flow runs without widgets in tests.
 #include "db/catalog.h"
@@ -28,10 +28,10 @@ public:
 };
 using NewObjectList = std::function<ObjectListView&()>;
 
-// Fills a list from the shared statement: its query text becomes the list's query and the rows
+// Fills a list from statement: its text becomes the list's query and the rows
 // are bound. A query error is shown in a "QueryProcs" box and leaves the list empty. True when
 // rows (possibly none) were bound.
-bool ShowQueryInList(ObjectListView& list);
+bool ShowQueryInList(ObjectListView& list, const QString& statement);
 // The objects of a type ("" any; "TABLE", "VIEW"...) whose names match a LIKE pattern ("" all),
 // by type then name: from Oracle's dictionary views or the engine's catalogue. Raises when the
 // server cannot say, or the query fails.

@@ -61,15 +61,15 @@ QString CatalogSource(const QString& type, const QString& owner, const QString& 
 
 // The stored source lines of an object, one row per line, in order.
 QString StoredSource(const QString& name, const QString& type, const QString& owner) {
-    SqlStart(QStringLiteral("Select text from ") + DictionaryPrefix() + QStringLiteral("_source"));
-    SqlAppend(QStringLiteral("where name = ") + Literal(name.toUpper()));
-    if (!type.isEmpty()) SqlAppend(QStringLiteral("and type = ") + Literal(type.toUpper()));
-    if (!owner.isEmpty()) SqlAppend(QStringLiteral("and owner = ") + Literal(owner.toUpper()));
-    SqlAppend(QStringLiteral("order by line"));
+    QString sql = QStringLiteral("Select text from ") + DictionaryPrefix() + QStringLiteral("_source");
+    SqlAppend(sql, QStringLiteral("where name = ") + Literal(name.toUpper()));
+    if (!type.isEmpty()) SqlAppend(sql, QStringLiteral("and type = ") + Literal(type.toUpper()));
+    if (!owner.isEmpty()) SqlAppend(sql, QStringLiteral("and owner = ") + Literal(owner.toUpper()));
+    SqlAppend(sql, QStringLiteral("order by line"));
     QString text;
     try {
         SqlCloser closer;
-        if (!SqlOpen()) return {};
+        if (!SqlOpen(sql)) return {};
         const db::Recordset& rows = *SqlOne().rst;
         if (rows.eof()) return {};
         const int column = rows.fieldIndex(QStringLiteral("text"));
@@ -182,13 +182,13 @@ StoredText ViewText(const QString& owner, const QString& name) {
         }
         return result;
     }
-    SqlStart(QStringLiteral("Select Text from ") + DictionaryPrefix() + QStringLiteral("_views"));
-    SqlAppend(QStringLiteral("where view_name = ") + Literal(name));
-    if (!owner.isEmpty()) SqlAppend(QStringLiteral("and owner = ") + Literal(owner));
+    QString sql = QStringLiteral("Select Text from ") + DictionaryPrefix() + QStringLiteral("_views");
+    SqlAppend(sql, QStringLiteral("where view_name = ") + Literal(name));
+    if (!owner.isEmpty()) SqlAppend(sql, QStringLiteral("and owner = ") + Literal(owner));
     QString text;
     try {
         SqlCloser closer;
-        if (!SqlOpen()) return result;
+        if (!SqlOpen(sql)) return result;
         result.found = true;
         if (!SqlOne().rst->eof())
             text = QStringLiteral("VIEW ") + QualifiedName(owner, name) + QStringLiteral(" as \n") +
@@ -203,13 +203,13 @@ StoredText ViewText(const QString& owner, const QString& name) {
 StoredText TriggerText(const QString& owner, const QString& name) {
     StoredText result;
     BusyPointer busy;
-    SqlStart(QStringLiteral("Select description,trigger_body from ") + DictionaryPrefix() + QStringLiteral("_Triggers"));
-    SqlAppend(QStringLiteral("where trigger_name = ") + Literal(name.toUpper()));
-    if (!owner.isEmpty()) SqlAppend(QStringLiteral("and owner = ") + Literal(owner.toUpper()));
+    QString sql = QStringLiteral("Select description,trigger_body from ") + DictionaryPrefix() + QStringLiteral("_Triggers");
+    SqlAppend(sql, QStringLiteral("where trigger_name = ") + Literal(name.toUpper()));
+    if (!owner.isEmpty()) SqlAppend(sql, QStringLiteral("and owner = ") + Literal(owner.toUpper()));
     QString text;
     try {
         SqlCloser closer;
-        if (!SqlOpen()) return result;
+        if (!SqlOpen(sql)) return result;
         result.found = true;
         if (!SqlOne().rst->eof())
             text = QStringLiteral("TRIGGER ") + SqlValue(QStringLiteral("description")) +
@@ -224,11 +224,11 @@ StoredText TriggerText(const QString& owner, const QString& name) {
 
 QString SynonymDDL(const QString& owner, const QString& name) {
     BusyPointer busy;
-    SqlStart(QStringLiteral("select * from all_synonyms where owner=") + Literal(owner) +
-             QStringLiteral(" and SYNONYM_name=") + Literal(name));
+    const QString sql = QStringLiteral("select * from all_synonyms where owner=") + Literal(owner) +
+                        QStringLiteral(" and SYNONYM_name=") + Literal(name);
     try {
         SqlCloser closer;
-        if (!SqlOpen() || SqlOne().rst->eof()) return {};
+        if (!SqlOpen(sql) || SqlOne().rst->eof()) return {};
         const QString head = SameText(SqlValue(QStringLiteral("owner")), "PUBLIC")
                                  ? QStringLiteral("CREATE PUBLIC SYNONYM ") + name
                                  : QStringLiteral("CREATE SYNONYM ") + QualifiedName(owner, name);
@@ -250,10 +250,10 @@ bool IsZero(const QVariant& value) {
 
 QString SequenceDDL(qint32 objectNumber, const QString& owner, const QString& name) {
     BusyPointer busy;
-    SqlStart(QStringLiteral("select * from sys.seq$ where obj#=") + QString::number(objectNumber));
+    const QString sql = QStringLiteral("select * from sys.seq$ where obj#=") + QString::number(objectNumber);
     try {
         SqlCloser closer;
-        if (!SqlOpen() || SqlOne().rst->eof()) return {};
+        if (!SqlOpen(sql) || SqlOne().rst->eof()) return {};
         QString text = QStringLiteral("CREATE SEQUENCE ") + QualifiedName(owner, name) + kCrLf;
         text += QStringLiteral(" INCREMENT BY ") + SqlValue(QStringLiteral("INCREMENT$")) + kCrLf;
         // The sequence goes on from where it stands, not from its original start.
@@ -339,8 +339,7 @@ bool DropObject(const QString& title) {
     if (CurrentDialogs().message(QStringLiteral("Norvane"), statement + QLatin1Char('?'), MsgIcon::Question,
                                  MsgButtons::YesNo, MsgAnswer::No) != MsgAnswer::Yes)
         return false;
-    SqlStart(statement);
-    return SqlExec();
+    return SqlExec(statement);
 }
 
 bool DropObjectAndReport(const QString& title) {

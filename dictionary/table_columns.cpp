@@ -22,9 +22,9 @@ QString Aliased(const QString& column) { return column + QStringLiteral("# ") + 
 // the fields of a result.
 bool OracleDictionary() { return CurrentDialect().oracleDictionary(); }
 
-// The statement SqlStart/SqlAppend built, read into a recordset of its own, so that a query
-// can run while another one's rows are being read. Raises on failure.
-RecordsetRef ReadStatement() { return GetRecordset(SqlOne().statement, false); }
+// A statement read into a recordset of its own, so that a query can run while another one's
+// rows are being read. Raises on failure.
+RecordsetRef ReadStatement(const QString& statement) { return GetRecordset(statement, false); }
 
 QString Text(const db::Recordset& rs, const QString& field) {
     const int i = rs.fieldIndex(field);
@@ -161,17 +161,17 @@ void AddColumnRow(db::Recordset& set, const QString& pk, const QString& name, co
 }  // namespace
 
 bool TableColumns::LoadOracleColumns() {
-    SqlStart(QStringLiteral("Select c.name, c.") + Aliased(QStringLiteral("type")));
-    SqlAppend(QStringLiteral(",c.") + Aliased(QStringLiteral("precision")));
-    SqlAppend(QStringLiteral(", c.scale, c.length, c.null$, c.col# ColID, co.comment$ comentario "));
-    SqlAppend(QStringLiteral("From sys.col$ c, sys.com$ co"));
-    SqlAppend(QStringLiteral("Where"));
-    SqlAppend(QStringLiteral(" c.obj# = ") + QString::number(table_.ID));
-    SqlAppend(QStringLiteral(" and c.obj# = co.obj#(+)"));
-    SqlAppend(QStringLiteral(" and c.col# = co.col#(+)"));
-    SqlAppend(QStringLiteral("order by c.col#"));
+    QString sql = QStringLiteral("Select c.name, c.") + Aliased(QStringLiteral("type"));
+    SqlAppend(sql, QStringLiteral(",c.") + Aliased(QStringLiteral("precision")));
+    SqlAppend(sql, QStringLiteral(", c.scale, c.length, c.null$, c.col# ColID, co.comment$ comentario "));
+    SqlAppend(sql, QStringLiteral("From sys.col$ c, sys.com$ co"));
+    SqlAppend(sql, QStringLiteral("Where"));
+    SqlAppend(sql, QStringLiteral(" c.obj# = ") + QString::number(table_.ID));
+    SqlAppend(sql, QStringLiteral(" and c.obj# = co.obj#(+)"));
+    SqlAppend(sql, QStringLiteral(" and c.col# = co.col#(+)"));
+    SqlAppend(sql, QStringLiteral("order by c.col#"));
     try {
-        const RecordsetRef rows = ReadStatement();
+        const RecordsetRef rows = ReadStatement(sql);
         db::Recordset& set = *columns_;
         for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
             const QString name = Text(*rows, QStringLiteral("name"));
@@ -270,21 +270,21 @@ QString TableColumns::LoadKeys() {
     QString primaryLines;
     QString checkLines;
     QString dropLines;
-    SqlStart(QStringLiteral("Select c.con#, c.") + Aliased(QStringLiteral("type")));
-    SqlAppend(QStringLiteral(", cc.pos# ColID, cc.col# ColNum"));
-    SqlAppend(
+    QString sql = QStringLiteral("Select c.con#, c.") + Aliased(QStringLiteral("type"));
+    SqlAppend(sql, QStringLiteral(", cc.pos# ColID, cc.col# ColNum"));
+    SqlAppend(sql,
         QStringLiteral(",cn.name, c.condition, c.rcon# r_con, c.robj# r_obj, c.enabled, "
                        "decode(c.refact, 1, 'CASCADE', 2, 'SET NULL', '') as ondel"));
-    SqlAppend(QStringLiteral("From"));
-    SqlAppend(QStringLiteral("sys.ccol$ cc, sys.cdef$ c, sys.con$ cn"));
-    SqlAppend(QStringLiteral("Where"));
-    SqlAppend(QStringLiteral("cc.obj# = ") + QString::number(table_.ID));
-    SqlAppend(QStringLiteral("and c.obj# = cc.obj#"));
-    SqlAppend(QStringLiteral("and c.con# = cc.con#"));
-    SqlAppend(QStringLiteral("and cn.con#(+) = c.con#"));
+    SqlAppend(sql, QStringLiteral("From"));
+    SqlAppend(sql, QStringLiteral("sys.ccol$ cc, sys.cdef$ c, sys.con$ cn"));
+    SqlAppend(sql, QStringLiteral("Where"));
+    SqlAppend(sql, QStringLiteral("cc.obj# = ") + QString::number(table_.ID));
+    SqlAppend(sql, QStringLiteral("and c.obj# = cc.obj#"));
+    SqlAppend(sql, QStringLiteral("and c.con# = cc.con#"));
+    SqlAppend(sql, QStringLiteral("and cn.con#(+) = c.con#"));
     QString comment;
     try {
-        const RecordsetRef rows = ReadStatement();
+        const RecordsetRef rows = ReadStatement(sql);
         QStringList checksSeen;
         db::Recordset& set = *columns_;
         for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
@@ -320,10 +320,10 @@ QString TableColumns::LoadKeys() {
         set.acceptChanges();
         set.moveFirst();
 
-        SqlStart(QStringLiteral("Select c.comment$  "));
-        SqlAppend(QStringLiteral("FROM sys.com$ c"));
-        SqlAppend(QStringLiteral("Where col#(+) is null and obj# = ") + QString::number(table_.ID));
-        const RecordsetRef remark = ReadStatement();
+        QString remarkSql = QStringLiteral("Select c.comment$  ");
+        SqlAppend(remarkSql, QStringLiteral("FROM sys.com$ c"));
+        SqlAppend(remarkSql, QStringLiteral("Where col#(+) is null and obj# = ") + QString::number(table_.ID));
+        const RecordsetRef remark = ReadStatement(remarkSql);
         if (!remark->eof() && remark->fieldCount() > 0) comment = remark->value(0).toString();
     } catch (const RaisedError& error) {
         ReportError(QStringLiteral("Show FK & Constraints"), error.info());
@@ -450,11 +450,11 @@ QString TableColumns::DescribeConstraints() {
     for (const ConstraintEntry& entry : constraints_) numbers << QString::number(entry.referenced);
     enableDisableTemplate_.clear();
     tree_.push_back({QStringLiteral("constr"), QStringLiteral("root"), QStringLiteral("Constraints")});
-    SqlStart(QStringLiteral("Select obj#, name from sys.obj$"));
-    SqlAppend(QStringLiteral("where obj# in (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')'));
-    SqlAppend(QStringLiteral("order by name"));
+    QString sql = QStringLiteral("Select obj#, name from sys.obj$");
+    SqlAppend(sql, QStringLiteral("where obj# in (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')'));
+    SqlAppend(sql, QStringLiteral("order by name"));
     try {
-        const RecordsetRef tables = ReadStatement();
+        const RecordsetRef tables = ReadStatement(sql);
         for (tables->moveFirst(); !tables->eof(); tables->moveNext()) {
             const qint32 n = tables->value(0).toInt();
             const QString referenced = tables->value(1).toString();
@@ -634,12 +634,11 @@ QString TableColumns::getDDL() {
             QStringLiteral(" INCREMENT BY 1") + kCrLf + QStringLiteral(" START WITH  1") + kCrLf +
             QStringLiteral(" MINVALUE 1") + kCrLf + QStringLiteral(" MAXVALUE 9999999999") + kCrLf +
             QStringLiteral(" NOCYCLE NOORDER CACHE 20") + kCrLf + kCrLf + kStatementSeparator + kCrLf;
-    SqlStart(QStringLiteral("Select description,trigger_body from ") + DictionaryPrefix() +
-             QStringLiteral("_Triggers"));
-    SqlAppend(QStringLiteral("where table_owner = ") + Literal(table_.owner) + QStringLiteral(" and table_name=") +
-              Literal(table_.Nom));
+    QString sql = QStringLiteral("Select description,trigger_body from ") + DictionaryPrefix() + QStringLiteral("_Triggers");
+    SqlAppend(sql, QStringLiteral("where table_owner = ") + Literal(table_.owner) + QStringLiteral(" and table_name=") +
+                       Literal(table_.Nom));
     try {
-        const RecordsetRef triggers = ReadStatement();
+        const RecordsetRef triggers = ReadStatement(sql);
         for (triggers->moveFirst(); !triggers->eof(); triggers->moveNext()) {
             QString trigger = QStringLiteral("TRIGGER ") + Text(*triggers, QStringLiteral("description")) +
                               Text(*triggers, QStringLiteral("trigger_body"));
@@ -681,7 +680,6 @@ bool TableColumns::EditCell(int row, const QString& field, const QString& value)
     editing_ = true;
     bool ran = false;
     try {
-        SqlStart(statement);
         SynchronizedServers* servers = App().synchronizedServers;
         if (!servers) RaiseFeatureUnavailable(QStringLiteral("Execution on synchronized servers"));
         ran = servers->executeOnAll(statement, true) != nullptr;
@@ -852,10 +850,10 @@ QString TableColumns::ForeignKeyTemplate(int currentRow) {
 // ---- constraint look-up ----
 
 qint32 ConstraintNumber(const QString& pattern) {
-    SqlStart(QStringLiteral("Select con# from sys.con$"));
-    SqlAppend(QStringLiteral("where name like ") + Literal(pattern.toUpper()));
+    QString sql = QStringLiteral("Select con# from sys.con$");
+    SqlAppend(sql, QStringLiteral("where name like ") + Literal(pattern.toUpper()));
     try {
-        const RecordsetRef rows = ReadStatement();
+        const RecordsetRef rows = ReadStatement(sql);
         if (rows->eof() || rows->fieldCount() == 0) return 0;
         return rows->value(0).toInt();
     } catch (const RaisedError&) {
@@ -871,17 +869,17 @@ QString ExplainConstraint(const QString& typedName) {
         QLatin1Char('%') + QString(typedName).replace(QLatin1Char('*'), QLatin1Char('%')) + QLatin1Char('%');
     const qint32 number = ConstraintNumber(pattern);
     if (number == 0) return notFound;
-    SqlStart(QStringLiteral("Select c.") + Aliased(QStringLiteral("Type")));
-    SqlAppend(QStringLiteral(", c.OBJ#, a.name o_name, ROBJ#, r.name r_name, RCON#"));
-    SqlAppend(QStringLiteral(", ENABLED, CONDLENGTH, CONDITION "));
-    SqlAppend(QStringLiteral("From"));
-    SqlAppend(QStringLiteral("sys.cdef$ c, sys.obj$ a, sys.obj$ r"));
-    SqlAppend(QStringLiteral("Where"));
-    SqlAppend(QStringLiteral("con# = ") + QString::number(number));
-    SqlAppend(QStringLiteral("and a.obj#(+) = c.obj#"));
-    SqlAppend(QStringLiteral("and r.obj#(+) = c.Robj#"));
+    QString sql = QStringLiteral("Select c.") + Aliased(QStringLiteral("Type"));
+    SqlAppend(sql, QStringLiteral(", c.OBJ#, a.name o_name, ROBJ#, r.name r_name, RCON#"));
+    SqlAppend(sql, QStringLiteral(", ENABLED, CONDLENGTH, CONDITION "));
+    SqlAppend(sql, QStringLiteral("From"));
+    SqlAppend(sql, QStringLiteral("sys.cdef$ c, sys.obj$ a, sys.obj$ r"));
+    SqlAppend(sql, QStringLiteral("Where"));
+    SqlAppend(sql, QStringLiteral("con# = ") + QString::number(number));
+    SqlAppend(sql, QStringLiteral("and a.obj#(+) = c.obj#"));
+    SqlAppend(sql, QStringLiteral("and r.obj#(+) = c.Robj#"));
     try {
-        const RecordsetRef rows = ReadStatement();
+        const RecordsetRef rows = ReadStatement(sql);
         if (rows->eof()) return notFound;
         const QString table = Text(*rows, QStringLiteral("o_name"));
         const QString condition = Text(*rows, QStringLiteral("CONDITION"));
@@ -907,13 +905,13 @@ QString ExplainConstraint(const QString& typedName) {
 // ---- a table's DDL without its window ----
 
 qint32 ObjectNumber(const QString& type, const QString& owner, const QString& name) {
-    SqlStart(QStringLiteral("Select object_id ObjID from ") + DictionaryPrefix() + QStringLiteral("_objects"));
-    SqlAppend(QStringLiteral("where object_name = ") + Literal(name.toUpper()));
-    SqlAppend(QStringLiteral("and object_type = ") + Literal(type.toUpper()));
+    QString sql = QStringLiteral("Select object_id ObjID from ") + DictionaryPrefix() + QStringLiteral("_objects");
+    SqlAppend(sql, QStringLiteral("where object_name = ") + Literal(name.toUpper()));
+    SqlAppend(sql, QStringLiteral("and object_type = ") + Literal(type.toUpper()));
     // The USER_ views have no owner column: they hold the connected user's objects only.
     if (DictionaryPrefix().compare(QLatin1String("USER"), Qt::CaseInsensitive) != 0)
-        SqlAppend(QStringLiteral("and owner = ") + Literal((owner.isEmpty() ? CurrentConnection().user : owner).toUpper()));
-    const RecordsetRef found = ReadStatement();
+        SqlAppend(sql, QStringLiteral("and owner = ") + Literal((owner.isEmpty() ? CurrentConnection().user : owner).toUpper()));
+    const RecordsetRef found = ReadStatement(sql);
     return !found->eof() && found->fieldCount() > 0 ? found->value(0).toInt() : 0;
 }
 

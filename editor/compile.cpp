@@ -217,21 +217,22 @@ QStringList ReadErrorList(const QString& type, const QString& owner, const QStri
         return entries;
     }
     const QString upperName = DoubleSingleQuotes(name.toUpper());
+    QString sql;
     if (UseSysObj()) {
-        SqlStart(QStringLiteral("select e.line, e.") + QStringLiteral("position# ") + QStringLiteral(", e.text"));
-        SqlAppend(QStringLiteral("from sys.obj$ o, sys.error$ e, sys.user$ u"));
-        SqlAppend(QStringLiteral("where o.obj# = e.obj#"));
-        SqlAppend(QStringLiteral("and o.owner# = u.user#"));
-        SqlAppend(QStringLiteral("and o.") + QStringLiteral("type# ") + QStringLiteral(" = ") + ObjectTypeCode(type));
-        SqlAppend(QStringLiteral("and o.name = '") + upperName + QLatin1Char('\''));
-        SqlAppend(QStringLiteral("and u.name = '") + DoubleSingleQuotes(owner) + QLatin1Char('\''));
+        sql = QStringLiteral("select e.line, e.") + QStringLiteral("position# ") + QStringLiteral(", e.text");
+        SqlAppend(sql, QStringLiteral("from sys.obj$ o, sys.error$ e, sys.user$ u"));
+        SqlAppend(sql, QStringLiteral("where o.obj# = e.obj#"));
+        SqlAppend(sql, QStringLiteral("and o.owner# = u.user#"));
+        SqlAppend(sql, QStringLiteral("and o.") + QStringLiteral("type# ") + QStringLiteral(" = ") + ObjectTypeCode(type));
+        SqlAppend(sql, QStringLiteral("and o.name = '") + upperName + QLatin1Char('\''));
+        SqlAppend(sql, QStringLiteral("and u.name = '") + DoubleSingleQuotes(owner) + QLatin1Char('\''));
     } else {
-        SqlStart(QStringLiteral("Select line,position,text from ") + DictionaryPrefix() + QStringLiteral("_errors"));
-        SqlAppend(QStringLiteral("Where name = '") + upperName + QLatin1Char('\''));
-        SqlAppend(QStringLiteral("and Type = '") + DoubleSingleQuotes(type.toUpper()) + QLatin1Char('\''));
-        SqlAppend(QStringLiteral("and Owner = '") + DoubleSingleQuotes(owner) + QLatin1Char('\''));
+        sql = QStringLiteral("Select line,position,text from ") + DictionaryPrefix() + QStringLiteral("_errors");
+        SqlAppend(sql, QStringLiteral("Where name = '") + upperName + QLatin1Char('\''));
+        SqlAppend(sql, QStringLiteral("and Type = '") + DoubleSingleQuotes(type.toUpper()) + QLatin1Char('\''));
+        SqlAppend(sql, QStringLiteral("and Owner = '") + DoubleSingleQuotes(owner) + QLatin1Char('\''));
     }
-    if (!SqlOpen()) {
+    if (!SqlOpen(sql)) {
         SqlClose();
         entries << failure;
         return entries;

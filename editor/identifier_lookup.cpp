@@ -21,9 +21,9 @@ QString AsText(const QVariant& value) { return value.isNull() ? QString() : valu
 // The public synonym of a name: its table owner and name; nothing when there is none.
 // Raises when the query fails.
 std::optional<std::pair<QString, QString>> PublicSynonymTarget(const QString& name) {
-    SqlStart(QStringLiteral("Select * from all_synonyms where owner='PUBLIC' and synonym_name like '") +
-             DoubleSingleQuotes(name.toUpper()) + QLatin1Char('\''));
-    const RecordsetRef rows = GetRecordset(SqlOne().statement, false);
+    const QString sql = QStringLiteral("Select * from all_synonyms where owner='PUBLIC' and synonym_name like '") +
+                        DoubleSingleQuotes(name.toUpper()) + QLatin1Char('\'');
+    const RecordsetRef rows = GetRecordset(sql, false);
     if (!rows || rows->recordCount() == 0) return std::nullopt;
     const int owner = rows->fieldIndex(QStringLiteral("table_owner"));
     const int table = rows->fieldIndex(QStringLiteral("table_name"));
@@ -169,12 +169,11 @@ void ColumnOf(const QString& identifier, const NewObjectList& newList) {
     QString statement;
     RecordsetRef rows;
     if (CurrentDialect().oracleDictionary()) {
-        SqlStart(QStringLiteral("Select table_name  as Object_type, owner , table_name as Object_name, column_name, data_type, "
-                                "data_precision, data_length, nullable"));
-        SqlAppend(QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_tab_columns"));
-        SqlAppend(QStringLiteral("where column_name like '") + DoubleSingleQuotes(column.toUpper()) + QLatin1Char('\''));
-        if (!SqlOpen()) return;
-        statement = SqlOne().statement;
+        statement = QStringLiteral("Select table_name  as Object_type, owner , table_name as Object_name, column_name, data_type, "
+                                   "data_precision, data_length, nullable");
+        SqlAppend(statement, QStringLiteral("from ") + DictionaryPrefix() + QStringLiteral("_tab_columns"));
+        SqlAppend(statement, QStringLiteral("where column_name like '") + DoubleSingleQuotes(column.toUpper()) + QLatin1Char('\''));
+        if (!SqlOpen(statement)) return;
         rows = SqlOne().rst;
         SqlClose();
     } else {
@@ -288,15 +287,15 @@ GotoCodeResult GotoCode(const GotoCodeRequest& request, const NewObjectList& new
             if (!dialect.oracleDictionary()) {
                 ShowCatalogRowsInList(list, objects);
             } else {
-                SqlStart(QStringLiteral("Select OBJECT_ID ObjID,object_name,object_type,owner,status from ") +
-                         DictionaryPrefix() + QStringLiteral("_objects"));
-                SqlAppend(QStringLiteral("where object_name like '") + DoubleSingleQuotes(target.name.toUpper()) +
-                          QLatin1Char('\''));
+                QString sql = QStringLiteral("Select OBJECT_ID ObjID,object_name,object_type,owner,status from ") +
+                              DictionaryPrefix() + QStringLiteral("_objects");
+                SqlAppend(sql, QStringLiteral("where object_name like '") + DoubleSingleQuotes(target.name.toUpper()) +
+                                   QLatin1Char('\''));
                 if (!target.owner.isEmpty())
-                    SqlAppend(QStringLiteral("and owner='") + DoubleSingleQuotes(target.owner.toUpper()) + QLatin1Char('\''));
-                SqlAppend(QStringLiteral("and object_type in ('PROCEDURE','FUNCTION','PACKAGE','PACKAGE BODY','VIEW','TABLE',"
-                                         "'TRIGGER','SEQUENCE')"));
-                if (!ShowQueryInList(list)) {
+                    SqlAppend(sql, QStringLiteral("and owner='") + DoubleSingleQuotes(target.owner.toUpper()) + QLatin1Char('\''));
+                SqlAppend(sql, QStringLiteral("and object_type in ('PROCEDURE','FUNCTION','PACKAGE','PACKAGE BODY','VIEW','TABLE',"
+                                              "'TRIGGER','SEQUENCE')"));
+                if (!ShowQueryInList(list, sql)) {
                     list.closeList();
                     return result;
                 }

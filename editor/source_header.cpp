@@ -74,16 +74,32 @@ struct UnitHeaderMatch {
     qsizetype position = 0;
 };
 
+// A keyword found at at, of size characters, is part of a longer word: a name (f_function_x)
+// or a dollar quote's tag ($function$ around a PostgreSQL body), not a unit's header.
+bool InsideWord(const QString& text, qsizetype at, qsizetype size) {
+    return (at > 0 && IdentifierChar(text[at - 1])) || (at + size < text.size() && IdentifierChar(text[at + size]));
+}
+
 UnitHeaderMatch SearchUnitHeader(const QString& text, int cursor, bool backward, int offset) {
+    const QLatin1StringView separator("--*--");
     const qsizetype start = qsizetype(cursor) + offset;
     if (backward) {
         qsizetype end = start;
         while (end > 0) {
-            const qsizetype procedure = LastEndingBy(text, kProcedure, end);
-            const qsizetype function = LastEndingBy(text, kFunction, end);
-            const qsizetype separator = LastEndingBy(text, QLatin1StringView("--*--"), end);
-            const qsizetype at = std::max({procedure, function, separator});
+            qsizetype at = -1;
+            qsizetype size = 0;
+            for (const QLatin1StringView what : {kProcedure, kFunction, separator}) {
+                const qsizetype found = LastEndingBy(text, what, end);
+                if (found > at) {
+                    at = found;
+                    size = what.size();
+                }
+            }
             if (at < 0) break;
+            if (InsideWord(text, at, size)) {
+                end = at + size - 1;
+                continue;
+            }
             if (!CommentedOut(text, at)) return {true, at};
             end = at - 3;
         }
@@ -92,11 +108,19 @@ UnitHeaderMatch SearchUnitHeader(const QString& text, int cursor, bool backward,
     qsizetype from = std::max<qsizetype>(start + 1, 0);
     while (from < text.size()) {
         qsizetype at = -1;
-        for (const QLatin1StringView what : {kProcedure, kFunction, QLatin1StringView("--*--")}) {
+        qsizetype size = 0;
+        for (const QLatin1StringView what : {kProcedure, kFunction, separator}) {
             const qsizetype found = text.indexOf(what, from, Qt::CaseInsensitive);
-            if (found >= 0 && (at < 0 || found < at)) at = found;
+            if (found >= 0 && (at < 0 || found < at)) {
+                at = found;
+                size = what.size();
+            }
         }
         if (at < 0) break;
+        if (InsideWord(text, at, size)) {
+            from = at + 1;
+            continue;
+        }
         if (!CommentedOut(text, at)) return {true, at};
         from = at + 4;
     }

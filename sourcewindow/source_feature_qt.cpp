@@ -5,6 +5,7 @@
 #include "dictionary/spec_from_body.h"
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
+#include "foundation/features.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/text_helpers.h"
@@ -27,11 +28,6 @@ TextForm& newWindow() {
     auto* form = qobject_cast<TextForm*>(window.commandObject());
     if (!form) RaiseWindowUnavailable(kWhat);
     return *form;
-}
-
-Navigator& navigator(const QString& what) {
-    if (!App().navigator) RaiseFeatureUnavailable(what);
-    return *App().navigator;
 }
 
 // The window that shows an object read from the current server, as TargetWindow.
@@ -81,7 +77,7 @@ bool ShowObjectCode(const OraObjInfo& info) {
     if (isType(info.Tipo, "SEQUENCE") || isType(info.Tipo, "SYNONYM")) {
         const StoredText source = GetSource(info, false);
         if (source.found)
-            navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("SQL-Utils.txt"), source.text, false, true);
+            NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("SQL-Utils.txt"), source.text, false, true);
         return source.found;
     }
     TextForm* shown = windowShowing(info);

@@ -152,15 +152,6 @@ void TextForm::resizeEvent(QResizeEvent* event) {
     splitter_->relayout();
 }
 
-void TextForm::guarded(const QString& position, const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        BusyOff();
-        ReportError(position, ErrorFromException(e, position));
-    }
-}
-
 // ---- creation ----
 
 void TextForm::Init() {
@@ -168,7 +159,7 @@ void TextForm::Init() {
     ProcOwner = CurrentConnection().user;
     fileName_.clear();
     BusyOn();
-    guarded(QStringLiteral("Init"), [this] {
+    RunReporting(QStringLiteral("Init"), QStringLiteral("Init"), 5, [this] {
         RestoreWindowQt(this, QStringLiteral("TextForm"), App().optionsFile);
         layoutTop();
         splitter_->setup(QStringLiteral("TextForm"), 80, App().optionsFile);

@@ -161,7 +161,6 @@ private:
     QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                       std::function<void()> action);
     void layoutTop();
-    void guarded(const QString& position, const std::function<void()>& step);
     void typeChanged();
     void recomputeIdentity();
     // No owner named: the connected user's.

@@ -41,11 +41,6 @@ std::pair<QString, QString> splitIdentifier(const QString& identifier) {
     return {identifier.left(dot), identifier.mid(dot + 1)};
 }
 
-Navigator& navigator(const QString& what) {
-    if (!App().navigator) RaiseFeatureUnavailable(what);
-    return *App().navigator;
-}
-
 SynchronizedServers& synchronizedServers() {
     if (!App().synchronizedServers) RaiseFeatureUnavailable(QStringLiteral("Execution on synchronized servers"));
     return *App().synchronizedServers;
@@ -106,7 +101,7 @@ void TextForm::buildMenus() {
         {"BodySpecMnu", "View Data / Show PKG Spec", Qt::Key_F6, [](W& w) { w.bodySpecOrData(); }},
         {"CompareMnu", "Compare to ...", Qt::Key_F11, [](W& w) { w.CompareTo(); }},
         {"ReferencedByMnu", "&Referenced by...", {},
-         [](W& w) { navigator(QStringLiteral("The references list")).referencedBy(w.ProcName); }},
+         [](W& w) { NavigatorFor(QStringLiteral("The references list")).referencedBy(w.ProcName); }},
 
         {"DebugMenu", "Debug", {}, nullptr, MenuOfBar},
         {"DebugFromMnu", "Debug Line, &From", {}, [](W& w) { w.setDebugLine(true); }, Proc},
@@ -115,34 +110,34 @@ void TextForm::buildMenus() {
 
         {"ItemMenu", "&Item", {}, nullptr, MenuOfBar},
         {"ColumnOfMnu", "Co&lumn of ?", {},
-         [](W& w) { navigator(QStringLiteral("The object lists")).columnOf(IdentifierAt(w.Texto->buffer())); }},
+         [](W& w) { NavigatorFor(QStringLiteral("The object lists")).columnOf(IdentifierAt(w.Texto->buffer())); }},
         {"DescTableMnu", "&Desc Table", {},
          [](W& w) {
              const auto [owner, name] = splitIdentifier(IdentifierAt(w.Texto->buffer()));
-             if (!name.isEmpty()) navigator(QStringLiteral("The table window")).describeTable(name, owner);
+             if (!name.isEmpty()) NavigatorFor(QStringLiteral("The table window")).describeTable(name, owner);
          }},
         {"ViewDataMnu", "View &Data", {},
          [](W& w) {
              const auto [owner, name] = splitIdentifier(IdentifierAt(w.Texto->buffer()));
-             if (!name.isEmpty()) navigator(QStringLiteral("The SQL window")).viewTableData(name, owner);
+             if (!name.isEmpty()) NavigatorFor(QStringLiteral("The SQL window")).viewTableData(name, owner);
          }},
         {"ViewCodeMnu", "View &Code", Qt::Key_F12, [](W& w) { w.viewCode(); }},
         {"ItemReferencedByMnu", "&Referenced by...", {},
          [](W& w) {
              const QString name = splitIdentifier(IdentifierAt(w.Texto->buffer())).second;
-             if (!name.isEmpty()) navigator(QStringLiteral("The references list")).referencedBy(name);
+             if (!name.isEmpty()) NavigatorFor(QStringLiteral("The references list")).referencedBy(name);
          }},
         {"ToSqlWindowMnu", "to &SQL Window", {},
          [](W& w) {
              const QString text = w.Texto->buffer().selectedText();
-             if (!text.isEmpty()) navigator(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), text, true, true);
+             if (!text.isEmpty()) NavigatorFor(QStringLiteral("The SQL window")).showInSqlWindow(QStringLiteral("Queries-1.txt"), text, true, true);
          }},
 
         {"EditMenu", "&Edit", {}, nullptr, MenuOfBar},
     };
 
     MenuBar = NewWindowMenuBar(this);
-    AddWindowMenuRows(MenuBar, *this, rows, [this](const QString& position, const std::function<void()>& call) { guarded(position, call); });
+    AddWindowMenuRows(MenuBar, *this, rows, [](const QString& position, const std::function<void()>& call) { RunReporting(position, position, 5, call); });
     SetUpPrintMenu(*this);
 
     editCommands_->fillEditMenu(MenuBar->findChild<QMenu*>(QStringLiteral("EditMenu")));
@@ -152,7 +147,7 @@ void TextForm::buildMenus() {
     QMenu* tools = AddToolsMenu(MenuBar, MenuShortcuts::TextOnly);
     tools->addSeparator();
     addEntry(tools, "ToolMenu(10)", QStringLiteral("Show Context"), QKeySequence(Qt::Key_F2),
-             [this] { guarded(QStringLiteral("Show Context"), [this] { showContext(); }); });
+             [this] { RunReporting(QStringLiteral("Show Context"), QStringLiteral("Show Context"), 5, [this] { showContext(); }); });
     QMenu* options = AddOptionsMenu(MenuBar, *this, MenuShortcuts::TextOnly);
     connect(options, &QMenu::triggered, this, [this](QAction* entry) {
         if (entry->objectName() == QLatin1String("Opt(6)")) showLinCol();
@@ -168,7 +163,7 @@ void TextForm::buildMenus() {
 // ---- Procedure menu ----
 
 void TextForm::compileCommand() {
-    guarded(QStringLiteral("Compile"), [this] { Compile(false); });
+    RunReporting(QStringLiteral("Compile"), QStringLiteral("Compile"), 5, [this] { Compile(false); });
 }
 
 void TextForm::dropObject() {
@@ -209,7 +204,7 @@ void TextForm::versionHistory() {
     const QString text = QStringLiteral("Select * from activity") + kCrLf + QStringLiteral("where object='") +
                          DoubleSingleQuotes(ObjectTitle(ProcTipo, ProcOwner, ProcName)) + QLatin1Char('\'') + kCrLf +
                          QStringLiteral("order by fecha desc");
-    navigator(QStringLiteral("The activity window")).showInSqlWindow(QStringLiteral("activity.txt"), text, true, true);
+    NavigatorFor(QStringLiteral("The activity window")).showInSqlWindow(QStringLiteral("activity.txt"), text, true, true);
 }
 
 void TextForm::codeCall() {
@@ -232,7 +227,7 @@ void TextForm::bodySpecOrData() {
         other.Tipo = QStringLiteral("PACKAGE");
         ShowObjectCode(other);
     } else {
-        navigator(QStringLiteral("The SQL window")).viewTableData(ProcName, ProcOwner);
+        NavigatorFor(QStringLiteral("The SQL window")).viewTableData(ProcName, ProcOwner);
     }
 }
 
@@ -241,9 +236,9 @@ void TextForm::fixWithTableSynonym() {
     if (name.isEmpty()) return;
     QString pattern = name;
     pattern.replace(QLatin1Char('_'), QStringLiteral("/_"));
-    SqlStart(QStringLiteral("Select OWNER ,OWNER ,TABLE_NAME from dba_tables where table_name like '") +
-             DoubleSingleQuotes(pattern) + QStringLiteral("/____/_%' escape '/'"));
-    if (!SqlOpen()) return;
+    const QString sql = QStringLiteral("Select OWNER ,OWNER ,TABLE_NAME from dba_tables where table_name like '") +
+                        DoubleSingleQuotes(pattern) + QStringLiteral("/____/_%' escape '/'");
+    if (!SqlOpen(sql)) return;
     QString statement;
     if (!SqlOne().rst->eof())
         statement = QStringLiteral("CREATE PUBLIC SYNONYM ") + name + QStringLiteral(" for ") + SqlValue(0) + QLatin1Char('.') +
@@ -280,5 +275,5 @@ void TextForm::CompileOnSynchronizedServers() {
 }
 
 void TextForm::viewCode() {
-    navigator(QStringLiteral("The object lists")).viewCode(IdentifierAt(Texto->buffer()), QString());
+    NavigatorFor(QStringLiteral("The object lists")).viewCode(IdentifierAt(Texto->buffer()), QString());
 }

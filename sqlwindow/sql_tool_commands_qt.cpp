@@ -1,4 +1,6 @@
 // The Tools and toolbar commands that open SQL windows, contributed to the frame.
+#include "db/current_connection.h"
+#include "foundation/dialogs.h"
 #include "foundation/messages.h"
 #include "sqlwindow/sql_tools.h"
 #include "sqlwindow/sql_window.h"
@@ -14,6 +16,16 @@ void searchSource() {
     Tools().lastSearch = search;
     if (search.isEmpty()) return;
     AddToSqlWindow(QStringLiteral("SearchSource.txt"), BuildSearchSourceText(search), false, true);
+}
+
+// Adds text to the task's SQL window file and runs it; an engine without one says so, as the
+// sessions-and-locks window does, and opens nothing.
+void addToolText(const QString& file, const QString& what, const QString& text) {
+    if (text.isEmpty()) {
+        CurrentDialogs().message(what, CurrentDialect().notAvailableText(what), MsgIcon::Information);
+        return;
+    }
+    AddToSqlWindow(file, text, true, true);
 }
 
 void sqlUtils(const QString& entry) {
@@ -39,10 +51,13 @@ void RegisterSqlToolCommands() {
         OpenSqlWindow(taskFile(QStringLiteral("Queries-") + QString::number(number.toInt() + 1)), true);
     });
     kinds.addCommand(ToolsCommandKey(kToolSearchSource), [](const QString&) { searchSource(); });
-    kinds.addCommand(ToolsCommandKey(kToolSessions),
-                     [](const QString&) { AddToSqlWindow(QStringLiteral("Sessions.txt"), SessionsQueryTxt(), true, true); });
-    kinds.addCommand(ToolsCommandKey(kToolLocks),
-                     [](const QString&) { AddToSqlWindow(QStringLiteral("Locks.txt"), LocksSessionsTxt(), true, true); });
+    kinds.addCommand(ToolsCommandKey(kToolSessions), [](const QString&) {
+        addToolText(QStringLiteral("Sessions.txt"), QStringLiteral("DB Sessions"), SessionsWindowText(CurrentDialect()));
+    });
+    kinds.addCommand(ToolsCommandKey(kToolLocks), [](const QString&) {
+        addToolText(QStringLiteral("Locks.txt"), QStringLiteral("DB Locks"),
+                    LocksWindowText(CurrentDialect(), CurrentConnection().connection.get()));
+    });
     kinds.addCommand(ToolbarCommandKey(QStringLiteral("Queries")), [](const QString& entry) {
         OpenSqlWindow(taskFile(entry.isEmpty() ? QStringLiteral("Queries-1") : entry), true);
     });

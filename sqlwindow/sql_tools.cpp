@@ -1,4 +1,6 @@
 #include "sqlwindow/sql_tools.h"
+#include "db/catalog.h"
+#include "db/dialect.h"
 #include "foundation/text_helpers.h"
 
 namespace {
@@ -69,6 +71,18 @@ const QString& SessionsQueryTxt() {
 const QString& LocksSessionsTxt() {
     static const QString text = joinLines(kLocksSessionsLines);
     return text;
+}
+
+QString SessionsWindowText(const db::Dialect& dialect) {
+    if (dialect.oracleDictionary()) return SessionsQueryTxt();
+    const db::Catalog* catalog = dialect.catalog();
+    return catalog ? catalog->sessionsText() : QString();
+}
+
+QString LocksWindowText(const db::Dialect& dialect, db::Connection* connection) {
+    if (dialect.oracleDictionary()) return LocksSessionsTxt();
+    const db::Catalog* catalog = dialect.catalog();
+    return catalog && connection ? catalog->locksText(*connection) : QString();
 }
 
 QString BuildSearchSourceText(const QString& search) {

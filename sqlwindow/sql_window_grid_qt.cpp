@@ -222,8 +222,7 @@ void DataForm::killSession() {
         if (CurrentDialogs().message(kKillSessionTitle, request->question, MsgIcon::Question, MsgButtons::YesNo,
                                      MsgAnswer::No) != MsgAnswer::Yes)
             return;
-        SqlStart(request->statement);
-        SqlExec();
+        SqlExec(request->statement);
     } catch (const std::exception& e) {
         errorBox(e);
     }

@@ -583,17 +583,17 @@ void StatementRunner::ExplainPlan() {
                                               QLatin1Char('.') + user);
         const QString explain = QStringLiteral("Explain plan set statement_id = '") + id + QLatin1Char('\'') +
                                 QStringLiteral(" for ") + kCrLf + statement.text;
-        SqlStart(QStringLiteral("select lpad(' ',2*(level-1))||operation||' '||options||' '||object_name||'  '||optimizer"));
-        SqlAppend(QStringLiteral("||chr(9)||' Cost = '||Cost ||chr(9)||' Bytes = '||Bytes as LINEA"));
-        SqlAppend(QStringLiteral(" from plan_table"));
-        SqlAppend(QStringLiteral(" start with id=0 and statement_id='") + id + QLatin1Char('\''));
-        SqlAppend(QStringLiteral(" connect by prior id=parent_id and statement_id='") + id + QLatin1Char('\''));
+        QString sql = QStringLiteral("select lpad(' ',2*(level-1))||operation||' '||options||' '||object_name||'  '||optimizer");
+        SqlAppend(sql, QStringLiteral("||chr(9)||' Cost = '||Cost ||chr(9)||' Bytes = '||Bytes as LINEA"));
+        SqlAppend(sql, QStringLiteral(" from plan_table"));
+        SqlAppend(sql, QStringLiteral(" start with id=0 and statement_id='") + id + QLatin1Char('\''));
+        SqlAppend(sql, QStringLiteral(" connect by prior id=parent_id and statement_id='") + id + QLatin1Char('\''));
         QStringList lines;
         if (CurrentConnection().remote) {
-            SqlOne().rst = RemoteBatch(explain + kCrLf + QStringLiteral("DO AFTER:") + kCrLf + SqlOne().statement);
+            SqlOne().rst = RemoteBatch(explain + kCrLf + QStringLiteral("DO AFTER:") + kCrLf + sql);
         } else {
             ExecuteSql(explain);
-            if (!SqlOpen()) return;
+            if (!SqlOpen(sql)) return;
         }
         for (const RecordsetRef rst = SqlOne().rst; rst && !rst->eof(); rst->moveNext())
             lines << SqlValue(0);

@@ -3,8 +3,11 @@
 // SQL windows, the row commands, and the list kept in the task.
 #include "browser/all_objects_window.h"
 #include "browser/browser_feature_qt.h"
+#include "connect/connection_open.h"
+#include "connect/demo_database.h"
 #include "db/current_connection.h"
 #include "db/recordset.h"
+#include "db/scramble.h"
 #include "db/scripted_connection.h"
 #include "dictionary/object_identity.h"
 #include "editor/sql_editor_widget.h"
@@ -572,6 +575,38 @@ TEST_F(AllObjectsTest, ListFromAnotherServerIsLookedUpAgain) {
     // Code CREATE for all refuses a list of another server.
     w.CodeCreateForAll();
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Esta conecatado a otro servidor. Refresque la lista")));
+}
+
+// After a switch to another SQLite database the row is looked up in that database's own
+// catalogue, not with Oracle's dictionary query.
+TEST_F(AllObjectsTest, ListFromAnotherSqliteDatabaseIsLookedUpInItsCatalogue) {
+    connectDemo();
+    AllObjects& w = window();
+    w.ProcName->setCurrentText(QStringLiteral("VEN_PEDI_"));
+    w.RunQuery();
+    ASSERT_TRUE(names(w).contains(QStringLiteral("VEN_PEDI_V1")));
+    const QString first = CurrentConnection().server;
+
+    const QString other = dataPath(QStringLiteral("other.db3"));
+    QString why;
+    ASSERT_TRUE(CreateDemoDatabase(other, &why)) << qPrintable(why);
+    ASSERT_TRUE(ConnectByDescriptor(QStringLiteral("SQLITE;") + DemoServerText(other) + QStringLiteral(";demo;") +
+                                    Scramble(QStringLiteral("demo"))));
+    ASSERT_TRUE(CurrentConnection().connection->execute(QStringLiteral("drop view VEN_PEDI_V1")));
+    // Every local file shows as "SQLITE:": this one is told apart as another server would be.
+    CurrentConnection().server = QStringLiteral("SQLITE:other");
+
+    dialogs.shown.clear();
+    select(w, QStringLiteral("VEN_PEDI_V1"));
+    w.OpenRow();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, ObjectNotFoundText(first, CurrentConnection().server));
+    EXPECT_TRUE(navigator.calls.isEmpty()) << qPrintable(navigator.calls.join(u'\n'));
+
+    dialogs.shown.clear();
+    select(w, QStringLiteral("VEN_PEDI_01"));
+    w.OpenRow();
+    EXPECT_EQ(navigator.calls.value(0), QStringLiteral("describe .VEN_PEDI_01"));
 }
 
 TEST_F(AllObjectsTest, TaskKeepsTheListAndTheFilters) {

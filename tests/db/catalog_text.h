@@ -5,22 +5,31 @@
 
 namespace db {
 
-// Everything the catalogue says of a table, one fact a line, so two tables compare field by field.
+// Everything the catalogue says of a table, one fact a line. The table's own owner is left out
+// of foreign keys, so that a copy made in another schema or database reads the same; comments
+// show only where there is one (the engines without comments keep short lines).
 inline QStringList Describe(const CatalogTable& t) {
-    QStringList lines{QStringLiteral("%1 %2 options=%3 pk=%4").arg(t.type, t.name, t.options.join(u','), t.primaryKeyName)};
+    const auto comment = [](const QString& text) { return text.isEmpty() ? QString() : QStringLiteral(" comment=") + text; };
+    const auto table = [&](const QString& owner, const QString& name) {
+        return owner.isEmpty() || owner == t.owner ? name : owner + u'.' + name;
+    };
+    QStringList lines{QStringLiteral("%1 %2 options=%3 pk=%4").arg(t.type, t.name, t.options.join(u','), t.primaryKeyName) +
+                      comment(t.comment)};
     for (const auto& c : t.columns)
         lines << QStringLiteral("column %1 type=%2 notnull=%3 default=%4 key=%5 generated=%6 stored=%7 autoinc=%8 collate=%9")
-                     .arg(c.name, c.type)
-                     .arg(c.notNull)
-                     .arg(c.defaultText)
-                     .arg(c.keyPosition)
-                     .arg(c.generated)
-                     .arg(c.generatedStored)
-                     .arg(c.autoIncrement)
-                     .arg(c.collation);
+                         .arg(c.name, c.type)
+                         .arg(c.notNull)
+                         .arg(c.defaultText)
+                         .arg(c.keyPosition)
+                         .arg(c.generated)
+                         .arg(c.generatedStored)
+                         .arg(c.autoIncrement)
+                         .arg(c.collation) +
+                     comment(c.comment);
     for (const auto& k : t.foreignKeys)
         lines << QStringLiteral("fk %1 (%2) -> %3(%4) delete=%5 update=%6")
-                     .arg(k.name, k.columns.join(u','), k.refTable, k.refColumns.join(u','), k.onDelete, k.onUpdate);
+                     .arg(k.name, k.columns.join(u','), table(k.refOwner, k.refTable), k.refColumns.join(u','), k.onDelete,
+                          k.onUpdate);
     for (const auto& u : t.uniqueKeys) lines << QStringLiteral("unique (%1)").arg(u.join(u','));
     for (const auto& c : t.checks) lines << QStringLiteral("check %1: %2").arg(c.name, c.expression);
     for (const auto& i : t.indexes)

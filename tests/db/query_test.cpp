@@ -288,49 +288,12 @@ TEST_F(QueryTest, RemoteStatementsGoToTheDataServer) {
 // ---- the shared statement builder ----
 
 TEST_F(QueryTest, StatementBuilder) {
-    struct Case {
-        const char* name;
-        std::function<void()> build;
-        QString statement;
-    } cases[] = {
-        {"where without conditions adds nothing",
-         [] {
-             SqlStart(QStringLiteral("Select name from sys.user$"));
-             SqlWhere();
-         },
-         QStringLiteral("Select name from sys.user$")},
-        {"first condition alone, then joined by and",
-         [] {
-             SqlStart(QStringLiteral("Select * from t"));
-             SqlCondition(QStringLiteral("a=1"));
-             SqlCondition(QStringLiteral("b=2"));
-             SqlWhere();
-         },
-         QStringLiteral("Select * from t\r\n where a=1 and b=2")},
-        {"operators and groups; an empty group is skipped",
-         [] {
-             SqlStart(QStringLiteral("Select * from t"));
-             SqlConditionOp(QStringLiteral("or"), QStringLiteral("a=1"));
-             SqlConditionGroup(QStringLiteral("and"), QString());
-             SqlConditionGroup(QStringLiteral("or"), QStringLiteral("b=2 and c=3"));
-             SqlWhere();
-         },
-         QStringLiteral("Select * from t\r\n where a=1 or (b=2 and c=3)")},
-        {"start forgets the conditions of the previous statement",
-         [] {
-             SqlStart(QStringLiteral("Select 1 from dual"));
-             SqlCondition(QStringLiteral("x=1"));
-             SqlStart(QStringLiteral("Select 2 from dual"));
-             SqlAppend(QStringLiteral("order by 1"));
-             SqlWhere();
-         },
-         QStringLiteral("Select 2 from dual\r\n order by 1")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.build();
-        EXPECT_EQ(SqlOne().statement, c.statement);
-    }
+    // Each appended line starts a new line with one space: the dictionary texts are compared
+    // to the letter.
+    QString statement = QStringLiteral("Select * from t");
+    SqlAppend(statement, QStringLiteral("where a=1"));
+    SqlAppend(statement, QStringLiteral("order by 1"));
+    EXPECT_EQ(statement, QStringLiteral("Select * from t\r\n where a=1\r\n order by 1"));
 
     QString target;
     SqlJoin(target, QStringLiteral("or"), QStringLiteral("x=1"));
@@ -340,11 +303,10 @@ TEST_F(QueryTest, StatementBuilder) {
 
 TEST_F(QueryTest, SharedRecordsetReading) {
     ConnectWithData();
-    SqlStart(QStringLiteral("select name, sal from emp"));
-    SqlCondition(QStringLiteral("dept='A'"));
-    SqlWhere();
-    SqlAppend(QStringLiteral("order by id"));
-    ASSERT_TRUE(SqlOpen());
+    QString statement = QStringLiteral("select name, sal from emp");
+    SqlAppend(statement, QStringLiteral("where dept='A'"));
+    SqlAppend(statement, QStringLiteral("order by id"));
+    ASSERT_TRUE(SqlOpen(statement));
     EXPECT_EQ(SqlValue(0), QStringLiteral("ana"));
     EXPECT_EQ(SqlValue(QStringLiteral("SAL")), QStringLiteral("100"));
     EXPECT_TRUE(SqlNext());
@@ -364,10 +326,8 @@ TEST_F(QueryTest, SharedRecordsetReading) {
 
 TEST_F(QueryTest, OpenWithoutCloseWarnsAndStillRuns) {
     ConnectWithData();
-    SqlStart(QStringLiteral("select name from emp where id=1"));
-    ASSERT_TRUE(SqlOpen());
-    SqlStart(QStringLiteral("select name from emp where id=3"));
-    ASSERT_TRUE(SqlOpen());
+    ASSERT_TRUE(SqlOpen(QStringLiteral("select name from emp where id=1")));
+    ASSERT_TRUE(SqlOpen(QStringLiteral("select name from emp where id=3")));
     EXPECT_EQ(SqlValue(0), QStringLiteral("carla"));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Warning"));
@@ -376,25 +336,21 @@ TEST_F(QueryTest, OpenWithoutCloseWarnsAndStillRuns) {
     SqlClose();
 
     // An empty result is still an open result; a failed open leaves nothing to close.
-    SqlStart(QStringLiteral("select name from emp where id=99"));
-    ASSERT_TRUE(SqlOpen());
+    ASSERT_TRUE(SqlOpen(QStringLiteral("select name from emp where id=99")));
     EXPECT_TRUE(SqlOne().rst->eof());
     SqlClose();
-    SqlStart(QStringLiteral("select * from nowhere"));
-    EXPECT_FALSE(SqlOpen());
+    EXPECT_FALSE(SqlOpen(QStringLiteral("select * from nowhere")));
     EXPECT_FALSE(SqlOne().open);
 }
 
 TEST_F(QueryTest, SqlExecLogsSuccessAndReportsFailureWithTheStatement) {
     ConnectWithData();
-    SqlStart(QStringLiteral("delete from emp where id=3"));
-    EXPECT_TRUE(SqlExec());
+    EXPECT_TRUE(SqlExec(QStringLiteral("delete from emp where id=3")));
     EXPECT_EQ(activity.rows, QStringList{QStringLiteral("Exec|delete from emp where id=3||SQLITE:work")});
     EXPECT_TRUE(dialogs.shown.empty());
 
     const QString statement = QStringLiteral("update nowhere set name='") + QString(400, u'n') + QStringLiteral("'");
-    SqlStart(statement);
-    EXPECT_FALSE(SqlExec());
+    EXPECT_FALSE(SqlExec(statement));
     ASSERT_EQ(activity.rows.size(), 2);
     const QString shown = dialogs.last().text;
     const QString header = statement.left(300) + QStringLiteral("\r\nHa ocurrido un error.\r\n\r\n");

@@ -152,6 +152,28 @@ TEST(UnitHeader, FindUnitHeaderSkipsCommentedMatchesAndStopsAtSeparators) {
         EXPECT_EQ(FindUnitHeader(kPackage, c.cursor, c.backward, c.offset), c.expected) << c.name;
 }
 
+// A keyword inside a longer word is no unit header: the dollar quotes of a PostgreSQL body
+// ($function$) and names that contain the word.
+TEST(UnitHeader, KeywordsInsideWordsAreNoHeaders) {
+    const QString text = QStringLiteral(
+        "CREATE OR REPLACE FUNCTION public.area(r numeric)\r\n"
+        " RETURNS numeric\r\n"
+        " LANGUAGE plpgsql\r\n"
+        "AS $function$\r\n"
+        "begin\r\n"
+        "  return my_function_rate * r * r;\r\n"
+        "end;\r\n"
+        "$function$\r\n");
+    const int header = int(text.indexOf(QStringLiteral("FUNCTION")));
+    for (const char* inside : {"begin", "return my", "end;", "$function$\r\n"}) {
+        const int cursor = int(text.lastIndexOf(QString::fromUtf8(inside)));
+        SCOPED_TRACE(inside);
+        EXPECT_EQ(FindUnitHeader(text, cursor, true, 0), header);
+        EXPECT_EQ(UnitHeaderLabel(CurrentUnitHeader(text, cursor)), QStringLiteral("FUNCTION public.area(r numeric) "));
+    }
+    EXPECT_EQ(FindUnitHeader(text, header, false, 0), header - 1) << "forward: no header past this one";
+}
+
 TEST(UnitHeader, CurrentHeaderLabelAndCodeCall) {
     const QString text = QStringLiteral(
         "PACKAGE BODY pkg IS\r\n"

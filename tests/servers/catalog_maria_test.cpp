@@ -1,9 +1,11 @@
 // The MariaDB catalogue against the private MariaDB server: every answer is checked against
 // objects made for it in a database of the suite's own.
 #include "db/catalog.h"
+#include "db/catalog_maria_words.h"
 #include "db/odbc_connection.h"
 #include "db/recordset.h"
 #include "foundation/error.h"
+#include "tests/db/catalog_text.h"
 #include "tests/servers/engines.h"
 #include <chrono>
 #include <future>
@@ -247,36 +249,8 @@ TEST_F(MariaCatalogTest, ObjectsByTypeOwnerAndPattern) {
 
 namespace {
 
-// Everything table() says, one line per fact, with the table's own database written as "~" so
-// that a copy in another database reads the same.
-QString Facts(const CatalogTable& t) {
-    const auto own = [&](const QString& owner) { return owner == t.owner ? QStringLiteral("~") : owner; };
-    QStringList lines{QStringLiteral("%1 %2 comment=%3 options=%4 pk=%5").arg(t.type, t.name, t.comment, t.options.join(u' '), t.primaryKeyName)};
-    for (const CatalogColumn& c : t.columns)
-        lines << QStringLiteral("column %1 %2 notnull=%3 default=%4 key=%5 generated=%6 stored=%7 auto=%8 collation=%9 comment=%10")
-                     .arg(c.name, c.type)
-                     .arg(c.notNull)
-                     .arg(c.defaultText)
-                     .arg(c.keyPosition)
-                     .arg(c.generated)
-                     .arg(c.generatedStored)
-                     .arg(c.autoIncrement)
-                     .arg(c.collation, c.comment);
-    for (const CatalogForeignKey& fk : t.foreignKeys)
-        lines << QStringLiteral("fk %1 (%2) -> %3.%4 (%5) delete=%6 update=%7")
-                     .arg(fk.name, fk.columns.join(u','), own(fk.refOwner), fk.refTable, fk.refColumns.join(u','), fk.onDelete, fk.onUpdate);
-    for (const QStringList& u : t.uniqueKeys) lines << QStringLiteral("unique (%1)").arg(u.join(u','));
-    for (const CatalogCheck& c : t.checks) lines << QStringLiteral("check %1: %2").arg(c.name, c.expression);
-    for (const CatalogIndex& i : t.indexes)
-        lines << QStringLiteral("index %1 unique=%2 primary=%3 constraint=%4 (%5) where=%6 ddl=%7")
-                     .arg(i.name)
-                     .arg(i.unique)
-                     .arg(i.primaryKey)
-                     .arg(i.fromConstraint)
-                     .arg(i.columns.join(u','), i.where, i.ddl);
-    for (const CatalogTrigger& tr : t.triggers) lines << QStringLiteral("trigger %1: %2").arg(tr.name, tr.ddl);
-    return lines.join(u'\n');
-}
+// Everything table() says, one line per fact.
+QString Facts(const CatalogTable& t) { return Describe(t).join(u'\n'); }
 
 }  // namespace
 
@@ -284,25 +258,25 @@ TEST_F(MariaCatalogTest, TableReadsEveryPartOfTheDefinition) {
     const auto t = catalog_->table(*conn_, QString(), QStringLiteral("order items"));
     ASSERT_TRUE(t);
     EXPECT_EQ(S(Facts(*t)),
-              "TABLE order items comment=lines of an order options=ENGINE=InnoDB COLLATE=utf8mb4_general_ci pk=\n"
-              "column order_id int(11) notnull=1 default= key=1 generated= stored=0 auto=0 collation= comment=\n"
-              "column line int(11) notnull=1 default= key=2 generated= stored=0 auto=0 collation= comment=\n"
-              "column group varchar(20) notnull=0 default='misc' key=0 generated= stored=0 auto=0 collation=utf8mb4_bin comment=shelf\n"
-              "column customer_id int(11) notnull=0 default= key=0 generated= stored=0 auto=0 collation= comment=\n"
-              "column amount decimal(10,2) notnull=1 default=0.00 key=0 generated= stored=0 auto=0 collation= comment=\n"
-              "column qty int(11) notnull=0 default= key=0 generated= stored=0 auto=0 collation= comment=\n"
-              "column total decimal(12,2) notnull=0 default= key=0 generated=`amount` * `qty` stored=1 auto=0 collation= comment=\n"
-              "column half int(11) notnull=0 default= key=0 generated=`qty` DIV 2 stored=0 auto=0 collation= comment=\n"
-              "column noted datetime notnull=0 default=current_timestamp() key=0 generated= stored=0 auto=0 collation= comment=\n"
-              "fk fk_customer (customer_id) -> ~.customers (id) delete=SET NULL update=CASCADE\n"
+              "TABLE order items options=ENGINE=InnoDB,COLLATE=utf8mb4_general_ci pk= comment=lines of an order\n"
+              "column order_id type=int(11) notnull=1 default= key=1 generated= stored=0 autoinc=0 collate=\n"
+              "column line type=int(11) notnull=1 default= key=2 generated= stored=0 autoinc=0 collate=\n"
+              "column group type=varchar(20) notnull=0 default='misc' key=0 generated= stored=0 autoinc=0 collate=utf8mb4_bin comment=shelf\n"
+              "column customer_id type=int(11) notnull=0 default= key=0 generated= stored=0 autoinc=0 collate=\n"
+              "column amount type=decimal(10,2) notnull=1 default=0.00 key=0 generated= stored=0 autoinc=0 collate=\n"
+              "column qty type=int(11) notnull=0 default= key=0 generated= stored=0 autoinc=0 collate=\n"
+              "column total type=decimal(12,2) notnull=0 default= key=0 generated=`amount` * `qty` stored=1 autoinc=0 collate=\n"
+              "column half type=int(11) notnull=0 default= key=0 generated=`qty` DIV 2 stored=0 autoinc=0 collate=\n"
+              "column noted type=datetime notnull=0 default=current_timestamp() key=0 generated= stored=0 autoinc=0 collate=\n"
+              "fk fk_customer (customer_id) -> customers(id) delete=SET NULL update=CASCADE\n"
               "unique (order_id,group)\n"
               "check ck_amount: `amount` >= 0\n"
               "check qty: `qty` > 0\n"
-              "index PRIMARY unique=1 primary=1 constraint=1 (order_id,line) where= ddl=\n"
-              "index fk_customer unique=0 primary=0 constraint=0 (customer_id) where= ddl=CREATE INDEX fk_customer ON `order items` (customer_id);\n"
-              "index ft_group unique=0 primary=0 constraint=0 (group) where= ddl=CREATE FULLTEXT INDEX ft_group ON `order items` (`group`);\n"
-              "index ix_desc unique=0 primary=0 constraint=0 (amount DESC,group(5)) where= ddl=CREATE INDEX ix_desc ON `order items` (amount DESC, `group`(5));\n"
-              "index uq_line unique=1 primary=0 constraint=1 (order_id,group) where= ddl=CREATE UNIQUE INDEX uq_line ON `order items` (order_id, `group`);\n"
+              "index PRIMARY unique=1 pk=1 constraint=1 (order_id,line) where= ddl=\n"
+              "index fk_customer unique=0 pk=0 constraint=0 (customer_id) where= ddl=CREATE INDEX fk_customer ON `order items` (customer_id);\n"
+              "index ft_group unique=0 pk=0 constraint=0 (group) where= ddl=CREATE FULLTEXT INDEX ft_group ON `order items` (`group`);\n"
+              "index ix_desc unique=0 pk=0 constraint=0 (amount DESC,group(5)) where= ddl=CREATE INDEX ix_desc ON `order items` (amount DESC, `group`(5));\n"
+              "index uq_line unique=1 pk=0 constraint=1 (order_id,group) where= ddl=CREATE UNIQUE INDEX uq_line ON `order items` (order_id, `group`);\n"
               "trigger trg_items: CREATE trigger trg_items before insert on `order items` for each row set new.`group` = lower(new.`group`)");
 
     const auto auto_ = catalog_->table(*conn_, kDb, QStringLiteral("select"));
@@ -492,14 +466,29 @@ TEST_F(MariaCatalogTest, CompileReplacesOrLeavesTheOldObjectAndPlacesErrors) {
     run("drop function f_area");
 }
 
+// MariaDB and MySQL before 8 keep InnoDB's locks in information_schema; MySQL 8 on only in
+// performance_schema.
+TEST(MariaCatalogLocks, LockTablesChosenByTheServersVersion) {
+    const struct {
+        const char* version;
+        MariaLockTables tables;
+    } cases[] = {
+        {"10.11.19-MariaDB-0+deb12u1", MariaLockTables::InformationSchema},
+        {"11.4.2-MariaDB", MariaLockTables::InformationSchema},
+        {"5.5.5-10.6.12-MariaDB-log", MariaLockTables::InformationSchema},
+        {"5.7.44-log", MariaLockTables::InformationSchema},
+        {"8.0.36", MariaLockTables::PerformanceSchema},
+        {"8.4.0-commercial", MariaLockTables::PerformanceSchema},
+        {"9.1.0", MariaLockTables::PerformanceSchema},
+        {"", MariaLockTables::InformationSchema},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LockTablesOf(QString::fromLatin1(c.version)), c.tables) << c.version;
+}
+
 TEST_F(MariaCatalogTest, SessionsLocksAndKillingTheHolder) {
-    // Without the PROCESS privilege the server refuses the lock tables, and that is said.
-    try {
-        catalog_->locks(*conn_);
-        ADD_FAILURE() << "locks read without the PROCESS privilege";
-    } catch (const RaisedError& e) {
-        EXPECT_TRUE(e.info().description.contains(QLatin1String("PROCESS"))) << e.what();
-    }
+    // Without the PROCESS privilege a login reads none of InnoDB's lock tables, as it sees no
+    // session but its own: what it may see comes back, with no error.
+    EXPECT_NO_THROW(catalog_->locks(*conn_));
     run("create table lock_rows (id int primary key, v int)");
     run("insert into lock_rows values (1, 0)");
     grantProcess(true);

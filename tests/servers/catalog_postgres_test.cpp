@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/recordset.h"
 #include "foundation/error.h"
+#include "tests/db/catalog_text.h"
 #include "tests/servers/engines.h"
 #include "tests/test_support.h"
 #include <chrono>
@@ -124,37 +125,6 @@ protected:
 };
 
 std::unique_ptr<Connection> PostgresCatalogTest::conn_;
-
-// A table's definition as one text, without the schema names, to compare two copies.
-QString Described(const CatalogTable& t) {
-    QStringList out;
-    out << t.type + u' ' + t.name + QStringLiteral(" pk=") + t.primaryKeyName + QStringLiteral(" comment=") + t.comment +
-               QStringLiteral(" options=") + t.options.join(u',');
-    for (const CatalogColumn& c : t.columns)
-        out << QStringLiteral("column %1 %2 notnull=%3 default=%4 key=%5 generated=%6 stored=%7 auto=%8 collation=%9 comment=%10")
-                   .arg(c.name, c.type)
-                   .arg(c.notNull)
-                   .arg(c.defaultText)
-                   .arg(c.keyPosition)
-                   .arg(c.generated)
-                   .arg(c.generatedStored)
-                   .arg(c.autoIncrement)
-                   .arg(c.collation, c.comment);
-    for (const CatalogForeignKey& f : t.foreignKeys)
-        out << QStringLiteral("fk %1 (%2) -> %3 (%4) delete=%5 update=%6")
-                   .arg(f.name, f.columns.join(u','), f.refTable, f.refColumns.join(u','), f.onDelete, f.onUpdate);
-    for (const QStringList& u : t.uniqueKeys) out << QStringLiteral("unique ") + u.join(u',');
-    for (const CatalogCheck& c : t.checks) out << QStringLiteral("check %1: %2").arg(c.name, c.expression);
-    for (const CatalogIndex& i : t.indexes)
-        out << QStringLiteral("index %1 unique=%2 primary=%3 constraint=%4 (%5) where=%6 ddl=%7")
-                   .arg(i.name)
-                   .arg(i.unique)
-                   .arg(i.primaryKey)
-                   .arg(i.fromConstraint)
-                   .arg(i.columns.join(u','), i.where, i.ddl);
-    for (const CatalogTrigger& tr : t.triggers) out << QStringLiteral("trigger %1: %2").arg(tr.name, tr.ddl);
-    return out.join(u'\n');
-}
 
 QStringList Listed(const std::vector<CatalogObject>& objects) {
     QStringList out;
@@ -348,7 +318,7 @@ TEST_F(PostgresCatalogTest, DdlRecreatesEachTableInAnEmptySchema) {
         const auto original = catalog_->table(*conn_, QStringLiteral("kc"), table);
         const auto copy = catalog_->table(*conn_, QStringLiteral("kc_copy"), table);
         ASSERT_TRUE(original && copy);
-        EXPECT_EQ(Described(*copy).toStdString(), Described(*original).toStdString()) << ddl.toStdString();
+        EXPECT_EQ(Describe(*copy).join(u'\n').toStdString(), Describe(*original).join(u'\n').toStdString()) << ddl.toStdString();
         for (const CatalogForeignKey& fk : copy->foreignKeys) EXPECT_EQ(fk.refOwner, QStringLiteral("kc_copy"));
     }
     // The copy behaves as the original: the serial column counts, the foreign key cascades.
@@ -547,6 +517,20 @@ TEST_F(PostgresCatalogTest, CompileListsErrorsAtTheirLineAndKeepsTheOldRoutine) 
     ASSERT_EQ(sameLine.size(), 1u);
     EXPECT_EQ(sameLine[0].line, 1);
     EXPECT_EQ(sameLine[0].column, 42);
+}
+
+// The program's connection stays in a transaction, where the server keeps its first reading of
+// the sessions: a session that logs on later is listed all the same.
+TEST_F(PostgresCatalogTest, SessionsReadAnewInsideATransaction) {
+    ASSERT_TRUE(conn_->beginTransaction()) << Text(*conn_);
+    ASSERT_FALSE(catalog_->sessions(*conn_).empty());
+    auto later = open();
+    ASSERT_TRUE(later);
+    const QString laterId = rows(*later, QStringLiteral("select pg_backend_pid()")).value(0);
+    QStringList ids;
+    for (const CatalogSession& s : catalog_->sessions(*conn_)) ids << s.id;
+    EXPECT_TRUE(ids.contains(laterId)) << qPrintable(ids.join(u','));
+    conn_->rollback();
 }
 
 TEST_F(PostgresCatalogTest, SessionsLocksWhoBlocksWhomAndKill) {

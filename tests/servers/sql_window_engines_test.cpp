@@ -22,6 +22,7 @@
 #include "sqlwindow/sql_window_logic.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
+#include "tasks/tools_commands.h"
 #include "tests/servers/engines.h"
 #include "tests/sqlwindow/sql_window_fixture.h"
 #include <QAction>
@@ -278,6 +279,104 @@ TEST_P(SqlWindowOnServerTest, ExplainPlanSessionsLocksAndKillSessionAnswerFromTh
     EXPECT_EQ(committed(QStringLiteral("select saldo from clientes where id = 1")).value(0).toDouble(), 2.0);
 }
 
+// Tools > DB Sessions and DB Locks open their SQL windows with the engine's own queries, which
+// run: the sessions text lists this program's session.
+TEST_P(SqlWindowOnServerTest, SessionsAndLocksSqlWindowsListThroughTheEngine) {
+    const bool postgres = GetParam() == Engine::Postgres;
+    connectServer();
+    std::unique_ptr<db::Recordset> own = CurrentConnection().connection->openRecordset(
+        postgres ? QStringLiteral("select pg_backend_pid()") : QStringLiteral("select connection_id()"));
+    ASSERT_TRUE(own && own->recordCount() == 1);
+    const QString ownId = own->valueAt(0, 0).toString();
+    dialogs.shown.clear();
+    ToolsCommand(kToolSessions);
+    WaitForFetches();
+    EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(lastShown());
+    DataForm& sessions = open(QStringLiteral("Sessions.txt"));
+    EXPECT_TRUE(sessions.editor().text().startsWith(QStringLiteral("-- SESSIONS - ") + engineName() + QStringLiteral("\r\n")));
+    EXPECT_TRUE(column(*sessions.Grid(), postgres ? QStringLiteral("pid") : QStringLiteral("id")).contains(ownId))
+        << qPrintable(column(*sessions.Grid(), postgres ? QStringLiteral("pid") : QStringLiteral("id")).join(u','));
+
+    // MariaDB reads its lock tables only with the PROCESS privilege, from the next login on.
+    std::unique_ptr<db::Connection> root;
+    const auto grantProcess = [&](bool grant) {
+        for (const char* host : {"127.0.0.1", "localhost"})
+            EXPECT_TRUE(root->execute(QString::fromLatin1(grant ? "grant process on *.* to '%1'@'%2'" : "revoke process on *.* from '%1'@'%2'")
+                                          .arg(server_->user(), QLatin1String(host))));
+    };
+    if (!postgres) {
+        root = db::CreateOdbcConnection();
+        ASSERT_TRUE(root->open(server_->connectionString(), QStringLiteral("root"), QString())) << root->errorText().toStdString();
+        grantProcess(true);
+        connectServer();
+    }
+    const std::shared_ptr<void> revoke(nullptr, [&](void*) {
+        if (root) grantProcess(false);
+    });
+    // Another session holds a row: PostgreSQL lists its locks; MariaDB lists only locks that
+    // make a session wait, and none does here.
+    auto holder = db::CreateOdbcConnection();
+    ASSERT_TRUE(holder->open(server_->connectionString(), server_->user(), server_->password()));
+    ASSERT_TRUE(holder->beginTransaction());
+    ASSERT_TRUE(holder->execute(QStringLiteral("update clientes set saldo = 1 where id = 1"))) << holder->errorText().toStdString();
+    dialogs.shown.clear();
+    ToolsCommand(kToolLocks);
+    WaitForFetches();
+    for (const auto& shown : dialogs.shown) EXPECT_EQ(shown.text, QStringLiteral("No rows selected."));
+    DataForm& locks = open(QStringLiteral("Locks.txt"));
+    EXPECT_TRUE(locks.editor().text().startsWith(QStringLiteral("-- LOCKS - ") + engineName() + QStringLiteral("\r\n")));
+    if (postgres) {
+        EXPECT_TRUE(column(*locks.Grid(), QStringLiteral("object_name")).contains(QStringLiteral("clientes")))
+            << qPrintable(column(*locks.Grid(), QStringLiteral("object_name")).join(u','));
+    }
+    holder->rollback();
+}
+
+// A MariaDB login without the PROCESS privilege sees only its own sessions and none of InnoDB's
+// lock tables: the sessions-and-locks window still lists what it may see, with no error.
+TEST_P(SqlWindowOnServerTest, SessionsWindowOfALoginWithoutProcessListsItsOwnSessions) {
+    if (GetParam() != Engine::MariaDb) GTEST_SKIP() << "a PostgreSQL login sees every session";
+    auto root = db::CreateOdbcConnection();
+    ASSERT_TRUE(root->open(server_->connectionString(), QStringLiteral("root"), QString())) << root->errorText().toStdString();
+    const QString plain = QStringLiteral("kv_plain");
+    const QString password = QStringLiteral("Plain 7");
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        root->execute(QStringLiteral("drop user if exists '%1'@'%2'").arg(plain, QLatin1String(host)));
+        ASSERT_TRUE(root->execute(QStringLiteral("create user '%1'@'%2' identified by '%3'").arg(plain, QLatin1String(host), password)))
+            << root->errorText().toStdString();
+        ASSERT_TRUE(root->execute(QStringLiteral("grant all on %1.* to '%2'@'%3'").arg(server_->database(), plain, QLatin1String(host))));
+    }
+    const std::shared_ptr<void> drop(nullptr, [&](void*) {
+        for (const char* host : {"127.0.0.1", "localhost"})
+            root->execute(QStringLiteral("drop user if exists '%1'@'%2'").arg(plain, QLatin1String(host)));
+    });
+    // Another login's session, which this one may not see.
+    auto other = db::CreateOdbcConnection();
+    ASSERT_TRUE(other->open(server_->connectionString(), server_->user(), server_->password()));
+    std::unique_ptr<db::Recordset> otherRow = other->openRecordset(QStringLiteral("select connection_id()"));
+    ASSERT_TRUE(otherRow && otherRow->recordCount() == 1);
+    const QString otherId = otherRow->valueAt(0, 0).toString();
+
+    ASSERT_TRUE(ConnectByDescriptor(QLatin1Char(';') + server_->connectionString() + QLatin1Char(';') + plain + QLatin1Char(';') +
+                                    Scramble(password)))
+        << qPrintable(lastShown());
+    std::unique_ptr<db::Recordset> ownRow = CurrentConnection().connection->openRecordset(QStringLiteral("select connection_id()"));
+    ASSERT_TRUE(ownRow && ownRow->recordCount() == 1);
+    const QString ownId = ownRow->valueAt(0, 0).toString();
+
+    dialogs.shown.clear();
+    OpenLocksWindow();
+    LocksFrm* locks = nullptr;
+    for (CommandWindow* loaded : LoadedCommandWindows())
+        if (auto* form = qobject_cast<LocksFrm*>(loaded->commandObject())) locks = form;
+    ASSERT_NE(locks, nullptr) << qPrintable(lastShown());
+    EXPECT_TRUE(dialogs.shown.empty()) << qPrintable(lastShown());
+    QStringList listed;
+    for (int r = 0; r < locks->List->rowCount(); ++r) listed << locks->List->cellText(r, locks->List->columnIndex(QStringLiteral("SID")));
+    EXPECT_TRUE(listed.contains(ownId)) << qPrintable(listed.join(u','));
+    EXPECT_FALSE(listed.contains(otherId)) << qPrintable(listed.join(u','));
+}
+
 // The look-ups answer from the engine's own catalogue; what only Oracle has says so before it
 // sends anything.
 TEST_P(SqlWindowOnServerTest, DictionaryPathsAnswerFromTheCatalogueOrSayTheyAreNotAvailable) {
@@ -370,17 +469,22 @@ TEST_P(SqlWindowOnServerTest, TheSourceWindowCompilesStoredCodeAndListsErrorsAtT
                   : QStringLiteral("select case when routine_definition like '%* 3%' then 6 else 4 end"
                                    " from information_schema.routines where routine_name = '%1'").arg(name);
     };
-    const std::vector<Case> cases =
-        pg ? std::vector<Case>{{"FUNCTION", "doble",
-                                "create function doble(p integer) returns integer language plpgsql as $$\nbegin\n  return p * 2;\nend;\n$$",
-                                "return p * 2;", "retrun p * 3;", "return p * 3;", "select doble(2)"},
-                               {"PROCEDURE", "pr_doble",
-                                "create procedure pr_doble(inout p integer) language plpgsql as $$\nbegin\n  p := p * 2;\nend;\n$$",
-                                "p := p * 2;", "p := p * 3 +;", "p := p * 3;", byText("pr_doble")}}
-           : std::vector<Case>{{"PROCEDURE", "doble", "create procedure doble(p int)\nbegin\n  select p * 2 as r;\nend",
-                                "select p * 2 as r;", "selct p * 3 as r;", "select p * 3 as r;", byText("doble")},
-                               {"VIEW", "v_doble", "create view v_doble as select 2 * 2 as r", "2 * 2 AS `r`",
-                                "2 * 3 AS `r` frm", "2 * 3 AS `r`", "select r from v_doble"}};
+    // Added one by one: two brace lists of QStrings on either side of ?: made GCC warn that a
+    // QString of the branch not taken may be destroyed uninitialized.
+    std::vector<Case> cases;
+    if (pg) {
+        cases.push_back({"FUNCTION", "doble",
+                         "create function doble(p integer) returns integer language plpgsql as $$\nbegin\n  return p * 2;\nend;\n$$",
+                         "return p * 2;", "retrun p * 3;", "return p * 3;", "select doble(2)"});
+        cases.push_back({"PROCEDURE", "pr_doble",
+                         "create procedure pr_doble(inout p integer) language plpgsql as $$\nbegin\n  p := p * 2;\nend;\n$$",
+                         "p := p * 2;", "p := p * 3 +;", "p := p * 3;", byText("pr_doble")});
+    } else {
+        cases.push_back({"PROCEDURE", "doble", "create procedure doble(p int)\nbegin\n  select p * 2 as r;\nend",
+                         "select p * 2 as r;", "selct p * 3 as r;", "select p * 3 as r;", byText("doble")});
+        cases.push_back({"VIEW", "v_doble", "create view v_doble as select 2 * 2 as r", "2 * 2 AS `r`", "2 * 3 AS `r` frm",
+                         "2 * 3 AS `r`", "select r from v_doble"});
+    }
     {
         auto maker = db::CreateOdbcConnection();
         ASSERT_TRUE(maker->open(server_->connectionString(), server_->user(), server_->password()));

@@ -1,6 +1,8 @@
 // The texts the Tools commands put into SQL windows.
 #include "sqlwindow/sql_tools.h"
+#include "db/dialect.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +62,28 @@ QString withCrLf(const char* text) { return QString::fromUtf8(text).replace(QLat
 TEST(ToolsTexts, SessionsAndLocksTextsKeepTheirBytes) {
     EXPECT_EQ(SessionsQueryTxt(), withCrLf(kSessions));
     EXPECT_EQ(LocksSessionsTxt(), withCrLf(kLocks));
+}
+
+// Each engine's own texts; an engine without sessions says so once, in the dialect's words,
+// instead of a window of Oracle queries that fail.
+TEST(ToolsTexts, SessionsAndLocksTextsFollowTheEngine) {
+    const auto oracle = db::MakeDialect(ServerEngine::Oracle);
+    EXPECT_EQ(SessionsWindowText(*oracle), SessionsQueryTxt());
+    EXPECT_EQ(LocksWindowText(*oracle, nullptr), LocksSessionsTxt());
+
+    const auto postgres = db::MakeDialect(ServerEngine::Postgres);
+    const QString sessions = SessionsWindowText(*postgres);
+    EXPECT_TRUE(sessions.startsWith(QStringLiteral("-- SESSIONS - PostgreSQL\r\n"))) << sessions.toStdString();
+    EXPECT_TRUE(sessions.contains(QStringLiteral("from pg_stat_activity")));
+    EXPECT_TRUE(sessions.contains(QStringLiteral("\r\n--*--\r\n")));
+    EXPECT_FALSE(sessions.contains(QRegularExpression(QStringLiteral("[^\r]\n")))) << "lines end in CR LF";
+    EXPECT_TRUE(SessionsWindowText(*db::MakeDialect(ServerEngine::MariaDb)).contains(QStringLiteral("information_schema.processlist")));
+
+    for (const ServerEngine engine : {ServerEngine::Sqlite, ServerEngine::Other}) {
+        const auto dialect = db::MakeDialect(engine);
+        EXPECT_TRUE(SessionsWindowText(*dialect).isEmpty()) << EngineName(engine).toStdString();
+        EXPECT_TRUE(LocksWindowText(*dialect, nullptr).isEmpty()) << EngineName(engine).toStdString();
+    }
 }
 
 }  // namespace

@@ -763,6 +763,27 @@ TEST_F(SqlWindowTest, SessionsAndLocksCommandsAddColourAndRunTheirTexts) {
     EXPECT_EQ(recorded(3)->runs, 0);
 }
 
+// On SQLite the two commands say once that the engine has no sessions, and open no window of
+// Oracle queries that would fail.
+TEST_F(SqlWindowTest, SessionsAndLocksCommandsOnSqliteSayTheyAreNotAvailable) {
+    recordSqlWindows();
+    connectDemo();
+    const int tabs = mdi->TabCount();
+    const struct {
+        int tool;
+        const char* said;
+    } cases[] = {{kToolSessions, "DB Sessions is not available on SQLite."}, {kToolLocks, "DB Locks is not available on SQLite."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        dialogs.shown.clear();
+        ToolsCommand(c.tool);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.said));
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+        EXPECT_EQ(mdi->TabCount(), tabs);
+    }
+}
+
 TEST_F(SqlWindowTest, ToolbarButtonsOpenTheirSqlWindows) {
     recordSqlWindows();
     connectScripted();

@@ -11,6 +11,8 @@
 #include "db/recordset.h"
 #include "db/rst_file.h"
 #include "db/session_settings.h"
+#include "dictionary/catalog_lookup.h"
+#include "dictionary/object_search.h"
 #include "foundation/app_context.h"
 #include "foundation/ini_store.h"
 #include "foundation/startup.h"
@@ -199,6 +201,40 @@ TEST_F(DataServerBatchTest, ConnectsAsTheUserAndRunsQueriesAndBatchesInOneUnit) 
     EXPECT_EQ(ExecuteSql(longUpdate), -1);
     EXPECT_EQ(count(QStringLiteral("select length(DESCRIPCION) from INV_PROD_01 where ID_INVPROD01 = 7")), 60000);
     EXPECT_TRUE(raised([&] { ExecuteSql(longUpdate + QStringLiteral(" and nope = 1")); }).contains(QStringLiteral("nope")));
+}
+
+// The SQLite catalogue reads a served database through the server's queries, as the SQL window
+// does: object lists, a table's definition and DDL, a view's text.
+TEST_F(DataServerBatchTest, TheCatalogueReadsAServedDatabase) {
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_TRUE(connect(server.address(), QStringLiteral("demo:demo"), kPassword)) << qPrintable(shownTexts());
+    ASSERT_FALSE(CurrentConnection().connection) << "no connection of its own here";
+
+    QStringList tables;
+    for (const db::CatalogObject& o : ServerObjects(QStringLiteral("TABLE"), QStringLiteral("INV_%"))) tables << o.name;
+    EXPECT_EQ(tables, QStringList{QStringLiteral("INV_PROD_01")});
+
+    const CatalogAccess access = CurrentCatalog(QStringLiteral("Desc Table"));
+    const auto table = access.catalog.table(access.connection, QString(), QStringLiteral("INV_PROD_01"));
+    ASSERT_TRUE(table);
+    ASSERT_FALSE(table->columns.empty());
+    EXPECT_EQ(table->columns[0].name, QStringLiteral("ID_INVPROD01"));
+    EXPECT_EQ(table->columns[0].keyPosition, 1);
+    EXPECT_TRUE(access.catalog.tableDdl(access.connection, QString(), QStringLiteral("INV_PROD_01"))
+                    .startsWith(QStringLiteral("CREATE TABLE")));
+    const auto view = access.catalog.source(access.connection, QStringLiteral("VIEW"), QString(), QStringLiteral("VEN_PEDI_V1"));
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->contains(QStringLiteral("VEN_PEDI_01"), Qt::CaseInsensitive)) << qPrintable(*view);
+    // A name with a quote goes to the server as a literal, not as SQL.
+    EXPECT_FALSE(access.catalog.table(access.connection, QString(), QStringLiteral("x' or '1'='1")));
+
+    // The reader only reads: a compile, which needs the server's transaction, says so.
+    const QString refused = raised([&] {
+        access.catalog.compile(access.connection, QStringLiteral("VIEW"), QString(), QStringLiteral("VEN_PEDI_V1"),
+                               QStringLiteral("create view VEN_PEDI_V1 as select 1 as uno"));
+    });
+    EXPECT_TRUE(refused.contains(QStringLiteral("not available through a data server"))) << qPrintable(refused);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from sqlite_master where name = 'VEN_PEDI_V1' and sql like '%VEN_PEDI_01%'")), 1);
 }
 
 TEST_F(DataServerBatchTest, UnknownDatabasesAndWrongPasswordsAreRefusedWithoutShowingThePassword) {
