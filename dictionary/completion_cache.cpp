@@ -32,6 +32,13 @@ bool Locked(const db::Connection& c) {
 
 QString KeyOf(const QString& server, const QString& user) { return server + QChar(0x1F) + user; }
 
+// The server as the cache names it: a database file's server text ("SQLITE:") is the same for
+// every file, so the file's connection string (which holds no password) names it instead.
+QString ServerOf(const ConnectionRecord& cc) {
+    const bool file = cc.dialect ? cc.dialect->fileDatabase() : cc.engine == ServerEngine::Sqlite;
+    return file ? cc.connectionString : cc.server;
+}
+
 // An object asked for, as asked: the same name in another case is the same request.
 QString AskedKey(const QString& key, const QString& owner, const QString& name) {
     return key + QChar(0x1F) + owner.toUpper() + QChar(0x1F) + name.toUpper();
@@ -245,16 +252,16 @@ QString CompletionCache::currentKey() const {
     const ConnectionRecord& cc = CurrentConnection();
     // A remote data server offers no dictionary reads off the window thread: keywords only there.
     if (!cc.connected || cc.remote || cc.httpMode || !cc.connection) return {};
-    return KeyOf(cc.server, cc.user);
+    return KeyOf(ServerOf(cc), cc.user);
 }
 
 void CompletionCache::enqueue(bool whole, const QString& owner, const QString& name) {
     const ConnectionRecord& cc = CurrentConnection();
     Shared::Job job;
     job.whole = whole;
-    job.server = cc.server;
+    job.server = ServerOf(cc);
     job.user = cc.user;
-    job.key = KeyOf(cc.server, cc.user);
+    job.key = KeyOf(job.server, cc.user);
     // A connection of its own, opened like the current one: a user's statement never waits on it.
     job.connection = NewConnection(cc.connectionString, cc.explicitTransactions);
     job.connectionString = cc.connectionString;
@@ -288,7 +295,7 @@ std::shared_ptr<const CompletionDictionary> CompletionCache::current() {
     std::shared_ptr<const CompletionDictionary> kept;
     if (db::Connection* local = App().localDb) {
         const ConnectionRecord& cc = CurrentConnection();
-        kept = LoadCompletionDictionary(*local, cc.server, cc.user);
+        kept = LoadCompletionDictionary(*local, ServerOf(cc), cc.user);
         if (kept) {
             std::lock_guard<std::mutex> lock(shared_->mutex);
             std::shared_ptr<const CompletionDictionary>& slot = shared_->memory[key];

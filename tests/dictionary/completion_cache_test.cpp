@@ -71,7 +71,7 @@ protected:
         cc.explicitTransactions = true;
         cc.engine = ServerEngine::Sqlite;
         ChooseDialect(cc);
-        cc.server = QStringLiteral("SQLITE:") + file_;
+        cc.server = QStringLiteral("SQLITE:");  // as the program names every SQLite file
         cc.user = QStringLiteral("demo");
         cc.descriptor = QStringLiteral("SQLITE;") + cc.server + QStringLiteral(";demo;");
         cc.connected = true;
@@ -101,20 +101,23 @@ TEST_F(CompletionCacheSqlite, NothingAtFirstThenTheReadIsPublishedAndKeptInLocal
     ASSERT_TRUE(HasTable(d, "CLIENTES"));
     ASSERT_TRUE(d->columnsOf({}, QStringLiteral("clientes")));
     EXPECT_EQ(d->columnsOf({}, QStringLiteral("clientes"))->at(1).type, QStringLiteral("varchar(40)"));
-    EXPECT_TRUE(WaitFor([&] { return HasTable(LoadCompletionDictionary(*local_, CurrentConnection().server, QStringLiteral("demo")), "clientes"); }));
+    EXPECT_TRUE(WaitFor([&] { return HasTable(LoadCompletionDictionary(*local_, CurrentConnection().connectionString, QStringLiteral("demo")), "clientes"); }));
     EXPECT_EQ(Completions().lastError(), QString());
 }
 
 TEST_F(CompletionCacheSqlite, ANewRunHasTheKeptCopyAtOnce) {
     Completions().current();
-    ASSERT_TRUE(WaitFor([&] { return HasTable(LoadCompletionDictionary(*local_, CurrentConnection().server, QStringLiteral("demo")), "clientes"); }));
+    ASSERT_TRUE(WaitFor([&] { return HasTable(LoadCompletionDictionary(*local_, CurrentConnection().connectionString, QStringLiteral("demo")), "clientes"); }));
     App().completion.reset();  // the program ends; the next one starts on the same local.db3
     const auto kept = Completions().current();
     ASSERT_TRUE(HasTable(kept, "clientes")) << "no wait on the first call of the new run";
     ASSERT_TRUE(kept->columnsOf({}, QStringLiteral("clientes")));
 
-    // Another user of the same server has a dictionary of their own.
+    // Another user of the same server has a dictionary of their own; so has another file.
     CurrentConnection().user = QStringLiteral("other");
+    EXPECT_EQ(Completions().current(), nullptr);
+    CurrentConnection().user = QStringLiteral("demo");
+    CurrentConnection().connectionString = SqliteConnectionString(dataPath(QStringLiteral("other.db3")));
     EXPECT_EQ(Completions().current(), nullptr);
 }
 
