@@ -152,6 +152,8 @@ void Application::finish() {
     Disconnect();
     App().container = nullptr;
     container_.reset();
+    // Its worker stops before the program's objects go.
+    App().completion.reset();
     if (localDb_) {
         if (App().runHistory) App().runHistory->flush();
         App().localDb = nullptr;

@@ -4,6 +4,7 @@
 #include "connect/connect_feature_qt.h"
 #include "db/data_server.h"
 #include "connect/synchronized_servers.h"
+#include "dictionary/completion_cache.h"
 #include "dictionary/table_columns.h"
 #include "foundation/app_context.h"
 #include "foundation/system_desktop.h"
@@ -74,6 +75,7 @@ struct Composition::Parts {
     SystemDesktop desktop{[] { return CurrentOptions().winDiff; }};
     ProgramNavigator navigator{sql, source, browser};
     DataServerBatches remoteBatches;
+    CompletionDdlWatch completionWatch;
 };
 
 Composition::Composition() : parts_(std::make_unique<Parts>()) {}
@@ -90,6 +92,7 @@ void Composition::install(AppContext& app) {
     parts_->sql.install(app);
     parts_->source.install(app);
     parts_->browser.install(app);
+    app.statementObservers.push_back(&parts_->completionWatch);
     // "Desc Table" on a name several tables match asks which through the object lists' chooser.
     SetTableChooser(ListChooser());
 }
@@ -104,4 +107,5 @@ void Composition::uninstall(AppContext& app) {
     parts_->sql.uninstall(app);
     parts_->source.uninstall(app);
     parts_->browser.uninstall(app);
+    std::erase(app.statementObservers, &parts_->completionWatch);
 }

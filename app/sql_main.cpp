@@ -7,6 +7,7 @@
 //   kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE
 //   kelvora-sql objects --server TEXT [--user NAME] [--password-env VAR] [--type T] [PATTERN]
 //   kelvora-sql history [--server TEXT] [--since DATE] [WORDS...]
+//   kelvora-sql complete --server TEXT --at OFFSET  < text
 #include "app/sql_history.h"
 #include "app/sql_login.h"
 #include "app/sql_query.h"
@@ -15,12 +16,15 @@
 #include "db/current_connection.h"
 #include "db/session.h"
 #include "db/session_settings.h"
+#include "dictionary/completion_cache.h"
 #include "dictionary/object_search.h"
 #include "dictionary/spec_from_body.h"
 #include "dictionary/table_columns.h"
 #include "editor/colouring.h"
+#include "editor/completion.h"
 #include "editor/editor_buffer.h"
 #include "editor/sql_format.h"
+#include "foundation/error.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
 #include "sqlwindow/statement_runner.h"
@@ -71,6 +75,11 @@ const char* const kUsage =
     "      Lists the objects whose names match PATTERN (a LIKE pattern, * for %; all when\n"
     "      left out), of type T (TABLE, VIEW, INDEX, TRIGGER, PROCEDURE, FUNCTION...) when\n"
     "      given: one line each, type, owner, name and status separated by tabs.\n"
+    "  kelvora-sql complete --server TEXT [--user NAME] [--password-env VAR] --at OFFSET\n"
+    "      Reads a text on standard input and prints what completion offers with the cursor at\n"
+    "      OFFSET (characters from the start of the text): one line each, kind, a tab and the\n"
+    "      text, then a tab and the detail (a type, parameters) when there is one. The server's\n"
+    "      dictionary is read first. Exit status 1 when it cannot be read.\n"
     "  kelvora-sql history [--server TEXT] [--since DATE] [--until DATE] [--errors] [--limit N] [WORDS...]\n"
     "      Prints the statements run that hold the WORDS, newest first (see history --help).\n"
     "  script and query keep their runs in the history of the data folder's local.db3 unless\n"
@@ -312,6 +321,70 @@ int DdlCommand(const QStringList& args) {
     return 0;
 }
 
+// Times completion may ask for objects it has not loaded yet: each round adds what the previous
+// answer named.
+constexpr int kCompletionRounds = 3;
+
+int CompleteCommand(const QStringList& args) {
+    LoginArguments login;
+    std::optional<int> at;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (const std::optional<QString> problem = TakeLoginArgument(args, i, login)) {
+            if (!problem->isEmpty()) return Usage(*problem);
+        } else if (a == QLatin1String("--at")) {
+            if (++i >= args.size()) return Usage(QStringLiteral("--at needs an offset"));
+            bool ok = false;
+            const int offset = args[i].toInt(&ok);
+            if (!ok || offset < 0) return Usage(QStringLiteral("--at takes an offset of 0 or more: ") + args[i]);
+            at = offset;
+        } else {
+            return Usage(QStringLiteral("unexpected argument ") + a);
+        }
+    }
+    if (login.server.isEmpty() || !at) return Usage(QStringLiteral("complete needs --server and --at"));
+    QString password, problem;
+    if (!LoginPassword(login, &password, &problem)) {
+        PrintErr(QStringLiteral("kelvora-sql: ") + problem);
+        return kExitUsage;
+    }
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return Usage(QStringLiteral("cannot read standard input"));
+    CompletionRequest request;
+    request.text = QString::fromUtf8(in.readAll());
+    if (*at > request.text.size())
+        return Usage(QStringLiteral("--at %1 is past the end of the text (%2 characters)").arg(*at).arg(request.text.size()));
+    request.offset = *at;
+    if (!OpenServer(login.server, login.user, password)) return kExitUsage;
+    int status = 0;
+    try {
+        db::Connection& connection = *CurrentConnection().connection;
+        const db::Dialect& dialect = CurrentDialect();
+        std::shared_ptr<CompletionDictionary> dictionary = ReadCompletionDictionary(connection, dialect);
+        request.dictionary = dictionary.get();
+        request.dialect = &dialect;
+        CompletionResult result = Complete(request);
+        for (int round = 0; round < kCompletionRounds && !result.wanted.empty(); ++round) {
+            for (const WantedObject& wanted : result.wanted)
+                dictionary = ReadCompletionObject(connection, dialect, *dictionary, wanted.owner, wanted.name);
+            request.dictionary = dictionary.get();
+            result = Complete(request);
+        }
+        QString out;
+        for (const Candidate& c : result.candidates) {
+            out += CandidateKindName(c.kind) + QLatin1Char('\t') + c.text;
+            if (!c.detail.isEmpty()) out += QLatin1Char('\t') + c.detail;
+            out += QLatin1Char('\n');
+        }
+        PrintOut(out);
+    } catch (const std::exception& error) {
+        PrintErr(QStringLiteral("kelvora-sql: the dictionary could not be read: ") + ExceptionText(error));
+        status = kExitFailed;
+    }
+    Disconnect();
+    return status;
+}
+
 int Expand(const QStringList& args) {
     if (!args.isEmpty()) return Usage(QStringLiteral("expand takes no arguments"));
     QFile in;
@@ -391,6 +464,7 @@ int main(int argc, char** argv) {
         return status;
     }
     if (command == QLatin1String("objects")) return ObjectsCommand(args);
+    if (command == QLatin1String("complete")) return CompleteCommand(args);
     // The error message is printed once, not also as a box.
     if (command == QLatin1String("expand")) return Expand(args);
     if (command == QLatin1String("query")) {

@@ -4,9 +4,6 @@
 #include "foundation/ini_store.h"
 
 namespace {
-constexpr int kPiece = 32;          // characters Scramble keeps
-constexpr int kScrambledPiece = 69;  // length of one scrambled piece
-
 PasswordStore* g_store = nullptr;
 
 QString legacySection(const QString& user) { return QStringLiteral("Password ") + user; }
@@ -18,20 +15,6 @@ QString passwordOfLogin(const QString& clear, const QString& login) {
     return clear.mid(prefix.size());
 }
 }  // namespace
-
-QString ScrambleText(const QString& text) {
-    if (text.size() <= kPiece) return Scramble(text);
-    QString out;
-    for (qsizetype at = 0; at < text.size(); at += kPiece) out += Scramble(text.mid(at, kPiece));
-    return out;
-}
-
-QString UnscrambleText(const QString& scrambled) {
-    if (scrambled.size() <= kScrambledPiece || scrambled.size() % kScrambledPiece != 0) return Unscramble(scrambled);
-    QString out;
-    for (qsizetype at = 0; at < scrambled.size(); at += kScrambledPiece) out += Unscramble(scrambled.mid(at, kScrambledPiece));
-    return out;
-}
 
 QString StoredPasswordKey(const QString& login, const QString& user) { return login + QLatin1Char('/') + user; }
 

@@ -4,6 +4,7 @@
 // UserSettings in scrambled form bound to the login that saved them. Older entries (section
 // "Password " + user, without the login) are still read and moved to the current form.
 // A password is never written anywhere in clear text by this module.
+#include "db/scramble.h"
 #include <QString>
 #include <QStringList>
 
@@ -29,12 +30,6 @@ public:
 // The store in use (not owned); nullptr restores the UserSettings store.
 PasswordStore& CurrentPasswordStore();
 void SetPasswordStore(PasswordStore* store);
-
-// Scramble keeps 32 characters; longer texts are scrambled in 32-character pieces whose
-// 69-character forms follow one another, so a long login and password come back whole.
-// Up to 32 characters the result is exactly Scramble's.
-QString ScrambleText(const QString& text);
-QString UnscrambleText(const QString& scrambled);
 
 // The key of a saved password in its server's section.
 QString StoredPasswordKey(const QString& login, const QString& user);

@@ -44,6 +44,12 @@ std::vector<CatalogObject> Catalog::usedBy(Connection&, const QString&, const QS
 std::vector<CatalogObject> Catalog::uses(Connection&, const QString&, const QString&) const {
     notAvailable(QStringLiteral("References"));
 }
+QString Catalog::currentOwner(Connection&) const { return {}; }
+std::vector<CatalogObject> Catalog::completionObjects(Connection&) const { notAvailable(QStringLiteral("Completion")); }
+std::vector<CatalogTableColumn> Catalog::ownerColumns(Connection&, const QString&, const QString&) const {
+    notAvailable(QStringLiteral("Completion"));
+}
+std::vector<CatalogRoutine> Catalog::routines(Connection&, const QString&, const QString&) const { return {}; }
 std::vector<CatalogSession> Catalog::sessions(Connection&) const { notAvailable(QStringLiteral("Sessions")); }
 std::vector<CatalogLock> Catalog::locks(Connection&) const { notAvailable(QStringLiteral("Locks")); }
 void Catalog::killSession(Connection&, const QString&) const { notAvailable(QStringLiteral("Kill Session")); }

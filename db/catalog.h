@@ -110,6 +110,21 @@ struct CatalogLock {
     QString blockedBy;  // session id holding what this one waits for; empty: not waiting
 };
 
+// What completion lists: the objects of every owner, columns by table and routines with their
+// parameters, each read in one query however many objects the server holds.
+struct CatalogTableColumn {
+    QString table;  // the table or view
+    QString name;
+    QString type;   // as declared, with size and precision
+};
+
+struct CatalogRoutine {
+    QString name;
+    QString kind;        // "PROCEDURE" or "FUNCTION"
+    QString parameters;  // "(p_id integer, p_name text)"; "()" without any
+    QString returns;     // a function's result type; empty for a procedure
+};
+
 struct CompileError {
     int line = 0;    // 1-based within the compiled text; 0 when the engine gives no position
     int column = 0;  // 1-based; 0 when unknown
@@ -151,6 +166,19 @@ public:
     virtual std::vector<CatalogObject> usedBy(Connection& c, const QString& owner, const QString& name) const;
     // Objects this one uses.
     virtual std::vector<CatalogObject> uses(Connection& c, const QString& owner, const QString& name) const;
+
+    // Completion's reads, one query each. The schema or database unqualified names are found in
+    // first (empty where the engine has no owners the windows show).
+    virtual QString currentOwner(Connection& c) const;
+    // Tables, views, sequences and routines of every owner but the engine's own, unsorted, with
+    // "VALID" for status (nothing is checked).
+    virtual std::vector<CatalogObject> completionObjects(Connection& c) const;
+    // The columns of an owner's tables and views (empty owner: the current one), by table then
+    // column order; table non-empty: that table's or view's alone.
+    virtual std::vector<CatalogTableColumn> ownerColumns(Connection& c, const QString& owner,
+                                                         const QString& table = QString()) const;
+    // The routines of that name of an owner (several where the engine overloads names).
+    virtual std::vector<CatalogRoutine> routines(Connection& c, const QString& owner, const QString& name) const;
 
     virtual std::vector<CatalogSession> sessions(Connection& c) const;
     virtual std::vector<CatalogLock> locks(Connection& c) const;

@@ -164,6 +164,11 @@ public:
     std::vector<CompileError> compile(Connection& c, const QString& type, const QString& owner, const QString& name,
                                       const QString& text) const override;
 
+    QString currentOwner(Connection& c) const override { return OwnerOrCurrent(c, QString()); }
+    std::vector<CatalogObject> completionObjects(Connection& c) const override;
+    std::vector<CatalogTableColumn> ownerColumns(Connection& c, const QString& owner, const QString& table) const override;
+    std::vector<CatalogRoutine> routines(Connection& c, const QString& owner, const QString& name) const override;
+
 private:
     // SHOW CREATE TRIGGER's statement, without its definer.
     QString triggerDdl(Connection& c, const QString& owner, const QString& name) const;
@@ -894,6 +899,61 @@ void MariaCatalog::killSession(Connection& c, const QString& sessionId) const {
 }
 
 }  // namespace
+
+std::vector<CatalogObject> MariaCatalog::completionObjects(Connection& c) const {
+    auto rs = Rows(c, QStringLiteral("select ") + kTypeWord + QStringLiteral(", table_schema, table_name from information_schema.tables"
+                                                                     " where table_schema not in ") + kSystemDatabases +
+                          QStringLiteral(" union all select routine_type, routine_schema, routine_name from information_schema.routines"
+                                         " where routine_schema not in ") + kSystemDatabases);
+    std::vector<CatalogObject> out;
+    for (; !rs->eof(); rs->moveNext())
+        out.push_back(CatalogObject{Text(*rs, 0), Text(*rs, 1), Text(*rs, 2), QStringLiteral("VALID"), {}, {}});
+    return out;
+}
+
+std::vector<CatalogTableColumn> MariaCatalog::ownerColumns(Connection& c, const QString& owner, const QString& table) const {
+    auto rs = Rows(c, QStringLiteral("select table_name, column_name, column_type from information_schema.columns"
+                                     " where table_schema = coalesce(nullif(?, ''), database()) and (? = '' or table_name = ?)"
+                                     " order by table_name, ordinal_position"),
+                   {owner, table, table});
+    std::vector<CatalogTableColumn> out;
+    for (; !rs->eof(); rs->moveNext()) out.push_back({Text(*rs, 0), Text(*rs, 1), Text(*rs, 2)});
+    return out;
+}
+
+std::vector<CatalogRoutine> MariaCatalog::routines(Connection& c, const QString& owner, const QString& name) const {
+    // The parameters in order; a routine without any has one row of nulls. A function's result
+    // is its row at position 0.
+    auto rs = Rows(c, QStringLiteral("select r.routine_name, r.routine_type, p.ordinal_position, p.parameter_mode, p.parameter_name,"
+                                     " p.dtd_identifier from information_schema.routines r left join information_schema.parameters p"
+                                     " on p.specific_schema = r.routine_schema and p.specific_name = r.routine_name"
+                                     " and p.routine_type = r.routine_type"
+                                     " where r.routine_schema = coalesce(nullif(?, ''), database()) and r.routine_name = ?"
+                                     " order by r.routine_type, p.ordinal_position"),
+                   {owner, name});
+    std::vector<CatalogRoutine> out;
+    QStringList parameters;
+    const auto close = [&] {
+        if (!out.empty()) out.back().parameters = u'(' + parameters.join(QStringLiteral(", ")) + u')';
+        parameters.clear();
+    };
+    for (; !rs->eof(); rs->moveNext()) {
+        const QString kind = Text(*rs, 1);
+        if (out.empty() || out.back().kind != kind) {
+            close();
+            out.push_back({Text(*rs, 0), kind, QString(), QString()});
+        }
+        if (rs->value(2).isNull()) continue;
+        if (rs->value(2).toInt() == 0) {
+            out.back().returns = Text(*rs, 5);
+            continue;
+        }
+        const QString mode = Text(*rs, 3);
+        parameters << (mode.isEmpty() || mode == QLatin1String("IN") ? QString() : mode + u' ') + Text(*rs, 4) + u' ' + Text(*rs, 5);
+    }
+    close();
+    return out;
+}
 
 std::unique_ptr<Catalog> MakeMariaCatalog() { return std::make_unique<MariaCatalog>(); }
 

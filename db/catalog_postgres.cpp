@@ -326,6 +326,32 @@ public:
         return dependencies(c, owner, name, postgres_sql::kUses, kRelationKinds + QStringLiteral(",S"));
     }
 
+    QString currentOwner(Connection& c) const override {
+        const auto rows = Rows(c, QStringLiteral("select current_schema()"));
+        return rows.empty() ? QString() : Text(rows[0][0]);
+    }
+
+    std::vector<CatalogObject> completionObjects(Connection& c) const override {
+        std::vector<CatalogObject> out;
+        for (const Row& r : Rows(c, postgres_sql::kCompletionObjects))
+            out.push_back(CatalogObject{Text(r[0]), Text(r[1]), Text(r[2]), QStringLiteral("VALID"), {}, {}});
+        return out;
+    }
+
+    std::vector<CatalogTableColumn> ownerColumns(Connection& c, const QString& owner, const QString& table) const override {
+        std::vector<CatalogTableColumn> out;
+        for (const Row& r : Rows(c, postgres_sql::kOwnerColumns, {owner, owner, table, table}))
+            out.push_back({Text(r[0]), Text(r[1]), Text(r[2])});
+        return out;
+    }
+
+    std::vector<CatalogRoutine> routines(Connection& c, const QString& owner, const QString& name) const override {
+        std::vector<CatalogRoutine> out;
+        for (const Row& r : Rows(c, postgres_sql::kRoutines, {owner, owner, name}))
+            out.push_back({Text(r[0]), Text(r[1]), u'(' + Text(r[2]) + u')', Text(r[3])});
+        return out;
+    }
+
     std::vector<CatalogSession> sessions(Connection& c) const override {
         // The server keeps what it first read of the sessions until the transaction ends, and
         // the program's connection stays in one: read them anew.

@@ -34,6 +34,32 @@ where (? = '' or o.type = upper(?))
   and o.name like ?
 order by o.type, o.name, o.owner)");
 
+// Completion's reads. -> type, owner, name of every owner but the server's own
+inline const QString kCompletionObjects = QStringLiteral(R"(select case c.relkind when 'v' then 'VIEW' when 'm' then 'VIEW'
+   when 'S' then 'SEQUENCE' else 'TABLE' end, n.nspname::text, c.relname::text
+ from pg_class c join pg_namespace n on n.oid = c.relnamespace
+ where c.relkind in ('r', 'p', 'f', 'v', 'm', 'S') and n.nspname not in ('pg_catalog', 'information_schema')
+   and n.nspname not like 'pg\_toast%' and n.nspname not like 'pg\_temp%'
+union
+select case p.prokind when 'p' then 'PROCEDURE' else 'FUNCTION' end, n.nspname::text, p.proname::text
+ from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+ where p.prokind in ('f', 'p') and n.nspname not in ('pg_catalog', 'information_schema')
+   and n.nspname not like 'pg\_toast%' and n.nspname not like 'pg\_temp%')");
+
+// owner, owner, table, table -> table, column, type; owner '' the current schema, table '' every one
+inline const QString kOwnerColumns = QStringLiteral(R"(select c.relname::text, a.attname::text, format_type(a.atttypid, a.atttypmod)
+ from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace
+ where n.nspname = (case when ? = '' then current_schema() else ? end) and c.relkind in ('r', 'p', 'f', 'v', 'm')
+   and (? = '' or c.relname = ?) and a.attnum > 0 and not a.attisdropped
+ order by c.relname, a.attnum)");
+
+// owner, owner, name -> name, kind, arguments, result
+inline const QString kRoutines = QStringLiteral(R"(select p.proname::text, case p.prokind when 'p' then 'PROCEDURE' else 'FUNCTION' end,
+ pg_get_function_arguments(p.oid), case when p.prokind = 'p' then '' else pg_get_function_result(p.oid) end
+ from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+ where n.nspname = (case when ? = '' then current_schema() else ? end) and p.proname = ? and p.prokind in ('f', 'p')
+ order by p.oid)");
+
 // comment, persistence, partition key, storage options; for a partition its parent (as the
 // search path names it) and bounds
 inline const QString kTableHead = QStringLiteral(R"(select obj_description(c.oid, 'pg_class'), c.relpersistence::text,

@@ -65,6 +65,8 @@ public:
     QStringList planLines(Connection& c, const QString& statement) const override;
     std::vector<CompileError> compile(Connection& c, const QString& type, const QString& owner, const QString& name,
                                       const QString& text) const override;
+    std::vector<CatalogObject> completionObjects(Connection& c) const override;
+    std::vector<CatalogTableColumn> ownerColumns(Connection& c, const QString& owner, const QString& table) const override;
 
 private:
     // An EXPLAIN of a statement that would fire the trigger: preparing it builds the trigger's
@@ -508,6 +510,46 @@ std::vector<CompileError> SqliteCatalog::compile(Connection& c, const QString& t
     const QString why = c.errorText();
     const QString said = undo(why);
     return {CompileError{ErrorLine(c, text, why), 0, said}};
+}
+
+std::vector<CatalogObject> SqliteCatalog::completionObjects(Connection& c) const {
+    // Every attached database at once; "temp" holds this session's own tables only, and a
+    // full-text table's shadow tables are its own business.
+    std::vector<CatalogObject> found;
+    for (const QVariantList& row :
+         ReadRows(c, QStringLiteral("select schema, type, name from pragma_table_list where schema <> 'temp'"
+                                    " and type in ('table', 'view', 'virtual') and substr(name, 1, 7) <> 'sqlite_'")))
+        found.push_back(Object(Text(row.value(1)) == QLatin1String("view") ? QStringLiteral("view") : QStringLiteral("table"),
+                               OwnerWord(Text(row.value(0))), Text(row.value(2))));
+    return found;
+}
+
+std::vector<CatalogTableColumn> SqliteCatalog::ownerColumns(Connection& c, const QString& owner, const QString& table) const {
+    const QString schema = owner.isEmpty() ? QStringLiteral("main") : owner;
+    const QString objects = QStringLiteral(" m.schema = ? and m.type in ('table', 'view', 'virtual') and substr(m.name, 1, 7) <> 'sqlite_'") +
+                            (table.isEmpty() ? QString() : QStringLiteral(" and m.name = ? collate nocase"));
+    QStringList texts{schema};
+    if (!table.isEmpty()) texts << table;
+    std::vector<CatalogTableColumn> out;
+    const auto take = [&out](Recordset& rs) {
+        for (; !rs.eof(); rs.moveNext()) out.push_back({Text(rs.value(0)), Text(rs.value(1)), Text(rs.value(2))});
+    };
+    // A virtual table's hidden columns are not the user's.
+    if (const std::unique_ptr<Recordset> all = c.openRecordset(
+            QStringLiteral("select m.name, p.name, p.type from pragma_table_list m join pragma_table_xinfo(m.name, m.schema) p"
+                           " where") + objects + QStringLiteral(" and p.hidden <> 1 order by m.name, p.cid"),
+            CatalogQueryOptions(texts))) {
+        take(*all);
+        return out;
+    }
+    // A view naming what is gone fails the whole query: the others are read one by one.
+    for (const QVariantList& object :
+         ReadRows(c, QStringLiteral("select m.name from pragma_table_list m where") + objects + QStringLiteral(" order by m.name"), texts))
+        if (const std::unique_ptr<Recordset> one = c.openRecordset(
+                QStringLiteral("select ?, name, type from pragma_table_xinfo(?, ?) where hidden <> 1 order by cid"),
+                CatalogQueryOptions({Text(object.value(0)), Text(object.value(0)), schema})))
+            take(*one);
+    return out;
 }
 
 }  // namespace

@@ -110,6 +110,13 @@ StatementEffect TransactionEffectOf(const QString& sql, bool ddlCommits) {
     return StatementEffect::Changes;
 }
 
+bool ChangesDictionary(const QString& sql) {
+    const QStringList words = LeadingWords(sql, 2);
+    if (words.isEmpty()) return false;
+    if (words[0] == QLatin1String("alter")) return !OneOf(words.value(1), {"session", "system"});
+    return OneOf(words[0], {"create", "drop", "rename"});
+}
+
 Connection::Connection()
     : link_(std::make_shared<ConnectionLink>()), transactionListeners_(std::make_shared<TransactionListeners>()) {
     link_->connection = this;

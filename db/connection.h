@@ -111,6 +111,10 @@ enum class TransactionEnd { Committed, RolledBack };
 enum class StatementEffect { None, Changes, Begins, Commits, RollsBack };
 StatementEffect TransactionEffectOf(const QString& sql, bool ddlCommits);
 
+// The statement creates, changes, renames or drops an object (CREATE, ALTER but not ALTER
+// SESSION/SYSTEM, DROP, RENAME), past leading blanks and comments.
+bool ChangesDictionary(const QString& sql);
+
 struct TransactionListeners;
 
 // Keeps a listener of Connection::onTransactionEnd; it stops listening when this goes (or is

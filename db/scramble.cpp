@@ -117,3 +117,22 @@ QString Unscramble(const QString& text) {
     if (body.size() < kRecord || start < 1 || start > kRecord) return {};
     return readRecord(unpermute(body, start, kRecord), kMul);
 }
+
+namespace {
+constexpr int kPiece = 32;           // characters Scramble keeps
+constexpr int kScrambledPiece = 69;  // length of one scrambled piece
+}  // namespace
+
+QString ScrambleText(const QString& text) {
+    if (text.size() <= kPiece) return Scramble(text);
+    QString out;
+    for (qsizetype at = 0; at < text.size(); at += kPiece) out += Scramble(text.mid(at, kPiece));
+    return out;
+}
+
+QString UnscrambleText(const QString& scrambled) {
+    if (scrambled.size() <= kScrambledPiece || scrambled.size() % kScrambledPiece != 0) return Unscramble(scrambled);
+    QString out;
+    for (qsizetype at = 0; at < scrambled.size(); at += kScrambledPiece) out += Unscramble(scrambled.mid(at, kScrambledPiece));
+    return out;
+}

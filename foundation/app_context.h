@@ -21,6 +21,7 @@ class TaskSettings;
 class ControlKeys;
 class Desktop;
 class ConnectionObserver;
+class StatementObserver;
 
 // State parts, each defined and created by its own folder.
 struct ConnectionRecord;
@@ -76,6 +77,7 @@ struct AppContext {
     ControlKeys* controlKeys = nullptr;
     Desktop* desktop = nullptr;
     std::vector<ConnectionObserver*> connectionObservers;
+    std::vector<StatementObserver*> statementObservers;
 
     // State parts: reached through their folder's accessor (CurrentConnection(), CurrentTask()...).
     std::shared_ptr<ConnectionRecord> connection;

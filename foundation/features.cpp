@@ -22,4 +22,7 @@ void LogActivity(const QString& action, const QString& text, const QString& resu
 
 void RecordRun(const StatementRun& run) {
     if (RunHistorySink* sink = App().runHistory) sink->record(run);
+    // Copied: an observer may change the list.
+    const std::vector<StatementObserver*> observers = App().statementObservers;
+    for (StatementObserver* observer : observers) observer->statementRan(run);
 }

@@ -146,6 +146,14 @@ public:
     virtual bool flush() = 0;
 };
 
+// Told of each statement run from the program (after the run history has it): features that
+// keep what the server holds read it again after a statement that changes it. Cheap, never throws.
+class StatementObserver {
+public:
+    virtual ~StatementObserver() = default;
+    virtual void statementRan(const StatementRun& run) = 0;
+};
+
 // The open task's own settings ([State] Connection and the like).
 class TaskSettings {
 public:
@@ -193,5 +201,6 @@ Navigator& NavigatorFor(const QString& what);
 void LogActivity(const QString& action, const QString& text, const QString& result, const QString& server,
                  const QString& fileName);
 
-// One run recorded through the bound history; nothing when none is bound.
+// One run recorded through the bound history (nothing when none is bound), then told to the
+// statement observers.
 void RecordRun(const StatementRun& run);

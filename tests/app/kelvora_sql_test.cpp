@@ -427,3 +427,52 @@ TEST_F(KelvoraSqlTest, ScriptsAndQueriesAreKeptInTheHistoryItSearches) {
     }
 }
 }  // namespace
+
+namespace {
+// What does not depend on the completion logic: arguments, the dictionary read, exit codes.
+TEST_F(KelvoraSqlTest, CompleteChecksItsArgumentsAndReadsTheDictionaryFirst) {
+    {
+        auto c = db::CreateSqliteConnection();
+        ASSERT_TRUE(c->open(SqliteConnectionString(dataPath(QStringLiteral("work.db3"))), QString(), QString()));
+        ASSERT_TRUE(c->execute(QStringLiteral("create table clientes (id integer primary key, nombre text)")));
+        c->close();
+    }
+    const QByteArray text = "select c. from clientes c";
+    const QString complete = QStringLiteral("complete");
+    const QString at = QStringLiteral("--at");
+    const QString serverArg = QStringLiteral("--server");
+    const struct {
+        QStringList args;
+        const char* error;  // part of what standard error says
+    } refused[] = {
+        {{at, QStringLiteral("9")}, "complete needs --server and --at"},
+        {{serverArg, server()}, "complete needs --server and --at"},
+        {{serverArg, server(), at}, "--at needs an offset"},
+        {{serverArg, server(), at, QStringLiteral("-1")}, "--at takes an offset"},
+        {{serverArg, server(), at, QStringLiteral("nine")}, "--at takes an offset"},
+        {{serverArg, server(), at, QStringLiteral("26")}, "past the end of the text (25 characters)"},
+        {{serverArg, server(), at, QStringLiteral("9"), QStringLiteral("--verbose")}, "unexpected argument --verbose"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ProgramRun r = execute(QStringList{complete} + c.args, text);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.error))) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString());
+    }
+
+    const ProgramRun ok = execute({complete, serverArg, server(), at, QStringLiteral("9")}, text);
+    EXPECT_EQ(ok.status, 0) << ok.err.toStdString();
+    EXPECT_EQ(ok.err, QString());
+    for (const QString& line : ok.out.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_GE(line.split(u'\t').size(), 2) << "kind, a tab and the text: " << line.toStdString();
+
+    // A file that is no database is refused before anything is read or printed.
+    WriteBytes(dataPath(QStringLiteral("notes.db3")), QByteArray(4096, 'x'));
+    const ProgramRun unreadable =
+        execute({complete, serverArg, QStringLiteral("SQLITE:") + dataPath(QStringLiteral("notes.db3")), at, QStringLiteral("0")}, text);
+    EXPECT_NE(unreadable.status, 0);
+    EXPECT_FALSE(unreadable.err.isEmpty());
+    EXPECT_EQ(unreadable.out, QString());
+}
+}  // namespace

@@ -15,6 +15,7 @@
 #include "db/scripted_connection.h"
 #include "db/session.h"
 #include "db/session_settings.h"
+#include "dictionary/completion_cache.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/features.h"
@@ -164,6 +165,7 @@ TEST_F(WiringTest, EveryInterfaceIsBound) {
     EXPECT_NE(app.controlKeys, nullptr);
     EXPECT_NE(app.desktop, nullptr);
     EXPECT_FALSE(app.connectionObservers.empty()) << "server output prepares each new connection";
+    EXPECT_FALSE(app.statementObservers.empty()) << "completion reads the dictionary again after DDL";
     EXPECT_NE(app.storedCode, nullptr);
     EXPECT_NE(app.session ? app.session->remote : nullptr, nullptr) << "remote data servers";
     EXPECT_NE(app.synchronizedServers, nullptr);
@@ -240,6 +242,34 @@ TEST_F(WiringTest, ConnectLineInASqlWindowConnectsAndTheFrameFollows) {
     EXPECT_TRUE(window.windowTitle().startsWith(CurrentConnection().label)) << qPrintable(window.windowTitle());
     EXPECT_EQ(app_.mainWindow()->ConnectionColour(), 0x3060C0);
     EXPECT_EQ(ReadTaskKey(QStringLiteral("State"), QStringLiteral("Connection")), CurrentConnection().descriptor);
+}
+
+TEST_F(WiringTest, ATableCreatedInTheSqlWindowReachesCompletionOnceCommitted) {
+    const QString server = makeSqliteServer(QStringLiteral("demo.db3"));
+    ASSERT_TRUE(App().connector->connectByDescriptor(QStringLiteral("SQLITE;") + server + QStringLiteral(";demo;") +
+                                                     Scramble(QStringLiteral("demo"))));
+    std::shared_ptr<const CompletionDictionary> d;
+    const auto waitFor = [&](const char* table) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!(d = Completions().current()) || !d->find({}, QString::fromUtf8(table))) {
+            if (timer.elapsed() > 20000) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitFor("GEN_PAIS_01")) << "the demo's dictionary is read on first use";
+    DataForm& window = sqlWindow(QStringLiteral("Queries-1.txt"));
+    window.SetTexto(QStringLiteral("create table completion_probe(id_probe integer, nombre text)\r\n--*--\r\ncommit\r\n"));
+    window.Texto->buffer().setSelection(0, 0);
+    window.ExecuteFirst();
+    settle();
+    window.Texto->buffer().setSelection(window.Texto->buffer().text().indexOf(QStringLiteral("commit")), 0);
+    window.Entry(QStringLiteral("ExecuteQ"))->trigger();
+    window.WaitForFetch();
+    ASSERT_TRUE(waitFor("completion_probe"));
+    ASSERT_TRUE(d->columnsOf({}, QStringLiteral("completion_probe")));
+    EXPECT_EQ(d->columnsOf({}, QStringLiteral("completion_probe"))->size(), 2u);
 }
 
 TEST_F(WiringTest, AStatementRunWithF9LandsInTheHistoryWithItsTask) {
