@@ -234,7 +234,7 @@ bool HasPlainMarkers(const QString& sql) { return CodeMask(sql).contains(QLatin1
 VariableValues VariablesOf(const std::vector<VariableMarker>& markers) {
     VariableValues values;
     for (const VariableMarker& m : markers)
-        if (!FindValue(values, m.kind, m.name)) values.push_back(VariableValue{m.kind, m.name});
+        if (!FindValue(values, m.kind, m.name)) values.push_back(VariableValue{m.kind, m.name, {}});
     return values;
 }
 
@@ -336,7 +336,7 @@ BoundStatement BindStatement(const QString& sql, const VariableValues& values) {
     int from = 0;
     for (const VariableMarker& m : markers) {
         const VariableValue* value = FindValue(values, m.kind, m.name);
-        if (!value) Raise(QStringLiteral("No value was given for ") + VariableLabel(VariableValue{m.kind, m.name}));
+        if (!value) Raise(QStringLiteral("No value was given for ") + VariableLabel(VariableValue{m.kind, m.name, {}}));
         bound.sql += sql.mid(from, m.start - from);
         if (m.kind == VariableKind::Bind) {
             bound.sql += QLatin1Char('?');

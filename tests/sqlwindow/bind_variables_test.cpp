@@ -140,7 +140,7 @@ TEST(BindVariables, RefusesWhatCannotGo) {
 TEST(BindVariables, RememberedFormKeepsEveryValue) {
     for (const VariableValue& v : {Bind("a", " two  blanks; and = signs\r\nand a line "), Bind("n", "", VariableType::Number, true),
                                    Bind("d", "2024-01-02", VariableType::Date), Bind("u", "año ñandú %41")}) {
-        VariableValue back{v.kind, v.name};
+        VariableValue back{v.kind, v.name, {}};
         ASSERT_TRUE(DecodeRemembered(EncodeRemembered(v), back)) << EncodeRemembered(v).toStdString();
         EXPECT_EQ(back, v);
     }
