@@ -429,8 +429,7 @@ TEST_F(KelvoraSqlTest, ScriptsAndQueriesAreKeptInTheHistoryItSearches) {
 }  // namespace
 
 namespace {
-// What does not depend on the completion logic: arguments, the dictionary read, exit codes.
-TEST_F(KelvoraSqlTest, CompleteChecksItsArgumentsAndReadsTheDictionaryFirst) {
+TEST_F(KelvoraSqlTest, CompleteChecksItsArgumentsAndOffersWhatTheEditorWould) {
     {
         auto c = db::CreateSqliteConnection();
         ASSERT_TRUE(c->open(SqliteConnectionString(dataPath(QStringLiteral("work.db3"))), QString(), QString()));
@@ -461,11 +460,15 @@ TEST_F(KelvoraSqlTest, CompleteChecksItsArgumentsAndReadsTheDictionaryFirst) {
         EXPECT_EQ(r.out, QString());
     }
 
+    // The editor's logic over the database's dictionary: the alias's columns with their types,
+    // then the tables after FROM.
     const ProgramRun ok = execute({complete, serverArg, server(), at, QStringLiteral("9")}, text);
     EXPECT_EQ(ok.status, 0) << ok.err.toStdString();
     EXPECT_EQ(ok.err, QString());
-    for (const QString& line : ok.out.split(u'\n', Qt::SkipEmptyParts))
-        EXPECT_GE(line.split(u'\t').size(), 2) << "kind, a tab and the text: " << line.toStdString();
+    EXPECT_EQ(ok.out, QStringLiteral("column\tid\tINTEGER\ncolumn\tnombre\tTEXT\n"));
+    const ProgramRun tables = execute({complete, serverArg, server(), at, QStringLiteral("17")}, "select * from cli");
+    EXPECT_EQ(tables.status, 0) << tables.err.toStdString();
+    EXPECT_TRUE(tables.out.startsWith(QStringLiteral("table\tclientes"))) << tables.out.toStdString();
 
     // A file that is no database is refused before anything is read or printed.
     WriteBytes(dataPath(QStringLiteral("notes.db3")), QByteArray(4096, 'x'));
