@@ -11,6 +11,8 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 // Rows per insert statement: one prepare per batch, well under SQLite's variable limit.
 constexpr int kRowsPerInsert = 100;
 constexpr int kColumns = 9;
+// Runs the background writer gathers into one transaction at most.
+constexpr size_t kGathered = 200;
 
 const char* const kSchema[] = {
     "create table if not exists run_history(id integer primary key, fecha text not null, server text, "
@@ -308,12 +310,16 @@ BackgroundRunHistory::~BackgroundRunHistory() {
 }
 
 void BackgroundRunHistory::record(const StatementRun& run) {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.emplace_back(run, QDateTime::currentMSecsSinceEpoch());
         ++recordedCount_;
+        // The writer wants to hear of the first run (to start gathering) and of a full batch,
+        // not of every run between: each wake-up is a system call.
+        wake = pending_.size() == 1 || pending_.size() == kGathered;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 bool BackgroundRunHistory::flush() {
@@ -333,7 +339,7 @@ void BackgroundRunHistory::work() {
         wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
         if (pending_.empty()) return;  // stopping with nothing left
         // A moment more gathers a script's runs into fewer transactions.
-        wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_ || pending_.size() >= 500; });
+        wake_.wait_for(lock, std::chrono::milliseconds(2), [this] { return stop_ || pending_.size() >= kGathered; });
         std::vector<std::pair<StatementRun, qint64>> batch;
         batch.swap(pending_);
         const quint64 upTo = recordedCount_;
