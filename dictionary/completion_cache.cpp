@@ -35,7 +35,7 @@ QString KeyOf(const QString& server, const QString& user) { return server + QCha
 // The server as the cache names it: a database file's server text ("SQLITE:") is the same for
 // every file, so the file's connection string (which holds no password) names it instead.
 QString ServerOf(const ConnectionRecord& cc) {
-    const bool file = cc.dialect ? cc.dialect->fileDatabase() : cc.engine == ServerEngine::Sqlite;
+    const bool file = cc.dialect ? cc.dialect->fileDatabase() : db::MakeDialect(cc.engine)->fileDatabase();
     return file ? cc.connectionString : cc.server;
 }
 
