@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "dictionary/completion_cache.h"
+#include "editor/completion.h"
 #include "tests/dictionary/completion_text.h"
 #include "tests/servers/engines.h"
 
@@ -101,6 +102,53 @@ TEST_P(CompletionEngines, ObjectsColumnsAndRoutineParameters) {
     const auto withOther = ReadCompletionObject(*conn_, *dialect_, *d, otherOwner, otherTable);
     EXPECT_EQ(CompletionColumns(*withOther, pg ? otherOwner : owner, otherTable),
               pg ? QStringList({"a integer", "b text"}) : QStringList({"a int(11)", "b text"}));
+}
+
+// The editor's candidates over what the server's dictionary says, reading on demand what they
+// ask for as the editor does. "|" marks the caret; the first candidates as kind and text.
+TEST_P(CompletionEngines, TheEditorsCandidatesOverTheServersDictionary) {
+    const bool pg = GetParam() == Engine::Postgres;
+    const QString q = pg ? QStringLiteral("\"") : QStringLiteral("`");
+    std::shared_ptr<const CompletionDictionary> d = ReadCompletionDictionary(*conn_, *dialect_);
+    const auto first = [&](QString text, int count) {
+        const int at = int(text.indexOf(u'|'));
+        text.remove(at, 1);
+        CompletionRequest request;
+        request.text = text;
+        request.offset = at;
+        request.dialect = dialect_.get();
+        CompletionResult result;
+        for (int round = 0; round < 3; ++round) {
+            request.dictionary = d.get();
+            result = Complete(request);
+            if (result.wanted.empty()) break;
+            for (const WantedObject& w : result.wanted) d = ReadCompletionObject(*conn_, *dialect_, *d, w.owner, w.name);
+        }
+        QStringList out;
+        for (const Candidate& c : result.candidates) {
+            if (out.size() == count) break;
+            out << CandidateKindName(c.kind) + u' ' + c.text;
+        }
+        return out;
+    };
+    const struct {
+        QString text;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("select * from cli|"), {"table clientes"}},
+        {QStringLiteral("select c.| from clientes c where c.id = 1"), {"column id", "column nombre", "column saldo"}},
+        {QStringLiteral("select x.sal| from (select id, saldo from clientes) x"), {"column saldo"}},
+        {QStringLiteral("with t as (select nombre from clientes) select t.| from t"), {"column nombre"}},
+        {QStringLiteral("select * from Ord|"), {QStringLiteral("table %1Order Lines%1").arg(q)}},
+        {QStringLiteral("select l.| from %1Order Lines%1 l").arg(q),
+         {"column qty", pg ? QStringLiteral("column \"Note\"") : QStringLiteral("column note")}},
+        {QStringLiteral("select v.| from v_clientes v"), {"column id", "column nombre"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(first(c.text, int(c.expected.size())), c.expected) << qPrintable(c.text);
+    if (pg) {
+        EXPECT_EQ(first(QStringLiteral("select r.| from kc_other.remota r"), 2), (QStringList{"column a", "column b"}));
+        EXPECT_EQ(first(QStringLiteral("select * from kc_other.re|"), 1), QStringList{"table remota"});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CompletionEngines, ::testing::Values(Engine::Postgres, Engine::MariaDb), engines::EngineName);
