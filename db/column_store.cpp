@@ -59,8 +59,11 @@ void ColumnStore::append(ColumnStore&& other) {
     variants_.insert(variants_.end(), std::make_move_iterator(other.variants_.begin()), std::make_move_iterator(other.variants_.end()));
     if (!other.ends_.empty()) {
         const uint64_t base = arena_.size();
-        ends_.reserve(ends_.size() + other.ends_.size());
-        for (uint64_t end : other.ends_) ends_.push_back(end + base);
+        // Growth stays geometric: reserving the exact new size here made every block copy
+        // all the ends already stored.
+        const size_t from = ends_.size();
+        ends_.insert(ends_.end(), other.ends_.begin(), other.ends_.end());
+        for (size_t i = from; i < ends_.size(); ++i) ends_[i] += base;
         arena_.insert(arena_.end(), other.arena_.begin(), other.arena_.end());
     }
     for (auto& [row, value] : other.replaced_) replaced_[row + offset] = std::move(value);

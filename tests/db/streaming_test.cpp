@@ -106,6 +106,34 @@ TEST(ColumnAppend, PartsOfAnyLengthJoinToTheWholeColumn) {
     }
 }
 
+TEST(ColumnAppend, BlocksJoinWithoutCopyingWhatIsStoredEachTime) {
+    // A big result arrives in thousands of blocks: each store may move a logarithmic number
+    // of times, not once per block.
+    for (StorageKind kind : {StorageKind::Text, StorageKind::Int, StorageKind::Double}) {
+        ColumnStore joined(kind);
+        int moves = 0;
+        const void* last = nullptr;
+        for (int block = 0; block < 4000; ++block) {
+            ColumnStore piece(kind);
+            for (int i = 0; i < 16; ++i) {
+                if (i == 5) piece.appendNull();
+                else if (kind == StorageKind::Int) piece.appendInt(i);
+                else if (kind == StorageKind::Double) piece.appendDouble(i);
+                else piece.appendBytes("abc", 3);
+            }
+            joined.append(std::move(piece));
+            const void* now = kind == StorageKind::Text ? static_cast<const void*>(joined.ends().data())
+                              : kind == StorageKind::Int ? static_cast<const void*>(joined.ints().data())
+                                                         : static_cast<const void*>(joined.doubles().data());
+            if (now != last) ++moves;
+            last = now;
+        }
+        EXPECT_EQ(joined.size(), 64000u);
+        EXPECT_LT(moves, 40) << int(kind);
+        EXPECT_TRUE(joined.isNull(5 + 16 * 3999));
+    }
+}
+
 TEST(AppendRows, KeepsTheCursorBookmarksAndAnEditInProgress) {
     Recordset rs = Numbers(1, 10);
     ASSERT_TRUE(rs.setAbsolutePosition(4));
