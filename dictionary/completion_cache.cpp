@@ -34,9 +34,9 @@ QString KeyOf(const QString& server, const QString& user) { return server + QCha
 
 // The server as the cache names it: a database file's server text ("SQLITE:") is the same for
 // every file, so the file's connection string (which holds no password) names it instead.
-QString ServerOf(const ConnectionRecord& cc) {
-    const bool file = cc.dialect ? cc.dialect->fileDatabase() : db::MakeDialect(cc.engine)->fileDatabase();
-    return file ? cc.connectionString : cc.server;
+QString CurrentServer() {
+    const ConnectionRecord& cc = CurrentConnection();
+    return CurrentDialect().fileDatabase() ? cc.connectionString : cc.server;
 }
 
 // An object asked for, as asked: the same name in another case is the same request.
@@ -252,21 +252,22 @@ QString CompletionCache::currentKey() const {
     const ConnectionRecord& cc = CurrentConnection();
     // A remote data server offers no dictionary reads off the window thread: keywords only there.
     if (!cc.connected || cc.remote || cc.httpMode || !cc.connection) return {};
-    return KeyOf(ServerOf(cc), cc.user);
+    return KeyOf(CurrentServer(), cc.user);
 }
 
 void CompletionCache::enqueue(bool whole, const QString& owner, const QString& name) {
     const ConnectionRecord& cc = CurrentConnection();
     Shared::Job job;
     job.whole = whole;
-    job.server = ServerOf(cc);
+    job.server = CurrentServer();
     job.user = cc.user;
     job.key = KeyOf(job.server, cc.user);
     // A connection of its own, opened like the current one: a user's statement never waits on it.
     job.connection = NewConnection(cc.connectionString, cc.explicitTransactions);
     job.connectionString = cc.connectionString;
     std::tie(job.login, job.password) = LoginOf(cc);
-    job.dialect = cc.dialect ? cc.dialect : db::MakeDialect(cc.engine);
+    CurrentDialect();  // chosen for cc.engine when not yet
+    job.dialect = cc.dialect;
     job.prefix = DictionaryPrefix();
     if (db::Connection* local = App().localDb) job.localDb = local->connectionString();
     job.owner = owner;
@@ -295,7 +296,7 @@ std::shared_ptr<const CompletionDictionary> CompletionCache::current() {
     std::shared_ptr<const CompletionDictionary> kept;
     if (db::Connection* local = App().localDb) {
         const ConnectionRecord& cc = CurrentConnection();
-        kept = LoadCompletionDictionary(*local, ServerOf(cc), cc.user);
+        kept = LoadCompletionDictionary(*local, CurrentServer(), cc.user);
         if (kept) {
             std::lock_guard<std::mutex> lock(shared_->mutex);
             std::shared_ptr<const CompletionDictionary>& slot = shared_->memory[key];

@@ -113,7 +113,7 @@ CompletionResult CompletionPopup::ask() const {
     request.text = buffer.textRange(from, to - from);
     request.offset = at - from;
     request.dictionary = dictionary.get();
-    request.dialect = sources_.dialect ? sources_.dialect() : CurrentConnection().connected ? &CurrentDialect() : nullptr;
+    request.dialect = CurrentConnection().connected ? &CurrentDialect() : nullptr;
     if (sources_.abbreviations) request.abbreviations = sources_.abbreviations();
     if (sources_.macros) request.macros = sources_.macros();
     CompletionResult result = Complete(request);

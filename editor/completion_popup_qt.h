@@ -22,13 +22,12 @@ class Dialect;
 }
 
 // What a window offers besides the dictionary and the keywords (the SQL window's abbreviations
-// and macros): an empty function offers nothing. The dictionary and the dialect are the run's
-// cache's and the current connection's unless given.
+// and macros): an empty function offers nothing. The dictionary is the run's cache's unless
+// given; names are written as the current connection's dialect writes them.
 struct CompletionSources {
     std::function<QStringList()> abbreviations;
     std::function<QStringList()> macros;
     std::function<std::shared_ptr<const CompletionDictionary>()> dictionary;
-    std::function<const db::Dialect*()> dialect;
 };
 
 class CompletionPopup : public QObject {

@@ -3,6 +3,7 @@
 // pause, and the "Auto Complete" option.
 #include "editor/completion_popup_qt.h"
 
+#include "db/current_connection.h"
 #include "db/dialect.h"
 #include "dictionary/completion_cache.h"
 #include "editor/sql_editor_widget.h"
@@ -45,6 +46,13 @@ public:
     int eaten = 0;
 };
 
+// The names are written as the current connection's engine writes them.
+void ConnectedToOracle() {
+    ConnectionRecord& cc = CurrentConnection();
+    cc.engine = ServerEngine::Oracle;
+    cc.connected = true;
+}
+
 class CompletionPopupTest : public DataFolderTest {
 protected:
     void SetUp() override {
@@ -54,7 +62,7 @@ protected:
         editor_.installEventFilter(&windowKeys_);
         CompletionSources sources;
         sources.dictionary = [] { return Dictionary(); };
-        sources.dialect = [this] { return oracle_.get(); };
+        ConnectedToOracle();
         sources.macros = [] { return QStringList{QStringLiteral("sucursal")}; };
         popup_ = new CompletionPopup(&editor_, sources);
         editor_.show();
@@ -85,7 +93,6 @@ protected:
         }
     }
 
-    std::shared_ptr<const db::Dialect> oracle_ = db::MakeDialect(ServerEngine::Oracle);
     SqlEditorWidget editor_;
     WindowKeys windowKeys_;
     CompletionPopup* popup_ = nullptr;
@@ -207,7 +214,7 @@ TEST_F(CompletionPopupTest, ColumnsNotLoadedYetShowWhenTheCacheHasThem) {
     std::shared_ptr<const CompletionDictionary> current = partial;
     CompletionSources sources;
     sources.dictionary = [&current] { return current; };
-    sources.dialect = [this] { return oracle_.get(); };
+    ConnectedToOracle();
     SqlEditorWidget editor;
     editor.resize(800, 400);
     auto* popup = new CompletionPopup(&editor, sources);
