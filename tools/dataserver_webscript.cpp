@@ -80,6 +80,25 @@ const char* TypeWord(const db::Field& field, db::StorageKind kind) {
     return "str";  // text, real numbers with their decimals, times, binary as hex
 }
 
+// The date of a julian day of the years 1 to 9999 by arithmetic alone (the calendar's own
+// conversion costs more than the rest of a row's text); false outside them.
+bool CivilDate(int64_t julianDay, int* year, int* month, int* day) {
+    constexpr int64_t kFirst = 1721426;  // 0001-01-01
+    constexpr int64_t kLast = 5373484;   // 9999-12-31
+    if (julianDay < kFirst || julianDay > kLast) return false;
+    // Days from 0000-03-01, in eras of 400 years of which these are all in the first few.
+    const int64_t z = julianDay - 1721120;
+    const int64_t era = z / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    *day = int(doy - (153 * mp + 2) / 5 + 1);
+    *month = int(mp < 10 ? mp + 3 : mp - 9);
+    *year = int(yoe + era * 400 + (*month <= 2 ? 1 : 0));
+    return true;
+}
+
 void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore& column, size_t row) {
     if (column.isNull(row)) return;
     char buffer[64];
@@ -96,14 +115,13 @@ void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
     }
     case db::StorageKind::Double: {
         // The shortest text that reads back as the same number.
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, column.doubleAt(row)).ptr;
-        out.append(buffer, end);
+        dataserver::AppendShortestDouble(out, column.doubleAt(row));
         return;
     }
     case db::StorageKind::DateTime: {
         const int64_t v = column.intAt(row);
         int y = 0, mo = 0, d = 0;
-        db::DecodeDate(v).getDate(&y, &mo, &d);
+        if (!CivilDate(v / db::kMicrosPerDay, &y, &mo, &d)) db::DecodeDate(v).getDate(&y, &mo, &d);
         const int seconds = int((v % db::kMicrosPerDay) / 1000000);
         char* p = buffer;
         auto two = [&p](int n) {

@@ -93,6 +93,46 @@ TEST_F(WebScriptTest, RowsAndTypesComeBack) {
     EXPECT_EQ(rs->valueAt(2, 2).toString(), QStringLiteral("-0.125"));
 }
 
+TEST_F(WebScriptTest, DatesAreWrittenAsTheyWereStoredOverTheWholeCalendar) {
+    // Every day of four hundred years (each leap rule), the first and last days there are, and
+    // times of day: the answer writes each as the database holds it.
+    run({"create table days(d date, t datetime)",
+         "insert into days with recursive c(x) as (select 0 union all select x + 1 from c where x < 146100)"
+         " select date('1600-01-01', '+' || x || ' days'), datetime('1600-01-01', '+' || x || ' days', '+' || (x % 86400) || ' seconds')"
+         " from c",
+         "insert into days values('0001-01-01', '0001-01-01 00:00:00'), ('0999-12-31', '1000-01-01 00:00:01'),"
+         " ('9999-12-31', '9999-12-31 23:59:59')"});
+    ASSERT_NO_FATAL_FAILURE(start());
+    const HttpAnswer answer = get("select d, t, d || '' as dt, t || '' as tt from days");
+    ASSERT_EQ(answer.status, 200);
+    const std::string& body = answer.body;
+    std::size_t at = body.find('\n') + 1;
+    long long records = 0, wrong = 0;
+    std::string firstWrong;
+    while (at < body.size()) {
+        const std::size_t end = body.find('\x1b', at);
+        ASSERT_NE(end, std::string::npos);
+        std::vector<std::string> values;
+        for (std::size_t from = at;;) {
+            const std::size_t soh = body.find('\x01', from);
+            if (soh == std::string::npos || soh > end) {
+                values.push_back(body.substr(from, end - from));
+                break;
+            }
+            values.push_back(body.substr(from, soh - from));
+            from = soh + 1;
+        }
+        ASSERT_EQ(values.size(), 4u);
+        if (values[0] != values[2] || values[1] != values[3]) {
+            if (!wrong++) firstWrong = values[0] + " " + values[1] + " / " + values[2] + " " + values[3];
+        }
+        ++records;
+        at = end + 1;
+    }
+    EXPECT_EQ(records, 146101 + 3);
+    EXPECT_EQ(wrong, 0) << firstWrong;
+}
+
 TEST_F(WebScriptTest, TheProgramsClientReadsALongResultWhole) {
     // The client sends the whole URL as the target and reads to the end of the connection;
     // the answer is kept on disk past its first megabyte and sent with its length.
