@@ -86,7 +86,7 @@ bool CivilDate(int64_t julianDay, int* year, int* month, int* day) {
     constexpr int64_t kFirst = 1721426;  // 0001-01-01
     constexpr int64_t kLast = 5373484;   // 9999-12-31
     if (julianDay < kFirst || julianDay > kLast) return false;
-    // Days from 0000-03-01, in eras of 400 years of which these are all in the first few.
+    // Days from 0000-03-01 (so that a leap day ends its year), in eras of 400 years.
     const int64_t z = julianDay - 1721120;
     const int64_t era = z / 146097;
     const int64_t doe = z - era * 146097;
