@@ -99,24 +99,33 @@ bool CivilDate(int64_t julianDay, int* year, int* month, int* day) {
     return true;
 }
 
-void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore& column, size_t row) {
-    if (column.isNull(row)) return;
+// Whether text holds a character that ends a value or a record in the answer: it would be
+// read as two values, or two records.
+bool HoldsSeparator(std::string_view text) {
+    for (const char c : text)
+        if (c == '\x01' || c == '\x1b') return true;
+    return false;
+}
+
+// False when the value is text that the answer cannot carry (HoldsSeparator).
+bool AppendCell(std::string& out, const db::Field& field, const db::ColumnStore& column, size_t row) {
+    if (column.isNull(row)) return true;
     char buffer[64];
     switch (column.kind()) {
     case db::StorageKind::Int: {
         const int64_t v = column.intAt(row);
         if (field.type == db::Type::Boolean) {
             out += v ? "True" : "False";
-            return;
+            return true;
         }
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
         out.append(buffer, end);
-        return;
+        return true;
     }
     case db::StorageKind::Double: {
         // The shortest text that reads back as the same number.
         dataserver::AppendShortestDouble(out, column.doubleAt(row));
-        return;
+        return true;
     }
     case db::StorageKind::DateTime: {
         const int64_t v = column.intAt(row);
@@ -145,13 +154,14 @@ void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
             two(seconds % 60);
         }
         out.append(buffer, p);
-        return;
+        return true;
     }
     case db::StorageKind::Text:
     case db::StorageKind::Decimal: {
         const QByteArrayView b = column.bytesAt(row);
+        if (HoldsSeparator(std::string_view(b.data(), size_t(b.size())))) return false;
         out.append(b.data(), size_t(b.size()));
-        return;
+        return true;
     }
     case db::StorageKind::Bytes: {
         // Straight into the answer: a large value is not copied on the way.
@@ -164,12 +174,16 @@ void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
             out[at + size_t(i) * 2] = hex[u >> 4];
             out[at + size_t(i) * 2 + 1] = hex[u & 15];
         }
-        return;
+        return true;
     }
-    case db::StorageKind::Variant:
-        out += db::Recordset::cellValue(field, column, row).toString().toStdString();
-        return;
+    case db::StorageKind::Variant: {
+        const std::string text = db::Recordset::cellValue(field, column, row).toString().toStdString();
+        if (HoldsSeparator(text)) return false;
+        out += text;
+        return true;
     }
+    }
+    return true;
 }
 
 void AppendColumnLine(std::string& out, const db::Recordset& rs) {
@@ -183,14 +197,19 @@ void AppendColumnLine(std::string& out, const db::Recordset& rs) {
 }
 
 // Every record of the block, handed to keep a piece at a time: the text of a block is never
-// held whole. False when keep refuses a piece.
-bool AppendRecords(std::string& out, const db::Recordset& rs, const std::function<bool(std::string&)>& keep) {
+// held whole. False when keep refuses a piece, or when a value cannot be sent (its field in
+// unsendable).
+bool AppendRecords(std::string& out, const db::Recordset& rs, const std::function<bool(std::string&)>& keep,
+                   QString* unsendable) {
     constexpr size_t kPiece = 256 * 1024;
     const int columns = rs.fieldCount();
     for (size_t r = 0; r < rs.physicalRowCount(); ++r) {
         for (int c = 0; c < columns; ++c) {
             if (c) out += '\x01';
-            AppendCell(out, rs.field(c), rs.column(c), r);
+            if (!AppendCell(out, rs.field(c), rs.column(c), r)) {
+                *unsendable = rs.field(c).name;
+                return false;
+            }
         }
         out += '\x1b';
         if (out.size() >= kPiece && !keep(out)) return false;
@@ -212,6 +231,7 @@ WebAnswer RunStatement(const DataServerState& state, db::Connection& connection,
                        dataserver::AnswerSpool& spool) {
     WebAnswer answer;
     std::string out;
+    QString unsendable;
     bool started = false;
     db::RecordsetOptions options;
     const auto keep = [&spool](std::string& piece) {
@@ -225,7 +245,7 @@ WebAnswer RunStatement(const DataServerState& state, db::Connection& connection,
         if (!started) AppendColumnLine(out, block);
         started = true;
         answer.rows += (long long)block.physicalRowCount();
-        return AppendRecords(out, block, keep);
+        return AppendRecords(out, block, keep, &unsendable);
     };
     const std::unique_ptr<db::Recordset> rs = connection.openRecordset(statement, options);
     const auto fail = [&answer](int status, const QString& error, const char* outcome) {
@@ -240,6 +260,12 @@ WebAnswer RunStatement(const DataServerState& state, db::Connection& connection,
         answer.outcome = nullptr;  // told already
         return answer;
     }
+    if (!unsendable.isEmpty())
+        return fail(500,
+                    QStringLiteral("A value of the column %1 holds the character 1 or 27, which separate values and records in "
+                                   "this server's answers: it cannot be sent as it is")
+                        .arg(unsendable),
+                    "unsendable");
     if (spool.overLimit())
         return fail(500, QStringLiteral("The answer is larger than this server sends (%1 bytes, --max-answer)").arg(spool.limit()),
                     "too-large");

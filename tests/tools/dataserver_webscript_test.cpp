@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/remote_http.h"
 #include "db/sqlite_connection.h"
+#include "foundation/error.h"
 #include "foundation/startup.h"
 #include "tests/tools/dataserver_support.h"
 #include <QTemporaryDir>
@@ -131,6 +132,32 @@ TEST_F(WebScriptTest, DatesAreWrittenAsTheyWereStoredOverTheWholeCalendar) {
     }
     EXPECT_EQ(records, 146101 + 3);
     EXPECT_EQ(wrong, 0) << firstWrong;
+}
+
+TEST_F(WebScriptTest, AValueHoldingASeparatorIsAnErrorNeverOtherRecords) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Other control characters travel as they are.
+    const auto rs = rows("select 'a' || char(2) || char(9) || char(10) || 'b' as t, 1 as n");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->valueAt(0, 0).toString(), QStringLiteral("a\x02\t\nb"));
+    for (const char* statement : {"select 1 as n, 'a' || char(27) || 'b' as t", "select 'x' || char(1) as t, 2 as n",
+                                  "select n, case when n = 3 then char(27) else 'ok' end as t from (select 1 as n union all"
+                                  " select 2 union all select 3)"}) {
+        SCOPED_TRACE(statement);
+        const HttpAnswer answer = get(statement);
+        EXPECT_EQ(answer.status, 500);
+        EXPECT_NE(answer.body.find("A value of the column t holds the character 1 or 27"), std::string::npos) << answer.body;
+    }
+    const QString error = [&] {
+        try {
+            HttpQuery(server_.address() + QStringLiteral("/demo.php"), QStringLiteral("select char(27) as t"));
+        } catch (const RaisedError& e) {
+            return e.info().description;
+        }
+        return QStringLiteral("(nothing raised)");
+    }();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("HTTP 500: A value of the column t holds"))) << error.toStdString();
+    EXPECT_TRUE(server_.waitForLog(QStringLiteral("outcome=unsendable")));
 }
 
 TEST_F(WebScriptTest, TheProgramsClientReadsALongResultWhole) {
