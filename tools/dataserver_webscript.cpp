@@ -13,6 +13,8 @@
 #include "tools/dataserver_front.h"
 #include "tools/dataserver_http.h"
 #include <QSysInfo>
+#include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <functional>
 #include <httplib.h>
@@ -102,9 +104,18 @@ bool CivilDate(int64_t julianDay, int* year, int* month, int* day) {
 // Whether text holds a character that ends a value or a record in the answer: it would be
 // read as two values, or two records.
 bool HoldsSeparator(std::string_view text) {
-    for (const char c : text)
-        if (c == '\x01' || c == '\x1b') return true;
-    return false;
+    const auto separator = [](char c) { return c == '\x01' || c == '\x1b'; };
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // Eight bytes at a time: a word without a byte below 28 holds neither.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (((word - kOnes * 28) & ~word & kHigh) != 0 && std::any_of(p, p + 8, separator)) return true;
+    }
+    return std::any_of(p, end, separator);
 }
 
 // False when the value is text that the answer cannot carry (HoldsSeparator).
