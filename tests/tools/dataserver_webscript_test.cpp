@@ -141,6 +141,7 @@ TEST_F(WebScriptTest, AValueHoldingASeparatorIsAnErrorNeverOtherRecords) {
     ASSERT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->valueAt(0, 0).toString(), QStringLiteral("a\x02\t\nb"));
     for (const char* statement : {"select 1 as n, 'a' || char(27) || 'b' as t", "select 'x' || char(1) as t, 2 as n",
+                                  "select 'long enough to be read by words ' || char(1) || ' and more' as t",
                                   "select n, case when n = 3 then char(27) else 'ok' end as t from (select 1 as n union all"
                                   " select 2 union all select 3)"}) {
         SCOPED_TRACE(statement);
