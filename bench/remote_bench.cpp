@@ -66,8 +66,11 @@ BENCHMARK(BM_RemoteExchangeOnly)->Unit(benchmark::kMillisecond)->Iterations(10)-
 void BM_RemoteParseOnly(benchmark::State& state) {
     const QString url = TheServer().url;
     if (url.isEmpty()) return state.SkipWithError("no data server");
-    const QString body = HttpRequest(HttpMethod::Get, url + QStringLiteral("?q=") + EscapeHttpStatement(QString::fromLatin1(kQuery)),
-                                     0, 0, false, qsizetype(1) << 30);
+    // As the query gets it: the body's UTF-8.
+    const QByteArray body =
+        HttpRequest(HttpMethod::Get, url + QStringLiteral("?q=") + EscapeHttpStatement(QString::fromLatin1(kQuery)), 0, 0,
+                    false, qsizetype(1) << 30)
+            .toUtf8();
     for (auto _ : state) {
         const auto rs = ParseHttpAnswer(body);
         if (rs->recordCount() != kRows) return state.SkipWithError("parse failed");

@@ -721,8 +721,13 @@ bool Recordset::setValue(int field, const QVariant& value) {
     if (field < 0 || field >= fieldCount()) return fail(Error::FieldNotFound, QStringLiteral("No field number %1").arg(field));
     if (deletedCurrent_ >= 0 || !hasCurrent()) return fail(Error::NoCurrentRecord, QStringLiteral("There is no current record"));
     if (status() == RecordStatus::Deleted) return fail(Error::NoCurrentRecord, QStringLiteral("The current record is deleted"));
+    const Field& f = fields_[size_t(field)];
+    // A field of variant type kept as text takes a value of another type as the type it is.
+    if (columns_[size_t(field)].kind() == StorageKind::Text && !IsNullValue(value) && value.typeId() != QMetaType::QString &&
+        StorageKindFor(f.type, f.precision, f.numericScale) == StorageKind::Variant)
+        widenColumn(field, StorageKind::Variant);
     DbError error;
-    const std::optional<QVariant> converted = convertValue(fields_[size_t(field)], columns_[size_t(field)].kind(), value, &error);
+    const std::optional<QVariant> converted = convertValue(f, columns_[size_t(field)].kind(), value, &error);
     if (!converted) {
         lastError_ = error;
         return false;

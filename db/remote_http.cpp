@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr char16_t kRecordSeparator = 27;  // ESC
-constexpr char16_t kFieldSeparator = 1;    // SOH
+constexpr char kRecordSeparator = 27;  // ESC
+constexpr char kFieldSeparator = 1;    // SOH
 constexpr int kHostNotFound = 11001;
 constexpr int kConnectionReset = 10054;
 const char kUserAgent[] = "Kelvora/1.0";
@@ -70,14 +70,18 @@ int TableNumberOfErrno(int e) {
     }
 }
 
+inline char16_t UnitAt(QStringView text, qsizetype i) { return text[i].unicode(); }
+inline char16_t UnitAt(QByteArrayView text, qsizetype i) { return char16_t(uchar(text[i])); }
+
 // "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", the forms data servers send, without the general
 // parser's cost per cell; false for anything else.
-bool ParseIsoDateTime(QStringView text, int64_t* value) {
+template <typename View>
+bool ParseIsoDateTime(View text, int64_t* value) {
     if (text.size() != 10 && text.size() != 19) return false;
     auto number = [&](qsizetype at, qsizetype length, int* out) {
         int n = 0;
         for (qsizetype i = at; i < at + length; ++i) {
-            const char16_t c = text[i].unicode();
+            const char16_t c = UnitAt(text, i);
             if (c < u'0' || c > u'9') return false;
             n = n * 10 + (c - u'0');
         }
@@ -85,15 +89,40 @@ bool ParseIsoDateTime(QStringView text, int64_t* value) {
         return true;
     };
     int y, mo, d, h = 0, mi = 0, s = 0;
-    if (text[4] != u'-' || text[7] != u'-' || !number(0, 4, &y) || !number(5, 2, &mo) || !number(8, 2, &d)) return false;
-    if (text.size() == 19 && (text[10] != u' ' || text[13] != u':' || text[16] != u':' || !number(11, 2, &h) ||
-                              !number(14, 2, &mi) || !number(17, 2, &s)))
+    if (UnitAt(text, 4) != u'-' || UnitAt(text, 7) != u'-' || !number(0, 4, &y) || !number(5, 2, &mo) || !number(8, 2, &d))
+        return false;
+    if (text.size() == 19 && (UnitAt(text, 10) != u' ' || UnitAt(text, 13) != u':' || UnitAt(text, 16) != u':' ||
+                              !number(11, 2, &h) || !number(14, 2, &mi) || !number(17, 2, &s)))
         return false;
     const QDate date(y, mo, d);
     const QTime time(h, mi, s);
     if (!date.isValid() || !time.isValid()) return false;
     *value = db::EncodeDateTime(date, time);
     return true;
+}
+
+// Without the blanks around it that QStringView::trimmed takes away; nothing when it has a
+// byte that is not ASCII (other blanks may be around it then).
+std::optional<QByteArrayView> AsciiTrimmed(QByteArrayView value) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype from = 0, to = value.size();
+    while (from < to && blank(value[from])) ++from;
+    while (to > from && blank(value[to - 1])) --to;
+    if (from < to && (uchar(value[from]) >= 0x80 || uchar(value[to - 1]) >= 0x80)) return std::nullopt;
+    return value.sliced(from, to - from);
+}
+
+// Digits with an optional minus, short enough never to overflow.
+std::optional<int64_t> PlainInteger(QByteArrayView text) {
+    qsizetype at = !text.isEmpty() && text[0] == '-' ? 1 : 0;
+    if (text.size() == at || text.size() - at > 18) return std::nullopt;
+    int64_t n = 0;
+    for (qsizetype i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return at ? -n : n;
 }
 
 const QString kSource = QStringLiteral("HttpRequest");
@@ -255,33 +284,37 @@ QString SocketErrorText(int number) {
     }
 }
 
-void HttpAnswerBuilder::feed(QStringView body) {
+void HttpAnswerBuilder::feed(QByteArrayView body) {
     if (!columnsRead_) {
-        const qsizetype lineEnd = body.indexOf(u'\n');
+        const qsizetype lineEnd = body.indexOf('\n');
         if (lineEnd < 0) return;
-        readColumns(body.left(lineEnd));
+        readColumns(body.first(lineEnd));
         pos_ = lineEnd + 1;
     }
-    const qsizetype last = body.lastIndexOf(kRecordSeparator);
-    if (last < pos_) return;
-    readRecords(body.mid(pos_, last - pos_));
-    pos_ = last + 1;
+    if (pos_ >= body.size()) return;
+    const void* last = ::memrchr(body.data() + pos_, kRecordSeparator, size_t(body.size() - pos_));
+    if (!last) return;
+    const qsizetype end = static_cast<const char*>(last) - body.data();
+    readRecords(body.sliced(pos_, end - pos_));
+    pos_ = end + 1;
 }
 
-std::shared_ptr<db::Recordset> HttpAnswerBuilder::finish(QStringView body, bool cut) {
+std::shared_ptr<db::Recordset> HttpAnswerBuilder::finish(QByteArrayView body, bool cut) {
     feed(body);
     if (!columnsRead_) {
         if (!body.isEmpty()) readColumns(body);  // a line alone, as a socket error text
     } else if (pos_ < body.size() && !cut) {
-        readRecords(body.mid(pos_));  // a last record without its ESC still counts
+        readRecords(body.sliced(pos_));  // a last record without its ESC still counts
     }
     rs_->commitAppendedRows();
     rs_->moveFirst();
     return std::move(rs_);
 }
 
-void HttpAnswerBuilder::readColumns(QStringView line) {
+void HttpAnswerBuilder::readColumns(QByteArrayView bytes) {
     columnsRead_ = true;
+    const QString text = QString::fromUtf8(bytes);
+    QStringView line(text);
     if (line.endsWith(u'\r')) line.chop(1);
     if (line.isEmpty()) return;
     for (QStringView definition : line.tokenize(u',')) {
@@ -293,35 +326,79 @@ void HttpAnswerBuilder::readColumns(QStringView line) {
         else if (type.compare(u"date", Qt::CaseInsensitive) == 0) fieldType = db::Type::Date;
         rs_->appendField(name.toString(), fieldType);
     }
+    // Every value of a field of variant type comes as text: its column keeps text, not an
+    // object per value (a value of another type set later widens it).
+    std::vector<db::ColumnStore> columns;
+    std::vector<db::ColumnStore> originals;
+    for (int c = 0; c < rs_->fieldCount(); ++c) {
+        const db::StorageKind kind = rs_->field(c).type == db::Type::Variant ? db::StorageKind::Text : rs_->column(c).kind();
+        columns.emplace_back(kind);
+        originals.emplace_back(kind);
+    }
+    rs_->restoreRows({}, std::move(columns), std::move(originals), {});
 }
 
-// records: whole records separated by ESC.
-void HttpAnswerBuilder::readRecords(QStringView records) {
+void HttpAnswerBuilder::readRecords(QByteArrayView records) {
     const int columns = rs_->fieldCount();
     if (columns == 0) return;
+    const char* at = records.data();
+    const char* const end = at + records.size();
     // Room ahead, grown geometrically: the columns are not moved for every piece read.
-    const size_t needed = rs_->column(0).size() + size_t(records.count(kRecordSeparator)) + 1;
+    const size_t needed = rs_->column(0).size() + size_t(std::count(at, end, kRecordSeparator)) + 1;
     if (needed > reserved_) {
         reserved_ = std::max(needed, reserved_ * 2);
         for (int c = 0; c < columns; ++c) rs_->column(c).reserve(reserved_);
     }
-    for (QStringView record : records.tokenize(kRecordSeparator)) {
+    for (;;) {
+        const auto* found = static_cast<const char*>(std::memchr(at, kRecordSeparator, size_t(end - at)));
+        const char* const recordEnd = found ? found : end;
         int c = 0;
-        for (QStringView value : record.tokenize(kFieldSeparator)) {
-            if (c == columns) break;
-            readValue(c++, value);
+        for (const char* value = at; c < columns;) {
+            const auto* separator = static_cast<const char*>(std::memchr(value, kFieldSeparator, size_t(recordEnd - value)));
+            const char* const valueEnd = separator ? separator : recordEnd;
+            readValue(c++, QByteArrayView(value, valueEnd - value));
+            if (!separator) break;
+            value = separator + 1;
         }
         for (; c < columns; ++c) rs_->column(c).appendNull();
+        if (!found) return;
+        at = found + 1;
     }
 }
 
-void HttpAnswerBuilder::readValue(int c, QStringView value) {
+void HttpAnswerBuilder::readValue(int c, QByteArrayView value) {
     db::ColumnStore& store = rs_->column(c);
-    if (store.kind() == db::StorageKind::Variant) {
-        store.appendVariant(value.toString());
-        return;
+    switch (store.kind()) {
+    case db::StorageKind::Text: store.appendBytes(value.data(), size_t(value.size())); return;
+    case db::StorageKind::Variant: store.appendVariant(QString::fromUtf8(value)); return;
+    case db::StorageKind::Int:
+    case db::StorageKind::DateTime: {
+        const std::optional<QByteArrayView> trimmed = AsciiTrimmed(value);
+        if (!trimmed) break;
+        if (trimmed->isEmpty()) {
+            store.appendNull();
+            return;
+        }
+        if (store.kind() == db::StorageKind::Int) {
+            if (const std::optional<int64_t> number = PlainInteger(*trimmed)) {
+                store.appendInt(*number);
+                return;
+            }
+        } else if (int64_t at; ParseIsoDateTime(*trimmed, &at)) {
+            store.appendInt(at);
+            return;
+        }
+        break;
     }
-    const QStringView trimmed = value.trimmed();
+    default: break;
+    }
+    readOtherValue(c, value);
+}
+
+void HttpAnswerBuilder::readOtherValue(int c, QByteArrayView bytes) {
+    db::ColumnStore& store = rs_->column(c);
+    const QString value = QString::fromUtf8(bytes);
+    const QStringView trimmed = QStringView(value).trimmed();
     if (trimmed.isEmpty()) {
         store.appendNull();
         return;
@@ -339,7 +416,7 @@ void HttpAnswerBuilder::readValue(int c, QStringView value) {
     }
     // Dates, and integers written some other way ("2.0"): the recordset's own rules.
     db::DbError ignored;
-    const std::optional<QVariant> converted = db::Recordset::convertValue(rs_->field(c), value.toString(), &ignored);
+    const std::optional<QVariant> converted = db::Recordset::convertValue(rs_->field(c), value, &ignored);
     if (!converted || !converted->isValid()) {
         store.appendNull();
     } else if (store.kind() == db::StorageKind::Int) {
@@ -604,77 +681,154 @@ void HttpFraming::readChunked(QByteArrayView data, QByteArray* body) {
     }
 }
 
+namespace {
+
+// The UTF-16 units of bytes when they are valid UTF-8 (no overlong form, no surrogate, nothing
+// past U+10FFFF), else -1.
+qsizetype Utf8Units(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const auto* end = p + bytes.size();
+    qsizetype units = 0;
+    while (p < end) {
+        // Plain ASCII eight bytes at a time.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            p += 8;
+            units += 8;
+        }
+        if (p == end) break;
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            ++units;
+            continue;
+        }
+        int length = 0;
+        uchar low = 0x80, high = 0xBF;  // the bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return -1;
+        }
+        if (end - p < length || p[1] < low || p[1] > high) return -1;
+        for (int i = 2; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80) return -1;
+        p += length;
+        units += length == 4 ? 2 : 1;
+    }
+    return units;
+}
+
+}  // namespace
+
 void HttpResponseReader::add(QByteArrayView chunk) {
     if (finished_) return;
-    QByteArray head;
-    QByteArray body;
-    framing_.add(chunk, &head, &body);
-    if (!head.isEmpty()) addText(head, false);
-    if (!body.isEmpty()) {
+    head_.resize(0);
+    piece_.resize(0);
+    framing_.add(chunk, &head_, &piece_);
+    if (!head_.isEmpty()) addText(head_, false);
+    if (!piece_.isEmpty() && !full()) {
         // A NUL ends what a read gives.
-        const qsizetype nul = body.indexOf('\0');
-        addText(nul < 0 ? QByteArrayView(body) : QByteArrayView(body).first(nul), true);
+        const qsizetype nul = piece_.indexOf('\0');
+        addText(nul < 0 ? QByteArrayView(piece_) : QByteArrayView(piece_).first(nul), true);
+    }
+}
+
+void HttpResponseReader::appendWhole(QByteArrayView bytes, bool body) {
+    const qsizetype units = Utf8Units(bytes);
+    if (units >= 0) {
+        text_.append(bytes);
+        chars_ += units;
+        return;
+    }
+    // A head is whole lines and a body's piece whole characters: each decodes by itself.
+    const QString text = body ? decode_(bytes) : QString::fromUtf8(bytes);
+    text_.append(text.toUtf8());
+    chars_ += text.size();
+}
+
+void HttpResponseReader::cutToBound() {
+    if (chars_ < maxChars_) return;
+    cut_ = true;
+    // Whole characters go: one whose two units would straddle the bound goes with its second.
+    while (chars_ > maxChars_) {
+        qsizetype at = text_.size() - 1;
+        while (at > 0 && (uchar(text_[at]) & 0xC0) == 0x80) --at;
+        chars_ -= uchar(text_[at]) >= 0xF0 ? 2 : 1;
+        text_.truncate(at);
     }
 }
 
 void HttpResponseReader::addText(QByteArrayView bytes, bool body) {
     if (!body) {
-        // A head is whole lines: no character is split at its end.
-        text_ += QString::fromUtf8(bytes);
-        headChars_ = text_.size();
+        appendWhole(bytes, false);
+        headBytes_ = text_.size();
     } else {
-        pending_ += bytes;
+        QByteArrayView data = bytes;
+        QByteArray joined;
+        if (!pending_.isEmpty()) {
+            joined = pending_;
+            joined.append(bytes);
+            data = joined;
+        }
         // Up to a lead byte near the end whose continuation bytes have not all come.
-        qsizetype whole = pending_.size();
-        for (qsizetype back = 1; back <= 3 && back <= pending_.size(); ++back) {
-            const uchar c = uchar(pending_[pending_.size() - back]);
+        qsizetype whole = data.size();
+        for (qsizetype back = 1; back <= 3 && back <= data.size(); ++back) {
+            const uchar c = uchar(data[data.size() - back]);
             if ((c & 0xC0) == 0x80) continue;
             const int needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (back < needed) whole = pending_.size() - back;
+            if (back < needed) whole = data.size() - back;
             break;
         }
+        qsizetype from = 0;
         // A byte-order mark opening the body is no text (a lead byte waits for its bytes, so a
         // whole mark is here by the first decode).
         if (!bodyStarted_ && whole > 0) {
             bodyStarted_ = true;
-            if (pending_.startsWith("\xEF\xBB\xBF")) {
-                pending_.remove(0, 3);
-                whole -= 3;
-            }
+            if (data.startsWith("\xEF\xBB\xBF")) from = 3;
         }
-        text_ += decode_(QByteArrayView(pending_).first(whole));
-        pending_.remove(0, whole);
+        appendWhole(data.sliced(from, whole - from), true);
+        pending_ = data.sliced(whole).toByteArray();
     }
-    if (text_.size() >= maxChars_) {
-        cut_ = true;
-        text_.truncate(maxChars_);
-    }
-    if (!keepHeaders_ && framing_.headDone()) bodyStart_ = std::min(headChars_, text_.size());
+    cutToBound();
+    if (!keepHeaders_ && framing_.headDone()) bodyStart_ = std::min(headBytes_, text_.size());
 }
 
 void HttpResponseReader::finish() {
     if (finished_) return;
     QByteArray body;
     framing_.finish(&body);
-    if (!body.isEmpty()) {
+    if (!body.isEmpty() && !full()) {
         const qsizetype nul = body.indexOf('\0');
         addText(nul < 0 ? QByteArrayView(body) : QByteArrayView(body).first(nul), true);
     }
     // The bytes of a character the answer never completed.
     if (!pending_.isEmpty() && !full()) {
-        text_ += decode_(pending_);
+        const QString rest = decode_(pending_);
+        text_.append(rest.toUtf8());
+        chars_ += rest.size();
         pending_.clear();
-        if (text_.size() >= maxChars_) {
-            cut_ = true;
-            text_.truncate(maxChars_);
-        }
+        cutToBound();
     }
     finished_ = true;
 }
 
-QString HttpResponseReader::take() {
+QByteArray HttpResponseReader::takeBytes() {
     finish();
     if (bodyStart_ > 0) text_.remove(0, bodyStart_);
+    bodyStart_ = 0;
+    headBytes_ = 0;
+    chars_ = 0;
     return std::move(text_);
 }
 
@@ -700,9 +854,10 @@ QByteArray RequestText(HttpMethod method, const QString& url, qint64 from, qint6
     return request.toUtf8();
 }
 
-// One exchange on a worker thread; with a builder, the body is handed to it as it grows.
-QString Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders, qsizetype maxChars,
-                 const HttpCaller& caller, bool* cut, HttpAnswerBuilder* builder = nullptr) {
+// One exchange on a worker thread: the response as UTF-8; with a builder, the body is handed to
+// it as it grows.
+QByteArray Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders, qsizetype maxChars,
+                    const HttpCaller& caller, bool* cut, HttpAnswerBuilder* builder = nullptr) {
     *cut = false;
     const QString hostAndPort = HostOf(url);
     QString host;
@@ -710,14 +865,14 @@ QString Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, 
     SplitHostPort(hostAndPort, &host, &port);
     const QByteArray request = RequestText(method, url, from, to, hostAndPort, caller);
     const RemoteTimeouts timeouts = caller.timeouts.value_or(ReadRemoteTimeouts());
-    QString text;
+    QByteArray text;
     RunRemoteCall(QStringLiteral("Waiting for the data server at ") + hostAndPort + QStringLiteral(" to answer."),
                   [&](const CallCancel& cancel) {
                       HttpResponseReader reader(keepHeaders, maxChars, method == HttpMethod::Head);
                       HttpTransfer(host, port, request, timeouts, cancel, [&](QByteArrayView piece) {
                           reader.add(piece);
                           if (builder && reader.bodyStart() >= 0 && StatusIsSuccess(reader.framing().status()))
-                              builder->feed(QStringView(reader.text()).mid(reader.bodyStart()));
+                              builder->feed(QByteArrayView(reader.bytes()).sliced(reader.bodyStart()));
                           return !reader.done();
                       });
                       reader.finish();
@@ -727,13 +882,13 @@ QString Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, 
                                     .arg(hostAndPort));
                       if (!StatusIsSuccess(framing.status()))
                           RaiseHttpStatus(framing.status(),
-                                          reader.bodyText().isEmpty() ? framing.reason() : reader.bodyText().toString(),
+                                          reader.bodyBytes().isEmpty() ? framing.reason() : QString::fromUtf8(reader.bodyBytes()),
                                           kSource);
                       if (framing.shortOfItsLength() && !reader.full())
                           Raise(QStringLiteral("%1 closed the connection before its whole answer came").arg(hostAndPort),
                                 kConnectionReset);
                       *cut = reader.cut();
-                      text = reader.take();
+                      text = reader.takeBytes();
                   });
     return text;
 }
@@ -743,7 +898,7 @@ QString Exchange(HttpMethod method, const QString& url, qint64 from, qint64 to, 
 QString HttpRequest(HttpMethod method, const QString& url, qint64 from, qint64 to, bool keepHeaders, qsizetype maxChars,
                     const HttpCaller& caller) {
     bool cut = false;
-    return Exchange(method, url, from, to, keepHeaders, maxChars, caller, &cut);
+    return QString::fromUtf8(Exchange(method, url, from, to, keepHeaders, maxChars, caller, &cut));
 }
 
 QString EscapeHttpStatement(const QString& statement) {
@@ -759,14 +914,16 @@ QString EscapeHttpStatement(const QString& statement) {
     return s;
 }
 
-std::shared_ptr<db::Recordset> ParseHttpAnswer(QStringView body, bool cut) { return HttpAnswerBuilder().finish(body, cut); }
+std::shared_ptr<db::Recordset> ParseHttpAnswer(QByteArrayView body, bool cut) { return HttpAnswerBuilder().finish(body, cut); }
+
+std::shared_ptr<db::Recordset> ParseHttpAnswer(QStringView body, bool cut) { return ParseHttpAnswer(body.toUtf8(), cut); }
 
 std::shared_ptr<db::Recordset> HttpQuery(const WebScriptTarget& target, const QString& statement, qsizetype maxChars) {
     const QString url = target.url + QStringLiteral("?q=") + EscapeHttpStatement(statement);
     bool cut = false;
     HttpAnswerBuilder builder;
-    const QString body = Exchange(HttpMethod::Get, url, 0, 0, false, maxChars, HttpCaller{target.user, target.password, {}},
-                                  &cut, &builder);
+    const QByteArray body = Exchange(HttpMethod::Get, url, 0, 0, false, maxChars,
+                                     HttpCaller{target.user, target.password, {}}, &cut, &builder);
     return builder.finish(body, cut);
 }
 

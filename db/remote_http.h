@@ -62,44 +62,57 @@ private:
     qint64 remaining_ = 0;  // of the length, or of the chunk
 };
 
-// The response of one exchange as its bytes come: UTF-8 text up to maxChars characters (the
-// body bytes of each piece stop at a NUL byte) and where the body starts, after the head.
+// The response of one exchange as its bytes come: the text it decodes to, kept as UTF-8, up to
+// maxChars characters (UTF-16 units, as a QString counts them; the body bytes of each piece stop
+// at a NUL byte), and where the body starts, after the head. Valid UTF-8 is kept as it came;
+// bytes that are not are replaced as the UTF-8 decoder replaces them, so that the bytes kept are
+// always the UTF-8 of the text.
 class HttpResponseReader {
 public:
     HttpResponseReader(bool keepHeaders, qsizetype maxChars, bool headOnly = false)
         : framing_(headOnly), keepHeaders_(keepHeaders), maxChars_(maxChars) {}
     void add(QByteArrayView chunk);
     // Whether the text holds maxChars characters; no more is read then.
-    bool full() const { return text_.size() >= maxChars_; }
-    // The text reached the bound and was cut there.
+    bool full() const { return cut_ || chars_ >= maxChars_; }
+    // The text reached the bound and was cut there (before a character that would not fit whole).
     bool cut() const { return cut_; }
     // Nothing more is to be read: the answer is whole or the text full.
     bool done() const { return full() || framing_.complete(); }
     const HttpFraming& framing() const { return framing_; }
-    // After the head; -1 until it is whole (and always with keepHeaders).
+    // After the head, in bytes(); -1 until it is whole (and always with keepHeaders).
     qsizetype bodyStart() const { return bodyStart_; }
-    const QString& text() const { return text_; }
+    // The text so far as UTF-8, the head first.
+    const QByteArray& bytes() const { return text_; }
+    // Its length in characters.
+    qsizetype chars() const { return chars_; }
     // The text after the head, kept or not.
-    QStringView bodyText() const { return QStringView(text_).mid(qMin(headChars_, text_.size())); }
+    QByteArrayView bodyBytes() const { return QByteArrayView(text_).sliced(qMin(headBytes_, text_.size())); }
     // The connection ended: what is held becomes text.
     void finish();
     // The response without its head, unless it is kept (finish() first when not done yet).
-    QString take();
+    QByteArray takeBytes();
+    QString take() { return QString::fromUtf8(takeBytes()); }
 
 private:
     void addText(QByteArrayView bytes, bool body);
+    // Whole characters: kept as they are when they are valid UTF-8, else as they decode.
+    void appendWhole(QByteArrayView bytes, bool body);
+    void cutToBound();
 
     HttpFraming framing_;
     bool keepHeaders_;
     qsizetype maxChars_;
-    QString text_;
+    QByteArray text_;
+    qsizetype chars_ = 0;
+    QByteArray head_;   // what the framing gives of each piece: kept for their room
+    QByteArray piece_;
     // The bytes of a character that the next chunk completes. Each call decodes whole
     // characters only: a stateful decoder drops the character after a bad byte that ends a
     // chunk, and an ESC lost that way joins two records.
     QByteArray pending_;
     QStringDecoder decode_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     bool bodyStarted_ = false;
-    qsizetype headChars_ = 0;
+    qsizetype headBytes_ = 0;
     qsizetype bodyStart_ = -1;
     bool cut_ = false;
     bool finished_ = false;
@@ -143,20 +156,23 @@ QString SocketErrorText(int number);
 // The statement as it goes after "?q=": percent and number signs, line breaks, spaces and plus
 // signs escaped, nothing else.
 QString EscapeHttpStatement(const QString& statement);
-// Builds the recordset of an answer as its text arrives: the column line once it is whole,
-// then every record as soon as its ESC has come, so that parsing overlaps the transfer.
+// Builds the recordset of an answer as its bytes arrive (UTF-8): the column line once it is
+// whole, then every record as soon as its ESC has come, so that parsing overlaps the transfer.
+// Values go from the bytes straight into the columns.
 class HttpAnswerBuilder {
 public:
     // body: the whole answer body received so far (it only grows).
-    void feed(QStringView body);
+    void feed(QByteArrayView body);
     // cut: the body stopped at the bound, so what follows its last ESC is part of a record.
-    std::shared_ptr<db::Recordset> finish(QStringView body, bool cut);
+    std::shared_ptr<db::Recordset> finish(QByteArrayView body, bool cut);
 
 private:
-    void readColumns(QStringView line);
+    void readColumns(QByteArrayView line);
     // records: whole records separated by ESC.
-    void readRecords(QStringView records);
-    void readValue(int c, QStringView value);
+    void readRecords(QByteArrayView records);
+    void readValue(int c, QByteArrayView value);
+    // A number or a date in a form other than the one data servers send.
+    void readOtherValue(int c, QByteArrayView value);
 
     std::shared_ptr<db::Recordset> rs_ = std::make_shared<db::Recordset>();
     bool columnsRead_ = false;
@@ -166,6 +182,7 @@ private:
 
 // The answer body as a recordset: the column line, then the records. With cut set the body
 // was cut short, and a last record without its terminator is dropped rather than shown half.
+std::shared_ptr<db::Recordset> ParseHttpAnswer(QByteArrayView body, bool cut = false);
 std::shared_ptr<db::Recordset> ParseHttpAnswer(QStringView body, bool cut = false);
 
 // A web-script data server and the login its requests carry.

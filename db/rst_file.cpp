@@ -285,7 +285,8 @@ bool GetColumn(Reader& r, ColumnStore& c, size_t n) {
 bool KindSuits(const Field& field, StorageKind kind) {
     const StorageKind own = StorageKindFor(field.type, field.precision, field.numericScale);
     if (kind == own || kind == StorageKind::Variant) return true;
-    if (own == StorageKind::DateTime && kind == StorageKind::Text) return true;
+    // Dates kept as text, and text of a field of variant type kept as text.
+    if ((own == StorageKind::DateTime || own == StorageKind::Variant) && kind == StorageKind::Text) return true;
     const auto number = [](StorageKind k) {
         return k == StorageKind::Int || k == StorageKind::Double || k == StorageKind::Decimal;
     };

@@ -18,12 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HttpAnswerBuilder builder;
     for (qsizetype at = 0; at < response.size() && !reader.full(); at += step) {
         reader.add(QByteArrayView(response).sliced(at, qMin(step, response.size() - at)));
-        FUZZ_CHECK(reader.text().size() <= maxChars);
-        FUZZ_CHECK(reader.bodyStart() <= reader.text().size());
-        if (reader.bodyStart() >= 0) builder.feed(QStringView(reader.text()).mid(reader.bodyStart()));
+        FUZZ_CHECK(reader.chars() <= maxChars);
+        FUZZ_CHECK(reader.bodyStart() <= reader.bytes().size());
+        if (reader.bodyStart() >= 0) builder.feed(QByteArrayView(reader.bytes()).sliced(reader.bodyStart()));
     }
     const bool cut = reader.cut();
-    const QString body = reader.take();
+    const QByteArray body = reader.takeBytes();
+    // What is kept is the UTF-8 of the text, and the bound counts the text's characters.
+    const QString text = QString::fromUtf8(body);
+    FUZZ_CHECK(text.toUtf8() == body);
+    FUZZ_CHECK(text.size() <= maxChars);
     const std::shared_ptr<db::Recordset> streamed = builder.finish(body, cut);
     const std::shared_ptr<db::Recordset> whole = ParseHttpAnswer(body, cut);
     FUZZ_CHECK(SameRecordsets(*streamed, *whole));
@@ -33,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HttpResponseReader once(keepHeaders, maxChars);
         once.add(response);
         FUZZ_CHECK(once.cut() == cut);
-        FUZZ_CHECK(once.take() == body);
+        FUZZ_CHECK(once.takeBytes() == body);
     }
     // Framing alone, NUL bytes and all: pieces or one, the same head, body and verdict.
     HttpFraming pieces;

@@ -1,5 +1,7 @@
 #include "tools/dataserver_answer.h"
 #include <QDir>
+#include <charconv>
+#include <cmath>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -99,6 +101,81 @@ qint64 SpoolDevice::writeData(const char* data, qint64 n) {
         return -1;
     }
     return n;
+}
+
+namespace {
+
+// The digits of a number that is the nearest double to digits * 10^exponent, with at most 15
+// significant digits and up to four decimals; false for any other.
+bool FewDecimals(double value, std::uint64_t* digits, int* exponent) {
+    static const double kPowers[] = {1, 10, 100, 1000, 10000};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+    for (int k = 0; k <= 4; ++k) {
+        const double scaled = magnitude * kPowers[k];
+        if (scaled >= 1e15) return false;
+        const double whole = std::nearbyint(scaled);
+        // Both exact, and the division rounds correctly: this is the double nearest the decimal.
+        if (whole / kPowers[k] != magnitude) continue;
+        auto n = std::uint64_t(whole);
+        int e = -k;
+        while (n % 10 == 0) {
+            n /= 10;
+            ++e;
+        }
+        *digits = n;
+        *exponent = e;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Fifteen significant digits or fewer name one double only, so the digits found are the
+// shortest that read back as it; what is left is the choice between the fixed and the
+// exponent form: the shorter, the fixed one when they are as long.
+void AppendShortestDouble(std::string& out, double value) {
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (!FewDecimals(value, &digits, &exponent)) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        out.append(buffer, end);
+        return;
+    }
+    char text[24];
+    const auto textEnd = std::to_chars(text, text + sizeof text, digits).ptr;
+    const int n = int(textEnd - text);
+    const int scientific = n - 1 + exponent;
+    const int fixedLength = exponent >= 0 ? n + exponent : scientific >= 0 ? n + 1 : 1 + 1 + (-scientific - 1) + n;
+    const int exponentDigits = std::abs(scientific) >= 100 ? 3 : 2;
+    const int scientificLength = n + (n > 1 ? 1 : 0) + 2 + exponentDigits;
+    if (value < 0) out += '-';
+    if (fixedLength <= scientificLength) {
+        if (exponent >= 0) {
+            out.append(text, std::size_t(n));
+            out.append(std::size_t(exponent), '0');
+        } else if (scientific >= 0) {
+            out.append(text, std::size_t(scientific + 1));
+            out += '.';
+            out.append(text + scientific + 1, std::size_t(n - scientific - 1));
+        } else {
+            out += "0.";
+            out.append(std::size_t(-scientific - 1), '0');
+            out.append(text, std::size_t(n));
+        }
+        return;
+    }
+    out += text[0];
+    if (n > 1) {
+        out += '.';
+        out.append(text + 1, std::size_t(n - 1));
+    }
+    out += scientific < 0 ? "e-" : "e+";
+    const int shown = std::abs(scientific);
+    if (shown < 10) out += '0';
+    out += std::to_string(shown);
 }
 
 namespace {

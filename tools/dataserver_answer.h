@@ -63,6 +63,10 @@ private:
     AnswerSpool& spool_;
 };
 
+// The shortest text that reads back as the same number, as std::to_chars writes it, appended
+// to out. Numbers of a few decimals (prices, measures) are written without its general search.
+void AppendShortestDouble(std::string& out, double value);
+
 // The spool as the body of the response, with its length, read from it block by block as the
 // client takes it.
 void SendSpool(httplib::Response& res, std::shared_ptr<AnswerSpool> spool, const char* contentType);

@@ -13,6 +13,8 @@
 #include "tools/dataserver_front.h"
 #include "tools/dataserver_http.h"
 #include <QSysInfo>
+#include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <functional>
 #include <httplib.h>
@@ -80,30 +82,66 @@ const char* TypeWord(const db::Field& field, db::StorageKind kind) {
     return "str";  // text, real numbers with their decimals, times, binary as hex
 }
 
-void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore& column, size_t row) {
-    if (column.isNull(row)) return;
+// The date of a julian day of the years 1 to 9999 by arithmetic alone (the calendar's own
+// conversion costs more than the rest of a row's text); false outside them.
+bool CivilDate(int64_t julianDay, int* year, int* month, int* day) {
+    constexpr int64_t kFirst = 1721426;  // 0001-01-01
+    constexpr int64_t kLast = 5373484;   // 9999-12-31
+    if (julianDay < kFirst || julianDay > kLast) return false;
+    // Days from 0000-03-01 (so that a leap day ends its year), in eras of 400 years.
+    const int64_t z = julianDay - 1721120;
+    const int64_t era = z / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    *day = int(doy - (153 * mp + 2) / 5 + 1);
+    *month = int(mp < 10 ? mp + 3 : mp - 9);
+    *year = int(yoe + era * 400 + (*month <= 2 ? 1 : 0));
+    return true;
+}
+
+// Whether text holds a character that ends a value or a record in the answer: it would be
+// read as two values, or two records.
+bool HoldsSeparator(std::string_view text) {
+    const auto separator = [](char c) { return c == '\x01' || c == '\x1b'; };
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // Eight bytes at a time: a word without a byte below 28 holds neither.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (((word - kOnes * 28) & ~word & kHigh) != 0 && std::any_of(p, p + 8, separator)) return true;
+    }
+    return std::any_of(p, end, separator);
+}
+
+// False when the value is text that the answer cannot carry (HoldsSeparator).
+bool AppendCell(std::string& out, const db::Field& field, const db::ColumnStore& column, size_t row) {
+    if (column.isNull(row)) return true;
     char buffer[64];
     switch (column.kind()) {
     case db::StorageKind::Int: {
         const int64_t v = column.intAt(row);
         if (field.type == db::Type::Boolean) {
             out += v ? "True" : "False";
-            return;
+            return true;
         }
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
         out.append(buffer, end);
-        return;
+        return true;
     }
     case db::StorageKind::Double: {
         // The shortest text that reads back as the same number.
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, column.doubleAt(row)).ptr;
-        out.append(buffer, end);
-        return;
+        dataserver::AppendShortestDouble(out, column.doubleAt(row));
+        return true;
     }
     case db::StorageKind::DateTime: {
         const int64_t v = column.intAt(row);
         int y = 0, mo = 0, d = 0;
-        db::DecodeDate(v).getDate(&y, &mo, &d);
+        if (!CivilDate(v / db::kMicrosPerDay, &y, &mo, &d)) db::DecodeDate(v).getDate(&y, &mo, &d);
         const int seconds = int((v % db::kMicrosPerDay) / 1000000);
         char* p = buffer;
         auto two = [&p](int n) {
@@ -127,13 +165,14 @@ void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
             two(seconds % 60);
         }
         out.append(buffer, p);
-        return;
+        return true;
     }
     case db::StorageKind::Text:
     case db::StorageKind::Decimal: {
         const QByteArrayView b = column.bytesAt(row);
+        if (HoldsSeparator(std::string_view(b.data(), size_t(b.size())))) return false;
         out.append(b.data(), size_t(b.size()));
-        return;
+        return true;
     }
     case db::StorageKind::Bytes: {
         // Straight into the answer: a large value is not copied on the way.
@@ -146,12 +185,16 @@ void AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
             out[at + size_t(i) * 2] = hex[u >> 4];
             out[at + size_t(i) * 2 + 1] = hex[u & 15];
         }
-        return;
+        return true;
     }
-    case db::StorageKind::Variant:
-        out += db::Recordset::cellValue(field, column, row).toString().toStdString();
-        return;
+    case db::StorageKind::Variant: {
+        const std::string text = db::Recordset::cellValue(field, column, row).toString().toStdString();
+        if (HoldsSeparator(text)) return false;
+        out += text;
+        return true;
     }
+    }
+    return true;
 }
 
 void AppendColumnLine(std::string& out, const db::Recordset& rs) {
@@ -165,14 +208,19 @@ void AppendColumnLine(std::string& out, const db::Recordset& rs) {
 }
 
 // Every record of the block, handed to keep a piece at a time: the text of a block is never
-// held whole. False when keep refuses a piece.
-bool AppendRecords(std::string& out, const db::Recordset& rs, const std::function<bool(std::string&)>& keep) {
+// held whole. False when keep refuses a piece, or when a value cannot be sent (its field in
+// unsendable).
+bool AppendRecords(std::string& out, const db::Recordset& rs, const std::function<bool(std::string&)>& keep,
+                   QString* unsendable) {
     constexpr size_t kPiece = 256 * 1024;
     const int columns = rs.fieldCount();
     for (size_t r = 0; r < rs.physicalRowCount(); ++r) {
         for (int c = 0; c < columns; ++c) {
             if (c) out += '\x01';
-            AppendCell(out, rs.field(c), rs.column(c), r);
+            if (!AppendCell(out, rs.field(c), rs.column(c), r)) {
+                *unsendable = rs.field(c).name;
+                return false;
+            }
         }
         out += '\x1b';
         if (out.size() >= kPiece && !keep(out)) return false;
@@ -194,6 +242,7 @@ WebAnswer RunStatement(const DataServerState& state, db::Connection& connection,
                        dataserver::AnswerSpool& spool) {
     WebAnswer answer;
     std::string out;
+    QString unsendable;
     bool started = false;
     db::RecordsetOptions options;
     const auto keep = [&spool](std::string& piece) {
@@ -207,7 +256,7 @@ WebAnswer RunStatement(const DataServerState& state, db::Connection& connection,
         if (!started) AppendColumnLine(out, block);
         started = true;
         answer.rows += (long long)block.physicalRowCount();
-        return AppendRecords(out, block, keep);
+        return AppendRecords(out, block, keep, &unsendable);
     };
     const std::unique_ptr<db::Recordset> rs = connection.openRecordset(statement, options);
     const auto fail = [&answer](int status, const QString& error, const char* outcome) {
@@ -222,6 +271,12 @@ WebAnswer RunStatement(const DataServerState& state, db::Connection& connection,
         answer.outcome = nullptr;  // told already
         return answer;
     }
+    if (!unsendable.isEmpty())
+        return fail(500,
+                    QStringLiteral("A value of the column %1 holds the character 1 or 27, which separate values and records in "
+                                   "this server's answers: it cannot be sent as it is")
+                        .arg(unsendable),
+                    "unsendable");
     if (spool.overLimit())
         return fail(500, QStringLiteral("The answer is larger than this server sends (%1 bytes, --max-answer)").arg(spool.limit()),
                     "too-large");

@@ -1,12 +1,14 @@
 // The web-script client: the statement's escaping, the answer format, and whole exchanges with
 // a raw TCP peer started here, so that the bytes on the wire are the ones checked.
 #include "db/remote_http.h"
+#include "db/rst_file.h"
 #include "db/session.h"
 #include "foundation/app_context.h"
 #include "foundation/error.h"
 #include "foundation/ini_store.h"
 #include "tests/http_peer.h"
 #include "tests/test_support.h"
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -179,6 +181,105 @@ TEST(HttpAnswer, EdgeBodies) {
     EXPECT_EQ(Text(*rs, 0, 1), QStringLiteral("one"));
 }
 
+TEST(HttpAnswer, ReadsOfAnySizeGiveTheSameRows) {
+    // Text with the characters data servers send as they are: non-ASCII of two, three and four
+    // bytes, empty texts, missing values, blanks around numbers, and a record cut short.
+    const QByteArray body("ID:int,NAME:str,BORN:date,NOTE:str\n"
+                          "1\x01" "a\xC3\xB1o\x01" "2024-01-31 10:20:30\x01" "\xE2\x82\xAC \xF0\x9F\x98\x80\x1b"
+                          "\x01\x01\x01\x1b"
+                          " 22 \x01" "x,y:z\x01" "1999-12-31\x1b"
+                          "-3\x01\x1b"
+                          "4\x01" "tab\there\x01" "2021-02-30\x01" "last");
+    const char chunked[] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QByteArray response(chunked);
+    // Chunks that end inside characters and separators.
+    for (qsizetype at = 0; at < body.size(); at += 7) {
+        const QByteArray part = body.mid(at, 7);
+        response += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+    }
+    response += "0\r\n\r\n";
+
+    const auto check = [](const Recordset& rs) {
+        ASSERT_EQ(rs.fieldCount(), 4);
+        ASSERT_EQ(rs.recordCount(), 5);
+        EXPECT_EQ(rs.valueAt(0, 1), QVariant(QStringLiteral("a\u00F1o")));
+        EXPECT_EQ(rs.valueAt(0, 2).toDateTime(), QDateTime(QDate(2024, 1, 31), QTime(10, 20, 30)));
+        EXPECT_EQ(rs.valueAt(0, 3), QVariant(QStringLiteral("\u20AC \U0001F600")));
+        // Empty: text stays empty text, a number or a date has none.
+        EXPECT_FALSE(rs.valueAt(1, 0).isValid());
+        EXPECT_EQ(rs.valueAt(1, 1).typeId(), QMetaType::QString);
+        EXPECT_TRUE(rs.valueAt(1, 1).toString().isEmpty());
+        EXPECT_FALSE(rs.valueAt(1, 2).isValid());
+        EXPECT_EQ(rs.valueAt(2, 0), QVariant(qlonglong(22)));
+        EXPECT_EQ(rs.valueAt(2, 1), QVariant(QStringLiteral("x,y:z")));
+        EXPECT_EQ(rs.valueAt(2, 2).toDate(), QDate(1999, 12, 31));
+        // Values the record does not have are null.
+        EXPECT_EQ(rs.valueAt(3, 0), QVariant(qlonglong(-3)));
+        EXPECT_FALSE(rs.valueAt(3, 2).isValid());
+        EXPECT_FALSE(rs.valueAt(3, 3).isValid());
+        EXPECT_EQ(rs.valueAt(4, 1), QVariant(QStringLiteral("tab\there")));
+        EXPECT_FALSE(rs.valueAt(4, 2).isValid());
+        EXPECT_EQ(rs.valueAt(4, 3), QVariant(QStringLiteral("last")));
+    };
+    check(*ParseHttpAnswer(body));
+    // The response split in two at every byte, and read a few bytes at a time.
+    std::vector<std::vector<qsizetype>> splits;
+    for (qsizetype at = 1; at < response.size(); ++at) splits.push_back({at});
+    for (const qsizetype step : {1, 2, 3, 5, 64}) {
+        std::vector<qsizetype> cuts;
+        for (qsizetype at = step; at < response.size(); at += step) cuts.push_back(at);
+        splits.push_back(cuts);
+    }
+    for (const std::vector<qsizetype>& cuts : splits) {
+        SCOPED_TRACE("first cut at " + std::to_string(cuts.front()) + " of " + std::to_string(cuts.size()));
+        HttpResponseReader reader(false, kHttpAnswerMaxChars);
+        HttpAnswerBuilder builder;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= qsizetype(cuts.size()); ++i) {
+            const qsizetype to = i < qsizetype(cuts.size()) ? cuts[size_t(i)] : response.size();
+            reader.add(QByteArrayView(response).sliced(from, to - from));
+            if (reader.bodyStart() >= 0) builder.feed(QByteArrayView(reader.bytes()).sliced(reader.bodyStart()));
+            from = to;
+        }
+        ASSERT_TRUE(reader.framing().complete());
+        const bool cut = reader.cut();
+        const QByteArray kept = reader.takeBytes();
+        ASSERT_EQ(kept, body);
+        check(*builder.finish(kept, cut));
+        if (HasFailure()) break;
+    }
+}
+
+TEST(HttpAnswer, TextOfVariantFieldsTakesOtherValuesAndIsSavedAsItIs) {
+    auto rs = ParseHttpAnswer(QByteArray("N:int,S:str\n1\x01one\x1b" "2\x01\xC3\xB1\x1b"));
+    ASSERT_EQ(rs->recordCount(), 2);
+    // A value of another type keeps its type, as a field of variant type holds it.
+    rs->moveFirst();
+    ASSERT_TRUE(rs->setValue(1, QVariant(qlonglong(42))));
+    ASSERT_TRUE(rs->update());
+    EXPECT_EQ(rs->valueAt(0, 1).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(rs->valueAt(0, 1), QVariant(qlonglong(42)));
+    EXPECT_EQ(rs->originalValueAt(0, 1), QVariant(QStringLiteral("one")));
+    EXPECT_EQ(rs->valueAt(1, 1), QVariant(QStringLiteral("\u00F1")));
+
+    // Saved and read back, edited or not.
+    for (const bool edited : {false, true}) {
+        auto answer = edited ? rs : ParseHttpAnswer(QByteArray("N:int,S:str\n1\x01one\x1b" "2\x01\xC3\xB1\x1b"));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        ASSERT_TRUE(WriteRecordset(*answer, buffer, &error)) << error.toStdString();
+        const std::unique_ptr<Recordset> back = ReadRecordset(buffer.data(), &error);
+        ASSERT_TRUE(back) << error.toStdString();
+        ASSERT_EQ(back->recordCount(), 2);
+        EXPECT_EQ(back->field(1).type, Type::Variant);
+        for (qint64 row = 0; row < 2; ++row) {
+            EXPECT_EQ(back->valueAt(row, 1), answer->valueAt(row, 1)) << row;
+            EXPECT_EQ(back->valueAt(row, 1).typeId(), answer->valueAt(row, 1).typeId()) << row;
+        }
+    }
+}
+
 TEST(HttpAddress, HostOfAndResolve) {
     const struct {
         const char* url;
@@ -254,6 +355,39 @@ TEST(HttpExchange, TextIsTheSameWhereverTheReadsSplitIt) {
         const QString text = reader.take();
         EXPECT_EQ(text, expected) << "reads of " << step << " bytes";
         EXPECT_EQ(ParseHttpAnswer(text)->recordCount(), 3);
+    }
+}
+
+TEST(HttpExchange, KeptBytesAreTheTextTheDecoderMakes) {
+    // Valid UTF-8 is kept as it came; anything else as the decoder replaces it.
+    const char* bodies[] = {
+        "plain", "\xC3\xB1\xE2\x82\xAC\xF0\x9F\x98\x80", "\xEF\xBF\xBE\xEF\xBB\xBF in the middle",
+        "overlong \xC0\xAF and \xE0\x80\xAF", "surrogate \xED\xA0\x80", "past the end \xF4\x90\x80\x80", "\xFF\xFE bytes",
+        "lone \x80 continuation", "cut \xE2\x82",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        HttpResponseReader reader(false, kHttpAnswerMaxChars);
+        reader.add(QByteArray("HTTP/1.1 200 OK\r\n\r\n") + body);
+        const QByteArray kept = reader.takeBytes();
+        EXPECT_EQ(QString::fromUtf8(kept), QString::fromUtf8(body));
+        EXPECT_EQ(kept, QString::fromUtf8(body).toUtf8());
+    }
+}
+
+TEST(HttpExchange, TheBoundNeverCutsACharacterInTwo) {
+    // Characters of two UTF-16 units each: a bound of an odd number falls inside one. The head
+    // counts towards the bound, kept or not.
+    std::string body;
+    for (int i = 0; i < 10; ++i) body += "\xF0\x9F\x98\x80";
+    for (const bool keepHeaders : {false, true}) {
+        HttpResponseReader reader(keepHeaders, 19 + 7);
+        reader.add(QByteArray::fromStdString("HTTP/1.1 200 OK\r\n\r\n" + body));
+        EXPECT_TRUE(reader.full());
+        EXPECT_TRUE(reader.cut());
+        const QString text = reader.take();
+        const QString emoji = keepHeaders ? text.mid(19) : text;
+        EXPECT_EQ(emoji, QStringLiteral("\U0001F600\U0001F600\U0001F600")) << keepHeaders;
     }
 }
 

@@ -5,6 +5,10 @@
 #include "tools/dataserver_answer.h"
 #include "tools/dataserver_guard.h"
 #include "tools/dataserver_http.h"
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace dataserver;
@@ -155,6 +159,44 @@ TEST(AnswerSpool, KeepsALargeAnswerOnDiskAndReadsBackWhatWasWritten) {
     EXPECT_FALSE(small.append("x"));
     EXPECT_TRUE(small.overLimit());
     EXPECT_EQ(small.size(), 10u);
+}
+
+TEST(AnswerNumbers, DoublesAreWrittenAsTheShortestTextThatReadsBack) {
+    const auto expected = [](double value) {
+        char buffer[64];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    };
+    const auto written = [](double value) {
+        std::string out = "x";
+        AppendShortestDouble(out, value);
+        return out.substr(1);
+    };
+    std::vector<double> values = {0.25, 3086.25, -2.5, 1e-4, 0.00012, 0.1 + 0.2, 1e8, 123456789012345.0, 999999999999999.0,
+                                  1e15, 1e20, 1e-5, 0.0, -0.0, 5e-324, 1.7976931348623157e308, 100, 120, 0.5e-3, 2.0 / 3,
+                                  std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    // Prices, measures and their neighbours, and bit patterns of every kind.
+    for (long long i = -300000; i <= 300000; i += 7) {
+        values.push_back(double(i) * 0.25);
+        values.push_back(double(i) / 1000);
+        values.push_back(double(i) * 1e6);
+        values.push_back(std::nextafter(double(i) / 100, 1e300));
+    }
+    std::uint64_t bits = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 200000; ++i) {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+        values.push_back(double(bits % 100000000000000ull) / double(std::uint64_t(1) << (bits % 20)));
+    }
+    int wrong = 0;
+    for (const double value : values) {
+        if (written(value) == expected(value)) continue;
+        if (++wrong <= 5) ADD_FAILURE() << "wrote " << written(value) << " for " << expected(value);
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(BatchAnswerPieces, MakeTheBytesOfTheWholeAnswer) {

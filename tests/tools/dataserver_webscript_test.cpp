@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/remote_http.h"
 #include "db/sqlite_connection.h"
+#include "foundation/error.h"
 #include "foundation/startup.h"
 #include "tests/tools/dataserver_support.h"
 #include <QTemporaryDir>
@@ -91,6 +92,73 @@ TEST_F(WebScriptTest, RowsAndTypesComeBack) {
     EXPECT_FALSE(rs->valueAt(1, 3).isValid());
     EXPECT_EQ(rs->valueAt(2, 1).toString(), QString());
     EXPECT_EQ(rs->valueAt(2, 2).toString(), QStringLiteral("-0.125"));
+}
+
+TEST_F(WebScriptTest, DatesAreWrittenAsTheyWereStoredOverTheWholeCalendar) {
+    // Every day of four hundred years (each leap rule), the first and last days there are, and
+    // times of day: the answer writes each as the database holds it.
+    run({"create table days(d date, t datetime)",
+         "insert into days with recursive c(x) as (select 0 union all select x + 1 from c where x < 146100)"
+         " select date('1600-01-01', '+' || x || ' days'), datetime('1600-01-01', '+' || x || ' days', '+' || (x % 86400) || ' seconds')"
+         " from c",
+         "insert into days values('0001-01-01', '0001-01-01 00:00:00'), ('0999-12-31', '1000-01-01 00:00:01'),"
+         " ('9999-12-31', '9999-12-31 23:59:59')"});
+    ASSERT_NO_FATAL_FAILURE(start());
+    const HttpAnswer answer = get("select d, t, d || '' as dt, t || '' as tt from days");
+    ASSERT_EQ(answer.status, 200);
+    const std::string& body = answer.body;
+    std::size_t at = body.find('\n') + 1;
+    long long records = 0, wrong = 0;
+    std::string firstWrong;
+    while (at < body.size()) {
+        const std::size_t end = body.find('\x1b', at);
+        ASSERT_NE(end, std::string::npos);
+        std::vector<std::string> values;
+        for (std::size_t from = at;;) {
+            const std::size_t soh = body.find('\x01', from);
+            if (soh == std::string::npos || soh > end) {
+                values.push_back(body.substr(from, end - from));
+                break;
+            }
+            values.push_back(body.substr(from, soh - from));
+            from = soh + 1;
+        }
+        ASSERT_EQ(values.size(), 4u);
+        if (values[0] != values[2] || values[1] != values[3]) {
+            if (!wrong++) firstWrong = values[0] + " " + values[1] + " / " + values[2] + " " + values[3];
+        }
+        ++records;
+        at = end + 1;
+    }
+    EXPECT_EQ(records, 146101 + 3);
+    EXPECT_EQ(wrong, 0) << firstWrong;
+}
+
+TEST_F(WebScriptTest, AValueHoldingASeparatorIsAnErrorNeverOtherRecords) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Other control characters travel as they are.
+    const auto rs = rows("select 'a' || char(2) || char(9) || char(10) || 'b' as t, 1 as n");
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->valueAt(0, 0).toString(), QStringLiteral("a\x02\t\nb"));
+    for (const char* statement : {"select 1 as n, 'a' || char(27) || 'b' as t", "select 'x' || char(1) as t, 2 as n",
+                                  "select 'long enough to be read by words ' || char(1) || ' and more' as t",
+                                  "select n, case when n = 3 then char(27) else 'ok' end as t from (select 1 as n union all"
+                                  " select 2 union all select 3)"}) {
+        SCOPED_TRACE(statement);
+        const HttpAnswer answer = get(statement);
+        EXPECT_EQ(answer.status, 500);
+        EXPECT_NE(answer.body.find("A value of the column t holds the character 1 or 27"), std::string::npos) << answer.body;
+    }
+    const QString error = [&] {
+        try {
+            HttpQuery(server_.address() + QStringLiteral("/demo.php"), QStringLiteral("select char(27) as t"));
+        } catch (const RaisedError& e) {
+            return e.info().description;
+        }
+        return QStringLiteral("(nothing raised)");
+    }();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("HTTP 500: A value of the column t holds"))) << error.toStdString();
+    EXPECT_TRUE(server_.waitForLog(QStringLiteral("outcome=unsendable")));
 }
 
 TEST_F(WebScriptTest, TheProgramsClientReadsALongResultWhole) {
