@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/editor_windows.h"
 #include "db/app_container.h"
 #include "connect/connect_form.h"
 #include "db/connection.h"
@@ -12,7 +13,6 @@
 #include "foundation/paths.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
-#include "sqlwindow/sql_options_form.h"
 #include "tasks/activity_log.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
@@ -85,7 +85,8 @@ void Application::loadWindows() {
 
 MdiWindow* Application::mainWindow() {
     if (!main_) {
-        if (!sqlOptions_) sqlOptions_ = std::make_unique<SQLOptions>();
+        // The frame holds editor windows: their library comes now, with the SQL options.
+        composition_.editorWindows().loadSqlOptions();
         ConnectForm* connect = LoadConnectWindow(firstStart_);
         main_ = std::make_unique<MdiWindow>();
         main_->SetTaskSelector(selector_.get());
@@ -114,7 +115,7 @@ void Application::endProgram() {
     BusyOn();
     writeMacros();
     UnloadOptionsWindow(true);
-    if (sqlOptions_) sqlOptions_->Unload();
+    if (EditorWindows* windows = composition_.loadedEditorWindows()) windows->unloadSqlOptions();
     UnloadConnectWindow();
     Disconnect();
     BusyOff();
@@ -146,7 +147,7 @@ void Application::finish() {
     main_.reset();
     composition_.uninstall(App());
     selector_.reset();
-    sqlOptions_.reset();
+    if (EditorWindows* windows = composition_.loadedEditorWindows()) windows->dropSqlOptions();
     UnloadOptionsWindow(false);
     UnloadConnectWindow();
     Disconnect();

@@ -10,7 +10,6 @@ class QWidget;
 class AppContainer;
 class MdiWindow;
 class Options;
-class SQLOptions;
 class SelectTaskForm;
 namespace db { class Connection; }
 
@@ -48,7 +47,6 @@ private:
     Composition composition_;
     std::unique_ptr<db::Connection> localDb_;
     std::unique_ptr<AppContainer> container_;
-    std::unique_ptr<SQLOptions> sqlOptions_;
     std::unique_ptr<SelectTaskForm> selector_;
     std::unique_ptr<MdiWindow> main_;
     QString macrosAtStart_;

@@ -1,11 +1,13 @@
 #pragma once
 // The program's composition: the objects that implement the features' interfaces, bound into
-// the application context, and every folder's window kinds and frame commands registered. main
-// and the wiring test build exactly this.
+// the application context, and every folder's window kinds and frame commands registered (the
+// editor windows' when their library is first opened). main and the wiring test build exactly
+// this.
 #include "foundation/features.h"
 #include <memory>
 
 struct AppContext;
+class EditorWindows;
 
 class Composition {
 public:
@@ -15,6 +17,11 @@ public:
     void install(AppContext& app);
     // Unbinds what install bound (the context may outlive the composition).
     void uninstall(AppContext& app);
+    // The editor windows, their library opened and installed into the context on first use
+    // (after install). RaisedError when the library cannot be opened.
+    EditorWindows& editorWindows();
+    // Null until then.
+    EditorWindows* loadedEditorWindows() const;
 
 private:
     struct Parts;

@@ -2,7 +2,6 @@
 #include "connect/connection_open.h"
 #include "connect/demo_database.h"
 #include "connect/saved_passwords.h"
-#include "connect/saved_passwords_qt.h"
 #include "db/session.h"
 #include "db/session_settings.h"
 #include "foundation/app_context.h"
@@ -493,7 +492,7 @@ bool ConnectForm::eventFilter(QObject* watched, QEvent* event) {
 ConnectForm* LoadConnectWindow(std::optional<bool> firstStart) {
     FormPtr& form = theForm();
     if (form) return form.get();
-    InstallKeychainPasswordStore();
+    InstallSecretStore();
     form.reset(new ConnectForm);
     form->Load(firstStart.value_or(!QFileInfo::exists(App().optionsFile)));
     // The end of the event loop is the end of the program: the window is saved then.

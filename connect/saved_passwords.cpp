@@ -1,7 +1,9 @@
 #include "connect/saved_passwords.h"
 #include "db/scramble.h"
 #include "foundation/app_context.h"
+#include "foundation/feature_library.h"
 #include "foundation/ini_store.h"
+#include <cstdio>
 
 namespace {
 PasswordStore* g_store = nullptr;
@@ -43,6 +45,19 @@ PasswordStore& CurrentPasswordStore() {
 }
 
 void SetPasswordStore(PasswordStore* store) { g_store = store; }
+
+void InstallSecretStore() {
+    static SettingsPasswordStore settings;
+    static PasswordStore* const store = []() -> PasswordStore* {
+        using MakeStore = PasswordStore* (*)(PasswordStore*);
+        QString error;
+        auto make = reinterpret_cast<MakeStore>(FeatureEntry(QStringLiteral("kelvora-keyring"), "kelvora_keyring_store", &error));
+        if (make) return make(&settings);
+        std::fprintf(stderr, "kelvora: saved passwords stay in the settings file: %s\n", qPrintable(error));
+        return &settings;
+    }();
+    SetPasswordStore(store);
+}
 
 QString ReadStoredPassword(const QString& server, const QString& user, const QStringList& users) {
     if (server.isEmpty()) return {};

@@ -31,6 +31,11 @@ public:
 PasswordStore& CurrentPasswordStore();
 void SetPasswordStore(PasswordStore* store);
 
+// Makes the desktop secret store the current store, over the UserSettings store (kept for the
+// run). Its library is opened here, on first use; without it the UserSettings store stays,
+// and the reason goes to stderr once.
+void InstallSecretStore();
+
 // The key of a saved password in its server's section.
 QString StoredPasswordKey(const QString& login, const QString& user);
 

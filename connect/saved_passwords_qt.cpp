@@ -122,8 +122,7 @@ void KeychainPasswordStore::remove(const QString& server, const QString& login, 
     fallback_.remove(server, login, user);
 }
 
-void InstallKeychainPasswordStore() {
-    static SettingsPasswordStore settings;
-    static KeychainPasswordStore keychain(settings);
-    SetPasswordStore(&keychain);
+PasswordStore* kelvora_keyring_store(PasswordStore* fallback) {
+    static KeychainPasswordStore keychain(*fallback);
+    return &keychain;
 }

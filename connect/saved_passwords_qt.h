@@ -33,6 +33,6 @@ private:
     int availability_ = -1;  // -1 not probed yet, 0 no, 1 yes
 };
 
-// Installs a KeychainPasswordStore over the UserSettings store as the current store (kept
-// for the run).
-void InstallKeychainPasswordStore();
+// The entry of the library this source is built into (opened by InstallSecretStore): one
+// KeychainPasswordStore over fallback, kept for the run.
+extern "C" __attribute__((visibility("default"))) PasswordStore* kelvora_keyring_store(PasswordStore* fallback);

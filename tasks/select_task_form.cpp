@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "foundation/layout_qt.h"
 #include "foundation/messages.h"
+#include "tasks/mdi_helpers_qt.h"
 #include "tasks/mdi_window.h"
 #include "tasks/mdi_windows.h"
 #include "tasks/options_form.h"
@@ -19,6 +20,8 @@
 #include "tasks/text_recovery_qt.h"
 #include "tasks/window_state.h"
 #include <QAction>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHideEvent>
@@ -29,7 +32,6 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTableView>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -136,9 +138,9 @@ void SelectTaskForm::build() {
     InstallTagLayout(body);
     column->addWidget(body, 1);
 
-    Toolbar1 = new QToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // A strip of buttons rather than a QToolBar, whose overflow button's icon makes Qt load
+    // every image format plugin while the selector is being built.
+    QHBoxLayout* strip = NewToolbar(this, "Toolbar1", &Toolbar1);
     const struct {
         const char* key;
         const char* toolTip;
@@ -149,12 +151,18 @@ void SelectTaskForm::build() {
     };
     for (const auto& b : buttons) {
         const QString key = QString::fromLatin1(b.key);
-        QAction* action = Toolbar1->addAction(key);
+        auto* action = new QAction(key, this);
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(b.toolTip));
         connect(action, &QAction::triggered, this, [this, key] { toolbarClick(key); });
+        auto* button = new QToolButton(Toolbar1);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        strip->addWidget(button);
         *b.action = action;
     }
+    strip->addStretch(1);
     column->addWidget(Toolbar1);
     resize(kDesignWidth, kDesignHeight + Toolbar1->sizeHint().height());
 }

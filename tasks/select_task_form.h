@@ -13,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
-class QToolBar;
 class GridPrint;
 class ResultGrid;
 struct GridHit;
@@ -51,7 +50,7 @@ public:
     QTabBar* TabStrip1 = nullptr;
     ResultGrid* List = nullptr;
     GridPrint* GridPrint_ggp = nullptr;
-    QToolBar* Toolbar1 = nullptr;
+    QWidget* Toolbar1 = nullptr;
     QAction* ArchivarBtn = nullptr;
     QAction* ReactivarBtn = nullptr;
     QLabel* Control = nullptr;

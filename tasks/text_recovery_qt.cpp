@@ -101,8 +101,10 @@ UnsavedTextWatch::UnsavedTextWatch(ChildWindow& window, RecoverableText& text)
         SqlEditorWidget* editor = text_.RecoveryEditor();
         if (editor && !text_.TextUnsaved(editor->buffer().text())) dropFile();
     });
+    // The signal by name: the editor component is not linked here but opened with the editor
+    // windows (their feature library).
     if (SqlEditorWidget* editor = text.RecoveryEditor())
-        connect(editor, &QsciScintilla::textChanged, this, &UnsavedTextWatch::changed);
+        connect(static_cast<QObject*>(editor), SIGNAL(textChanged()), this, SLOT(changed()));
 }
 
 void UnsavedTextWatch::changed() {

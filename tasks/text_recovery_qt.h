@@ -36,7 +36,7 @@ public:
     // when the text is no longer unsaved.
     void check();
     // The text changed: it is looked at once typing pauses (or has gone on for too long).
-    void changed();
+    Q_SLOT void changed();
     // The window closed: its file goes.
     void windowClosed();
     // The file that keeps the text; empty while none does.

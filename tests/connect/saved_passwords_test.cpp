@@ -4,8 +4,10 @@
 #include "connect/saved_passwords_qt.h"
 #include "db/scramble.h"
 #include "foundation/app_context.h"
+#include "foundation/feature_library.h"
 #include "foundation/ini_store.h"
 #include "tests/test_support.h"
+#include <typeinfo>
 
 namespace {
 
@@ -140,3 +142,37 @@ TEST_F(SavedPasswordsTest, WithoutASecretServiceTheKeychainStoreUsesTheFileForm)
 }
 
 }  // namespace
+
+// The secret store is a library of its own, opened when first needed: the store installed is
+// the one that library makes, and passwords go through it.
+TEST_F(SavedPasswordsTest, TheSecretStoreComesFromItsOwnLibrary) {
+    qputenv("KELVORA_NO_KEYCHAIN", "1");
+    InstallSecretStore();
+    EXPECT_NE(QByteArray(typeid(CurrentPasswordStore()).name()).indexOf("KeychainPasswordStore"), -1)
+        << typeid(CurrentPasswordStore()).name();
+    StorePassword(QStringLiteral("DESA"), QStringLiteral("scott"), QStringLiteral("tiger"));
+    EXPECT_EQ(ReadStoredPassword(QStringLiteral("DESA"), QStringLiteral("scott"), {}), QStringLiteral("tiger"));
+    qunsetenv("KELVORA_NO_KEYCHAIN");
+}
+
+TEST(FeatureLibrary, EntriesAndTheirFailures) {
+    struct Case {
+        const char* library;
+        const char* entry;
+        bool found;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"kelvora-keyring", "kelvora_keyring_store", true, ""},
+        {"kelvora-keyring", "no_such_entry", false, "has no entry no_such_entry"},
+        {"kelvora-missing", "anything", false, "libkelvora-missing.so not found"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        void* entry = FeatureEntry(QString::fromLatin1(c.library), c.entry, &error);
+        EXPECT_EQ(entry != nullptr, c.found) << c.library << " " << c.entry << ": " << qPrintable(error);
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.errorPart))) << qPrintable(error);
+    }
+    // Only the program's own lib/kelvora is searched.
+    EXPECT_EQ(FeatureLibraryFolders(QStringLiteral("/opt/k/bin")), QStringList{QStringLiteral("/opt/k/lib/kelvora")});
+}
