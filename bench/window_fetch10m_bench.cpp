@@ -129,18 +129,10 @@ BENCHMARK(BM_QueryCsv10m)->Unit(benchmark::kMillisecond)->Iterations(2)->UseReal
 // Every value as the text the shell prints, summed over all rows.
 void BM_Raw10mBytes(benchmark::State& state) {
     if (BigDatabase10m().isEmpty()) return state.SkipWithError("no data");
-    QByteArray out;
-    for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"),
-                {BigDatabase10m(), QStringLiteral("select sum(coalesce(length(id),0) + coalesce(length(name),0) + coalesce(length(qty),0)"
-                                                  " + coalesce(length(price),0) + coalesce(length(created),0) + coalesce(length(note),0))"
-                                                  " from big")});
-        p.waitForFinished(-1);
-        out = p.readAllStandardOutput().trimmed();
-    }
-    if (out.toDouble() <= 0) return state.SkipWithError("sqlite3 gave no size");
-    state.counters["bytes"] = out.toDouble();
+    double bytes = 0;
+    for (auto _ : state) bytes = BigTableTextBytes(BigDatabase10m());
+    if (bytes <= 0) return state.SkipWithError("sqlite3 gave no size");
+    state.counters["bytes"] = bytes;
 }
 BENCHMARK(BM_Raw10mBytes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
