@@ -55,6 +55,16 @@ const QString& BigDatabase10m() {
     return file;
 }
 
+double BigTableTextBytes(const QString& database) {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"),
+            {database, QStringLiteral("select sum(coalesce(length(id),0) + coalesce(length(name),0) + coalesce(length(qty),0)"
+                                      " + coalesce(length(price),0) + coalesce(length(created),0) + coalesce(length(note),0))"
+                                      " from big")});
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
 std::unique_ptr<db::Connection> OpenBigDatabase(BigDatabaseEngine engine) {
     auto c = engine == BigDatabaseEngine::Native ? db::CreateSqliteConnection() : db::CreateOdbcConnection();
     if (!c->open(SqliteConnectionString(BigDatabase()), QString(), QString())) std::fprintf(stderr, "bench: %s\n", qPrintable(c->errorText()));

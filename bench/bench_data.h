@@ -18,6 +18,9 @@ const QString& BigDatabase();
 // bench-data folder for the next runs.
 inline constexpr long long kBig10mRows = 10'000'000;
 const QString& BigDatabase10m();
+// The bytes of every value of the big table in the given file as the text the sqlite3 shell
+// prints, summed over all rows; 0 when the shell failed.
+double BigTableTextBytes(const QString& database);
 // How the program reaches SQLite files: through the SQLite library; through the SQLite3 ODBC
 // driver for the reference figure.
 enum class BigDatabaseEngine { Native, Odbc };

@@ -40,17 +40,9 @@ BENCHMARK(BM_Streamed10mBytesPerRow)->Unit(benchmark::kMillisecond)->Iterations(
 // Every value as the text the shell prints, summed per row.
 void BM_Raw10mBytesPerRow(benchmark::State& state) {
     if (BigDatabase10m().isEmpty()) return state.SkipWithError("no data");
-    QByteArray out;
-    for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"),
-                {BigDatabase10m(), QStringLiteral("select sum(coalesce(length(id),0) + coalesce(length(name),0) + coalesce(length(qty),0)"
-                                                 " + coalesce(length(price),0) + coalesce(length(created),0) + coalesce(length(note),0))"
-                                                 " * 1.0 / count(*) from big")});
-        p.waitForFinished(-1);
-        out = p.readAllStandardOutput().trimmed();
-    }
-    state.counters["bytes"] = out.toDouble();
+    double perRow = 0;
+    for (auto _ : state) perRow = BigTableTextBytes(BigDatabase10m()) / double(kBig10mRows);
+    state.counters["bytes"] = perRow;
 }
 BENCHMARK(BM_Raw10mBytesPerRow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

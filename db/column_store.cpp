@@ -46,7 +46,7 @@ void ColumnStore::append(ColumnStore&& other) {
     const unsigned shift = unsigned(offset & 63);
     nulls_.resize((offset + 63) / 64);
     if (shift == 0) {
-        nulls_.insert(nulls_.end(), other.nulls_.begin(), other.nulls_.end());
+        nulls_.append(other.nulls_.data(), other.nulls_.size());
     } else {
         for (uint64_t word : other.nulls_) {
             nulls_.back() |= word << shift;
@@ -54,17 +54,17 @@ void ColumnStore::append(ColumnStore&& other) {
         }
     }
     nulls_.resize((offset + other.size_ + 63) / 64);
-    ints_.insert(ints_.end(), other.ints_.begin(), other.ints_.end());
-    doubles_.insert(doubles_.end(), other.doubles_.begin(), other.doubles_.end());
+    ints_.append(other.ints_.data(), other.ints_.size());
+    doubles_.append(other.doubles_.data(), other.doubles_.size());
     variants_.insert(variants_.end(), std::make_move_iterator(other.variants_.begin()), std::make_move_iterator(other.variants_.end()));
     if (!other.ends_.empty()) {
         const uint64_t base = arena_.size();
         // Growth stays geometric: reserving the exact new size here made every block copy
         // all the ends already stored.
         const size_t from = ends_.size();
-        ends_.insert(ends_.end(), other.ends_.begin(), other.ends_.end());
+        ends_.append(other.ends_.data(), other.ends_.size());
         for (size_t i = from; i < ends_.size(); ++i) ends_[i] += base;
-        arena_.insert(arena_.end(), other.arena_.begin(), other.arena_.end());
+        arena_.append(other.arena_.data(), other.arena_.size());
     }
     for (auto& [row, value] : other.replaced_) replaced_[row + offset] = std::move(value);
     size_ += other.size_;
@@ -127,7 +127,7 @@ void ColumnStore::appendDouble(double value) {
 }
 
 void ColumnStore::appendBytes(const char* data, size_t length) {
-    arena_.insert(arena_.end(), data, data + length);
+    arena_.append(data, length);
     ends_.push_back(arena_.size());
     pushNullBit(false);
 }
@@ -185,7 +185,7 @@ void ColumnStore::setBytes(size_t row, QByteArrayView value) {
         // The last row (a row being built) is rewritten in place.
         const uint64_t begin = row == 0 ? 0 : ends_[row - 1];
         arena_.resize(begin);
-        arena_.insert(arena_.end(), value.data(), value.data() + value.size());
+        arena_.append(value.data(), size_t(value.size()));
         ends_[row] = arena_.size();
     } else {
         replaced_[row] = value.toByteArray();
@@ -239,7 +239,7 @@ size_t ColumnStore::memoryUsage() const {
     return bytes;
 }
 
-void ColumnStore::adoptBytes(std::vector<uint64_t> ends, std::vector<char> arena, std::vector<uint64_t> nulls,
+void ColumnStore::adoptBytes(PodArray<uint64_t> ends, PodArray<char> arena, PodArray<uint64_t> nulls,
                              size_t rows) {
     ends_ = std::move(ends);
     arena_ = std::move(arena);
@@ -248,13 +248,13 @@ void ColumnStore::adoptBytes(std::vector<uint64_t> ends, std::vector<char> arena
     size_ = rows;
 }
 
-void ColumnStore::adoptInts(std::vector<int64_t> values, std::vector<uint64_t> nulls, size_t rows) {
+void ColumnStore::adoptInts(PodArray<int64_t> values, PodArray<uint64_t> nulls, size_t rows) {
     ints_ = std::move(values);
     nulls_ = std::move(nulls);
     size_ = rows;
 }
 
-void ColumnStore::adoptDoubles(std::vector<double> values, std::vector<uint64_t> nulls, size_t rows) {
+void ColumnStore::adoptDoubles(PodArray<double> values, PodArray<uint64_t> nulls, size_t rows) {
     doubles_ = std::move(values);
     nulls_ = std::move(nulls);
     size_ = rows;

@@ -3,6 +3,7 @@
 // 8-byte slot per row for numbers and dates, and one byte arena with end offsets for text and
 // binary. A million-row result then costs about its own size, not an object per cell.
 #include "db/field_types.h"
+#include "db/pod_array.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QVariant>
@@ -52,15 +53,15 @@ public:
     size_t memoryUsage() const;
 
     // Raw access for the file codec.
-    const std::vector<uint64_t>& nullBits() const { return nulls_; }
-    const std::vector<int64_t>& ints() const { return ints_; }
-    const std::vector<double>& doubles() const { return doubles_; }
-    const std::vector<uint64_t>& ends() const { return ends_; }
-    const std::vector<char>& arena() const { return arena_; }
+    const PodArray<uint64_t>& nullBits() const { return nulls_; }
+    const PodArray<int64_t>& ints() const { return ints_; }
+    const PodArray<double>& doubles() const { return doubles_; }
+    const PodArray<uint64_t>& ends() const { return ends_; }
+    const PodArray<char>& arena() const { return arena_; }
     bool hasReplacedCells() const { return !replaced_.empty(); }
-    void adoptBytes(std::vector<uint64_t> ends, std::vector<char> arena, std::vector<uint64_t> nulls, size_t rows);
-    void adoptInts(std::vector<int64_t> values, std::vector<uint64_t> nulls, size_t rows);
-    void adoptDoubles(std::vector<double> values, std::vector<uint64_t> nulls, size_t rows);
+    void adoptBytes(PodArray<uint64_t> ends, PodArray<char> arena, PodArray<uint64_t> nulls, size_t rows);
+    void adoptInts(PodArray<int64_t> values, PodArray<uint64_t> nulls, size_t rows);
+    void adoptDoubles(PodArray<double> values, PodArray<uint64_t> nulls, size_t rows);
 
 private:
     void pushNullBit(bool null);
@@ -68,11 +69,11 @@ private:
 
     StorageKind kind_;
     size_t size_ = 0;
-    std::vector<uint64_t> nulls_;  // one bit per row, set = null
-    std::vector<int64_t> ints_;
-    std::vector<double> doubles_;
-    std::vector<uint64_t> ends_;  // end of each row's bytes in arena_
-    std::vector<char> arena_;
+    PodArray<uint64_t> nulls_;  // one bit per row, set = null
+    PodArray<int64_t> ints_;
+    PodArray<double> doubles_;
+    PodArray<uint64_t> ends_;  // end of each row's bytes in arena_
+    PodArray<char> arena_;
     // Text and Bytes cells edited after they were appended; the arena stays append-only.
     std::unordered_map<size_t, QByteArray> replaced_;
     std::vector<QVariant> variants_;

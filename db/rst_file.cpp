@@ -225,20 +225,20 @@ bool GetColumn(Reader& r, ColumnStore& c, size_t n) {
     c = ColumnStore(StorageKind(kind));
     const size_t words = (n + 63) / 64;
     if (!r.fits(words, 8)) return false;
-    std::vector<uint64_t> nulls(words);
+    PodArray<uint64_t> nulls(words);
     r.raw(nulls.data(), words * 8);
     switch (c.kind()) {
     case StorageKind::Int:
     case StorageKind::DateTime: {
         if (!r.fits(n, 8)) return false;
-        std::vector<int64_t> values(n);
+        PodArray<int64_t> values(n);
         r.raw(values.data(), n * 8);
         c.adoptInts(std::move(values), std::move(nulls), n);
         break;
     }
     case StorageKind::Double: {
         if (!r.fits(n, 8)) return false;
-        std::vector<double> values(n);
+        PodArray<double> values(n);
         r.raw(values.data(), n * 8);
         c.adoptDoubles(std::move(values), std::move(nulls), n);
         break;
@@ -247,7 +247,7 @@ bool GetColumn(Reader& r, ColumnStore& c, size_t n) {
     case StorageKind::Decimal:
     case StorageKind::Bytes: {
         if (!r.fits(n, 8)) return false;
-        std::vector<uint64_t> ends(n);
+        PodArray<uint64_t> ends(n);
         r.raw(ends.data(), n * 8);
         const uint64_t arenaSize = r.get<uint64_t>();
         if (!r.fits(arenaSize, 1)) return false;
@@ -263,7 +263,7 @@ bool GetColumn(Reader& r, ColumnStore& c, size_t n) {
             r.fail();
             return false;
         }
-        std::vector<char> arena(static_cast<size_t>(arenaSize));
+        PodArray<char> arena(static_cast<size_t>(arenaSize));
         r.raw(arena.data(), size_t(arenaSize));
         c.adoptBytes(std::move(ends), std::move(arena), std::move(nulls), n);
         break;
