@@ -9,6 +9,7 @@
 #include "foundation/error.h"
 #include "foundation/feature_library.h"
 #include "foundation/system_desktop.h"
+#include "printing/grid_print_widget.h"
 #include "tasks/options.h"
 #include "tasks/tasks_feature_qt.h"
 
@@ -87,6 +88,8 @@ void Composition::install(AppContext& app) {
     parts_->synchronized.install(app);
     parts_->tasks.install(app);
     app.statementObservers.push_back(&parts_->completionWatch);
+    // Printing comes with the editor windows' library: a grid printed before any task opens it.
+    SetPrintingOpener([this] { editorWindows(); });
 }
 
 void Composition::uninstall(AppContext& app) {
@@ -98,6 +101,7 @@ void Composition::uninstall(AppContext& app) {
     parts_->tasks.uninstall(app);
     if (parts_->editorWindows) parts_->editorWindows->uninstall(app);
     std::erase(app.statementObservers, &parts_->completionWatch);
+    SetPrintingOpener(nullptr);
     parts_->app = nullptr;
 }
 

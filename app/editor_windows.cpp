@@ -4,6 +4,7 @@
 #include "dictionary/table_columns.h"
 #include "foundation/app_context.h"
 #include "foundation/features.h"
+#include "printing/printer_qt.h"
 #include "sourcewindow/source_feature_qt.h"
 #include "sqlwindow/generic_list_form.h"
 #include "sqlwindow/sql_options.h"
@@ -65,6 +66,7 @@ public:
         browser_.install(app);
         // "Desc Table" on a name several tables match asks which through the object lists' chooser.
         SetTableChooser(ListChooser());
+        kelvora_install_print_jobs();
     }
     void uninstall(AppContext& app) override {
         sql_.uninstall(app);

@@ -14,8 +14,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPalette>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QtMath>
 
@@ -181,11 +179,15 @@ bool QtDialogs::chooseFont(QString& description) {
     return ok;
 }
 
+namespace {
+PrinterDialog g_printerDialog = nullptr;
+}
+
+void SetPrinterDialog(PrinterDialog dialog) { g_printerDialog = dialog; }
+
 bool QtDialogs::setUpPrinter(QPrinter& printer) {
     const ReturnActivation activation;
-    QPrintDialog dialog(&printer, DialogOwner());
-    dialog.setWindowTitle(QStringLiteral("Printer Setup"));
-    return dialog.exec() == QDialog::Accepted;
+    return g_printerDialog && g_printerDialog(printer, DialogOwner());
 }
 
 bool QtDialogs::chooseColour(unsigned& rgb, const ColourDialogRequest& request) {

@@ -57,6 +57,11 @@ QFont QtFontFromDescription(const QString& description, const QFont& base = QFon
 // the parts that define a custom colour.
 void CompactColourDialog(QColorDialog& dialog);
 
+// The printer dialog behind QtDialogs::setUpPrinter. It comes with the library that links the
+// printer support (set when that library is opened); until then no printer is set up.
+using PrinterDialog = bool (*)(QPrinter& printer, QWidget* owner);
+void SetPrinterDialog(PrinterDialog dialog);
+
 // A system colour: 0x80000000 with the index of a desktop colour in the low byte.
 inline constexpr long long kSystemColourFlag = 0x80000000LL;
 // The RGB value (0xRRGGBB) the colour dialog starts on for a colour: a plain 0xRRGGBB colour

@@ -3,7 +3,6 @@
 #include "foundation/error.h"
 #include "foundation/layout_qt.h"
 #include "grid/result_grid_widget.h"
-#include "printing/printer_qt.h"
 #include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
@@ -89,28 +88,33 @@ GridPrintData GridPrint::Data() const {
     return ReadGridForPrint(*grid_, title_);
 }
 
-QString GridPrint::PrintOn(QPrinter& printer) const {
-    try {
-        return PrintGrid(printer, Data(), pageTexts_, totals_);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-}
+namespace {
+GridPrintJobs g_jobs;
+std::function<void()> g_opener;
+}  // namespace
 
-bool GridPrint::print(QPrinter& printer) {
-    CurrentDialogs().setBusyPointer(true);
-    const QString error = PrintOn(printer);
-    CurrentDialogs().setBusyPointer(false);
-    if (error.isEmpty()) return true;
+// Defined where the printer library is linked into the program (the tests); else null.
+extern "C" void kelvora_install_print_jobs() __attribute__((weak));
+
+void SetGridPrintJobs(const GridPrintJobs& jobs) { g_jobs = jobs; }
+void SetPrintingOpener(std::function<void()> open) { g_opener = std::move(open); }
+
+// The jobs, their library opened when they are not there yet; a failure is shown.
+static bool PrintJobsReady() {
+    QString error = QStringLiteral("Printing is not available.");
+    try {
+        if (!g_jobs.printOnCurrentPrinter && kelvora_install_print_jobs) kelvora_install_print_jobs();
+        if (!g_jobs.printOnCurrentPrinter && g_opener) g_opener();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (g_jobs.printOnCurrentPrinter && g_jobs.saveAsPdf) return true;
     CurrentDialogs().message(QString(), error, MsgIcon::Critical);
     return false;
 }
 
 void GridPrint::PrintCommand() {
-    if (!grid_) return;
-    QPrinter& printer = CurrentPrinter();
-    if (!CurrentDialogs().setUpPrinter(printer)) return;
-    print(printer);
+    if (grid_ && PrintJobsReady()) g_jobs.printOnCurrentPrinter(*this);
 }
 
 void GridPrint::SaveAsPdfCommand() {
@@ -125,14 +129,7 @@ void GridPrint::SaveAsPdfCommand() {
                                  MsgIcon::Information);
 }
 
-bool GridPrint::SaveAsPdf(const QString& path) {
-    QPrinter pdf(QPrinter::HighResolution);
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(path);
-    // The page the user set up for the printer, on paper.
-    pdf.setPageLayout(CurrentPrinter().pageLayout());
-    return print(pdf);
-}
+bool GridPrint::SaveAsPdf(const QString& path) { return PrintJobsReady() && g_jobs.saveAsPdf(*this, path); }
 
 bool GridPrint::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent() && event->type() == QEvent::Resize) place();

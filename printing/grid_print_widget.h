@@ -7,10 +7,22 @@
 #include "printing/grid_print_layout.h"
 #include <QPointer>
 #include <QToolButton>
+#include <functional>
 
 class AppContainer;
+class GridPrint;
 class QAction;
-class QPrinter;
+
+// What puts a GridPrint's pages on a printer: in the library that links the printer support,
+// which sets them when it is opened. The opener opens it (set by the program's composition).
+struct GridPrintJobs {
+    // After the printer dialog, on the current printer; false when cancelled or failed (shown).
+    bool (*printOnCurrentPrinter)(GridPrint& grid) = nullptr;
+    // A PDF file at path on the current printer's page; false on error (shown).
+    bool (*saveAsPdf)(GridPrint& grid, const QString& path) = nullptr;
+};
+void SetGridPrintJobs(const GridPrintJobs& jobs);
+void SetPrintingOpener(std::function<void()> open);
 
 class GridPrint : public QToolButton {
     Q_OBJECT
@@ -48,8 +60,7 @@ public:
 
     // The grid's visible columns and all its rows, as the grid shows them.
     GridPrintData Data() const;
-    // Prints on printer; the error's description, or empty on success.
-    QString PrintOn(QPrinter& printer) const;
+    const std::vector<GridTotal>& Totals() const { return totals_; }
     // The menu's commands: print on the current printer (after the printer dialog), save as
     // a PDF file (after the file dialog), then says where it is. Errors are shown in a box.
     void PrintCommand();
@@ -63,7 +74,6 @@ protected:
 private:
     void place();
     void aboutToShowMenu();
-    bool print(QPrinter& printer);
 
     AppContainer* app_ = nullptr;
     QPointer<ResultGrid> grid_;

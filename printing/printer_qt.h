@@ -22,3 +22,7 @@ QString PrintGrid(QPrinter& printer, const GridPrintData& data, const QStringLis
                   const std::vector<GridTotal>& totals);
 // How many rows of a grid one page of the printer holds.
 int GridRowsPerPage(QPrinter& printer);
+
+// Sets GridPrint's jobs and the dialogs' printer dialog (grid_print_jobs_qt.cpp): the library
+// that links the printer support runs it when it is opened.
+extern "C" __attribute__((visibility("default"))) void kelvora_install_print_jobs();
