@@ -2,15 +2,45 @@
 #include "app/stderr_dialogs.h"
 #include "foundation/dialogs_qt.h"
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
+#include <cstring>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+namespace {
+const char kHelp[] =
+    "usage: kelvora [TASK [NAME]]\n"
+    "       kelvora --help | --version\n"
+    "Starts Kelvora with its task selector; TASK (a task number) opens that task at once, NAME\n"
+    "names it when it is new.\n"
+    "\n"
+    "Environment:\n"
+    "  KELVORA_DATA         the data folder (tasks, local.db3, Options.ini); by default the\n"
+    "                       documents folder's Kelvora\n"
+    "  KELVORA_CONFIG       the folder of UserSettings.ini\n"
+    "  KELVORA_NO_KEYCHAIN  1: saved passwords are not kept in the desktop's secret store\n"
+    "\n"
+    "See also kelvora-sql(1) and kelvora-dataserver(1).\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before any window system is touched.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return std::fputs(kHelp, stdout) < 0;
+        if (std::strcmp(argv[i], "--version") == 0) return std::printf("kelvora %s\n", KELVORA_VERSION) < 0;
+    }
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
+    // The window class (Kelvora) and the desktop entry (kelvora.desktop) tie the windows to the
+    // menu entry and its icon. The icon comes as PNGs compiled in: no image plugin is loaded.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelvora"));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/kelvora-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     // The run ends when the task selector unloads or a command-line run leaves its main window,
     // never because a box closed while no other window was showing.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,4 +1,5 @@
 #include "app/sql_history.h"
+#include "app/sql_usage.h"
 #include "db/connection.h"
 #include "db/current_connection.h"
 #include "db/run_history.h"
@@ -16,8 +17,8 @@ const char* const kHistoryUsage =
     "      Exit status 1 when nothing matches.\n";
 
 namespace {
-constexpr int kExitNone = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitNone = kSqlExitFailed;
+constexpr int kExitUsage = kSqlExitUsage;
 
 QString LocalDbPath() {
     return PathJoin(ResolveDataFolder(ResolveDocumentsFolder()), QStringLiteral("local.db3"));
@@ -73,21 +74,21 @@ int HistoryCommand(const QStringList& args) {
         };
         QString v;
         if (a == QLatin1String("--server")) {
-            if (!value(&query.server)) return Err(QStringLiteral("--server needs a value")), kExitUsage;
+            if (!value(&query.server)) return UsageError(QStringLiteral("history"), QStringLiteral("--server needs a value"));
         } else if (a == QLatin1String("--since") || a == QLatin1String("--until")) {
             const bool since = a == QLatin1String("--since");
-            if (!value(&v)) return Err(a + QStringLiteral(" needs a date")), kExitUsage;
+            if (!value(&v)) return UsageError(QStringLiteral("history"), a + QStringLiteral(" needs a date"));
             const QDateTime when = HistoryDate(v, !since);
-            if (!when.isValid()) return Err(QStringLiteral("not a date (YYYY-MM-DD [HH:MM[:SS]]): ") + v), kExitUsage;
+            if (!when.isValid()) return UsageError(QStringLiteral("history"), QStringLiteral("not a date (YYYY-MM-DD [HH:MM[:SS]]): ") + v);
             (since ? query.since : query.until) = when;
         } else if (a == QLatin1String("--errors")) {
             query.errorsOnly = true;
         } else if (a == QLatin1String("--limit")) {
             bool ok = false;
             if (value(&v)) query.limit = v.toInt(&ok);
-            if (!ok || query.limit <= 0) return Err(QStringLiteral("--limit needs a positive number")), kExitUsage;
+            if (!ok || query.limit <= 0) return UsageError(QStringLiteral("history"), QStringLiteral("--limit needs a positive number"));
         } else if (a.startsWith(QLatin1String("--"))) {
-            return Err(QStringLiteral("unexpected argument ") + a), kExitUsage;
+            return UsageError(QStringLiteral("history"), ArgumentProblem(a));
         } else {
             words << a;
         }

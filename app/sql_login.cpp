@@ -1,4 +1,57 @@
 #include "app/sql_login.h"
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+// The terminal as it was before the prompt turned echo off: put back also when the prompt is
+// interrupted.
+struct termios gSavedTerminal;
+
+extern "C" void RestoreTerminalAndLeave(int signal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Asks on the terminal without echoing what is typed. False when input ends before a line.
+bool PromptPassword(const QString& user, QString* password) {
+    // Echo goes off before the prompt shows, so that nothing typed in answer is echoed or lost.
+    const bool terminal = ::tcgetattr(STDIN_FILENO, &gSavedTerminal) == 0;
+    using Handler = void (*)(int);
+    Handler oldInt = SIG_DFL, oldTerm = SIG_DFL;
+    if (terminal) {
+        oldInt = std::signal(SIGINT, RestoreTerminalAndLeave);
+        oldTerm = std::signal(SIGTERM, RestoreTerminalAndLeave);
+        struct termios quiet = gSavedTerminal;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::fprintf(stderr, "Password for %s: ", user.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::string line;
+    int c = 0;
+    while ((c = std::getc(stdin)) != EOF && c != '\n') line.push_back(char(c));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
+        std::signal(SIGINT, oldInt);
+        std::signal(SIGTERM, oldTerm);
+    }
+    if (c == EOF && line.empty()) {
+        std::fputc('\n', stderr);
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    *password = QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+    std::fill(line.begin(), line.end(), '\0');
+    return true;
+}
+}  // namespace
+
+LoginArguments::LoginArguments() : server(qEnvironmentVariable("KELVORA_SERVER")) {}
 
 std::optional<QString> TakeLoginArgument(const QStringList& args, int& i, LoginArguments& login) {
     const QString& a = args[i];
@@ -14,7 +67,12 @@ std::optional<QString> TakeLoginArgument(const QStringList& args, int& i, LoginA
 
 bool LoginPassword(const LoginArguments& login, QString* password, QString* problem) {
     password->clear();
-    if (login.passwordVariable.isEmpty()) return true;
+    if (login.passwordVariable.isEmpty()) {
+        if (login.user.isEmpty() || ::isatty(STDIN_FILENO) == 0) return true;
+        if (PromptPassword(login.user, password)) return true;
+        *problem = QStringLiteral("no password was typed for ") + login.user;
+        return false;
+    }
     const QByteArray name = login.passwordVariable.toLocal8Bit();
     if (!qEnvironmentVariableIsSet(name.constData())) {
         *problem = QStringLiteral("the environment variable ") + login.passwordVariable + QStringLiteral(" is not set");

@@ -7,6 +7,7 @@
 #include <optional>
 
 struct LoginArguments {
+    LoginArguments();  // the server from KELVORA_SERVER, until --server gives one
     QString server;
     QString user;
     QString passwordVariable;  // the environment variable that holds the password
@@ -16,7 +17,9 @@ struct LoginArguments {
 // not a login argument; otherwise the problem, empty when there is none.
 std::optional<QString> TakeLoginArgument(const QStringList& args, int& i, LoginArguments& login);
 
-// The password from the environment; false with the problem when the variable is not set.
+// The password from the environment variable --password-env names; without one, a --user is
+// asked for it on the terminal when standard input is one. False with the problem when the
+// variable is not set or the prompt was ended without a password.
 bool LoginPassword(const LoginArguments& login, QString* password, QString* problem);
 
 // The usage lines of --bind and --bind-null.

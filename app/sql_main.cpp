@@ -1,16 +1,9 @@
 // kelvora-sql: the SQL window's statement logic without windows, for pipelines and scripts.
-//   kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors] [--bind NAME=VALUE]...
-//   kelvora-sql expand  < statement
-//   kelvora-sql spec-from-body  < package body
-//   kelvora-sql format  < statement
-//   kelvora-sql colour [--abbreviations]  < text
-//   kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE
-//   kelvora-sql objects --server TEXT [--user NAME] [--password-env VAR] [--type T] [PATTERN]
-//   kelvora-sql history [--server TEXT] [--since DATE] [WORDS...]
-//   kelvora-sql complete --server TEXT --at OFFSET  < text
+// The commands and their arguments: sql_usage.cpp (kelvora-sql --help).
 #include "app/sql_history.h"
 #include "app/sql_login.h"
 #include "app/sql_query.h"
+#include "app/sql_usage.h"
 #include "app/stderr_dialogs.h"
 #include "connect/connection_open.h"
 #include "db/current_connection.h"
@@ -37,53 +30,11 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitFailed = kSqlExitFailed;
+constexpr int kExitUsage = kSqlExitUsage;
 
-const char* const kUsage =
-    "usage:\n"
-    "  kelvora-sql script FILE --server TEXT [--user NAME] [--password-env VAR] [--ignore-errors]\n"
-    "                     [--bind NAME=VALUE]... [--bind-null NAME]...\n"
-    "      Runs the statements of FILE (separated by --*-- lines) from its top as a script and\n"
-    "      writes a --Run # line with each outcome back into FILE, which keeps its encoding\n"
-    "      (UTF-8 or Windows-1252) and line ends; a FILE that is not text is refused untouched.\n"
-    "      TEXT is SQLITE:<path> or an ODBC connection string (DRIVER=...;... or DSN=...). The\n"
-    "      password is read from the environment variable VAR. Work not committed by the script\n"
-    "      is rolled back at the end.\n"
-    "      Exit status 1 when a statement failed (unless --ignore-errors).\n"
-    "  kelvora-sql expand\n"
-    "      Reads one statement on standard input and prints the text that would be sent.\n"
-    "  kelvora-sql query --server TEXT [--user NAME] [--password-env VAR] [--format csv|tsv|json]\n"
-    "                    [--bind NAME=VALUE]... [--bind-null NAME]... FILE|-\n"
-    "      Streams the rows of the query in FILE (- reads standard input) to standard output.\n"
-    "  kelvora-sql spec-from-body\n"
-    "      Reads a package body on standard input and prints a package spec written\n"
-    "      from it: the header and the procedure and function headers, then END;.\n"
-    "  kelvora-sql format\n"
-    "      Reads a statement on standard input and prints it in the house layout: clause\n"
-    "      keywords on their own lines, bodies indented by tabs, lists with leading commas.\n"
-    "  kelvora-sql colour [--abbreviations]\n"
-    "      Reads a text on standard input and prints its syntax colours, one line per run of one\n"
-    "      colour: start, length (characters of the text with CR LF line ends) and colour index\n"
-    "      (0 keyword, 1 comment and operator, 2 statement, 3 plain).\n"
-    "  kelvora-sql ddl --server TEXT [--user NAME] [--password-env VAR] [OWNER.]TABLE\n"
-    "      Prints the DDL of a table: on Oracle CREATE TABLE, keys, comments, indexes, the\n"
-    "      default sequence and the triggers; on SQLite, PostgreSQL and MariaDB the statements\n"
-    "      that recreate the table as the engine keeps it, then its indexes and triggers.\n"
-    "      A name in double quotes is taken as written. Exit status 1 when the table is not found.\n"
-    "  kelvora-sql objects --server TEXT [--user NAME] [--password-env VAR] [--type T] [PATTERN]\n"
-    "      Lists the objects whose names match PATTERN (a LIKE pattern, * for %; all when\n"
-    "      left out), of type T (TABLE, VIEW, INDEX, TRIGGER, PROCEDURE, FUNCTION...) when\n"
-    "      given: one line each, type, owner, name and status separated by tabs.\n"
-    "  kelvora-sql complete --server TEXT [--user NAME] [--password-env VAR] --at OFFSET\n"
-    "      Reads a text on standard input and prints what completion offers with the cursor at\n"
-    "      OFFSET (characters from the start of the text): one line each, kind, a tab and the\n"
-    "      text, then a tab and the detail (a type, parameters) when there is one. The server's\n"
-    "      dictionary is read first. Exit status 1 when it cannot be read.\n"
-    "  kelvora-sql history [--server TEXT] [--since DATE] [--until DATE] [--errors] [--limit N] [WORDS...]\n"
-    "      Prints the statements run that hold the WORDS, newest first (see history --help).\n"
-    "  script and query keep their runs in the history of the data folder's local.db3 unless\n"
-    "  given --no-history.\n";
+// The command being run, named by its usage errors.
+QString gCommand;
 
 // A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
 // without a write per statement.
@@ -104,12 +55,10 @@ void PrintErr(const QString& text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
-int Usage(const QString& problem = {}) {
-    if (!problem.isEmpty()) PrintErr(QStringLiteral("kelvora-sql: ") + problem);
-    std::fputs(kUsage, stderr);
-    std::fputs(kBindUsage, stderr);
-    return kExitUsage;
-}
+int Usage(const QString& problem) { return UsageError(gCommand, problem); }
+
+// -x and --xyz are options; a lone - is not.
+bool IsOption(const QString& a) { return a.size() > 1 && a.startsWith(QLatin1Char('-')); }
 
 QString UnixLineEnds(QString text) { return text.replace(kCrLf, QStringLiteral("\n")); }
 
@@ -198,8 +147,8 @@ int RunScript(const QStringList& args) {
             if (!problem->isEmpty()) return Usage(*problem);
         } else if (a == QLatin1String("--ignore-errors")) {
             ignoreErrors = true;
-        } else if (a.startsWith(QLatin1String("--")) || !file.isEmpty()) {
-            return Usage(QStringLiteral("unexpected argument ") + a);
+        } else if (IsOption(a) || !file.isEmpty()) {
+            return Usage(ArgumentProblem(a));
         } else {
             file = a;
         }
@@ -224,7 +173,7 @@ int RunScript(const QStringList& args) {
                  QStringLiteral("): nothing was run and the file was not changed"));
         return kExitUsage;
     }
-    if (!OpenServer(login.server, login.user, password)) return kExitUsage;
+    if (!OpenServer(login.server, login.user, password)) return kExitFailed;
 
     CommandLineHost host(script.text, QFileInfo(file).absolutePath(), ignoreErrors, std::move(given));
     StatementRunner runner(host);
@@ -233,7 +182,8 @@ int RunScript(const QStringList& args) {
     Disconnect();
 
     TextFormat written;
-    if (!WriteTextDocument(file, host.editor().text(), script.format, &written)) return kExitUsage;
+    // The statements ran: a file that cannot take their run lines is a failure, not a usage error.
+    if (!WriteTextDocument(file, host.editor().text(), script.format, &written)) return kExitFailed;
     if (written.encoding != script.format.encoding)
         PrintErr(QStringLiteral("kelvora-sql: ") + file +
                  QStringLiteral(" now holds characters Windows-1252 has no code for: it was written as UTF-8"));
@@ -261,8 +211,8 @@ int ObjectsCommand(const QStringList& args) {
         } else if (a == QLatin1String("--type")) {
             if (++i >= args.size()) return Usage(QStringLiteral("--type needs a type"));
             type = args[i].toUpper();
-        } else if (a.startsWith(QLatin1String("--")) || !pattern.isEmpty()) {
-            return Usage(QStringLiteral("unexpected argument ") + a);
+        } else if (IsOption(a) || !pattern.isEmpty()) {
+            return Usage(ArgumentProblem(a));
         } else {
             pattern = a;
         }
@@ -273,7 +223,7 @@ int ObjectsCommand(const QStringList& args) {
         PrintErr(QStringLiteral("kelvora-sql: ") + problem);
         return kExitUsage;
     }
-    if (!OpenServer(login.server, login.user, password)) return kExitUsage;
+    if (!OpenServer(login.server, login.user, password)) return kExitFailed;
     int status = 0;
     try {
         QString out;
@@ -296,8 +246,8 @@ int DdlCommand(const QStringList& args) {
         const QString& a = args[i];
         if (const std::optional<QString> problem = TakeLoginArgument(args, i, login)) {
             if (!problem->isEmpty()) return Usage(*problem);
-        } else if (a.startsWith(QLatin1String("--")) || !table.isEmpty()) {
-            return Usage(QStringLiteral("unexpected argument ") + a);
+        } else if (IsOption(a) || !table.isEmpty()) {
+            return Usage(ArgumentProblem(a));
         } else {
             table = a;
         }
@@ -308,7 +258,7 @@ int DdlCommand(const QStringList& args) {
         PrintErr(QStringLiteral("kelvora-sql: ") + problem);
         return kExitUsage;
     }
-    if (!OpenServer(login.server, login.user, password)) return kExitUsage;
+    if (!OpenServer(login.server, login.user, password)) return kExitFailed;
     // OWNER.TABLE, or TABLE alone; a dot inside double quotes is part of a name.
     const qsizetype dot = DotOutsideQuotes(table);
     const std::optional<QString> ddl =
@@ -339,7 +289,7 @@ int CompleteCommand(const QStringList& args) {
             if (!ok || offset < 0) return Usage(QStringLiteral("--at takes an offset of 0 or more: ") + args[i]);
             at = offset;
         } else {
-            return Usage(QStringLiteral("unexpected argument ") + a);
+            return Usage(ArgumentProblem(a));
         }
     }
     if (login.server.isEmpty() || !at) return Usage(QStringLiteral("complete needs --server and --at"));
@@ -355,7 +305,7 @@ int CompleteCommand(const QStringList& args) {
     if (*at > request.text.size())
         return Usage(QStringLiteral("--at %1 is past the end of the text (%2 characters)").arg(*at).arg(request.text.size()));
     request.offset = *at;
-    if (!OpenServer(login.server, login.user, password)) return kExitUsage;
+    if (!OpenServer(login.server, login.user, password)) return kExitFailed;
     int status = 0;
     try {
         db::Connection& connection = *CurrentConnection().connection;
@@ -422,7 +372,7 @@ int FormatCommand(const QStringList& args) {
 int ColourCommand(const QStringList& args) {
     bool abbreviations = false;
     for (const QString& a : args) {
-        if (a != QLatin1String("--abbreviations")) return Usage(QStringLiteral("unexpected argument ") + a);
+        if (a != QLatin1String("--abbreviations")) return Usage(ArgumentProblem(a));
         abbreviations = true;
     }
     QFile in;
@@ -441,8 +391,31 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("kelvora-sql"));
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    if (args.isEmpty()) return Usage();
+    const auto print = [](const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        return 0;
+    };
+    const QString version = QStringLiteral("kelvora-sql " KELVORA_VERSION "\n");
+    if (args.isEmpty())
+        return UsageError(QString(), QStringLiteral("no command given (") + CommandNames().join(QStringLiteral(", ")) + QLatin1Char(')'));
     const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+        // "help COMMAND" as "COMMAND --help".
+        if (command == QLatin1String("help") && !args.isEmpty()) {
+            const QString help = CommandHelp(args.first());
+            return help.isEmpty() ? UsageError(QString(), QStringLiteral("unknown command ") + args.first()) : print(help);
+        }
+        return print(ProgramHelp());
+    }
+    if (command == QLatin1String("--version")) return print(version);
+    if (CommandHelp(command).isEmpty())
+        return UsageError(QString(), command.startsWith(QLatin1Char('-')) ? ArgumentProblem(command)
+                                                                          : QStringLiteral("unknown command ") + command);
+    gCommand = command;
+    // Help and version come before anything is read or connected.
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) return print(CommandHelp(command));
+    if (args.contains(QLatin1String("--version"))) return print(version);
     if (command == QLatin1String("script")) {
         // Boxes (a statement that cannot be prepared, a file that cannot be written) go to
         // standard error.
@@ -473,20 +446,9 @@ int main(int argc, char** argv) {
         if (keep) history.emplace();
         return RunQuery(args);
     }
-    if (command == QLatin1String("history")) {
-        if (args.contains(QLatin1String("--help"))) {
-            std::fputs(kHistoryUsage, stdout);
-            return 0;
-        }
-        return HistoryCommand(args);
-    }
+    if (command == QLatin1String("history")) return HistoryCommand(args);
     if (command == QLatin1String("spec-from-body")) return SpecFromBodyCommand(args);
     if (command == QLatin1String("format")) return FormatCommand(args);
     if (command == QLatin1String("colour")) return ColourCommand(args);
-    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        std::fputs(kUsage, stdout);
-        std::fputs(kBindUsage, stdout);
-        return 0;
-    }
-    return Usage(QStringLiteral("unknown command ") + command);
+    return UsageError(QString(), QStringLiteral("unknown command ") + command);
 }

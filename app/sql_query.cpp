@@ -15,6 +15,7 @@
 //         (SQLite) writes each value as its own type.
 #include "app/sql_login.h"
 #include "app/sql_query.h"
+#include "app/sql_usage.h"
 #include "connect/connection_open.h"
 #include "db/connection.h"
 #include "db/recordset.h"
@@ -44,8 +45,8 @@ const char* const kQueryUsage =
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitFailed = kSqlExitFailed;
+constexpr int kExitUsage = kSqlExitUsage;
 constexpr size_t kFlushBytes = size_t(1) << 18;
 
 void PrintErr(const QString& text) {
@@ -53,13 +54,7 @@ void PrintErr(const QString& text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
-int Usage(const QString& problem) {
-    PrintErr(problem);
-    std::fputs("usage:\n", stderr);
-    std::fputs(kQueryUsage, stderr);
-    std::fputs(kBindUsage, stderr);
-    return kExitUsage;
-}
+int Usage(const QString& problem) { return UsageError(QStringLiteral("query"), problem); }
 
 enum class Format { Csv, Tsv, Json };
 
@@ -525,7 +520,7 @@ int RunQuery(const QStringList& args) {
             else if (name == QLatin1String("json")) format = Format::Json;
             else return Usage(QStringLiteral("--format takes csv, tsv or json, not ") + name);
         } else if (haveFile || (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-"))) {
-            return Usage(QStringLiteral("unexpected argument ") + a);
+            return Usage(ArgumentProblem(a));
         } else {
             file = a;
             haveFile = true;

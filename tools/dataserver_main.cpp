@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -18,6 +19,7 @@
 namespace {
 const char kUsage[] =
     "usage: kelvora-dataserver --database NAME=FILE [--password NAME=FILE] [--database ...] [options]\n"
+    "       kelvora-dataserver --help | --version\n"
     "\n"
     "Serves SQLite databases to Kelvora's remote connections over HTTP, and nothing else: each\n"
     "request reaches only the database files given here (no ATTACH, VACUUM INTO, extensions or\n"
@@ -41,21 +43,28 @@ const char kUsage[] =
     "  --log-statements      put the statements in the access log (standard error); without it\n"
     "                        the log has who, which database, the outcome and the rows only\n"
     "\n"
+    "Exit status: 0 when stopped by SIGINT or SIGTERM, 1 when it cannot listen, 2 for wrong\n"
+    "arguments.\n"
+    "\n"
     "Passwords travel in clear HTTP: off this machine, put the server behind a TLS proxy or an\n"
     "SSH tunnel (ssh -N -L 8080:127.0.0.1:8080 USER@SERVERHOST, then connect to 127.0.0.1:8080).\n"
     "\n"
     "In Kelvora, connect to the server text http://HOST:PORT/NAME.php (web script) or\n"
     "http://HOST:PORT with the user NAME:DATABASE (batch form), with the database's password.\n";
 
-int usage(int status) {
-    std::fputs(kUsage, status == 0 ? stdout : stderr);
-    return status;
-}
+int usage() { return std::fputs(kUsage, stdout) < 0; }
 
 int fail(const QString& message) {
     std::fprintf(stderr, "kelvora-dataserver: %s\n", qPrintable(message));
     return 2;
 }
+
+// An argument the server does not take, named, with where to look.
+int refuse(const QString& problem) { return fail(problem + QStringLiteral("; see kelvora-dataserver --help")); }
+
+const char* const kValueOptions[] = {"--database", "--password", "--read-only", "--host", "--allow-host", "--port",
+                                     "--max-request", "--max-answer", "--timeout", "--max-seconds", "--workers",
+                                     "--max-connections"};
 
 // A number of bytes, with an optional K, M or G after it.
 bool ParseBytes(const QString& text, std::uint64_t& bytes) {
@@ -89,7 +98,8 @@ int main(int argc, char** argv) {
     static const QRegularExpression databaseName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) return usage(0);
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) return usage();
+        if (arg == QLatin1String("--version")) return std::printf("kelvora-dataserver %s\n", KELVORA_VERSION) < 0;
         if (arg == QLatin1String("--insecure")) {
             options.insecure = true;
             continue;
@@ -98,7 +108,9 @@ int main(int argc, char** argv) {
             options.logStatements = true;
             continue;
         }
-        if (i + 1 >= args.size()) return usage(2);
+        if (std::none_of(std::begin(kValueOptions), std::end(kValueOptions), [&](const char* o) { return arg == QLatin1String(o); }))
+            return refuse((arg.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option ") : QStringLiteral("unexpected argument ")) + arg);
+        if (i + 1 >= args.size()) return refuse(arg + QStringLiteral(" needs a value"));
         const QString value = args[++i];
         const qsizetype eq = value.indexOf(QLatin1Char('='));
         const QString name = value.left(eq);
@@ -141,12 +153,10 @@ int main(int argc, char** argv) {
         } else if (arg == QLatin1String("--max-connections")) {
             // Below what the HTTP library can wait on in one call.
             ok = ParseCount(value, 1, 512, options.maxConnections);
-        } else {
-            return usage(2);
         }
         if (!ok) return fail(QStringLiteral("%1 does not take %2").arg(arg, value));
     }
-    if (options.databases.empty()) return usage(2);
+    if (options.databases.empty()) return refuse(QStringLiteral("no database to serve: give --database NAME=FILE"));
     for (const auto& [name, file] : options.passwords)
         if (!options.databases.count(name)) return fail(QStringLiteral("--password names no database given with --database: ") + name);
     for (const QString& name : options.readOnly)

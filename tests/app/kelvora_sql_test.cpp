@@ -8,7 +8,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <poll.h>
+#include <pty.h>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +34,10 @@ protected:
     ProgramRun execute(const QStringList& args, const QByteArray& input = {}, const QProcessEnvironment& env = {}) {
         ProgramRun r;
         QProcess p;
-        if (!env.isEmpty()) p.setProcessEnvironment(env);
+        // The caller's own KELVORA_SERVER would stand in for a missing --server.
+        QProcessEnvironment e = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
+        if (!env.contains(QStringLiteral("KELVORA_SERVER"))) e.remove(QStringLiteral("KELVORA_SERVER"));
+        p.setProcessEnvironment(e);
         p.setWorkingDirectory(dataDir());
         p.start(Program(), args);
         if (!p.waitForStarted(10000)) {
@@ -159,7 +166,8 @@ TEST_F(KelvoraSqlTest, ScriptArgumentsAreChecked) {
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("KELVORA_NO_SUCH_PASSWORD")));
     EXPECT_EQ(ReadBytes(file), QByteArray("select 1\n")) << "the file is untouched";
-    EXPECT_EQ(execute({QStringLiteral("script"), file, QStringLiteral("--server"), QStringLiteral("nonsense")}).status, 2);
+    EXPECT_EQ(execute({QStringLiteral("script"), file, QStringLiteral("--server"), QStringLiteral("nonsense")}).status, 1)
+        << "a server that cannot be reached is a failed connection";
 }
 
 // A database file or any other non-text file named by mistake is refused before anything
@@ -450,7 +458,7 @@ TEST_F(KelvoraSqlTest, CompleteChecksItsArgumentsAndOffersWhatTheEditorWould) {
         {{serverArg, server(), at, QStringLiteral("-1")}, "--at takes an offset"},
         {{serverArg, server(), at, QStringLiteral("nine")}, "--at takes an offset"},
         {{serverArg, server(), at, QStringLiteral("26")}, "past the end of the text (25 characters)"},
-        {{serverArg, server(), at, QStringLiteral("9"), QStringLiteral("--verbose")}, "unexpected argument --verbose"},
+        {{serverArg, server(), at, QStringLiteral("9"), QStringLiteral("--verbose")}, "unknown option --verbose; see kelvora-sql complete --help"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -477,5 +485,185 @@ TEST_F(KelvoraSqlTest, CompleteChecksItsArgumentsAndOffersWhatTheEditorWould) {
     EXPECT_NE(unreadable.status, 0);
     EXPECT_FALSE(unreadable.err.isEmpty());
     EXPECT_EQ(unreadable.out, QString());
+}
+}  // namespace
+
+namespace {
+const QStringList kCommands{QStringLiteral("script"), QStringLiteral("query"), QStringLiteral("expand"),
+                            QStringLiteral("spec-from-body"), QStringLiteral("format"), QStringLiteral("colour"),
+                            QStringLiteral("ddl"), QStringLiteral("objects"), QStringLiteral("complete"),
+                            QStringLiteral("history")};
+
+// Every command's --help is its usage on standard output, with the exit statuses; the commands
+// that connect also tell where the server and the password come from.
+TEST_F(KelvoraSqlTest, EveryCommandAnswersHelpAndVersion) {
+    const QStringList connecting{QStringLiteral("script"), QStringLiteral("query"), QStringLiteral("ddl"),
+                                 QStringLiteral("objects"), QStringLiteral("complete")};
+    for (const QString& command : kCommands) {
+        SCOPED_TRACE(command.toStdString());
+        // --help anywhere among the arguments, before anything is read or connected.
+        for (const QStringList& args : {QStringList{command, QStringLiteral("--help")},
+                                        QStringList{command, QStringLiteral("--server"), QStringLiteral("nonsense"), QStringLiteral("-h")}}) {
+            const ProgramRun r = execute(args);
+            EXPECT_EQ(r.status, 0) << r.err.toStdString();
+            EXPECT_EQ(r.err, QString());
+            EXPECT_TRUE(r.out.startsWith(QStringLiteral("usage:\n  kelvora-sql ") + command + QLatin1Char(' '))) << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(QStringLiteral("2  usage or input refused"))) << r.out.toStdString();
+            EXPECT_EQ(r.out.contains(QStringLiteral("KELVORA_SERVER")) && r.out.contains(QStringLiteral("--password-env VAR reads")),
+                      connecting.contains(command));
+        }
+        EXPECT_EQ(execute({QStringLiteral("help"), command}).out, execute({command, QStringLiteral("--help")}).out);
+        const ProgramRun version = execute({command, QStringLiteral("--version")});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, QStringLiteral("kelvora-sql " KELVORA_VERSION "\n"));
+    }
+    const ProgramRun help = execute({QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0);
+    for (const QString& command : kCommands)
+        EXPECT_TRUE(help.out.contains(QStringLiteral("  kelvora-sql ") + command + QLatin1Char(' '))) << command.toStdString();
+    EXPECT_EQ(execute({QStringLiteral("--version")}).out, QStringLiteral("kelvora-sql " KELVORA_VERSION "\n"));
+}
+
+// Wrong arguments are named on standard error with a pointer at the help and give 2 with
+// nothing on standard output; a server that cannot be reached gives 1.
+TEST_F(KelvoraSqlTest, WrongArgumentsAndFailedConnectionsHaveTheirOwnExitStatus) {
+    const QString file = script("select 1\n");
+    const QString noServer = QStringLiteral("DSN=kelvora_no_such_source");
+    const struct {
+        QStringList args;
+        int status;
+        const char* err;  // part of standard error
+    } cases[] = {
+        {{}, 2, "kelvora-sql: no command given (script, query, expand, spec-from-body, format, colour, ddl, objects, complete, history); see kelvora-sql --help"},
+        {{QStringLiteral("--frob")}, 2, "kelvora-sql: unknown option --frob; see kelvora-sql --help"},
+        {{QStringLiteral("frob")}, 2, "kelvora-sql: unknown command frob; see kelvora-sql --help"},
+        {{QStringLiteral("help"), QStringLiteral("frob")}, 2, "unknown command frob; see kelvora-sql --help"},
+        {{QStringLiteral("script"), file, QStringLiteral("--server"), server(), QStringLiteral("--frob")}, 2,
+         "kelvora-sql: unknown option --frob; see kelvora-sql script --help"},
+        {{QStringLiteral("query"), QStringLiteral("--frob"), QStringLiteral("-")}, 2, "unknown option --frob; see kelvora-sql query --help"},
+        {{QStringLiteral("ddl"), QStringLiteral("--server"), server(), QStringLiteral("-x"), QStringLiteral("T")}, 2,
+         "unknown option -x; see kelvora-sql ddl --help"},
+        {{QStringLiteral("objects"), QStringLiteral("--server"), server(), QStringLiteral("a"), QStringLiteral("b")}, 2,
+         "unexpected argument b; see kelvora-sql objects --help"},
+        {{QStringLiteral("history"), QStringLiteral("--frob")}, 2, "unknown option --frob; see kelvora-sql history --help"},
+        {{QStringLiteral("history"), QStringLiteral("--limit")}, 2, "--limit needs a positive number; see kelvora-sql history --help"},
+        {{QStringLiteral("colour"), QStringLiteral("--dark")}, 2, "unknown option --dark; see kelvora-sql colour --help"},
+        {{QStringLiteral("format"), QStringLiteral("x")}, 2, "format takes no arguments; see kelvora-sql format --help"},
+        // --server missing, and no KELVORA_SERVER.
+        {{QStringLiteral("script"), file}, 2, "script needs FILE and --server; see kelvora-sql script --help"},
+        {{QStringLiteral("query"), QStringLiteral("-")}, 2, "query needs FILE (or - for standard input) and --server"},
+        {{QStringLiteral("ddl"), QStringLiteral("T")}, 2, "ddl needs TABLE and --server"},
+        {{QStringLiteral("objects")}, 2, "objects needs --server"},
+        {{QStringLiteral("complete"), QStringLiteral("--at"), QStringLiteral("0")}, 2, "complete needs --server and --at"},
+        {{QStringLiteral("script"), file, QStringLiteral("--server")}, 2, "--server needs a value; see kelvora-sql script --help"},
+        // The connection fails.
+        {{QStringLiteral("script"), file, QStringLiteral("--server"), noServer}, 1, "cannot connect to DSN=kelvora_no_such_source"},
+        {{QStringLiteral("query"), QStringLiteral("--server"), noServer, QStringLiteral("-")}, 1, "kelvora_no_such_source"},
+        {{QStringLiteral("ddl"), QStringLiteral("--server"), noServer, QStringLiteral("T")}, 1, "cannot connect to"},
+        {{QStringLiteral("objects"), QStringLiteral("--server"), noServer}, 1, "cannot connect to"},
+        {{QStringLiteral("complete"), QStringLiteral("--server"), noServer, QStringLiteral("--at"), QStringLiteral("0")}, 1,
+         "cannot connect to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ProgramRun r = execute(c.args, "select 1");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString());
+    }
+    EXPECT_EQ(ReadBytes(file), QByteArray("select 1\n")) << "no run line: nothing ran";
+}
+
+// KELVORA_SERVER stands in for --server; --server still wins.
+TEST_F(KelvoraSqlTest, TheServerComesFromTheEnvironmentWhenNotGiven) {
+    ASSERT_EQ(execute({QStringLiteral("script"), script("create table t(a)\n--*--\ninsert into t values(5)\n--*--\ncommit\n"),
+                       QStringLiteral("--server"), server()})
+                  .status,
+              0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELVORA_SERVER"), server());
+    ProgramRun r = execute({QStringLiteral("query"), QStringLiteral("-")}, "select a from t", env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("a\n5\n"));
+    r = execute({QStringLiteral("objects"), QStringLiteral("--type"), QStringLiteral("TABLE")}, {}, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("TABLE\t"))) << r.out.toStdString();
+
+    env.insert(QStringLiteral("KELVORA_SERVER"), QStringLiteral("DSN=kelvora_no_such_source"));
+    r = execute({QStringLiteral("query"), QStringLiteral("--server"), server(), QStringLiteral("-")}, "select a from t", env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("a\n5\n"));
+}
+
+// Runs the program on a terminal of its own (a pseudo-terminal): answers each prompt that
+// shows with the next line of typed, and gives everything the terminal showed.
+struct TerminalRun {
+    int status = -1;
+    QByteArray screen;
+};
+TerminalRun RunOnTerminal(const QStringList& args, const QString& folder, const QByteArray& prompt, const QByteArray& typed) {
+    TerminalRun run;
+    std::vector<QByteArray> bytes;
+    for (const QString& a : QStringList{Program()} + args) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = folder.toLocal8Bit();
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return run;
+    if (pid == 0) {
+        if (::chdir(dir.constData()) != 0) ::_exit(127);
+        ::unsetenv("KELVORA_SERVER");
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    bool answered = false;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 30000) <= 0) break;  // the program waits for more than a prompt: fails below
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // the terminal closed: the program ended
+        run.screen.append(buffer, n);
+        if (!answered && run.screen.contains(prompt)) {
+            answered = true;
+            if (::write(master, typed.constData(), size_t(typed.size())) != typed.size()) break;
+        }
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A --user without --password-env is asked for the password on the terminal, which does not
+// show what is typed; the run goes on with it.
+TEST_F(KelvoraSqlTest, AUserWithoutAPasswordVariableIsAskedOnTheTerminal) {
+    ASSERT_EQ(execute({QStringLiteral("script"), script("create table t(a)\n--*--\ninsert into t values(8)\n--*--\ncommit\n"),
+                       QStringLiteral("--server"), server()})
+                  .status,
+              0);
+    const QString query = dataPath(QStringLiteral("q.sql"));
+    WriteBytes(query, "select a from t");
+    const TerminalRun typed = RunOnTerminal({QStringLiteral("query"), QStringLiteral("--server"), server(), QStringLiteral("--user"),
+                                             QStringLiteral("demo"), query},
+                                            dataDir(), "Password for demo: ", "Sw0rdfish-typed\n");
+    EXPECT_EQ(typed.status, 0) << typed.screen.constData();
+    EXPECT_TRUE(typed.screen.contains("Password for demo: ")) << typed.screen.constData();
+    EXPECT_FALSE(typed.screen.contains("Sw0rdfish")) << "the password is not echoed: " << typed.screen.constData();
+    EXPECT_TRUE(typed.screen.contains("a\r\n8\r\n")) << typed.screen.constData();
+
+    // Input ended at the prompt (Ctrl+D): nothing runs.
+    const TerminalRun ended = RunOnTerminal({QStringLiteral("query"), QStringLiteral("--server"), server(), QStringLiteral("--user"),
+                                             QStringLiteral("demo"), query},
+                                            dataDir(), "Password for demo: ", "\x04");
+    EXPECT_EQ(ended.status, 2) << ended.screen.constData();
+    EXPECT_TRUE(ended.screen.contains("no password was typed for demo")) << ended.screen.constData();
+    EXPECT_FALSE(ended.screen.contains("a\r\n8")) << ended.screen.constData();
 }
 }  // namespace

@@ -365,4 +365,29 @@ TEST_F(StartupTest, RealProgramUnattended) {
     EXPECT_TRUE(QFileInfo::exists(freshData() + QStringLiteral("/demo.db3")));
 }
 
+// --help and --version answer without a window system and leave no data folder behind.
+TEST_F(StartupTest, HelpAndVersionNeedNoWindowSystem) {
+    const QString program = qEnvironmentVariable("KELVORA_TEST_PROGRAM_DIR") + QStringLiteral("/kelvora");
+    if (!QFileInfo(program).isExecutable()) GTEST_SKIP() << "kelvora not built beside the tests";
+    const QString data = dataDir() + QStringLiteral("/never");
+    for (const auto& [argument, out] : {std::pair{QStringLiteral("--version"), QStringLiteral("kelvora " KELVORA_VERSION "\n")},
+                                        std::pair{QStringLiteral("--help"), QStringLiteral("usage: kelvora [TASK [NAME]]\n")},
+                                        std::pair{QStringLiteral("-h"), QStringLiteral("usage: kelvora [TASK [NAME]]\n")}}) {
+        SCOPED_TRACE(argument.toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("KELVORA_DATA"), data);
+        p.setProcessEnvironment(env);
+        p.start(program, {argument});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(out));
+    }
+    EXPECT_FALSE(QFileInfo::exists(data));
+}
+
 }  // namespace

@@ -401,3 +401,36 @@ TEST_F(AttackTest, AServerOtherMachinesReachWillNotServeADatabaseWithoutAPasswor
         EXPECT_EQ(started.exitStatus(), QProcess::NormalExit) << "stopped by its signal, not killed";
     }
 }
+
+namespace {
+// Help and version on standard output; an argument it does not take is named on standard
+// error with a pointer at the help, and nothing listens.
+TEST(DataServerArguments, HelpVersionAndRefusedArguments) {
+    const QString program = QDir(qEnvironmentVariable("KELVORA_TEST_TOOLS_DIR")).filePath(QStringLiteral("kelvora-dataserver"));
+    const struct {
+        QStringList args;
+        int status;
+        const char* out;  // the start of standard output
+        const char* err;  // part of standard error
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "usage: kelvora-dataserver --database NAME=FILE", ""},
+        {{QStringLiteral("-h")}, 0, "usage: kelvora-dataserver --database NAME=FILE", ""},
+        {{QStringLiteral("--version")}, 0, "kelvora-dataserver " KELVORA_VERSION "\n", ""},
+        {{QStringLiteral("--frob")}, 2, "", "kelvora-dataserver: unknown option --frob; see kelvora-dataserver --help"},
+        {{QStringLiteral("stray")}, 2, "", "unexpected argument stray; see kelvora-dataserver --help"},
+        {{QStringLiteral("--port")}, 2, "", "--port needs a value; see kelvora-dataserver --help"},
+        {{}, 2, "", "no database to serve: give --database NAME=FILE; see kelvora-dataserver --help"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcess p;
+        p.start(program, c.args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), c.status);
+        const QByteArray out = p.readAllStandardOutput();
+        EXPECT_TRUE(c.status == 0 ? out.startsWith(c.out) : out.isEmpty()) << out.constData();
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_TRUE(c.status == 0 ? err.isEmpty() : err.contains(c.err)) << err.constData();
+    }
+}
+}  // namespace
