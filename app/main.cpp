@@ -1,8 +1,8 @@
 #include "app/application.h"
 #include "app/stderr_dialogs.h"
+#include "app/window_icon.h"
 #include "foundation/dialogs_qt.h"
 #include <QApplication>
-#include <QIcon>
 #include <cstdio>
 #include <cstring>
 #include <QPointer>
@@ -35,12 +35,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
     // The window class (Kelvora) and the desktop entry (kelvora.desktop) tie the windows to the
-    // menu entry and its icon. The icon comes as PNGs compiled in: no image plugin is loaded.
+    // menu entry and its icon. The icon comes as PNGs compiled in (app/window_icon.h).
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvora"));
-    QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/kelvora-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(ProgramIcon());
     // The run ends when the task selector unloads or a command-line run leaves its main window,
     // never because a box closed while no other window was showing.
     QApplication::setQuitOnLastWindowClosed(false);
