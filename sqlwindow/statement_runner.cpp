@@ -248,6 +248,8 @@ void StatementRunner::startFetch(const PreparedStatement& statement, Fetch fetch
         QObject::connect(background_.get(), &BackgroundFetch::finished, [this] { fetchEnded(); });
     }
     pending_ = std::make_unique<Pending>(Pending{statement, std::move(fetch), nullptr});
+    rowsUnannounced_ = false;
+    if (growTimer_) growTimer_->stop();
     pending_->range = std::make_unique<StatementRangeTracker>(host_.editor(), statement.range);
     if (!background_->start(cc.connection.get(), statement.sentText(), std::move(options))) {
         pending_.reset();
@@ -268,16 +270,41 @@ void StatementRunner::takeBlocks() {
         fetch.rst->appendRows(std::move(block));
     }
     if (!fetch.rst) return;
-    // The first rows show at once; later ones grow the grid the user may be looking at.
-    if (first)
+    // The first rows show at once; later ones grow the grid the user may be looking at, a few
+    // times a second.
+    if (first) {
         host_.bindResult(fetch.rst);
-    else
-        host_.rowsAppended();
+        sinceGrown_.start();
+        rowsUnannounced_ = false;
+    } else {
+        rowsUnannounced_ = true;
+        const qint64 waited = sinceGrown_.isValid() ? sinceGrown_.elapsed() : kGrowIntervalMs;
+        if (waited >= kGrowIntervalMs) {
+            announceRows();
+        } else {
+            if (!growTimer_) {
+                growTimer_ = std::make_unique<QTimer>();
+                growTimer_->setSingleShot(true);
+                QObject::connect(growTimer_.get(), &QTimer::timeout, [this] { announceRows(); });
+            }
+            if (!growTimer_->isActive()) growTimer_->start(int(kGrowIntervalMs - waited));
+        }
+    }
     host_.fetchProgress(fetch.rst->recordCount(), double(fetch.timer.nsecsElapsed()) / 1e9);
+}
+
+void StatementRunner::announceRows() {
+    if (growTimer_) growTimer_->stop();
+    if (!rowsUnannounced_ || !pending_ || !pending_->fetch.rst) return;
+    rowsUnannounced_ = false;
+    host_.rowsAppended();
+    sinceGrown_.start();
 }
 
 void StatementRunner::fetchEnded() {
     if (!pending_) return;
+    // Every row that came is in the grid before the fetch is reported.
+    announceRows();
     std::unique_ptr<Pending> pending = std::move(pending_);
     Fetch& fetch = pending->fetch;
     // What the report writes goes where the statement is now; its own writes it follows itself.

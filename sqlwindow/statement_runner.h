@@ -7,6 +7,7 @@
 #include "sqlwindow/statement.h"
 #include "sqlwindow/statement_host.h"
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QString>
 #include <exception>
 #include <memory>
@@ -113,6 +114,8 @@ private:
     bool fetchesInBackground(bool resultExpected, bool interactive) const;
     void startFetch(const PreparedStatement& statement, Fetch fetch);
     void takeBlocks();
+    // Tells the grid of the rows appended since it was last told.
+    void announceRows();
     void fetchEnded();
     // The outcome of an execution: grid, caption, boxes, error comments, log.
     RunResult report(PreparedStatement& statement, Fetch& fetch);
@@ -132,6 +135,12 @@ private:
     bool cancel_ = false;
     std::unique_ptr<BackgroundFetch> background_;
     std::unique_ptr<Pending> pending_;
+    // While rows stream in, the grid grows at most every kGrowIntervalMs: each growth costs the
+    // grid's header work over every row it holds.
+    static constexpr int kGrowIntervalMs = 100;
+    std::unique_ptr<QTimer> growTimer_;
+    QElapsedTimer sinceGrown_;
+    bool rowsUnannounced_ = false;
     RunResult lastFetchResult_;
     // The variables' values of the run going on; a script asks once per name for the whole run.
     VariableValues runValues_;

@@ -909,6 +909,22 @@ protected:
     static int threads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 };
 
+// The grid grows a few times a second while rows stream in; the rows of the last blocks, which
+// came too soon after a growth to be shown yet, are in the grid when the fetch ends.
+TEST_F(BackgroundFetchTest, WhenTheFetchEndsTheGridHoldsEveryRow) {
+    connectBig();
+    DataForm& window = open(QStringLiteral("Queries-1.txt"));
+    runBig(window);
+    int growths = 0;
+    QObject::connect(window.Grid()->view()->model(), &QAbstractItemModel::rowsInserted, [&] { ++growths; });
+    pumpUntil([&] { return !window.Fetching(); }, 120000);
+    ASSERT_FALSE(window.Fetching());
+    EXPECT_EQ(window.Grid()->rowCount(), kBigRows);
+    EXPECT_EQ(captionCount(window), kBigRows);
+    EXPECT_EQ(window.Grid()->cellText(int(kBigRows) - 1, 1), QStringLiteral("row 1000000"));
+    std::printf("[ growths ] the grid grew %d times while the rows came\n", growths);
+}
+
 TEST_F(BackgroundFetchTest, FirstRowsShowWhileFetchingAndEscKeepsThem) {
     connectBig();
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
