@@ -66,6 +66,13 @@ QString LocalTimeText(qint64 utcMs, int offsetSeconds) {
     return QString::fromLatin1(text);
 }
 
+// The insert of that many runs.
+QString InsertText(int rows) {
+    QString sql = QStringLiteral("insert into run_history(fecha, statement, server, username, taskid, taskname, ms, rows, error) values ");
+    for (int i = 0; i < rows; ++i) sql += i == 0 ? QStringLiteral("(?,?,?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?,?,?)");
+    return sql;
+}
+
 QString ErrorOf(const db::Connection& db) {
     const QString text = db.errorText();
     return text.isEmpty() ? QStringLiteral("local.db3 could not be written") : text;
@@ -265,19 +272,12 @@ bool RunHistory::flush() {
         return false;
     }
     bool ok = true;
-    // Two texts only, full chunks and single rows, so that the connection keeps both prepared
-    // from one batch to the next.
-    static const auto insertOf = [](int rows) {
-        QString sql = QStringLiteral(
-            "insert into run_history(fecha, statement, server, username, taskid, taskname, ms, rows, error) values ");
-        for (int i = 0; i < rows; ++i) sql += i == 0 ? QStringLiteral("(?,?,?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?,?,?)");
-        return sql;
-    };
-    static const QString chunkInsert = insertOf(kRowsPerInsert);
-    static const QString rowInsert = insertOf(1);
+    // A full chunk's text is the same every time: the connection keeps it prepared. Rows go in
+    // chunks, not one by one: the full-text index writes what it gathered at each statement's end.
+    static const QString chunkInsert = InsertText(kRowsPerInsert);
     for (size_t at = 0; ok && at < batch.size();) {
-        const size_t n = batch.size() - at >= size_t(kRowsPerInsert) ? size_t(kRowsPerInsert) : 1;
-        const QString& sql = n > 1 ? chunkInsert : rowInsert;
+        const size_t n = std::min(batch.size() - at, size_t(kRowsPerInsert));
+        const QString sql = n == size_t(kRowsPerInsert) ? chunkInsert : InsertText(int(n));
         std::vector<db::Parameter> parameters;
         parameters.reserve(n * kColumns);
         for (size_t i = 0; i < n; ++i) {

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QTime>
 #include <cerrno>
-#include <string>
 #include <cstdint>
 #include <cstring>
 
@@ -241,43 +240,40 @@ QString DoubleSingleQuotes(QString text) { return text.replace(QLatin1Char('\'')
 namespace {
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
-// The word in lower case when it is ASCII and not empty; empty otherwise.
-std::u16string AsciiLowerWord(QLatin1String word) {
-    std::u16string lower;
-    for (const char c : word) {
-        if (uchar(c) >= 0x80) return {};
-        lower += AsciiLower(char16_t(uchar(c)));
-    }
-    return lower;
+bool AsciiWord(QLatin1String word) {
+    if (word.isEmpty()) return false;
+    for (const char c : word)
+        if (uchar(c) >= 0x80) return false;
+    return true;
 }
 
 // 1 when the word is at i, 0 when it is not, -1 when a character on the way is not ASCII: it
 // might fold to one of the word's letters ("\u017f" to "s"), and Qt decides. Folding keeps
 // lengths, so every place a match may start is looked at.
-int AsciiMatchAt(const char16_t* d, qsizetype i, const std::u16string& lower) {
-    for (size_t k = 0; k < lower.size(); ++k) {
-        const char16_t c = d[i + qsizetype(k)];
+int AsciiMatchAt(const char16_t* d, qsizetype i, QLatin1String word) {
+    const char* w = word.data();
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        const char16_t c = d[i + k];
         if (c >= 0x80) return -1;
-        if (AsciiLower(c) != lower[k]) return 0;
+        if (AsciiLower(c) != AsciiLower(char16_t(uchar(w[k])))) return 0;
     }
     return 1;
 }
 }  // namespace
 
 qsizetype IndexOfCaseless(const QString& text, QLatin1String word, qsizetype from) {
-    const std::u16string lower = AsciiLowerWord(word);
-    if (from < 0 || lower.empty()) return text.indexOf(word, from, Qt::CaseInsensitive);
+    if (from < 0 || !AsciiWord(word)) return text.indexOf(word, from, Qt::CaseInsensitive);
     const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t first = lower[0];
+    const char16_t first = AsciiLower(char16_t(uchar(word.data()[0])));
     const char16_t firstUpper = first >= u'a' && first <= u'z' ? char16_t(first - 32) : first;
-    const qsizetype last = text.size() - qsizetype(lower.size());
+    const qsizetype last = text.size() - word.size();
     for (qsizetype i = from; i <= last; ++i) {
         const char16_t c = d[i];
         if (c != first && c != firstUpper) {
             if (c >= 0x80) return text.indexOf(word, from, Qt::CaseInsensitive);
             continue;
         }
-        const int match = AsciiMatchAt(d, i, lower);
+        const int match = AsciiMatchAt(d, i, word);
         if (match > 0) return i;
         if (match < 0) return text.indexOf(word, from, Qt::CaseInsensitive);
     }
@@ -285,11 +281,10 @@ qsizetype IndexOfCaseless(const QString& text, QLatin1String word, qsizetype fro
 }
 
 qsizetype LastIndexOfCaseless(const QString& text, QLatin1String word) {
-    const std::u16string lower = AsciiLowerWord(word);
-    if (lower.empty()) return text.lastIndexOf(word, -1, Qt::CaseInsensitive);
+    if (!AsciiWord(word)) return text.lastIndexOf(word, -1, Qt::CaseInsensitive);
     const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
-    for (qsizetype i = text.size() - qsizetype(lower.size()); i >= 0; --i) {
-        const int match = AsciiMatchAt(d, i, lower);
+    for (qsizetype i = text.size() - word.size(); i >= 0; --i) {
+        const int match = AsciiMatchAt(d, i, word);
         if (match > 0) return i;
         if (match < 0) return text.lastIndexOf(word, -1, Qt::CaseInsensitive);
     }
