@@ -1,4 +1,5 @@
 #include "connect/connection_open.h"
+#include "db/odbc_api.h"
 #include "db/current_connection.h"
 #include "db/data_server.h"
 #include "db/query.h"
@@ -16,8 +17,6 @@
 #include "foundation/ini_store.h"
 #include "foundation/messages.h"
 #include <QRegularExpression>
-#include <sql.h>
-#include <sqlext.h>
 
 namespace {
 const QString kSource = QStringLiteral("Kelvora");
@@ -52,14 +51,14 @@ QString driverOf(const QString& connectionString) {
 // Whether the driver manager knows a driver of that name.
 bool odbcDriverInstalled(const QString& name) {
     SQLHENV env = nullptr;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return true;  // cannot tell
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(db::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return true;  // cannot tell
+    db::SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     bool found = false;
     SQLCHAR description[512];
     SQLCHAR attributes[2048];
     SQLSMALLINT descriptionLength = 0, attributesLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDrivers(env, direction, description, sizeof description, &descriptionLength, attributes,
+    while (SQL_SUCCEEDED(db::SQLDrivers(env, direction, description, sizeof description, &descriptionLength, attributes,
                                     sizeof attributes, &attributesLength))) {
         direction = SQL_FETCH_NEXT;
         if (QString::fromUtf8(reinterpret_cast<const char*>(description)).compare(name, Qt::CaseInsensitive) == 0) {
@@ -67,7 +66,7 @@ bool odbcDriverInstalled(const QString& name) {
             break;
         }
     }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    db::SQLFreeHandle(SQL_HANDLE_ENV, env);
     return found;
 }
 

@@ -75,14 +75,15 @@ bool OneOf(const QString& word, std::initializer_list<const char*> list) {
 }  // namespace
 
 StatementEffect TransactionEffectOf(const QString& sql, bool ddlCommits) {
-    const QStringList words = LeadingWords(sql, 4);
+    // Asked for every statement run: two words decide all but a rollback.
+    const QStringList words = LeadingWords(sql, 2);
     if (words.isEmpty()) return StatementEffect::None;
     const QString& first = words[0];
     const QString second = words.value(1);
     if (OneOf(first, {"commit", "end"})) return StatementEffect::Commits;
     if (OneOf(first, {"rollback", "abort"})) {
         // Back to a savepoint: the transaction goes on.
-        const bool toSavepoint = words.contains(QStringLiteral("to"));
+        const bool toSavepoint = LeadingWords(sql, 4).contains(QStringLiteral("to"));
         return toSavepoint ? StatementEffect::None : StatementEffect::RollsBack;
     }
     // BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE] [TRANSACTION|WORK] starts a transaction; any other

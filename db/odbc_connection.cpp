@@ -1,10 +1,9 @@
 #include "db/odbc_connection.h"
+#include "db/odbc_api.h"
 #include "db/recordset.h"
 #include "db/result_fill.h"
 #include "db/values.h"
 #include <QRegularExpression>
-#include <sql.h>
-#include <sqlext.h>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -207,6 +206,11 @@ bool OdbcConnection::open(const QString& connectionString, const QString& user, 
     clearErrors();
     SQLHENV env = nullptr;
     SQLHDBC dbc = nullptr;
+    QString noManager;
+    if (!Odbc(&noManager)) {
+        setError(DbError{Error::Generic, QStringLiteral("ODBC"), noManager, QStringLiteral("08001"), 0});
+        return false;
+    }
     if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
         setError(DbError{Error::Generic, QStringLiteral("ODBC"), QStringLiteral("The ODBC driver manager could not be started"),
                          QStringLiteral("HY001"), 0});

@@ -2,13 +2,14 @@
 #include "db/connection.h"
 #include "db/recordset.h"
 #include "foundation/ini_store.h"
+#include "foundation/text_helpers.h"
 #include <QRegularExpression>
 #include <cstdio>
 
 namespace {
 const QString kMask = QStringLiteral("**********");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-// Rows per insert statement: one prepare per batch, well under SQLite's variable limit.
+// Rows per insert statement, well under SQLite's variable limit.
 constexpr int kRowsPerInsert = 100;
 constexpr int kColumns = 9;
 // Runs the background writer gathers into one transaction at most.
@@ -65,6 +66,13 @@ QString LocalTimeText(qint64 utcMs, int offsetSeconds) {
     return QString::fromLatin1(text);
 }
 
+// The insert of that many runs.
+QString InsertText(int rows) {
+    QString sql = QStringLiteral("insert into run_history(fecha, statement, server, username, taskid, taskname, ms, rows, error) values ");
+    for (int i = 0; i < rows; ++i) sql += i == 0 ? QStringLiteral("(?,?,?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?,?,?)");
+    return sql;
+}
+
 QString ErrorOf(const db::Connection& db) {
     const QString text = db.errorText();
     return text.isEmpty() ? QStringLiteral("local.db3 could not be written") : text;
@@ -79,8 +87,8 @@ long long HistoryLimitIn(const QString& optionsFile) {
 
 QString MaskStatementSecrets(const QString& statement) {
     // Most statements hold neither word: no pattern is run on them.
-    const bool identifiedBy = statement.contains(QLatin1String("identified"), Qt::CaseInsensitive);
-    if (!identifiedBy && !statement.contains(QLatin1String("conn"), Qt::CaseInsensitive)) return statement;
+    const bool identifiedBy = IndexOfCaseless(statement, QLatin1String("identified")) >= 0;
+    if (!identifiedBy && IndexOfCaseless(statement, QLatin1String("conn")) < 0) return statement;
     QString text = statement;
     // IDENTIFIED BY [VALUES] secret [REPLACE old]
     static const QRegularExpression identified(
@@ -148,9 +156,19 @@ QString HistoryMatchText(const QString& words) {
 }
 
 bool CreateHistoryTables(db::Connection& db) {
-    for (const char* sql : kSchema)
-        if (!db.execute(QString::fromLatin1(sql))) return false;
-    return true;
+    // A log of runs: with a write-ahead log each batch commits without waiting for the disk
+    // (the connection's synchronous NORMAL), and the file stays whole after a crash; a power
+    // cut may lose the last batches only. Best effort: inside a transaction (the activity
+    // window may hold one) the journal stays as it is, and the runs are written all the same.
+    if (!db.inTransaction() && !db.execute(QStringLiteral("pragma journal_mode = wal"))) db.clearErrors();
+    // The statements in one text run as one transaction: a new file pays one commit, and a
+    // failure leaves nothing half made.
+    static const QString schema = [] {
+        QString text;
+        for (const char* sql : kSchema) text += QString::fromLatin1(sql) + QLatin1String(";\n");
+        return text;
+    }();
+    return db.execute(schema);
 }
 
 std::vector<HistoryEntry> SearchHistory(db::Connection& db, const HistoryQuery& query, QString* error) {
@@ -254,15 +272,16 @@ bool RunHistory::flush() {
         return false;
     }
     bool ok = true;
-    for (size_t at = 0; ok && at < batch.size(); at += kRowsPerInsert) {
+    // A full chunk's text is the same every time: the connection keeps it prepared. Rows go in
+    // chunks, not one by one: the full-text index writes what it gathered at each statement's end.
+    static const QString chunkInsert = InsertText(kRowsPerInsert);
+    for (size_t at = 0; ok && at < batch.size();) {
         const size_t n = std::min(batch.size() - at, size_t(kRowsPerInsert));
-        QString sql = QStringLiteral(
-            "insert into run_history(fecha, statement, server, username, taskid, taskname, ms, rows, error) values ");
+        const QString sql = n == size_t(kRowsPerInsert) ? chunkInsert : InsertText(int(n));
         std::vector<db::Parameter> parameters;
         parameters.reserve(n * kColumns);
         for (size_t i = 0; i < n; ++i) {
             const HistoryEntry& e = batch[at + i];
-            sql += i == 0 ? QStringLiteral("(?,?,?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?,?,?)");
             parameters.push_back(Value(LocalTimeText(times[at + i], offset)));
             parameters.push_back(Value(e.statement));
             parameters.push_back(Value(e.server));
@@ -278,6 +297,7 @@ bool RunHistory::flush() {
             parameters.push_back(error);
         }
         ok = db_.execute(sql, parameters);
+        at += n;
     }
     // Only the overflow goes: ids grow by one, so the oldest are a range of the key.
     if (ok && limit_ > 0)
@@ -297,8 +317,9 @@ bool RunHistory::flush() {
     return true;
 }
 
-BackgroundRunHistory::BackgroundRunHistory(std::unique_ptr<db::Connection> db, long long limit)
-    : db_(std::move(db)), history_(*db_, limit), thread_([this] { work(); }) {}
+BackgroundRunHistory::BackgroundRunHistory(std::unique_ptr<db::Connection> db, long long limit,
+                                           std::chrono::milliseconds gather)
+    : db_(std::move(db)), history_(*db_, limit), gather_(gather), thread_([this] { work(); }) {}
 
 BackgroundRunHistory::~BackgroundRunHistory() {
     {
@@ -324,7 +345,13 @@ void BackgroundRunHistory::record(const StatementRun& run) {
 
 bool BackgroundRunHistory::flush() {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (writtenCount_ < recordedCount_) {
+        // The writer may be gathering: nothing more is coming, it writes now.
+        flushing_ = true;
+        wake_.notify_one();
+    }
     written_.wait(lock, [this] { return writtenCount_ >= recordedCount_; });
+    flushing_ = false;
     return error_.isEmpty();
 }
 
@@ -339,7 +366,7 @@ void BackgroundRunHistory::work() {
         wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
         if (pending_.empty()) return;  // stopping with nothing left
         // A moment more gathers a script's runs into fewer transactions.
-        wake_.wait_for(lock, std::chrono::milliseconds(2), [this] { return stop_ || pending_.size() >= kGathered; });
+        wake_.wait_for(lock, gather_, [this] { return stop_ || flushing_ || pending_.size() >= kGathered; });
         std::vector<std::pair<StatementRun, qint64>> batch;
         batch.swap(pending_);
         const quint64 upTo = recordedCount_;

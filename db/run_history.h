@@ -6,6 +6,7 @@
 #include "foundation/features.h"
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -109,12 +110,15 @@ private:
 // a run pays for one queue push, and the writing overlaps the statements that follow.
 class BackgroundRunHistory : public RunHistorySink {
 public:
-    // db: open on local.db3, used by the writing thread alone from now on.
-    BackgroundRunHistory(std::unique_ptr<db::Connection> db, long long limit = kDefaultHistoryLimit);
+    // db: open on local.db3, used by the writing thread alone from now on. gather: how long the
+    // writer waits after a first run for more to write in the same transaction.
+    BackgroundRunHistory(std::unique_ptr<db::Connection> db, long long limit = kDefaultHistoryLimit,
+                         std::chrono::milliseconds gather = std::chrono::milliseconds(2));
     // Writes what is queued, then ends the thread.
     ~BackgroundRunHistory() override;
     void record(const StatementRun& run) override;
-    // Waits until every run recorded so far is written; false when a write failed (errorText).
+    // Writes every run recorded so far at once (without gathering more) and waits for it; false
+    // when a write failed (errorText).
     bool flush() override;
     QString errorText() const;
 
@@ -129,6 +133,8 @@ private:
     quint64 recordedCount_ = 0;
     quint64 writtenCount_ = 0;
     bool stop_ = false;
+    bool flushing_ = false;
+    std::chrono::milliseconds gather_;
     QString error_;
     std::thread thread_;
 };

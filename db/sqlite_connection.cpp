@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace db {
 
@@ -245,16 +247,40 @@ int BindParameter(sqlite3_stmt* stmt, int index, const Parameter& p) {
     return BindText(stmt, index, p.value.toString());
 }
 
+// The first word of a statement's text after blanks and comments (a "--" comment ends with its
+// line break, a "/*" one with "*/"); empty when something else comes first. Run per statement:
+// a plain scan, no pattern.
+std::string_view FirstSqlWord(const char* sql) {
+    const auto wordChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+    const char* p = sql ? sql : "";
+    for (;;) {
+        if (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            const char* eol = std::strchr(p, '\n');
+            if (!eol) return {};
+            p = eol + 1;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* close = std::strstr(p + 2, "*/");
+            if (!close) return {};
+            p = close + 2;
+        } else {
+            break;
+        }
+    }
+    const char* end = p;
+    while (wordChar(*end)) ++end;
+    return std::string_view(p, size_t(end - p));
+}
+
 // As through ODBC: INSERT, UPDATE and DELETE report their rows, other statements without
 // rows 0, and statements that give rows -1.
 long long RowsAffected(sqlite3* db, sqlite3_stmt* stmt) {
     if (sqlite3_column_count(stmt) != 0) return -1;
     if (sqlite3_stmt_readonly(stmt)) return 0;
-    static const QRegularExpression first(QStringLiteral("^(?:\\s|--[^\\n]*\\n|/\\*.*?\\*/)*(\\w+)"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    const QString word = first.match(QString::fromUtf8(sqlite3_sql(stmt))).captured(1).toLower();
-    const bool dml = word == QLatin1String("insert") || word == QLatin1String("update") || word == QLatin1String("delete") ||
-                     word == QLatin1String("replace") || word == QLatin1String("with");
+    const std::string_view word = FirstSqlWord(sqlite3_sql(stmt));
+    const auto is = [&](std::string_view w) { return word.size() == w.size() && sqlite3_strnicmp(word.data(), w.data(), int(w.size())) == 0; };
+    const bool dml = is("insert") || is("update") || is("delete") || is("replace") || is("with");
     return dml ? sqlite3_changes64(db) : 0;
 }
 
@@ -450,6 +476,7 @@ void SqliteConnection::close() {
     if (!db_) return;
     // Never leave work half done: what was not committed is rolled back.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    finalizeKept();
     sqlite3* db = nullptr;
     {
         std::lock_guard<std::mutex> lock(dbMutex_);
@@ -646,7 +673,9 @@ bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& param
         statementRan(sql);
         return true;
     }
-    sqlite3_stmt* stmt = prepare(sql);
+    // A served connection checks every statement as it is prepared: nothing is kept there.
+    sqlite3_stmt* stmt = serving_ ? nullptr : takeKept(sql);
+    if (!stmt) stmt = prepare(sql);
     if (!stmt) return errors().empty();  // empty text: nothing to run
     StatementGuard guard{stmt};
     for (size_t i = 0; i < parameters.size(); ++i) {
@@ -663,8 +692,40 @@ bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& param
         return false;
     }
     if (rowsAffected) *rowsAffected = RowsAffected(db_, stmt);
+    if (!serving_) {
+        keep(sql, stmt);
+        guard.stmt = nullptr;
+    }
     statementRan(sql);
     return true;
+}
+
+sqlite3_stmt* SqliteConnection::takeKept(const QString& sql) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->first != sql) continue;
+        sqlite3_stmt* stmt = it->second;
+        kept_.erase(it);
+        return stmt;
+    }
+    return nullptr;
+}
+
+void SqliteConnection::keep(const QString& sql, sqlite3_stmt* stmt) {
+    constexpr size_t kKept = 8;
+    // Reset, it holds no lock and no value of this run.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (sqlite3_stmt* same = takeKept(sql)) sqlite3_finalize(same);
+    if (kept_.size() >= kKept) {
+        sqlite3_finalize(kept_.front().second);
+        kept_.erase(kept_.begin());
+    }
+    kept_.emplace_back(sql, stmt);
+}
+
+void SqliteConnection::finalizeKept() {
+    for (const auto& [sql, stmt] : kept_) sqlite3_finalize(stmt);
+    kept_.clear();
 }
 
 std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, const RecordsetOptions& options) {

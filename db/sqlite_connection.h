@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -68,6 +70,11 @@ private:
     int authorize(int action, const char* first, const char* second);
     // False, with the error set, when a served connection may not run the prepared statement.
     bool admit(sqlite3_stmt* stmt, const char* tail, const char* end);
+    // Statements with parameters run again and again (a log's insert) stay prepared, a few of
+    // them: taken out while they run, put back reset when they ran, finalized on close.
+    sqlite3_stmt* takeKept(const QString& sql);
+    void keep(const QString& sql, sqlite3_stmt* stmt);
+    void finalizeKept();
 
     sqlite3* db_ = nullptr;
     QString connectionString_;
@@ -78,6 +85,7 @@ private:
 
     std::optional<SqliteServing> serving_;
     QString refusal_;  // why the authorizer refused the statement being prepared
+    std::vector<std::pair<QString, sqlite3_stmt*>> kept_;  // oldest first
 };
 
 // Items of a "KEY=value;KEY={braced;value}" connection string, keys in lower case.

@@ -4,7 +4,19 @@
 #include <cstring>
 
 QString ToCrLf(const QString& text) {
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
+    // Most texts come in CR LF form already (a script's run lines): one look, no copy.
+    const QChar* const data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        if (data[i] == QLatin1Char('\r')) {
+            if (i + 1 >= size || data[i + 1] != QLatin1Char('\n')) break;
+            ++i;
+        } else if (data[i] == QLatin1Char('\n')) {
+            break;
+        }
+    }
+    if (i >= size) return text;
     QString out;
     out.reserve(text.size() + text.size() / 16);
     for (qsizetype i = 0; i < text.size(); ++i) {

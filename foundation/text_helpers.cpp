@@ -237,6 +237,60 @@ QString Capitalize(const QString& text) { return text.left(1).toUpper() + text.m
 
 QString DoubleSingleQuotes(QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); }
 
+namespace {
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+bool AsciiWord(QLatin1String word) {
+    if (word.isEmpty()) return false;
+    for (const char c : word)
+        if (uchar(c) >= 0x80) return false;
+    return true;
+}
+
+// 1 when the word is at i, 0 when it is not, -1 when a character on the way is not ASCII: it
+// might fold to one of the word's letters ("\u017f" to "s"), and Qt decides. Folding keeps
+// lengths, so every place a match may start is looked at.
+int AsciiMatchAt(const char16_t* d, qsizetype i, QLatin1String word) {
+    const char* w = word.data();
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        const char16_t c = d[i + k];
+        if (c >= 0x80) return -1;
+        if (AsciiLower(c) != AsciiLower(char16_t(uchar(w[k])))) return 0;
+    }
+    return 1;
+}
+}  // namespace
+
+qsizetype IndexOfCaseless(const QString& text, QLatin1String word, qsizetype from) {
+    if (from < 0 || !AsciiWord(word)) return text.indexOf(word, from, Qt::CaseInsensitive);
+    const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t first = AsciiLower(char16_t(uchar(word.data()[0])));
+    const char16_t firstUpper = first >= u'a' && first <= u'z' ? char16_t(first - 32) : first;
+    const qsizetype last = text.size() - word.size();
+    for (qsizetype i = from; i <= last; ++i) {
+        const char16_t c = d[i];
+        if (c != first && c != firstUpper) {
+            if (c >= 0x80) return text.indexOf(word, from, Qt::CaseInsensitive);
+            continue;
+        }
+        const int match = AsciiMatchAt(d, i, word);
+        if (match > 0) return i;
+        if (match < 0) return text.indexOf(word, from, Qt::CaseInsensitive);
+    }
+    return -1;
+}
+
+qsizetype LastIndexOfCaseless(const QString& text, QLatin1String word) {
+    if (!AsciiWord(word)) return text.lastIndexOf(word, -1, Qt::CaseInsensitive);
+    const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = text.size() - word.size(); i >= 0; --i) {
+        const int match = AsciiMatchAt(d, i, word);
+        if (match > 0) return i;
+        if (match < 0) return text.lastIndexOf(word, -1, Qt::CaseInsensitive);
+    }
+    return -1;
+}
+
 bool ReplaceSameLength(QString& text, const QString& find, const QString& by) {
     if (find.size() != by.size()) {
         // The false answer tells the caller; a box that cannot be shown is dropped.

@@ -70,6 +70,11 @@ QString Capitalize(const QString& text);
 QString DoubleSingleQuotes(QString text);
 // Equal words without regard to case ("table" and "TABLE").
 inline bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+// text.indexOf(word, from, Qt::CaseInsensitive) and text.lastIndexOf(word, -1,
+// Qt::CaseInsensitive) for an ASCII word: an ASCII text is compared without folding
+// each character (statements are searched so at every run); any other text goes to Qt.
+qsizetype IndexOfCaseless(const QString& text, QLatin1String word, qsizetype from = 0);
+qsizetype LastIndexOfCaseless(const QString& text, QLatin1String word);
 // Replaces in place only when find and by have the same length; otherwise shows a box and
 // returns false.
 bool ReplaceSameLength(QString& text, const QString& find, const QString& by);

@@ -88,7 +88,11 @@ private:
     bool column0_ = true;
 };
 
-bool Is(const QString& token, const char* word) { return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+// Folding keeps lengths: a token of another length is no match, and most are not.
+bool Is(const QString& token, const char* word) {
+    const QLatin1String w(word);
+    return token.size() == w.size() && token.compare(w, Qt::CaseInsensitive) == 0;
+}
 
 // The table the select list's aggregates name. A "RELA_" argument only fails the statement
 // when the table is really needed, so an explicit FROM still runs.
@@ -209,6 +213,7 @@ bool ExpandAbbreviations(QString& text) {
     if (SqlOptions().disableAbbreviations || text.size() >= kAbbreviationLimit) return true;
     TokenReader reader(text);
     Walk walk;
+    walk.out.reserve(text.size() + 16);
     while (!reader.atEnd()) {
         const Token t = reader.next();
         ++walk.n;
@@ -256,7 +261,8 @@ bool ExpandAbbreviations(QString& text) {
         } else if (walk.selectList == SelectList::Inside) {
             walk.scanSelectItem(r);
         }
-        walk.out += r + delimiter;
+        walk.out += r;
+        walk.out += delimiter;
     }
     walk.finish();
     text = walk.out;

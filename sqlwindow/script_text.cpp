@@ -112,8 +112,24 @@ QString RunComment(int runCounter, const QString& server, const QDateTime& when,
 }
 
 QString RunComment(int runCounter, const QString& server, const QString& when, const QString& message) {
-    QString flat = message;
-    flat.replace(kCrLf, QStringLiteral(" "));
-    return QStringLiteral("--Run #") + QString::number(runCounter) + QStringLiteral(" @") + server + QLatin1Char(' ') +
-           when + QStringLiteral(" - ") + flat + kCrLf;
+    // One per statement of a script: built in place.
+    QString comment;
+    comment.reserve(server.size() + when.size() + message.size() + 32);
+    comment += QLatin1String("--Run #");
+    comment += QString::number(runCounter);
+    comment += QLatin1String(" @");
+    comment += server;
+    comment += QLatin1Char(' ');
+    comment += when;
+    comment += QLatin1String(" - ");
+    const qsizetype messageAt = comment.size();
+    comment += message;
+    if (message.contains(QLatin1Char('\r'))) {
+        QString flat = comment.mid(messageAt);
+        flat.replace(kCrLf, QStringLiteral(" "));
+        comment.truncate(messageAt);
+        comment += flat;
+    }
+    comment += kCrLf;
+    return comment;
 }

@@ -188,17 +188,21 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
         work = eol < 0 ? QString() : work.mid(eol + 2);
     }
     if (context.translateOracleFunctions) {
-        QString kept;
-        for (const QString& line : work.split(kCrLf))
-            if (!line.startsWith(QLatin1String("--"))) kept += line + kCrLf;
-        work = kept;
+        if (work.startsWith(QLatin1String("--")) || work.contains(QLatin1String("\r\n--"))) {
+            QString kept;
+            for (const QString& line : work.split(kCrLf))
+                if (!line.startsWith(QLatin1String("--"))) kept += line + kCrLf;
+            work = kept;
+        } else {
+            work += kCrLf;  // the lines as they are, each followed by CR LF
+        }
     }
     editor.setSelection(cursor, selected);
 
     // Terminators: a block keeps (or gets) the ";" after its last "end"; other statements
     // lose their final ";".
-    if (work.contains(QLatin1String("begin"), Qt::CaseInsensitive)) {
-        const qsizetype end = work.lastIndexOf(QLatin1String("end"), -1, Qt::CaseInsensitive);
+    if (IndexOfCaseless(work, QLatin1String("begin")) >= 0) {
+        const qsizetype end = LastIndexOfCaseless(work, QLatin1String("end"));
         if (end >= 0 && (end + 3 >= work.size() || work[end + 3] != QLatin1Char(';'))) work.insert(end + 3, QLatin1Char(';'));
     } else if (LineBreaksAsSpaces(work).trimmed().endsWith(QLatin1Char(';'))) {
         work.truncate(work.lastIndexOf(QLatin1Char(';')));
@@ -215,8 +219,10 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
     // After the rewrite, which writes into the editor: the text there keeps the macro names.
     if (!context.keepMacroNames) ReplaceMacroNames(work);
     if (context.translateOracleFunctions) {
-        work.replace(QLatin1String("to_char("), QLatin1String("trim("), Qt::CaseInsensitive);
-        work.replace(QLatin1String("nvl("), QLatin1String("coalesce("), Qt::CaseInsensitive);
+        if (IndexOfCaseless(work, QLatin1String("to_char(")) >= 0)
+            work.replace(QLatin1String("to_char("), QLatin1String("trim("), Qt::CaseInsensitive);
+        if (IndexOfCaseless(work, QLatin1String("nvl(")) >= 0)
+            work.replace(QLatin1String("nvl("), QLatin1String("coalesce("), Qt::CaseInsensitive);
     }
     ExpandAbbreviations(work);
     PreparedStatement statement;

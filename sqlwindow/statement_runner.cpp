@@ -28,6 +28,20 @@ constexpr qsizetype kLongMessage = 401;
 
 // Seconds rounded to 3 decimals, without trailing zeros.
 QString Seconds(double seconds) {
+    // Twice per statement: whole milliseconds written as digits, not through a double's text.
+    const double ms = std::round(seconds * 1000.0);
+    if (ms >= 0 && ms < 1e15) {
+        const qint64 whole = qint64(ms);
+        QString text = QString::number(whole / 1000);
+        if (const int fraction = int(whole % 1000); fraction != 0) {
+            char digits[3] = {char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
+            int n = 3;
+            while (digits[n - 1] == '0') --n;
+            text += QLatin1Char('.');
+            text += QLatin1String(digits, n);
+        }
+        return text;
+    }
     QString text = QString::number(std::round(seconds * 1000.0) / 1000.0, 'f', 3);
     while (text.endsWith(QLatin1Char('0'))) text.chop(1);
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);

@@ -5,6 +5,7 @@
 #include "tests/test_support.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -107,6 +108,33 @@ TEST_F(KelvoraSqlTest, ServerTextInTheConnectWindowForm) {
     const ProgramRun r = execute({QStringLiteral("script"), file, QStringLiteral("--server"), text});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(count(QStringLiteral("u")), 1);
+}
+
+// The ODBC driver manager is loaded when a connection needs it: a program whose libodbc.so.2 is
+// something else still runs SQLite scripts, and an ODBC server text is refused with the reason.
+TEST_F(KelvoraSqlTest, WithoutAUsableDriverManagerSqliteRunsAndOdbcSaysWhy) {
+    QString stranger;
+    for (const char* candidate : {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1", "/lib64/libz.so.1",
+                                  "/usr/lib64/libz.so.1", "/usr/lib/libz.so.1"})
+        if (QFileInfo::exists(QString::fromLatin1(candidate))) stranger = QString::fromLatin1(candidate);
+    if (stranger.isEmpty()) GTEST_SKIP() << "no libz.so.1 to stand in for libodbc.so.2";
+    const QString libs = dataPath(QStringLiteral("libs"));
+    ASSERT_TRUE(QDir().mkpath(libs));
+    ASSERT_TRUE(QFile::copy(stranger, libs + QStringLiteral("/libodbc.so.2")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), libs);
+    env.insert(QStringLiteral("KELVORA_DATA"), dataDir());
+
+    const QString file = script("create table u(a integer)\r\n--*--\r\ninsert into u values(7)\r\n--*--\r\ncommit\r\n--*--\r\n");
+    ProgramRun r = execute({QStringLiteral("script"), file, QStringLiteral("--server"), server()}, {}, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(count(QStringLiteral("u")), 1);
+
+    r = execute({QStringLiteral("objects"), QStringLiteral("--server"), QStringLiteral("DSN=KelvoraNoSuchSource")}, {}, env);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot connect to DSN=KelvoraNoSuchSource: The ODBC driver manager "
+                                              "(libodbc.so.2) lacks SQLAllocHandle")))
+        << r.err.toStdString();
 }
 
 TEST_F(KelvoraSqlTest, FailingStatementStopsTheScriptUnlessErrorsAreIgnored) {

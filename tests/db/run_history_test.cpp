@@ -1,7 +1,9 @@
 #include "db/connection.h"
+#include "db/recordset.h"
 #include "db/run_history.h"
 #include "foundation/startup.h"
 #include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,6 +143,47 @@ TEST_F(RunHistoryStore, KeepsTheNewestUpToTheLimitAndSurvivesReopening) {
     EXPECT_TRUE(texts(all).isEmpty());
 }
 
+// The history is a log written at every run: its commits wait for no disk (write-ahead log,
+// synchronous NORMAL), and its tables come in one transaction, whole or not at all.
+TEST_F(RunHistoryStore, TheStoreIsAWriteAheadLogMadeInOneTransaction) {
+    const auto journal = [](db::Connection& c) {
+        auto rs = c.openRecordset(QStringLiteral("pragma journal_mode"));
+        return rs && !rs->eof() ? rs->value(0).toString().toLower() : QString();
+    };
+    ASSERT_TRUE(CreateHistoryTables(*db)) << db->errorText().toStdString();
+    EXPECT_EQ(journal(*db), QStringLiteral("wal"));
+    {
+        RunHistory history(*db);
+        history.record(Run("select 1 from dual"));
+        ASSERT_TRUE(history.flush()) << history.errorText().toStdString();
+    }
+    // Another connection (the History window's search) reads what was written.
+    std::unique_ptr<db::Connection> reader;
+    ASSERT_TRUE(open(reader));
+    EXPECT_EQ(journal(*reader), QStringLiteral("wal"));
+    EXPECT_EQ(SearchHistory(*reader, HistoryQuery{}).size(), 1u);
+
+    // A name already taken by something else: nothing of the schema is left half made.
+    QTemporaryDir other;
+    auto taken = db::CreateSqliteConnection();
+    ASSERT_TRUE(taken->open(SqliteConnectionString(other.filePath(QStringLiteral("local.db3"))), {}, {}));
+    ASSERT_TRUE(taken->execute(QStringLiteral("create table run_history_fecha(x)")));
+    EXPECT_FALSE(CreateHistoryTables(*taken));
+    EXPECT_TRUE(taken->errorText().contains(QStringLiteral("run_history_fecha"))) << taken->errorText().toStdString();
+    auto rs = taken->openRecordset(QStringLiteral("select count(*) from sqlite_master where name like 'run_history%'"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->value(0).toInt(), 1);  // the table that was there before
+    EXPECT_FALSE(taken->inTransaction());
+
+    // Inside a transaction someone else holds, the tables are made all the same.
+    QTemporaryDir third;
+    auto busy = db::CreateSqliteConnection();
+    ASSERT_TRUE(busy->open(SqliteConnectionString(third.filePath(QStringLiteral("local.db3"))), {}, {}));
+    ASSERT_TRUE(busy->beginTransaction());
+    EXPECT_TRUE(CreateHistoryTables(*busy)) << busy->errorText().toStdString();
+    EXPECT_TRUE(busy->commit());
+}
+
 TEST_F(RunHistoryStore, TellsWhenItCannotWrite) {
     RunHistory history(*db);
     int told = 0;
@@ -192,6 +235,18 @@ TEST_F(RunHistoryStore, AHistoryWritingOnItsOwnThreadKeepsEveryRunInOrderAndTell
     history.record(Run("select 1 from dual"));
     EXPECT_FALSE(history.flush());
     EXPECT_FALSE(history.errorText().isEmpty());
+}
+
+// A program that ends asks for what it recorded: the writer stops gathering and writes at once.
+TEST_F(RunHistoryStore, FlushWritesAtOnceInsteadOfGathering) {
+    std::unique_ptr<db::Connection> own;
+    ASSERT_TRUE(open(own));
+    BackgroundRunHistory history(std::move(own), 1000, std::chrono::minutes(2));
+    history.record(Run("select 'ends' from dual"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(history.flush()) << history.errorText().toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));  // not the two minutes
+    EXPECT_EQ(texts(HistoryQuery{}), QStringList{"select 'ends' from dual"});
 }
 
 TEST_F(RunHistoryStore, StoresNoPassword) {

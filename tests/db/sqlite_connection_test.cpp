@@ -171,6 +171,66 @@ TEST_F(NativeSqliteTest, RowsAffectedAndParametersAsThroughOdbc) {
     EXPECT_TRUE(conn_->errorText().contains(QStringLiteral("input"))) << conn_->errorText().toStdString();
 }
 
+// The word that decides a count may come after blanks and comments; a comment left open hides it.
+TEST_F(NativeSqliteTest, RowsAffectedReadsTheFirstWordPastComments) {
+    const struct {
+        const char* sql;
+        long long rows;
+    } cases[] = {
+        {"-- why\n  /* and how */\r\n\tupdate t set i = i where id < 3", 2},
+        {"/* a\n b */ DELETE from t where id = 99", 0},
+        {"with k as (select 1 as id) update t set i = i where id in (select id from k)", 1},
+        {"replace into w values('z', 1, null)", 1},
+        {"/*x*/create table other(a)", 0},
+        {"-- the comment's end */\ncreate table other2(a)", 0},
+    };
+    for (const auto& c : cases) {
+        long long rows = -2;
+        ASSERT_TRUE(conn_->execute(QString::fromUtf8(c.sql), &rows)) << c.sql << conn_->errorText().toStdString();
+        EXPECT_EQ(rows, c.rows) << c.sql;
+    }
+}
+
+// A statement with parameters run again stays prepared; each run has its own values, a failed
+// run leaves nothing behind, and a kept statement holds no lock on the file.
+TEST_F(NativeSqliteTest, AStatementRunAgainWithNewValuesGivesEachRunItsOwn) {
+    const QString insert = QStringLiteral("insert into w(k1, k2, val) values (?, ?, ?)");
+    std::vector<Parameter> p(3);
+    p[0].type = Type::VarChar;
+    p[1].type = Type::Integer;
+    p[2].type = Type::Double;
+    const auto insertRow = [&](const char* k1, int k2, const QVariant& val) {
+        p[0].value = QString::fromUtf8(k1);
+        p[1].value = k2;
+        p[2].value = val;
+        return conn_->execute(insert, p);
+    };
+    ASSERT_TRUE(insertRow("k", 1, 1.5)) << conn_->errorText().toStdString();
+    ASSERT_TRUE(insertRow("k", 2, QVariant())) << conn_->errorText().toStdString();
+    EXPECT_FALSE(insertRow("k", 1, 7.0));  // the key is taken
+    EXPECT_TRUE(conn_->errorText().contains(QStringLiteral("UNIQUE"))) << conn_->errorText().toStdString();
+    run("alter table w add column extra text default 'x'");
+    ASSERT_TRUE(insertRow("k", 3, 2.5)) << conn_->errorText().toStdString();
+    EXPECT_EQ(onDisk(QStringLiteral("select k1, k2, val, extra from w where k1 = 'k' order by k2")),
+              QStringList({QStringLiteral("k|1|1.5|x"), QStringLiteral("k|2|NULL|x"), QStringLiteral("k|3|2.5|x")}));
+
+    std::vector<Parameter> one(1);
+    one[0].type = Type::Integer;
+    one[0].value = 1;
+    ASSERT_TRUE(conn_->execute(QStringLiteral("select count(*) from t where id >= ?"), one));
+    auto writer = CreateSqliteConnection();
+    QString noWait = SqliteConnectionString(file_);
+    noWait.replace(QStringLiteral("Timeout=1000"), QStringLiteral("Timeout=0"));
+    ASSERT_TRUE(writer->open(noWait, QString(), QString()));
+    EXPECT_TRUE(writer->execute(QStringLiteral("begin exclusive"))) << writer->errorText().toStdString();
+    EXPECT_TRUE(writer->execute(QStringLiteral("rollback")));
+
+    // Closed and opened again, the statement is made anew.
+    ASSERT_TRUE(conn_->open(SqliteConnectionString(file_), QString(), QString()));
+    ASSERT_TRUE(insertRow("k", 4, 3.5)) << conn_->errorText().toStdString();
+    EXPECT_EQ(onDisk(QStringLiteral("select count(*) from w where k1 = 'k'")), QStringList({QStringLiteral("4")}));
+}
+
 TEST_F(NativeSqliteTest, UpdatesWrittenBackAreUndoneByRollbackAndKeptByCommit) {
     const QStringList before = onDisk(QStringLiteral("select id, s, r from t order by id"));
     for (bool commit : {false, true}) {

@@ -134,6 +134,34 @@ TEST(Joins, DoubleSingleQuotesDoublesEveryQuoteAndNothingElse) {
     for (const auto& c : cases) EXPECT_EQ(DoubleSingleQuotes(c.text), c.doubled) << c.text;
 }
 
+// The fast search answers as Qt's own case-insensitive search does, also where a character
+// beyond ASCII folds to one of the word's letters.
+TEST(CaselessSearch, FindsWhatQtFinds) {
+    const struct {
+        const char16_t* text;
+        const char* word;
+        qsizetype from;
+    } cases[] = {
+        {u"insert into t values(1)", "begin", 0},
+        {u"BEGIN null; END", "begin", 0},
+        {u"x begin y Begin", "begin", 3},
+        {u"x begin", "begin", 99},
+        {u"", "end", 0},
+        {u"en", "end", 0},
+        {u"añO bEgIn", "begin", 0},
+        {u"baſſe", "basse", 0},  // long s folds to s
+        {u"Key", "key", 0},           // the Kelvin sign folds to k
+        {u"select NVL(a, 0), To_Char(d)", "to_char(", 0},
+        {u"begin a; end; begin b; END x", "end", 0},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QLatin1String word(c.word);
+        EXPECT_EQ(IndexOfCaseless(text, word, c.from), text.indexOf(word, c.from, Qt::CaseInsensitive)) << c.word;
+        EXPECT_EQ(LastIndexOfCaseless(text, word), text.lastIndexOf(word, -1, Qt::CaseInsensitive)) << c.word;
+    }
+}
+
 TEST(Numbers, LowWordAndClamp) {
     EXPECT_EQ(LowWord(0x00010002), 2);
     EXPECT_EQ(LowWord(0x0000FFFF), -1);
