@@ -131,7 +131,7 @@ TEST_F(KelvoraSqlTest, WithoutAUsableDriverManagerSqliteRunsAndOdbcSaysWhy) {
     EXPECT_EQ(count(QStringLiteral("u")), 1);
 
     r = execute({QStringLiteral("objects"), QStringLiteral("--server"), QStringLiteral("DSN=KelvoraNoSuchSource")}, {}, env);
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1) << "a connection that failed";
     EXPECT_TRUE(r.err.contains(QStringLiteral("cannot connect to DSN=KelvoraNoSuchSource: The ODBC driver manager "
                                               "(libodbc.so.2) lacks SQLAllocHandle")))
         << r.err.toStdString();
