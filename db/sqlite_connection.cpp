@@ -13,6 +13,18 @@
 namespace db {
 
 namespace {
+// SQLite counts every allocation under one process-wide lock unless told not to: two
+// connections working on two threads (a script and the run history) then wait on each other
+// at every allocation. Nothing here reads those counts. Set before the library's first use;
+// when something else started it first, the setting is refused and nothing else changes.
+void PrepareSqliteLibrary() {
+    static const bool prepared = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    (void)prepared;
+}
+
 
 QString StateFor(int code) {
     switch (code & 0xff) {
@@ -440,6 +452,7 @@ bool SqliteConnection::open(const QString& connectionString, const QString&, con
     if (!serving_) flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     else flags |= serving_->readOnlyFile ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     refusal_.clear();
+    PrepareSqliteLibrary();
     const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
