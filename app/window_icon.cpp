@@ -10,9 +10,10 @@ constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
 
 class ProgramIconEngine : public QIconEngine {
 public:
+    // Never larger than asked for: a larger picture is scaled down to the size.
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
         const int side = fittingSide(size);
-        return {side, side};
+        return QSize(side, side).boundedTo(size);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         QPixmap& kept = pixmaps_[fittingSide(size)];
