@@ -50,6 +50,18 @@ void BenchFigure(const std::string& name, const std::string& valueBench, const s
     figures().push_back({name, valueBench, baselineBench, unit});
 }
 
+std::string FrameBaseline() {
+    static const bool registered = [] {
+        benchmark::RegisterBenchmark("BM_Frame", [](benchmark::State& state) {
+            for (auto _ : state) benchmark::DoNotOptimize(state.iterations());
+            state.counters["stall_ms"] = 16.0;
+        })->Iterations(1);
+        return true;
+    }();
+    (void)registered;
+    return "BM_Frame/iterations:1";
+}
+
 int BenchMain(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Collector collector;

@@ -13,6 +13,10 @@ void BenchFigure(const std::string& name, const std::string& valueBench, const s
 
 int BenchMain(int argc, char** argv);
 
+// The baseline of the event-loop stall figures, one frame at 60 Hz, registered once; returns
+// its benchmark name for BenchFigure.
+std::string FrameBaseline();
+
 // Keeps the memory of large runs with the process. By default the C library gives megabytes
 // back to the system after every iteration and faults them in again on the next, while a
 // small run keeps reusing its memory: a ratio of the two would measure that, not the work.

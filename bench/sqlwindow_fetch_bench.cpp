@@ -82,20 +82,13 @@ void BM_WindowWholeFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowWholeFetch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The baseline of the stall figure: one frame at 60 Hz.
-void BM_Frame(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(state.iterations());
-    state.counters["stall_ms"] = 16.0;
-}
-BENCHMARK(BM_Frame)->Iterations(1);
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchFigure("fetch.first.1m", "BM_WindowFirstRows/iterations:10/real_time", "BM_WindowWholeFetch/iterations:3/real_time", "ms");
-    BenchFigure("fetch.stall.1m", "BM_WindowWholeFetch/iterations:3/real_time", "BM_Frame/iterations:1", "stall_ms");
+    BenchFigure("fetch.stall.1m", "BM_WindowWholeFetch/iterations:3/real_time", FrameBaseline(), "stall_ms");
     const int status = BenchMain(argc, argv);
     delete &Window();
     CurrentConnection().connection.reset();

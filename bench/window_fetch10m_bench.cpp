@@ -136,13 +136,6 @@ void BM_Raw10mBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_Raw10mBytes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The baseline of the stall figure: one frame at 60 Hz.
-void BM_Frame(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(state.iterations());
-    state.counters["stall_ms"] = 16.0;
-}
-BENCHMARK(BM_Frame)->Iterations(1);
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +144,6 @@ int main(int argc, char** argv) {
     g_self = QCoreApplication::applicationFilePath();
     BenchFigure("fetch.10m.window", "BM_Window10m/iterations:2/manual_time", "BM_QueryCsv10m/iterations:2/real_time", "ms");
     BenchFigure("fetch.10m.peak", "BM_Window10m/iterations:2/manual_time", "BM_Raw10mBytes/iterations:1/real_time", "bytes");
-    BenchFigure("fetch.stall.10m", "BM_Window10m/iterations:2/manual_time", "BM_Frame/iterations:1", "stall_ms");
+    BenchFigure("fetch.stall.10m", "BM_Window10m/iterations:2/manual_time", FrameBaseline(), "stall_ms");
     return BenchMain(argc, argv);
 }
