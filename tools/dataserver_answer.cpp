@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <httplib.h>
+#include <limits>
 #include <unistd.h>
 #include <vector>
 
@@ -93,6 +94,11 @@ long long AnswerSpool::read(std::uint64_t at, char* to, std::size_t n) const {
         done += std::size_t(got);
     }
     return (long long)done;
+}
+
+void AnswerSpool::clear() {
+    memory_.clear();
+    size_ = 0;
 }
 
 qint64 SpoolDevice::writeData(const char* data, qint64 n) {
@@ -198,6 +204,106 @@ void SendSpool(httplib::Response& res, std::shared_ptr<AnswerSpool> spool, const
         if (n <= 0) return false;
         return sink.write(block.data(), std::size_t(n));
     });
+}
+
+}  // namespace dataserver
+
+namespace dataserver {
+
+ChunkedSender::ChunkedSender(AnswerWriter& writer) : writer_(writer), spool_(std::numeric_limits<std::uint64_t>::max()) {}
+
+bool ChunkedSender::raw(std::string_view bytes) { return send(&bytes, 1); }
+
+bool ChunkedSender::chunk(std::string_view bytes) {
+    if (bytes.empty()) return failure_.empty();
+    char size[24];
+    char* end = std::to_chars(size, size + sizeof size - 2, bytes.size(), 16).ptr;
+    *end++ = '\r';
+    *end++ = '\n';
+    const std::string_view parts[] = {std::string_view(size, std::size_t(end - size)), bytes, "\r\n"};
+    return send(parts, 3);
+}
+
+bool ChunkedSender::send(const std::string_view* parts, int count) {
+    if (!failure_.empty()) return false;
+    if (waiting() > 0) {
+        for (int i = 0; i < count; ++i)
+            if (!spool_.append(parts[i])) {
+                failure_ = spool_.failure();
+                spoolFailed_ = true;
+                return false;
+            }
+        return drain();
+    }
+    const long long taken = writer_.offer(parts, count);
+    if (taken < 0) {
+        failure_ = "the client's connection failed";
+        return false;
+    }
+    // What the connection did not take waits, in order.
+    auto skip = std::uint64_t(taken);
+    spool_.clear();
+    spoolSent_ = 0;
+    for (int i = 0; i < count; ++i) {
+        std::string_view rest = parts[i];
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(skip, rest.size()));
+        rest.remove_prefix(n);
+        skip -= n;
+        if (!rest.empty() && !spool_.append(rest)) {
+            failure_ = spool_.failure();
+            spoolFailed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ChunkedSender::drain() {
+    char block[kBlock];
+    while (waiting() > 0) {
+        const long long n = spool_.read(spoolSent_, block, std::size_t(std::min<std::uint64_t>(sizeof block, waiting())));
+        if (n <= 0) {
+            failure_ = "the answer could not be read back";
+            spoolFailed_ = true;
+            return false;
+        }
+        const std::string_view part(block, std::size_t(n));
+        const long long taken = writer_.offer(&part, 1);
+        if (taken < 0) {
+            failure_ = "the client's connection failed";
+            return false;
+        }
+        spoolSent_ += std::uint64_t(taken);
+        if (taken < n) return true;
+    }
+    spool_.clear();
+    spoolSent_ = 0;
+    return true;
+}
+
+bool ChunkedSender::finish() {
+    if (!failure_.empty()) return false;
+    char block[kBlock];
+    while (waiting() > 0) {
+        const long long n = spool_.read(spoolSent_, block, std::size_t(std::min<std::uint64_t>(sizeof block, waiting())));
+        if (n <= 0) {
+            failure_ = "the answer could not be read back";
+            spoolFailed_ = true;
+            return false;
+        }
+        if (!writer_.sendAll(std::string_view(block, std::size_t(n)))) {
+            failure_ = "the client did not take the answer";
+            return false;
+        }
+        spoolSent_ += std::uint64_t(n);
+    }
+    spool_.clear();
+    spoolSent_ = 0;
+    if (!writer_.sendAll("0\r\n\r\n")) {
+        failure_ = "the client did not take the answer";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace dataserver

@@ -515,6 +515,47 @@ TEST(HttpExchange, FailedAnswersAreRaisedNeverReadAsRecordsets) {
     }
 }
 
+TEST(HttpExchange, AChunkedAnswerCutAnywhereIsAnErrorNeverAShorterRecordset) {
+    // A server that fails after its head went closes the connection before the last chunk.
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string columns = "6\r\nN:int\n\r\n";
+    const std::string two = "4\r\n1\x1b" "2\x1b\r\n";
+    const std::string chunks = columns + two + "3\r\n3\x1b" "4\r\n" "1\r\n\x1b\r\n" "0\r\n\r\n";
+    // Every cut, for the framing alone.
+    for (size_t cut = 0; cut < chunks.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes of the chunks");
+        HttpFraming framing;
+        QByteArray h, b;
+        framing.add(QByteArrayView(head + chunks.substr(0, cut)), &h, &b);
+        framing.finish(&b);
+        EXPECT_FALSE(framing.complete());
+        EXPECT_TRUE(framing.shortOfItsLength());
+    }
+    // And through the query, where the cut falls in a record, at its end, in the chunk framing.
+    const struct {
+        const char* name;
+        std::string sent;
+    } cases[] = {
+        {"in a record, in a chunk", columns + two + "3\r\n3"},
+        {"in a record, after its chunk", columns + two + "3\r\n3\x1b" "4\r\n"},
+        {"at a record's end, in a chunk", columns + two + "3\r\n3\x1b"},
+        {"at a record's end, after its chunk", columns + two},
+        {"in a chunk's size line", columns + two + "3"},
+        {"after the column line", columns},
+        {"before the last chunk's blank line", chunks.substr(0, chunks.size() - 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpPeer peer;
+        peer.answer({head + c.sent});
+        const QString error = Raised([&] { HttpQuery(peer.address() + QStringLiteral("/demo.php"), QStringLiteral("select 1")); });
+        EXPECT_TRUE(error.contains(QStringLiteral("closed the connection before its whole answer came"))) << error.toStdString();
+    }
+    HttpPeer whole;
+    whole.answer({head + chunks});
+    EXPECT_EQ(HttpQuery(whole.address() + QStringLiteral("/demo.php"), QStringLiteral("select 1"))->recordCount(), 4);
+}
+
 TEST(HttpExchange, EveryWebScriptRequestCarriesTheClientMarkAndTheLoginWhenThereIsAPassword) {
     HttpPeer peer;
     peer.answerOk("N:int\n1\x1b");
