@@ -155,6 +155,32 @@ TEST(HttpAnswer, ColumnLineGivesIntegerVariantAndDateFieldsAndRecordsFillThem) {
     EXPECT_FALSE(rs->valueAt(4, 2).isValid());
 }
 
+TEST(HttpAnswer, DatesAreTheCalendarsOverEveryLeapRuleAndImpossibleOnesAreNull) {
+    // Every day of four hundred years from 1600, with a time of day, and the first and last
+    // days there are.
+    QByteArray body = "D:date\n";
+    std::vector<QDateTime> expected;
+    for (QDate day(1600, 1, 1); day <= QDate(1999, 12, 31); day = day.addDays(1)) {
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(day.toJulianDay() % 86400) * 1000);
+        expected.emplace_back(day, time);
+        body += day.toString(Qt::ISODate).toLatin1() + ' ' + time.toString(Qt::ISODate).toLatin1() + '\x1b';
+    }
+    for (const QDate day : {QDate(1, 1, 1), QDate(1, 2, 28), QDate(4, 2, 29), QDate(400, 12, 31), QDate(9999, 12, 31)}) {
+        expected.emplace_back(day, QTime(0, 0));
+        body += day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\x1b';
+    }
+    const qsizetype valid = qsizetype(expected.size());
+    for (const char* impossible : {"0000-01-01", "1900-02-29", "2100-02-29", "2001-02-29", "2000-04-31", "2000-13-01", "2000-00-10",
+                                   "2000-01-00", "2000-01-01 24:00:00", "2000-01-01 23:60:00", "2000-01-01 23:59:60"})
+        body += QByteArray(impossible) + '\x1b';
+    const auto rs = ParseHttpAnswer(QByteArrayView(body));
+    ASSERT_EQ(rs->recordCount(), valid + 11);
+    qsizetype wrong = 0;
+    for (qsizetype r = 0; r < valid; ++r) wrong += rs->valueAt(r, 0).toDateTime() != expected[size_t(r)];
+    EXPECT_EQ(wrong, 0);
+    for (qsizetype r = valid; r < rs->recordCount(); ++r) EXPECT_FALSE(rs->valueAt(r, 0).isValid()) << r - valid;
+}
+
 TEST(HttpAnswer, EdgeBodies) {
     // Empty: an open recordset with nothing in it.
     auto rs = ParseHttpAnswer(QString());
@@ -230,23 +256,35 @@ TEST(HttpAnswer, ReadsOfAnySizeGiveTheSameRows) {
         for (qsizetype at = step; at < response.size(); at += step) cuts.push_back(at);
         splits.push_back(cuts);
     }
-    for (const std::vector<qsizetype>& cuts : splits) {
-        SCOPED_TRACE("first cut at " + std::to_string(cuts.front()) + " of " + std::to_string(cuts.size()));
-        HttpResponseReader reader(false, kHttpAnswerMaxChars);
-        HttpAnswerBuilder builder;
-        qsizetype from = 0;
-        for (qsizetype i = 0; i <= qsizetype(cuts.size()); ++i) {
-            const qsizetype to = i < qsizetype(cuts.size()) ? cuts[size_t(i)] : response.size();
-            reader.add(QByteArrayView(response).sliced(from, to - from));
-            if (reader.bodyStart() >= 0) builder.feed(QByteArrayView(reader.bytes()).sliced(reader.bodyStart()));
-            from = to;
+    // The records read either kept in the text or dropped from it as the query does.
+    for (const bool dropping : {false, true}) {
+        for (const std::vector<qsizetype>& cuts : splits) {
+            SCOPED_TRACE("first cut at " + std::to_string(cuts.front()) + " of " + std::to_string(cuts.size()) +
+                         (dropping ? ", read records dropped" : ""));
+            HttpResponseReader reader(false, kHttpAnswerMaxChars);
+            HttpAnswerBuilder builder;
+            qsizetype from = 0;
+            qsizetype dropped = 0;
+            for (qsizetype i = 0; i <= qsizetype(cuts.size()); ++i) {
+                const qsizetype to = i < qsizetype(cuts.size()) ? cuts[size_t(i)] : response.size();
+                reader.add(QByteArrayView(response).sliced(from, to - from));
+                if (reader.bodyStart() >= 0) {
+                    builder.feed(QByteArrayView(reader.bytes()).sliced(reader.bodyStart()));
+                    if (dropping) {
+                        const qsizetype done = builder.release();
+                        reader.dropBody(done);
+                        dropped += done;
+                    }
+                }
+                from = to;
+            }
+            ASSERT_TRUE(reader.framing().complete());
+            const bool cut = reader.cut();
+            const QByteArray kept = reader.takeBytes();
+            ASSERT_EQ(kept, body.sliced(dropped));
+            check(*builder.finish(kept, cut));
+            if (HasFailure()) return;
         }
-        ASSERT_TRUE(reader.framing().complete());
-        const bool cut = reader.cut();
-        const QByteArray kept = reader.takeBytes();
-        ASSERT_EQ(kept, body);
-        check(*builder.finish(kept, cut));
-        if (HasFailure()) break;
     }
 }
 
