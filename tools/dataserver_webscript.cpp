@@ -424,8 +424,10 @@ void RunWebScript(DataServerState& state, const httplib::Request& req, httplib::
         if (request) request->log.rows = 1;
         return;
     }
-    // A HEAD request is answered with the head alone, by the library.
-    const bool streams = request && req.method == "GET";
+    // A HEAD request is answered with the head alone, and a part of the answer (a Range other
+    // than all of it) as the part, by the library.
+    const bool wholeRange = req.ranges.empty() || (req.ranges.size() == 1 && req.ranges[0].first == 0 && req.ranges[0].second < 0);
+    const bool streams = request && req.method == "GET" && wholeRange;
     AnswerOut out(options.maxAnswerBytes, streams ? request : nullptr,
                   streams ? std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + kContentType + "\r\nTransfer-Encoding: chunked\r\n" +
                                 request->connectionHeader(req.get_header_value("Connection") == "close") + "\r\n"

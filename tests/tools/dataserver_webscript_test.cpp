@@ -242,6 +242,11 @@ TEST_F(WebScriptTest, AStreamedAnswerLeavesItsConnectionReadyForTheNext) {
         EXPECT_TRUE(answer.whole);
         EXPECT_EQ(std::count(answer.body.begin(), answer.body.end(), '\x1b'), 20000);
     }
+    // A part of it asked for is that part.
+    ASSERT_TRUE(http.send(WebGet(server_.port(), "demo", many, kClient + "Range: bytes=12-15\r\n")));
+    const HttpAnswer part = http.read();
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, std::string("1\x01zz"));
     ASSERT_TRUE(http.send(WebGet(server_.port(), "demo", "select 1 as a", kClient)));
     const HttpAnswer small = http.read();
     EXPECT_EQ(small.body, std::string("a:int\n1\x1b"));
