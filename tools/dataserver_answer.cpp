@@ -141,15 +141,10 @@ bool FewDecimals(double value, std::uint64_t* digits, int* exponent) {
 // Fifteen significant digits or fewer name one double only, so the digits found are the
 // shortest that read back as it; what is left is the choice between the fixed and the
 // exponent form: the shorter, the fixed one when they are as long.
-void AppendShortestDouble(std::string& out, double value) {
+char* WriteShortestDouble(char* to, double value) {
     std::uint64_t digits = 0;
     int exponent = 0;
-    if (!FewDecimals(value, &digits, &exponent)) {
-        char buffer[64];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        out.append(buffer, end);
-        return;
-    }
+    if (!FewDecimals(value, &digits, &exponent)) return std::to_chars(to, to + kMaxDoubleChars, value).ptr;
     char text[24];
     const auto textEnd = std::to_chars(text, text + sizeof text, digits).ptr;
     const int n = int(textEnd - text);
@@ -157,31 +152,44 @@ void AppendShortestDouble(std::string& out, double value) {
     const int fixedLength = exponent >= 0 ? n + exponent : scientific >= 0 ? n + 1 : 1 + 1 + (-scientific - 1) + n;
     const int exponentDigits = std::abs(scientific) >= 100 ? 3 : 2;
     const int scientificLength = n + (n > 1 ? 1 : 0) + 2 + exponentDigits;
-    if (value < 0) out += '-';
+    const auto copy = [&to](const char* from, int count) {
+        std::memcpy(to, from, std::size_t(count));
+        to += count;
+    };
+    const auto zeros = [&to](int count) {
+        std::memset(to, '0', std::size_t(count));
+        to += count;
+    };
+    if (value < 0) *to++ = '-';
     if (fixedLength <= scientificLength) {
         if (exponent >= 0) {
-            out.append(text, std::size_t(n));
-            out.append(std::size_t(exponent), '0');
+            copy(text, n);
+            zeros(exponent);
         } else if (scientific >= 0) {
-            out.append(text, std::size_t(scientific + 1));
-            out += '.';
-            out.append(text + scientific + 1, std::size_t(n - scientific - 1));
+            copy(text, scientific + 1);
+            *to++ = '.';
+            copy(text + scientific + 1, n - scientific - 1);
         } else {
-            out += "0.";
-            out.append(std::size_t(-scientific - 1), '0');
-            out.append(text, std::size_t(n));
+            copy("0.", 2);
+            zeros(-scientific - 1);
+            copy(text, n);
         }
-        return;
+        return to;
     }
-    out += text[0];
+    *to++ = text[0];
     if (n > 1) {
-        out += '.';
-        out.append(text + 1, std::size_t(n - 1));
+        *to++ = '.';
+        copy(text + 1, n - 1);
     }
-    out += scientific < 0 ? "e-" : "e+";
+    copy(scientific < 0 ? "e-" : "e+", 2);
     const int shown = std::abs(scientific);
-    if (shown < 10) out += '0';
-    out += std::to_string(shown);
+    if (shown < 10) *to++ = '0';
+    return std::to_chars(to, to + 4, shown).ptr;
+}
+
+void AppendShortestDouble(std::string& out, double value) {
+    char buffer[kMaxDoubleChars];
+    out.append(buffer, WriteShortestDouble(buffer, value));
 }
 
 namespace {

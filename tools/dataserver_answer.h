@@ -69,6 +69,9 @@ private:
 // The shortest text that reads back as the same number, as std::to_chars writes it, appended
 // to out. Numbers of a few decimals (prices, measures) are written without its general search.
 void AppendShortestDouble(std::string& out, double value);
+// The same written at to (room for kMaxDoubleChars); returns where it ends.
+char* WriteShortestDouble(char* to, double value);
+inline constexpr std::size_t kMaxDoubleChars = 32;
 
 // The spool as the body of the response, with its length, read from it block by block as the
 // client takes it.

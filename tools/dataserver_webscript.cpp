@@ -121,24 +121,66 @@ bool HoldsSeparator(std::string_view text) {
     return std::any_of(p, end, separator);
 }
 
+// The text of an answer as it is made: each value is written straight into room asked for it.
+class AnswerText {
+public:
+    // At least n bytes to write at; commit keeps what was written.
+    char* room(size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        return data_.get() + size_;
+    }
+    void commit(const char* end) { size_ = size_t(end - data_.get()); }
+    void append(const char* bytes, size_t n) {
+        if (n) std::memcpy(room(n), bytes, n);
+        size_ += n;
+    }
+    void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+    void push(char c) {
+        *room(1) = c;
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return std::string_view(data_.get(), size_); }
+    // Emptied; a huge value made it large: not kept that large for the rest.
+    void clear() {
+        size_ = 0;
+        if (capacity_ > (size_t(4) << 20)) {
+            data_.reset();
+            capacity_ = 0;
+        }
+    }
+
+private:
+    void grow(size_t n) {
+        const size_t capacity = std::max({size_ + n, capacity_ * 2, size_t(64 * 1024)});
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_) std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 // False when the value is text that the answer cannot carry (HoldsSeparator).
-bool AppendCell(std::string& out, const db::Field& field, const db::ColumnStore& column, size_t row) {
+bool AppendCell(AnswerText& out, const db::Field& field, const db::ColumnStore& column, size_t row) {
     if (column.isNull(row)) return true;
-    char buffer[64];
     switch (column.kind()) {
     case db::StorageKind::Int: {
         const int64_t v = column.intAt(row);
         if (field.type == db::Type::Boolean) {
-            out += v ? "True" : "False";
+            out.append(v ? std::string_view("True") : std::string_view("False"));
             return true;
         }
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-        out.append(buffer, end);
+        char* const p = out.room(20);
+        out.commit(std::to_chars(p, p + 20, v).ptr);
         return true;
     }
     case db::StorageKind::Double: {
         // The shortest text that reads back as the same number.
-        dataserver::AppendShortestDouble(out, column.doubleAt(row));
+        out.commit(dataserver::WriteShortestDouble(out.room(dataserver::kMaxDoubleChars), column.doubleAt(row)));
         return true;
     }
     case db::StorageKind::DateTime: {
@@ -146,7 +188,8 @@ bool AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
         int y = 0, mo = 0, d = 0;
         if (!CivilDate(v / db::kMicrosPerDay, &y, &mo, &d)) db::DecodeDate(v).getDate(&y, &mo, &d);
         const int seconds = int((v % db::kMicrosPerDay) / 1000000);
-        char* p = buffer;
+        char* const start = out.room(24);
+        char* p = start;
         auto two = [&p](int n) {
             *p++ = char('0' + n / 10 % 10);
             *p++ = char('0' + n % 10);
@@ -160,14 +203,14 @@ bool AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
             two(d);
         }
         if (field.type != db::Type::DBDate) {
-            if (p != buffer) *p++ = ' ';
+            if (p != start) *p++ = ' ';
             two(seconds / 3600);
             *p++ = ':';
             two(seconds / 60 % 60);
             *p++ = ':';
             two(seconds % 60);
         }
-        out.append(buffer, p);
+        out.commit(p);
         return true;
     }
     case db::StorageKind::Text:
@@ -181,26 +224,27 @@ bool AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
         // Straight into the answer: a large value is not copied on the way.
         static const char hex[] = "0123456789abcdef";
         const QByteArrayView b = column.bytesAt(row);
-        const size_t at = out.size();
-        out.resize(at + size_t(b.size()) * 2);
+        char* p = out.room(size_t(b.size()) * 2);
         for (qsizetype i = 0; i < b.size(); ++i) {
             const auto u = uchar(b[i]);
-            out[at + size_t(i) * 2] = hex[u >> 4];
-            out[at + size_t(i) * 2 + 1] = hex[u & 15];
+            *p++ = hex[u >> 4];
+            *p++ = hex[u & 15];
         }
+        out.commit(p);
         return true;
     }
     case db::StorageKind::Variant: {
         const std::string text = db::Recordset::cellValue(field, column, row).toString().toStdString();
         if (HoldsSeparator(text)) return false;
-        out += text;
+        out.append(text);
         return true;
     }
     }
     return true;
 }
 
-void AppendColumnLine(std::string& out, const db::Recordset& rs) {
+void AppendColumnLine(AnswerText& text, const db::Recordset& rs) {
+    std::string out;
     for (int c = 0; c < rs.fieldCount(); ++c) {
         if (c) out += ',';
         AppendName(out, rs.field(c).name);
@@ -208,23 +252,24 @@ void AppendColumnLine(std::string& out, const db::Recordset& rs) {
         out += TypeWord(rs.field(c), rs.column(c).kind());
     }
     out += '\n';
+    text.append(out);
 }
 
 // Every record of the block, handed to keep a piece at a time: the text of a block is never
 // held whole. What is left under a piece stays in out for the next block. False when keep
 // refuses a piece, or when a value cannot be sent (its field in unsendable).
-bool AppendRecords(std::string& out, const db::Recordset& rs, const std::function<bool(std::string&)>& keep,
+bool AppendRecords(AnswerText& out, const db::Recordset& rs, const std::function<bool(AnswerText&)>& keep,
                    QString* unsendable) {
     const int columns = rs.fieldCount();
     for (size_t r = 0; r < rs.physicalRowCount(); ++r) {
         for (int c = 0; c < columns; ++c) {
-            if (c) out += '\x01';
+            if (c) out.push('\x01');
             if (!AppendCell(out, rs.field(c), rs.column(c), r)) {
                 *unsendable = rs.field(c).name;
                 return false;
             }
         }
-        out += '\x1b';
+        out.push('\x1b');
         if (out.size() >= kPieceBytes && !keep(out)) return false;
     }
     return true;
@@ -243,21 +288,19 @@ public:
     // A piece of the body, cleared once taken; last: nothing follows it (an answer whole by
     // then goes with its length). False when it cannot be: over the limit, the connection or
     // the spool failed (failure()).
-    bool take(std::string& piece, bool last = false) {
+    bool take(AnswerText& piece, bool last = false) {
         bool taken = true;
         if (!sender_) {
-            taken = held_->append(piece);
+            taken = held_->append(piece.view());
             if (taken && !last && held_->size() >= kPieceBytes && request_) taken = startStreaming();
         } else if (piece.size() > limit_ - sent_) {
             overLimit_ = true;
             taken = false;
         } else {
             sent_ += piece.size();
-            taken = sender_->chunk(piece);
+            taken = sender_->chunk(piece.view());
         }
         piece.clear();
-        // A huge value made it large: not kept that large for the rest.
-        if (piece.capacity() > (size_t(4) << 20)) piece.shrink_to_fit();
         return taken;
     }
     bool streaming() const { return bool(sender_); }
@@ -304,11 +347,11 @@ struct WebAnswer {
 // Not a query: nothing is written.
 WebAnswer RunStatement(const DataServerState& state, db::Connection& connection, const QString& statement, AnswerOut& out) {
     WebAnswer answer;
-    std::string text;
+    AnswerText text;
     QString unsendable;
     bool started = false;
     db::RecordsetOptions options;
-    const auto keep = [&out](std::string& piece) { return out.take(piece); };
+    const auto keep = [&out](AnswerText& piece) { return out.take(piece); };
     options.sink = [&](db::Recordset&& block) {
         if (!started) AppendColumnLine(text, block);
         started = true;
