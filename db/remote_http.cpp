@@ -359,13 +359,14 @@ void HttpAnswerBuilder::readRecords(QByteArrayView records) {
     if (columns == 0) return;
     const char* at = records.data();
     const char* const end = at + records.size();
-    // Room ahead, grown geometrically: the columns are not moved for every piece read.
-    const size_t needed = rs_->column(0).size() + size_t(std::count(at, end, kRecordSeparator)) + 1;
-    if (needed > reserved_) {
-        reserved_ = std::max(needed, reserved_ * 2);
-        for (int c = 0; c < columns; ++c) rs_->column(c).reserve(reserved_);
-    }
-    for (;;) {
+    size_t rows = rs_->column(0).size();
+    for (;; ++rows) {
+        // Room ahead, grown geometrically: the columns are not moved for every piece read (and
+        // the records are not counted first).
+        if (rows >= reserved_) {
+            reserved_ = std::max<size_t>(64, reserved_ * 2);
+            for (int c = 0; c < columns; ++c) rs_->column(c).reserve(reserved_);
+        }
         const auto* found = static_cast<const char*>(std::memchr(at, kRecordSeparator, size_t(end - at)));
         const char* const recordEnd = found ? found : end;
         int c = 0;
