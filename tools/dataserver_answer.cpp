@@ -214,10 +214,6 @@ void SendSpool(httplib::Response& res, std::shared_ptr<AnswerSpool> spool, const
     });
 }
 
-}  // namespace dataserver
-
-namespace dataserver {
-
 ChunkedSender::ChunkedSender(AnswerWriter& writer) : writer_(writer), spool_(std::numeric_limits<std::uint64_t>::max()) {}
 
 bool ChunkedSender::raw(std::string_view bytes) { return send(&bytes, 1); }
