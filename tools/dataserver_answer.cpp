@@ -237,7 +237,7 @@ bool ChunkedSender::send(const std::string_view* parts, int count) {
                 spoolFailed_ = true;
                 return false;
             }
-        return drain();
+        return drain(false);
     }
     const long long taken = writer_.offer(parts, count);
     if (taken < 0) {
@@ -262,7 +262,7 @@ bool ChunkedSender::send(const std::string_view* parts, int count) {
     return true;
 }
 
-bool ChunkedSender::drain() {
+bool ChunkedSender::drain(bool wait) {
     char block[kBlock];
     while (waiting() > 0) {
         const long long n = spool_.read(spoolSent_, block, std::size_t(std::min<std::uint64_t>(sizeof block, waiting())));
@@ -272,8 +272,12 @@ bool ChunkedSender::drain() {
             return false;
         }
         const std::string_view part(block, std::size_t(n));
-        const long long taken = writer_.offer(&part, 1);
-        if (taken < 0) {
+        long long taken = n;
+        if (wait && !writer_.sendAll(part)) {
+            failure_ = "the client did not take the answer";
+            return false;
+        }
+        if (!wait && (taken = writer_.offer(&part, 1)) < 0) {
             failure_ = "the client's connection failed";
             return false;
         }
@@ -286,23 +290,7 @@ bool ChunkedSender::drain() {
 }
 
 bool ChunkedSender::finish() {
-    if (!failure_.empty()) return false;
-    char block[kBlock];
-    while (waiting() > 0) {
-        const long long n = spool_.read(spoolSent_, block, std::size_t(std::min<std::uint64_t>(sizeof block, waiting())));
-        if (n <= 0) {
-            failure_ = "the answer could not be read back";
-            spoolFailed_ = true;
-            return false;
-        }
-        if (!writer_.sendAll(std::string_view(block, std::size_t(n)))) {
-            failure_ = "the client did not take the answer";
-            return false;
-        }
-        spoolSent_ += std::uint64_t(n);
-    }
-    spool_.clear();
-    spoolSent_ = 0;
+    if (!failure_.empty() || !drain(true)) return false;
     if (!writer_.sendAll("0\r\n\r\n")) {
         failure_ = "the client did not take the answer";
         return false;

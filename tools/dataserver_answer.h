@@ -111,8 +111,9 @@ public:
 
 private:
     bool send(const std::string_view* parts, int count);
-    // Sends what the spool holds, as far as the client takes it now.
-    bool drain();
+    // Sends what the spool holds: as far as the client takes it now, or (wait) all of it,
+    // waiting for the client.
+    bool drain(bool wait);
     AnswerWriter& writer_;
     AnswerSpool spool_;
     std::uint64_t spoolSent_ = 0;

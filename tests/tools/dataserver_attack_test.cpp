@@ -233,7 +233,7 @@ TEST_F(AttackTest, AHundredMegabyteAnswerIsSentWithoutHoldingIt) {
     EXPECT_LT(server_.memoryKb("VmHWM") - before, 64 * 1024);
 }
 
-TEST_F(AttackTest, AClientThatStopsReadingHoldsNoLockAndIsDroppedAtTheWriteTime) {
+TEST_F(AttackTest, ASlowClientHoldsNoLockAndOneThatStopsReadingIsDroppedAtTheWriteTime) {
     ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--timeout"), QStringLiteral("2")}));
     // Twenty megabytes read from the table, far more than the sockets' buffers hold, asked and
     // never read.
@@ -251,6 +251,15 @@ TEST_F(AttackTest, AClientThatStopsReadingHoldsNoLockAndIsDroppedAtTheWriteTime)
     // What it did not take stops mattering at the write time: the connection is dropped.
     EXPECT_TRUE(server_.waitForLog(QStringLiteral("outcome=gone"), 10000)) << qPrintable(server_.log());
     EXPECT_TRUE(stalled.closedByServer(10000));
+    // A client that reads late, within the write time, gets all of it, kept for it meanwhile.
+    RawHttp late(port());
+    ASSERT_TRUE(late.send(web("with recursive c(x) as (select 1 union all select x + 1 from c where x < 200000)"
+                              " select x, printf('%.100c', 'y') as v, t.name from c join t on t.id = 1")));
+    QThread::msleep(1000);
+    const HttpAnswer answer = late.read(20000);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.whole);
+    EXPECT_EQ(std::count(answer.body.begin(), answer.body.end(), '\x1b'), 200000);
 }
 
 TEST_F(AttackTest, ABatchAnswerOverTheLimitIsRefusedBeforeItIsHeld) {
