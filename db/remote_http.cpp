@@ -73,6 +73,23 @@ int TableNumberOfErrno(int e) {
 inline char16_t UnitAt(QStringView text, qsizetype i) { return text[i].unicode(); }
 inline char16_t UnitAt(QByteArrayView text, qsizetype i) { return char16_t(uchar(text[i])); }
 
+// The julian day of a date of the years 1 to 9999 by arithmetic alone (the calendar's own
+// conversion costs more than the rest of a value); false for a day that does not exist.
+bool JulianDayOf(int year, int month, int day, int64_t* julianDay) {
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+    // Days from 0000-03-01, in eras of 400 years (a leap day ends its year).
+    const int y = month <= 2 ? year - 1 : year;
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    *julianDay = int64_t(era) * 146097 + dayOfEra + 1721120;
+    return true;
+}
+
 // "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", the forms data servers send, without the general
 // parser's cost per cell; false for anything else.
 template <typename View>
@@ -94,10 +111,9 @@ bool ParseIsoDateTime(View text, int64_t* value) {
     if (text.size() == 19 && (UnitAt(text, 10) != u' ' || UnitAt(text, 13) != u':' || UnitAt(text, 16) != u':' ||
                               !number(11, 2, &h) || !number(14, 2, &mi) || !number(17, 2, &s)))
         return false;
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, s);
-    if (!date.isValid() || !time.isValid()) return false;
-    *value = db::EncodeDateTime(date, time);
+    int64_t day = 0;
+    if (!JulianDayOf(y, mo, d, &day) || h > 23 || mi > 59 || s > 59) return false;
+    *value = day * db::kMicrosPerDay + int64_t(h * 3600 + mi * 60 + s) * 1000000;
     return true;
 }
 
@@ -343,13 +359,14 @@ void HttpAnswerBuilder::readRecords(QByteArrayView records) {
     if (columns == 0) return;
     const char* at = records.data();
     const char* const end = at + records.size();
-    // Room ahead, grown geometrically: the columns are not moved for every piece read.
-    const size_t needed = rs_->column(0).size() + size_t(std::count(at, end, kRecordSeparator)) + 1;
-    if (needed > reserved_) {
-        reserved_ = std::max(needed, reserved_ * 2);
-        for (int c = 0; c < columns; ++c) rs_->column(c).reserve(reserved_);
-    }
-    for (;;) {
+    size_t rows = rs_->column(0).size();
+    for (;; ++rows) {
+        // Room ahead, grown geometrically: the columns are not moved for every piece read (and
+        // the records are not counted first).
+        if (rows >= reserved_) {
+            reserved_ = std::max<size_t>(64, reserved_ * 2);
+            for (int c = 0; c < columns; ++c) rs_->column(c).reserve(reserved_);
+        }
         const auto* found = static_cast<const char*>(std::memchr(at, kRecordSeparator, size_t(end - at)));
         const char* const recordEnd = found ? found : end;
         int c = 0;
@@ -823,6 +840,11 @@ void HttpResponseReader::finish() {
     finished_ = true;
 }
 
+void HttpResponseReader::dropBody(qsizetype n) {
+    if (bodyStart_ < 0 || n <= 0) return;
+    text_.remove(bodyStart_, qMin(n, text_.size() - bodyStart_));
+}
+
 QByteArray HttpResponseReader::takeBytes() {
     finish();
     if (bodyStart_ > 0) text_.remove(0, bodyStart_);
@@ -871,8 +893,11 @@ QByteArray Exchange(HttpMethod method, const QString& url, qint64 from, qint64 t
                       HttpResponseReader reader(keepHeaders, maxChars, method == HttpMethod::Head);
                       HttpTransfer(host, port, request, timeouts, cancel, [&](QByteArrayView piece) {
                           reader.add(piece);
-                          if (builder && reader.bodyStart() >= 0 && StatusIsSuccess(reader.framing().status()))
+                          // The records read are not kept twice: only what follows the last whole one stays.
+                          if (builder && reader.bodyStart() >= 0 && StatusIsSuccess(reader.framing().status())) {
                               builder->feed(QByteArrayView(reader.bytes()).sliced(reader.bodyStart()));
+                              reader.dropBody(builder->release());
+                          }
                           return !reader.done();
                       });
                       reader.finish();

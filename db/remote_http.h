@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // An answer longer than this many characters is cut there.
 inline constexpr qsizetype kHttpAnswerMaxChars = 524288;
@@ -87,6 +88,10 @@ public:
     qsizetype chars() const { return chars_; }
     // The text after the head, kept or not.
     QByteArrayView bodyBytes() const { return QByteArrayView(text_).sliced(qMin(headBytes_, text_.size())); }
+    // The first n bytes of the body so far were used up by the caller and are not kept: the
+    // body in bytes() starts after them (the character count still counts them). Only when the
+    // head is not kept.
+    void dropBody(qsizetype n);
     // The connection ended: what is held becomes text.
     void finish();
     // The response without its head, unless it is kept (finish() first when not done yet).
@@ -161,8 +166,11 @@ QString EscapeHttpStatement(const QString& statement);
 // Values go from the bytes straight into the columns.
 class HttpAnswerBuilder {
 public:
-    // body: the whole answer body received so far (it only grows).
+    // body: the answer body received so far (it only grows), or since the bytes it released.
     void feed(QByteArrayView body);
+    // How many bytes at the start of the body it is done with (the column line and whole
+    // records): the caller may drop them, and the body it is given next starts after them.
+    qsizetype release() { return std::exchange(pos_, 0); }
     // cut: the body stopped at the bound, so what follows its last ESC is part of a record.
     std::shared_ptr<db::Recordset> finish(QByteArrayView body, bool cut);
 

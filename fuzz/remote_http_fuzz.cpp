@@ -1,7 +1,7 @@
 // The web-script data server's answer: the HTTP response as it arrives in pieces, its head
 // dropped, its body framed by length or chunks and read as a recordset while it grows. The
-// text never passes its bound, the framing and the recordset built piece by piece are the ones
-// the whole response gives.
+// text never passes its bound, the framing and the recordset built piece by piece (the records
+// read kept in the text or dropped from it) are the ones the whole response gives.
 #include "db/remote_http.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/recordset_compare.h"
@@ -31,6 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::shared_ptr<db::Recordset> streamed = builder.finish(body, cut);
     const std::shared_ptr<db::Recordset> whole = ParseHttpAnswer(body, cut);
     FUZZ_CHECK(SameRecordsets(*streamed, *whole));
+    // As the query reads: the records read dropped from the text as they are, the same recordset.
+    if (!keepHeaders) {
+        HttpResponseReader dropping(false, maxChars);
+        HttpAnswerBuilder built;
+        for (qsizetype at = 0; at < response.size() && !dropping.full(); at += step) {
+            dropping.add(QByteArrayView(response).sliced(at, qMin(step, response.size() - at)));
+            if (dropping.bodyStart() >= 0) {
+                built.feed(QByteArrayView(dropping.bytes()).sliced(dropping.bodyStart()));
+                dropping.dropBody(built.release());
+            }
+        }
+        const bool droppedCut = dropping.cut();
+        FUZZ_CHECK(droppedCut == cut);
+        FUZZ_CHECK(SameRecordsets(*built.finish(dropping.takeBytes(), droppedCut), *whole));
+    }
 
     // The same bytes in one piece: the same text when no NUL byte ends a piece early.
     if (!response.contains('\0')) {

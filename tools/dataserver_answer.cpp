@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <httplib.h>
+#include <limits>
 #include <unistd.h>
 #include <vector>
 
@@ -95,6 +96,11 @@ long long AnswerSpool::read(std::uint64_t at, char* to, std::size_t n) const {
     return (long long)done;
 }
 
+void AnswerSpool::clear() {
+    memory_.clear();
+    size_ = 0;
+}
+
 qint64 SpoolDevice::writeData(const char* data, qint64 n) {
     if (!spool_.append(std::string_view(data, std::size_t(n)))) {
         setErrorString(QString::fromStdString(spool_.overLimit() ? std::string("the answer is over its limit") : spool_.failure()));
@@ -135,15 +141,10 @@ bool FewDecimals(double value, std::uint64_t* digits, int* exponent) {
 // Fifteen significant digits or fewer name one double only, so the digits found are the
 // shortest that read back as it; what is left is the choice between the fixed and the
 // exponent form: the shorter, the fixed one when they are as long.
-void AppendShortestDouble(std::string& out, double value) {
+char* WriteShortestDouble(char* to, double value) {
     std::uint64_t digits = 0;
     int exponent = 0;
-    if (!FewDecimals(value, &digits, &exponent)) {
-        char buffer[64];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        out.append(buffer, end);
-        return;
-    }
+    if (!FewDecimals(value, &digits, &exponent)) return std::to_chars(to, to + kMaxDoubleChars, value).ptr;
     char text[24];
     const auto textEnd = std::to_chars(text, text + sizeof text, digits).ptr;
     const int n = int(textEnd - text);
@@ -151,31 +152,44 @@ void AppendShortestDouble(std::string& out, double value) {
     const int fixedLength = exponent >= 0 ? n + exponent : scientific >= 0 ? n + 1 : 1 + 1 + (-scientific - 1) + n;
     const int exponentDigits = std::abs(scientific) >= 100 ? 3 : 2;
     const int scientificLength = n + (n > 1 ? 1 : 0) + 2 + exponentDigits;
-    if (value < 0) out += '-';
+    const auto copy = [&to](const char* from, int count) {
+        std::memcpy(to, from, std::size_t(count));
+        to += count;
+    };
+    const auto zeros = [&to](int count) {
+        std::memset(to, '0', std::size_t(count));
+        to += count;
+    };
+    if (value < 0) *to++ = '-';
     if (fixedLength <= scientificLength) {
         if (exponent >= 0) {
-            out.append(text, std::size_t(n));
-            out.append(std::size_t(exponent), '0');
+            copy(text, n);
+            zeros(exponent);
         } else if (scientific >= 0) {
-            out.append(text, std::size_t(scientific + 1));
-            out += '.';
-            out.append(text + scientific + 1, std::size_t(n - scientific - 1));
+            copy(text, scientific + 1);
+            *to++ = '.';
+            copy(text + scientific + 1, n - scientific - 1);
         } else {
-            out += "0.";
-            out.append(std::size_t(-scientific - 1), '0');
-            out.append(text, std::size_t(n));
+            copy("0.", 2);
+            zeros(-scientific - 1);
+            copy(text, n);
         }
-        return;
+        return to;
     }
-    out += text[0];
+    *to++ = text[0];
     if (n > 1) {
-        out += '.';
-        out.append(text + 1, std::size_t(n - 1));
+        *to++ = '.';
+        copy(text + 1, n - 1);
     }
-    out += scientific < 0 ? "e-" : "e+";
+    copy(scientific < 0 ? "e-" : "e+", 2);
     const int shown = std::abs(scientific);
-    if (shown < 10) out += '0';
-    out += std::to_string(shown);
+    if (shown < 10) *to++ = '0';
+    return std::to_chars(to, to + 4, shown).ptr;
+}
+
+void AppendShortestDouble(std::string& out, double value) {
+    char buffer[kMaxDoubleChars];
+    out.append(buffer, WriteShortestDouble(buffer, value));
 }
 
 namespace {
@@ -198,6 +212,90 @@ void SendSpool(httplib::Response& res, std::shared_ptr<AnswerSpool> spool, const
         if (n <= 0) return false;
         return sink.write(block.data(), std::size_t(n));
     });
+}
+
+ChunkedSender::ChunkedSender(AnswerWriter& writer) : writer_(writer), spool_(std::numeric_limits<std::uint64_t>::max()) {}
+
+bool ChunkedSender::raw(std::string_view bytes) { return send(&bytes, 1); }
+
+bool ChunkedSender::chunk(std::string_view bytes) {
+    if (bytes.empty()) return failure_.empty();
+    char size[24];
+    char* end = std::to_chars(size, size + sizeof size - 2, bytes.size(), 16).ptr;
+    *end++ = '\r';
+    *end++ = '\n';
+    const std::string_view parts[] = {std::string_view(size, std::size_t(end - size)), bytes, "\r\n"};
+    return send(parts, 3);
+}
+
+bool ChunkedSender::send(const std::string_view* parts, int count) {
+    if (!failure_.empty()) return false;
+    if (waiting() > 0) {
+        for (int i = 0; i < count; ++i)
+            if (!spool_.append(parts[i])) {
+                failure_ = spool_.failure();
+                spoolFailed_ = true;
+                return false;
+            }
+        return drain(false);
+    }
+    const long long taken = writer_.offer(parts, count);
+    if (taken < 0) {
+        failure_ = "the client's connection failed";
+        return false;
+    }
+    // What the connection did not take waits, in order.
+    auto skip = std::uint64_t(taken);
+    spool_.clear();
+    spoolSent_ = 0;
+    for (int i = 0; i < count; ++i) {
+        std::string_view rest = parts[i];
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(skip, rest.size()));
+        rest.remove_prefix(n);
+        skip -= n;
+        if (!rest.empty() && !spool_.append(rest)) {
+            failure_ = spool_.failure();
+            spoolFailed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ChunkedSender::drain(bool wait) {
+    char block[kBlock];
+    while (waiting() > 0) {
+        const long long n = spool_.read(spoolSent_, block, std::size_t(std::min<std::uint64_t>(sizeof block, waiting())));
+        if (n <= 0) {
+            failure_ = "the answer could not be read back";
+            spoolFailed_ = true;
+            return false;
+        }
+        const std::string_view part(block, std::size_t(n));
+        long long taken = n;
+        if (wait && !writer_.sendAll(part)) {
+            failure_ = "the client did not take the answer";
+            return false;
+        }
+        if (!wait && (taken = writer_.offer(&part, 1)) < 0) {
+            failure_ = "the client's connection failed";
+            return false;
+        }
+        spoolSent_ += std::uint64_t(taken);
+        if (taken < n) return true;
+    }
+    spool_.clear();
+    spoolSent_ = 0;
+    return true;
+}
+
+bool ChunkedSender::finish() {
+    if (!failure_.empty() || !drain(true)) return false;
+    if (!writer_.sendAll("0\r\n\r\n")) {
+        failure_ = "the client did not take the answer";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace dataserver

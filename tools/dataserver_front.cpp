@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 
@@ -79,7 +80,9 @@ struct Conn {
 
 // The stream the library reads one request from (the bytes already received, never the
 // socket) and writes its answer to (the socket, each write waiting at most the write time).
-class RequestStream : public httplib::Stream {
+// A handler that sends its answer itself writes through it too; what the library writes
+// after that is dropped.
+class RequestStream : public httplib::Stream, public AnswerWriter {
 public:
     RequestStream(const Conn& c, std::string_view request, int writeSeconds)
         : c_(c), request_(request), writeMs_(writeSeconds * 1000) {}
@@ -99,15 +102,8 @@ public:
         return ssize_t(n);
     }
     ssize_t write(const char* ptr, size_t size) override {
-        for (;;) {
-            if (!is_writable()) return -1;
-            const ssize_t n = ::send(c_.fd, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n >= 0) {
-                written_ += n;
-                return n;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
-        }
+        if (context_ && context_->answerTaken()) return ssize_t(size);
+        return sendSome(ptr, size);
     }
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
         ip = c_.peerIp;
@@ -119,18 +115,69 @@ public:
     }
     socket_t socket() const override { return c_.fd; }
     long long written() const { return written_; }
+    void answersFor(const RequestContext* context) { context_ = context; }
+
+    long long offer(const std::string_view* parts, int count) override {
+        iovec io[4];
+        count = std::min(count, 4);
+        for (int i = 0; i < count; ++i) io[i] = iovec{const_cast<char*>(parts[i].data()), parts[i].size()};
+        msghdr m{};
+        m.msg_iov = io;
+        m.msg_iovlen = std::size_t(count);
+        for (;;) {
+            const ssize_t n = ::sendmsg(c_.fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n >= 0) {
+                written_ += n;
+                return n;
+            }
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        }
+    }
+    bool sendAll(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t n = sendSome(bytes.data(), bytes.size());
+            if (n <= 0) return false;
+            bytes.remove_prefix(std::size_t(n));
+        }
+        return true;
+    }
 
 private:
+    ssize_t sendSome(const char* ptr, size_t size) {
+        for (;;) {
+            if (!is_writable()) return -1;
+            const ssize_t n = ::send(c_.fd, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n >= 0) {
+                written_ += n;
+                return n;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+        }
+    }
+
     const Conn& c_;
     std::string_view request_;
     std::size_t at_ = 0;
     int writeMs_;
     long long written_ = 0;
+    const RequestContext* context_ = nullptr;
 };
 
 }  // namespace
 
 RequestContext* CurrentRequest() { return tCurrent; }
+
+AnswerWriter* RequestContext::takeAnswer() {
+    if (!writer_) return nullptr;
+    answerTaken_ = true;
+    return writer_;
+}
+
+std::string RequestContext::connectionHeader(bool requestSaysClose) const {
+    if (closesAfter_ || requestSaysClose) return "Connection: close\r\n";
+    return "Keep-Alive: timeout=" + std::to_string(keepAliveSeconds_) + ", max=" + std::to_string(keepAliveRequests_) + "\r\n";
+}
 
 bool RequestContext::clientGone() const {
     pollfd p{fd_, POLLRDHUP, 0};
@@ -432,6 +479,8 @@ private:
         context.log.database = "-";
         const Clock::time_point started = Clock::now();
         const bool closeConnection = stopping_ || c->served + 1 >= options_.keepAliveRequests;
+        stream.answersFor(&context);
+        context.useConnection(&stream, closeConnection, options_.requestSeconds, options_.keepAliveRequests);
         bool closed = false;
         tCurrent = &context;
         const bool answered = front_.runRequest(stream, closeConnection, closed);
@@ -445,7 +494,9 @@ private:
         c->searched = 0;
         c->continued = false;
         const Clock::time_point now = Clock::now();
-        if (answered && !closed && !closeConnection && !context.closeAfter && !stopping_) {
+        // A cut answer says so by its end: the connection closes without its last chunk.
+        const bool cut = context.answerTaken() && !context.answerWhole();
+        if (answered && !cut && !closed && !closeConnection && !context.closeAfter && !stopping_) {
             c->deadline = now + std::chrono::seconds(options_.requestSeconds);
             c->waiting = true;
         } else {

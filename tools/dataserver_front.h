@@ -5,6 +5,7 @@
 // go to a fixed set of workers, which run them through the HTTP library's request handling
 // and write the answer; a kept-alive connection then goes back to waiting. A connection over
 // the server's bound, or a whole request that finds the workers' queue full, is answered 503.
+#include "tools/dataserver_answer.h"
 #include "tools/dataserver_guard.h"
 #include <atomic>
 #include <chrono>
@@ -47,8 +48,34 @@ public:
     bool shouldStop();
     Stop stopReason() const { return stop_; }
 
+    // An answer its handler sends itself, head and body, as it is made: what the HTTP library
+    // writes after it is dropped. Nothing off a worker's connection.
+    AnswerWriter* takeAnswer();
+    bool answerTaken() const { return answerTaken_; }
+    // The taken answer went whole (its last chunk included): the connection may serve the next
+    // request. Until then a taken answer is cut, and its connection closed after it.
+    void answerEnded() { answerWhole_ = true; }
+    bool answerWhole() const { return answerWhole_; }
+    // The head's line that says whether the connection stays open after the answer.
+    std::string connectionHeader(bool requestSaysClose) const;
+
+    // Set by the worker: the connection, and whether it closes after this request (else how
+    // long it is kept and for how many more).
+    void useConnection(AnswerWriter* writer, bool closesAfter, int keepAliveSeconds, int keepAliveRequests) {
+        writer_ = writer;
+        closesAfter_ = closesAfter;
+        keepAliveSeconds_ = keepAliveSeconds;
+        keepAliveRequests_ = keepAliveRequests;
+    }
+
 private:
     bool clientGone() const;
+    AnswerWriter* writer_ = nullptr;
+    bool answerTaken_ = false;
+    bool answerWhole_ = false;
+    bool closesAfter_ = true;  // the connection closes after this request, whatever it asks
+    int keepAliveSeconds_ = 0;
+    int keepAliveRequests_ = 0;
     int fd_;
     std::string clientAddress_;
     const std::atomic<bool>& serverStopping_;

@@ -4,7 +4,8 @@
 // "Authorization: Basic" header (the user part is not looked at); a statement that may write
 // runs only with the X-Kelvora-Client header. Anything but a result is an HTTP error whose body
 // is the message, in plain text: 401 password, 403 refused, 404 unknown database, 500 the
-// statement failed (or ran too long, or its answer was too large).
+// statement failed (or ran too long, or its answer was too large). A long answer is sent in
+// chunks as it is made; one that fails after its head went ends without its last chunk.
 #include "db/recordset.h"
 #include "db/sqlite_connection.h"
 #include "foundation/startup.h"
@@ -24,6 +25,8 @@
 namespace {
 
 const char kContentType[] = "text/plain; charset=utf-8";
+// The text of an answer is handed on in pieces of about this size.
+constexpr size_t kPieceBytes = 256 * 1024;
 
 // The statement after "q=" in the raw target: percent-escapes and "+" (form encoding, which is
 // why the client sends its plus signs escaped) decoded, every other character as it came, "&"
@@ -118,24 +121,66 @@ bool HoldsSeparator(std::string_view text) {
     return std::any_of(p, end, separator);
 }
 
+// The text of an answer as it is made: each value is written straight into room asked for it.
+class AnswerText {
+public:
+    // At least n bytes to write at; commit keeps what was written.
+    char* room(size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        return data_.get() + size_;
+    }
+    void commit(const char* end) { size_ = size_t(end - data_.get()); }
+    void append(const char* bytes, size_t n) {
+        if (n) std::memcpy(room(n), bytes, n);
+        size_ += n;
+    }
+    void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+    void push(char c) {
+        *room(1) = c;
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return std::string_view(data_.get(), size_); }
+    // Emptied; a huge value made it large: not kept that large for the rest.
+    void clear() {
+        size_ = 0;
+        if (capacity_ > (size_t(4) << 20)) {
+            data_.reset();
+            capacity_ = 0;
+        }
+    }
+
+private:
+    void grow(size_t n) {
+        const size_t capacity = std::max({size_ + n, capacity_ * 2, size_t(64 * 1024)});
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_) std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 // False when the value is text that the answer cannot carry (HoldsSeparator).
-bool AppendCell(std::string& out, const db::Field& field, const db::ColumnStore& column, size_t row) {
+bool AppendCell(AnswerText& out, const db::Field& field, const db::ColumnStore& column, size_t row) {
     if (column.isNull(row)) return true;
-    char buffer[64];
     switch (column.kind()) {
     case db::StorageKind::Int: {
         const int64_t v = column.intAt(row);
         if (field.type == db::Type::Boolean) {
-            out += v ? "True" : "False";
+            out.append(v ? std::string_view("True") : std::string_view("False"));
             return true;
         }
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-        out.append(buffer, end);
+        char* const p = out.room(20);
+        out.commit(std::to_chars(p, p + 20, v).ptr);
         return true;
     }
     case db::StorageKind::Double: {
         // The shortest text that reads back as the same number.
-        dataserver::AppendShortestDouble(out, column.doubleAt(row));
+        out.commit(dataserver::WriteShortestDouble(out.room(dataserver::kMaxDoubleChars), column.doubleAt(row)));
         return true;
     }
     case db::StorageKind::DateTime: {
@@ -143,7 +188,8 @@ bool AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
         int y = 0, mo = 0, d = 0;
         if (!CivilDate(v / db::kMicrosPerDay, &y, &mo, &d)) db::DecodeDate(v).getDate(&y, &mo, &d);
         const int seconds = int((v % db::kMicrosPerDay) / 1000000);
-        char* p = buffer;
+        char* const start = out.room(24);
+        char* p = start;
         auto two = [&p](int n) {
             *p++ = char('0' + n / 10 % 10);
             *p++ = char('0' + n % 10);
@@ -157,14 +203,14 @@ bool AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
             two(d);
         }
         if (field.type != db::Type::DBDate) {
-            if (p != buffer) *p++ = ' ';
+            if (p != start) *p++ = ' ';
             two(seconds / 3600);
             *p++ = ':';
             two(seconds / 60 % 60);
             *p++ = ':';
             two(seconds % 60);
         }
-        out.append(buffer, p);
+        out.commit(p);
         return true;
     }
     case db::StorageKind::Text:
@@ -178,26 +224,27 @@ bool AppendCell(std::string& out, const db::Field& field, const db::ColumnStore&
         // Straight into the answer: a large value is not copied on the way.
         static const char hex[] = "0123456789abcdef";
         const QByteArrayView b = column.bytesAt(row);
-        const size_t at = out.size();
-        out.resize(at + size_t(b.size()) * 2);
+        char* p = out.room(size_t(b.size()) * 2);
         for (qsizetype i = 0; i < b.size(); ++i) {
             const auto u = uchar(b[i]);
-            out[at + size_t(i) * 2] = hex[u >> 4];
-            out[at + size_t(i) * 2 + 1] = hex[u & 15];
+            *p++ = hex[u >> 4];
+            *p++ = hex[u & 15];
         }
+        out.commit(p);
         return true;
     }
     case db::StorageKind::Variant: {
         const std::string text = db::Recordset::cellValue(field, column, row).toString().toStdString();
         if (HoldsSeparator(text)) return false;
-        out += text;
+        out.append(text);
         return true;
     }
     }
     return true;
 }
 
-void AppendColumnLine(std::string& out, const db::Recordset& rs) {
+void AppendColumnLine(AnswerText& text, const db::Recordset& rs) {
+    std::string out;
     for (int c = 0; c < rs.fieldCount(); ++c) {
         if (c) out += ',';
         AppendName(out, rs.field(c).name);
@@ -205,28 +252,89 @@ void AppendColumnLine(std::string& out, const db::Recordset& rs) {
         out += TypeWord(rs.field(c), rs.column(c).kind());
     }
     out += '\n';
+    text.append(out);
 }
 
 // Every record of the block, handed to keep a piece at a time: the text of a block is never
-// held whole. False when keep refuses a piece, or when a value cannot be sent (its field in
-// unsendable).
-bool AppendRecords(std::string& out, const db::Recordset& rs, const std::function<bool(std::string&)>& keep,
+// held whole. What is left under a piece stays in out for the next block. False when keep
+// refuses a piece, or when a value cannot be sent (its field in unsendable).
+bool AppendRecords(AnswerText& out, const db::Recordset& rs, const std::function<bool(AnswerText&)>& keep,
                    QString* unsendable) {
-    constexpr size_t kPiece = 256 * 1024;
     const int columns = rs.fieldCount();
     for (size_t r = 0; r < rs.physicalRowCount(); ++r) {
         for (int c = 0; c < columns; ++c) {
-            if (c) out += '\x01';
+            if (c) out.push('\x01');
             if (!AppendCell(out, rs.field(c), rs.column(c), r)) {
                 *unsendable = rs.field(c).name;
                 return false;
             }
         }
-        out += '\x1b';
-        if (out.size() >= kPiece && !keep(out)) return false;
+        out.push('\x1b');
+        if (out.size() >= kPieceBytes && !keep(out)) return false;
     }
-    return keep(out);
+    return true;
 }
+
+// Where the text of an answer goes as it is made. Its first piece is held: an answer that ends
+// within it goes whole with its length, and a failure before its end is still its status. Past
+// it the head goes, and the body follows in chunks as it is made: a failure then can only cut
+// the answer, its connection closed before the last chunk.
+class AnswerOut {
+public:
+    // request: the worker's request; nothing streams without it, or for a HEAD request.
+    AnswerOut(std::uint64_t limit, dataserver::RequestContext* request, std::string head)
+        : limit_(limit), request_(request), head_(std::move(head)), held_(std::make_shared<dataserver::AnswerSpool>(limit)) {}
+
+    // A piece of the body, cleared once taken; last: nothing follows it (an answer whole by
+    // then goes with its length). False when it cannot be: over the limit, the connection or
+    // the spool failed (failure()).
+    bool take(AnswerText& piece, bool last = false) {
+        bool taken = true;
+        if (!sender_) {
+            taken = held_->append(piece.view());
+            if (taken && !last && held_->size() >= kPieceBytes && request_) taken = startStreaming();
+        } else if (piece.size() > limit_ - sent_) {
+            overLimit_ = true;
+            taken = false;
+        } else {
+            sent_ += piece.size();
+            taken = sender_->chunk(piece.view());
+        }
+        piece.clear();
+        return taken;
+    }
+    bool streaming() const { return bool(sender_); }
+    bool overLimit() const { return overLimit_ || held_->overLimit(); }
+    std::uint64_t limit() const { return limit_; }
+    std::string failure() const { return sender_ ? sender_->failure() : held_->failure(); }
+    // The connection failed under a streamed answer (the client went away, or took nothing for
+    // the write time).
+    bool connectionFailed() const { return sender_ && !sender_->failure().empty() && !sender_->spoolFailed(); }
+    // The rest of a streamed answer and its last chunk, waiting for the client.
+    bool finish() { return sender_->finish(); }
+    // The held answer, for the response.
+    std::shared_ptr<dataserver::AnswerSpool> held() { return held_; }
+
+private:
+    bool startStreaming() {
+        dataserver::AnswerWriter* writer = request_->takeAnswer();
+        if (!writer) return true;
+        sender_ = std::make_unique<dataserver::ChunkedSender>(*writer);
+        std::string first(held_->size(), '\0');
+        held_->read(0, first.data(), first.size());
+        sent_ = held_->size();
+        held_ = std::make_shared<dataserver::AnswerSpool>(limit_);
+        return sender_->raw(head_) && sender_->chunk(first);
+    }
+
+    std::uint64_t limit_;
+    dataserver::RequestContext* request_;
+    std::string head_;
+    std::shared_ptr<dataserver::AnswerSpool> held_;
+    std::unique_ptr<dataserver::ChunkedSender> sender_;
+    std::uint64_t sent_ = 0;  // body bytes handed to the sender
+    bool overLimit_ = false;
+};
 
 struct WebAnswer {
     int status = 200;
@@ -235,28 +343,20 @@ struct WebAnswer {
     long long rows = 0;
 };
 
-// Runs the statement and keeps the answer block by block as the rows come (a large one on
-// disk), so that its length is known and a failure is still an error when it comes late.
+// Runs the statement and hands its answer to out piece by piece as the rows come.
 // Not a query: nothing is written.
-WebAnswer RunStatement(const DataServerState& state, db::Connection& connection, const QString& statement,
-                       dataserver::AnswerSpool& spool) {
+WebAnswer RunStatement(const DataServerState& state, db::Connection& connection, const QString& statement, AnswerOut& out) {
     WebAnswer answer;
-    std::string out;
+    AnswerText text;
     QString unsendable;
     bool started = false;
     db::RecordsetOptions options;
-    const auto keep = [&spool](std::string& piece) {
-        const bool kept = spool.append(piece);  // false: over the limit, or the disk failed
-        piece.clear();
-        // A huge value made it large: not kept that large for the rest.
-        if (piece.capacity() > (size_t(4) << 20)) piece.shrink_to_fit();
-        return kept;
-    };
+    const auto keep = [&out](AnswerText& piece) { return out.take(piece); };
     options.sink = [&](db::Recordset&& block) {
-        if (!started) AppendColumnLine(out, block);
+        if (!started) AppendColumnLine(text, block);
         started = true;
         answer.rows += (long long)block.physicalRowCount();
-        return AppendRecords(out, block, keep, &unsendable);
+        return AppendRecords(text, block, keep, &unsendable);
     };
     const std::unique_ptr<db::Recordset> rs = connection.openRecordset(statement, options);
     const auto fail = [&answer](int status, const QString& error, const char* outcome) {
@@ -277,10 +377,14 @@ WebAnswer RunStatement(const DataServerState& state, db::Connection& connection,
                                    "this server's answers: it cannot be sent as it is")
                         .arg(unsendable),
                     "unsendable");
-    if (spool.overLimit())
-        return fail(500, QStringLiteral("The answer is larger than this server sends (%1 bytes, --max-answer)").arg(spool.limit()),
-                    "too-large");
-    if (!spool.failure().empty()) return fail(500, QString::fromStdString(spool.failure()), "failed");
+    const auto takeFailed = [&] {
+        if (out.overLimit())
+            return fail(500, QStringLiteral("The answer is larger than this server sends (%1 bytes, --max-answer)").arg(out.limit()),
+                        "too-large");
+        if (out.connectionFailed()) return fail(500, QString::fromStdString(out.failure()), "gone");
+        return fail(500, QString::fromStdString(out.failure()), "failed");
+    };
+    if (out.overLimit() || !out.failure().empty()) return takeFailed();
     if (!rs) {
         const auto& errors = connection.errors();
         const QString message = StatementErrorText(state, connection);
@@ -288,11 +392,8 @@ WebAnswer RunStatement(const DataServerState& state, db::Connection& connection,
         if (!errors.empty() && (errors.front().nativeCode & 0xff) == SQLITE_TOOBIG) return fail(500, message, "too-large");
         return fail(500, message, "failed");
     }
-    if (!started && rs->fieldCount() > 0) {
-        out.clear();
-        AppendColumnLine(out, *rs);
-        spool.append(out);
-    }
+    if (!started && rs->fieldCount() > 0) AppendColumnLine(text, *rs);
+    if (!text.empty() && !out.take(text, true)) return takeFailed();
     return answer;
 }
 
@@ -366,12 +467,32 @@ void RunWebScript(DataServerState& state, const httplib::Request& req, httplib::
         if (request) request->log.rows = 1;
         return;
     }
-    auto spool = std::make_shared<dataserver::AnswerSpool>(options.maxAnswerBytes);
-    const WebAnswer answer = RunStatement(state, *connection, statement, *spool);
+    // A HEAD request is answered with the head alone, and a part of the answer (a Range other
+    // than all of it) as the part, by the library.
+    const bool wholeRange = req.ranges.empty() || (req.ranges.size() == 1 && req.ranges[0].first == 0 && req.ranges[0].second < 0);
+    const bool streams = request && req.method == "GET" && wholeRange;
+    AnswerOut out(options.maxAnswerBytes, streams ? request : nullptr,
+                  streams ? std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + kContentType + "\r\nTransfer-Encoding: chunked\r\n" +
+                                request->connectionHeader(req.get_header_value("Connection") == "close") + "\r\n"
+                          : std::string());
+    const WebAnswer answer = RunStatement(state, *connection, statement, out);
+    // The read transaction ends here, before a slow client is waited for.
     connection->close();
     if (request) request->log.rows = answer.rows;
+    if (out.streaming()) {
+        // Sent already: a failure can only cut the answer (the connection then closes without
+        // its last chunk, which the client reads as an answer that did not come whole).
+        res.status = 200;
+        if (answer.status != 200) {
+            if (answer.outcome) request->log.outcome = answer.outcome;
+            return;
+        }
+        if (out.finish()) request->answerEnded();
+        else request->log.outcome = "gone";
+        return;
+    }
     if (answer.status != 200) return Refuse(res, answer.status, answer.error, answer.outcome);
-    dataserver::SendSpool(res, std::move(spool), kContentType);
+    dataserver::SendSpool(res, out.held(), kContentType);
 }
 
 }  // namespace

@@ -155,6 +155,32 @@ TEST(HttpAnswer, ColumnLineGivesIntegerVariantAndDateFieldsAndRecordsFillThem) {
     EXPECT_FALSE(rs->valueAt(4, 2).isValid());
 }
 
+TEST(HttpAnswer, DatesAreTheCalendarsOverEveryLeapRuleAndImpossibleOnesAreNull) {
+    // Every day of four hundred years from 1600, with a time of day, and the first and last
+    // days there are.
+    QByteArray body = "D:date\n";
+    std::vector<QDateTime> expected;
+    for (QDate day(1600, 1, 1); day <= QDate(1999, 12, 31); day = day.addDays(1)) {
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(day.toJulianDay() % 86400) * 1000);
+        expected.emplace_back(day, time);
+        body += day.toString(Qt::ISODate).toLatin1() + ' ' + time.toString(Qt::ISODate).toLatin1() + '\x1b';
+    }
+    for (const QDate day : {QDate(1, 1, 1), QDate(1, 2, 28), QDate(4, 2, 29), QDate(400, 12, 31), QDate(9999, 12, 31)}) {
+        expected.emplace_back(day, QTime(0, 0));
+        body += day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\x1b';
+    }
+    const qsizetype valid = qsizetype(expected.size());
+    for (const char* impossible : {"0000-01-01", "1900-02-29", "2100-02-29", "2001-02-29", "2000-04-31", "2000-13-01", "2000-00-10",
+                                   "2000-01-00", "2000-01-01 24:00:00", "2000-01-01 23:60:00", "2000-01-01 23:59:60"})
+        body += QByteArray(impossible) + '\x1b';
+    const auto rs = ParseHttpAnswer(QByteArrayView(body));
+    ASSERT_EQ(rs->recordCount(), valid + 11);
+    qsizetype wrong = 0;
+    for (qsizetype r = 0; r < valid; ++r) wrong += rs->valueAt(r, 0).toDateTime() != expected[size_t(r)];
+    EXPECT_EQ(wrong, 0);
+    for (qsizetype r = valid; r < rs->recordCount(); ++r) EXPECT_FALSE(rs->valueAt(r, 0).isValid()) << r - valid;
+}
+
 TEST(HttpAnswer, EdgeBodies) {
     // Empty: an open recordset with nothing in it.
     auto rs = ParseHttpAnswer(QString());
@@ -230,23 +256,35 @@ TEST(HttpAnswer, ReadsOfAnySizeGiveTheSameRows) {
         for (qsizetype at = step; at < response.size(); at += step) cuts.push_back(at);
         splits.push_back(cuts);
     }
-    for (const std::vector<qsizetype>& cuts : splits) {
-        SCOPED_TRACE("first cut at " + std::to_string(cuts.front()) + " of " + std::to_string(cuts.size()));
-        HttpResponseReader reader(false, kHttpAnswerMaxChars);
-        HttpAnswerBuilder builder;
-        qsizetype from = 0;
-        for (qsizetype i = 0; i <= qsizetype(cuts.size()); ++i) {
-            const qsizetype to = i < qsizetype(cuts.size()) ? cuts[size_t(i)] : response.size();
-            reader.add(QByteArrayView(response).sliced(from, to - from));
-            if (reader.bodyStart() >= 0) builder.feed(QByteArrayView(reader.bytes()).sliced(reader.bodyStart()));
-            from = to;
+    // The records read either kept in the text or dropped from it as the query does.
+    for (const bool dropping : {false, true}) {
+        for (const std::vector<qsizetype>& cuts : splits) {
+            SCOPED_TRACE("first cut at " + std::to_string(cuts.front()) + " of " + std::to_string(cuts.size()) +
+                         (dropping ? ", read records dropped" : ""));
+            HttpResponseReader reader(false, kHttpAnswerMaxChars);
+            HttpAnswerBuilder builder;
+            qsizetype from = 0;
+            qsizetype dropped = 0;
+            for (qsizetype i = 0; i <= qsizetype(cuts.size()); ++i) {
+                const qsizetype to = i < qsizetype(cuts.size()) ? cuts[size_t(i)] : response.size();
+                reader.add(QByteArrayView(response).sliced(from, to - from));
+                if (reader.bodyStart() >= 0) {
+                    builder.feed(QByteArrayView(reader.bytes()).sliced(reader.bodyStart()));
+                    if (dropping) {
+                        const qsizetype done = builder.release();
+                        reader.dropBody(done);
+                        dropped += done;
+                    }
+                }
+                from = to;
+            }
+            ASSERT_TRUE(reader.framing().complete());
+            const bool cut = reader.cut();
+            const QByteArray kept = reader.takeBytes();
+            ASSERT_EQ(kept, body.sliced(dropped));
+            check(*builder.finish(kept, cut));
+            if (HasFailure()) return;
         }
-        ASSERT_TRUE(reader.framing().complete());
-        const bool cut = reader.cut();
-        const QByteArray kept = reader.takeBytes();
-        ASSERT_EQ(kept, body);
-        check(*builder.finish(kept, cut));
-        if (HasFailure()) break;
     }
 }
 
@@ -513,6 +551,47 @@ TEST(HttpExchange, FailedAnswersAreRaisedNeverReadAsRecordsets) {
         const QString error = Raised([&] { HttpQuery(peer.address() + QStringLiteral("/demo.php"), QStringLiteral("select 1")); });
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.error))) << error.toStdString();
     }
+}
+
+TEST(HttpExchange, AChunkedAnswerCutAnywhereIsAnErrorNeverAShorterRecordset) {
+    // A server that fails after its head went closes the connection before the last chunk.
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string columns = "6\r\nN:int\n\r\n";
+    const std::string two = "4\r\n1\x1b" "2\x1b\r\n";
+    const std::string chunks = columns + two + "3\r\n3\x1b" "4\r\n" "1\r\n\x1b\r\n" "0\r\n\r\n";
+    // Every cut, for the framing alone.
+    for (size_t cut = 0; cut < chunks.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes of the chunks");
+        HttpFraming framing;
+        QByteArray h, b;
+        framing.add(QByteArrayView(head + chunks.substr(0, cut)), &h, &b);
+        framing.finish(&b);
+        EXPECT_FALSE(framing.complete());
+        EXPECT_TRUE(framing.shortOfItsLength());
+    }
+    // And through the query, where the cut falls in a record, at its end, in the chunk framing.
+    const struct {
+        const char* name;
+        std::string sent;
+    } cases[] = {
+        {"in a record, in a chunk", columns + two + "3\r\n3"},
+        {"in a record, after its chunk", columns + two + "3\r\n3\x1b" "4\r\n"},
+        {"at a record's end, in a chunk", columns + two + "3\r\n3\x1b"},
+        {"at a record's end, after its chunk", columns + two},
+        {"in a chunk's size line", columns + two + "3"},
+        {"after the column line", columns},
+        {"before the last chunk's blank line", chunks.substr(0, chunks.size() - 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpPeer peer;
+        peer.answer({head + c.sent});
+        const QString error = Raised([&] { HttpQuery(peer.address() + QStringLiteral("/demo.php"), QStringLiteral("select 1")); });
+        EXPECT_TRUE(error.contains(QStringLiteral("closed the connection before its whole answer came"))) << error.toStdString();
+    }
+    HttpPeer whole;
+    whole.answer({head + chunks});
+    EXPECT_EQ(HttpQuery(whole.address() + QStringLiteral("/demo.php"), QStringLiteral("select 1"))->recordCount(), 4);
 }
 
 TEST(HttpExchange, EveryWebScriptRequestCarriesTheClientMarkAndTheLoginWhenThereIsAPassword) {

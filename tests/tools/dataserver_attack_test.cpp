@@ -217,20 +217,49 @@ TEST_F(AttackTest, AHundredMegabyteAnswerIsSentWithoutHoldingIt) {
     ASSERT_EQ(Exchange(port(), web("select * from t")).status, 200);
     const qint64 before = server_.memoryKb("VmHWM");
     ASSERT_GT(before, 0);
-    // A hundred thousand rows of a thousand characters: on disk as it is made, sent in blocks.
+    // A hundred thousand rows of a thousand characters: sent in chunks as it is made.
     const HttpAnswer answer = Exchange(port(),
                                        web("with recursive c(x) as (select 1 union all select x + 1 from c where x < 100000)"
                                            " select x, printf('%.1000c', 'y') as v from c"),
                                        120000);
     ASSERT_EQ(answer.status, 200);
     EXPECT_GT(answer.body.size(), std::size_t(100000000));
-    EXPECT_EQ(answer.header("content-length"), std::to_string(answer.body.size()));
+    EXPECT_TRUE(answer.whole);
     EXPECT_EQ(std::count(answer.body.begin(), answer.body.end(), '\x1b'), 100000);
     // One value that large is refused before it is made.
     const HttpAnswer blob = Exchange(port(), web("select zeroblob(100000000)"));
     EXPECT_EQ(blob.status, 500);
     EXPECT_NE(blob.body.find("A value is larger than this server sends"), std::string::npos) << blob.body;
     EXPECT_LT(server_.memoryKb("VmHWM") - before, 64 * 1024);
+}
+
+TEST_F(AttackTest, ASlowClientHoldsNoLockAndOneThatStopsReadingIsDroppedAtTheWriteTime) {
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--timeout"), QStringLiteral("2")}));
+    // Twenty megabytes read from the table, far more than the sockets' buffers hold, asked and
+    // never read.
+    RawHttp stalled(port());
+    ASSERT_TRUE(stalled.send(web("with recursive c(x) as (select 1 union all select x + 1 from c where x < 200000)"
+                                 " select x, printf('%.100c', 'y') as v, t.name from c join t on t.id = 1")));
+    // The statement ends without waiting for it: the database takes a write meanwhile.
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    while ((status = Exchange(port(), web("insert into t(name) values('written')")).status) != 200 && timer.elapsed() < 1500)
+        QThread::msleep(50);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(rowsOfT(), 4);
+    // What it did not take stops mattering at the write time: the connection is dropped.
+    EXPECT_TRUE(server_.waitForLog(QStringLiteral("outcome=gone"), 10000)) << qPrintable(server_.log());
+    EXPECT_TRUE(stalled.closedByServer(10000));
+    // A client that reads late, within the write time, gets all of it, kept for it meanwhile.
+    RawHttp late(port());
+    ASSERT_TRUE(late.send(web("with recursive c(x) as (select 1 union all select x + 1 from c where x < 200000)"
+                              " select x, printf('%.100c', 'y') as v, t.name from c join t on t.id = 1")));
+    QThread::msleep(1000);
+    const HttpAnswer answer = late.read(20000);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.whole);
+    EXPECT_EQ(std::count(answer.body.begin(), answer.body.end(), '\x1b'), 200000);
 }
 
 TEST_F(AttackTest, ABatchAnswerOverTheLimitIsRefusedBeforeItIsHeld) {

@@ -87,6 +87,9 @@ struct HttpAnswer {
     int status = 0;  // 0: no answer came
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    // By its length or its last chunk; a chunked answer whose connection closed before its
+    // last chunk is not (its body holds what came).
+    bool whole = false;
     std::string header(const std::string& name) const {
         const auto it = headers.find(name);
         return it == headers.end() ? std::string() : it->second;
@@ -116,25 +119,50 @@ public:
     bool send(const std::string& bytes) {
         return connected_ && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
     }
-    // The next answer (by its Content-Length); status 0 when none came whole in time.
+    // The next answer (by its Content-Length, or its chunks); status 0 when none came whole in
+    // time, except a chunked answer cut by the server's close, which has whole false.
     HttpAnswer read(int ms = 10000) {
         HttpAnswer answer;
         std::size_t head = std::string::npos;
         std::size_t length = 0;
+        bool chunked = false;
+        std::size_t at = 0;  // the next chunk's size line, in in_
         QElapsedTimer timer;
         timer.start();
         for (;;) {
             if (head == std::string::npos) head = in_.find("\r\n\r\n");
             if (head != std::string::npos && answer.status == 0) {
                 parseHead(in_.substr(0, head), answer);
+                chunked = answer.header("transfer-encoding") == "chunked";
                 length = std::stoull(answer.header("content-length").empty() ? "0" : answer.header("content-length"));
+                at = head + 4;
             }
-            if (head != std::string::npos && in_.size() >= head + 4 + length) {
+            if (head != std::string::npos && chunked) {
+                // Whole chunks, as they come.
+                for (;;) {
+                    const std::size_t line = in_.find("\r\n", at);
+                    if (line == std::string::npos) break;
+                    const std::size_t size = std::stoull(in_.substr(at, line - at), nullptr, 16);
+                    if (size == 0 && in_.size() >= line + 4) {
+                        in_.erase(0, line + 4);
+                        answer.whole = true;
+                        return answer;
+                    }
+                    if (size == 0 || in_.size() < line + 2 + size + 2) break;
+                    answer.body.append(in_, line + 2, size);
+                    at = line + 2 + size + 2;
+                }
+            } else if (head != std::string::npos && in_.size() >= head + 4 + length) {
                 answer.body = in_.substr(head + 4, length);
                 in_.erase(0, head + 4 + length);
+                answer.whole = true;
                 return answer;
             }
-            if (!fill(int(ms - timer.elapsed()))) return HttpAnswer{};
+            if (!fill(int(ms - timer.elapsed()))) {
+                if (!chunked || !eof_) return HttpAnswer{};
+                in_.clear();
+                return answer;
+            }
         }
     }
     // Whether the server closed the connection (after what it sent) within the time.

@@ -162,8 +162,8 @@ TEST_F(WebScriptTest, AValueHoldingASeparatorIsAnErrorNeverOtherRecords) {
 }
 
 TEST_F(WebScriptTest, TheProgramsClientReadsALongResultWhole) {
-    // The client sends the whole URL as the target and reads to the end of the connection;
-    // the answer is kept on disk past its first megabyte and sent with its length.
+    // The client sends the whole URL as the target; a long answer is sent in chunks as it is
+    // made, and read whole.
     ASSERT_NO_FATAL_FAILURE(start());
     const auto rs = HttpQuery(server_.address() + QStringLiteral("/demo.php"),
                               QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000)"
@@ -177,9 +177,80 @@ TEST_F(WebScriptTest, TheProgramsClientReadsALongResultWhole) {
     const HttpAnswer big = get("with recursive c(x) as (select 1 union all select x + 1 from c where x < 30000)"
                                " select x, printf('%.100c', 'z') from c");
     ASSERT_EQ(big.status, 200);
-    EXPECT_EQ(big.header("content-length"), std::to_string(big.body.size()));
+    EXPECT_TRUE(big.whole);
+    EXPECT_EQ(big.header("transfer-encoding"), "chunked");
     EXPECT_GT(big.body.size(), std::size_t(3) << 20);
     EXPECT_EQ(std::count(big.body.begin(), big.body.end(), '\x1b'), 30000);
+}
+
+TEST_F(WebScriptTest, AnAnswerThatFailsAfterItsFirstBytesLeftIsCutNeverWhole) {
+    // Each fails after more than the first piece of the answer was made: the head went, so the
+    // failure can only end the answer without its last chunk, and the client raises it.
+    const std::string rows = "with recursive c(x) as (select 1 union all select x + 1 from c where x < 40000) ";
+    const struct {
+        const char* name;
+        QStringList options;
+        std::string statement;
+        const char* outcome;
+    } cases[] = {
+        {"a separator in a late value", {},
+         rows + "select x, case when x = 30000 then 'a' || char(27) else printf('%.100c', 'z') end as t from c", "unsendable"},
+        {"past the answer's limit", {QStringLiteral("--max-answer"), QStringLiteral("1M")},
+         rows + "select x, printf('%.100c', 'z') as t from c", "too-large"},
+        {"the run time over", {QStringLiteral("--max-seconds"), QStringLiteral("1")},
+         rows + "select x, case when x < 3000 then printf('%.1000c', 'z') else (with recursive d(y) as (select 1 union all "
+                "select y + 1 from d) select count(*) from d) end as t from c",
+         "stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start(c.options));
+        RawHttp http(server_.port());
+        ASSERT_TRUE(http.send(WebGet(server_.port(), "demo", c.statement, kClient)));
+        const HttpAnswer answer = http.read(20000);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_FALSE(answer.whole);
+        EXPECT_GT(answer.body.size(), std::size_t(256 * 1024));
+        EXPECT_TRUE(server_.waitForLog(QStringLiteral("outcome=%1").arg(QLatin1String(c.outcome)))) << qPrintable(server_.log());
+        const QString error = [&] {
+            try {
+                HttpQuery(server_.address() + QStringLiteral("/demo.php"), QString::fromStdString(c.statement), qsizetype(1) << 30);
+            } catch (const RaisedError& e) {
+                return e.info().description;
+            }
+            return QStringLiteral("(nothing raised)");
+        }();
+        EXPECT_TRUE(error.contains(QStringLiteral("closed the connection before its whole answer came"))) << error.toStdString();
+        server_.stop();
+    }
+    // Failures while the answer is held still answer with their status.
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--max-answer"), QStringLiteral("64K")}));
+    const HttpAnswer over = get(rows + "select x, printf('%.100c', 'z') as t from c");
+    EXPECT_EQ(over.status, 500);
+    EXPECT_NE(over.body.find("The answer is larger than this server sends (65536 bytes"), std::string::npos) << over.body;
+}
+
+TEST_F(WebScriptTest, AStreamedAnswerLeavesItsConnectionReadyForTheNext) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    RawHttp http(server_.port());
+    const std::string many = "with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000)"
+                             " select x, printf('%.100c', 'z') as t from c";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(http.send(WebGet(server_.port(), "demo", many, kClient)));
+        const HttpAnswer answer = http.read();
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_TRUE(answer.whole);
+        EXPECT_EQ(std::count(answer.body.begin(), answer.body.end(), '\x1b'), 20000);
+    }
+    // A part of it asked for is that part.
+    ASSERT_TRUE(http.send(WebGet(server_.port(), "demo", many, kClient + "Range: bytes=12-15\r\n")));
+    const HttpAnswer part = http.read();
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, std::string("1\x01zz"));
+    ASSERT_TRUE(http.send(WebGet(server_.port(), "demo", "select 1 as a", kClient)));
+    const HttpAnswer small = http.read();
+    EXPECT_EQ(small.body, std::string("a:int\n1\x1b"));
+    EXPECT_EQ(small.header("content-length"), std::to_string(small.body.size()));
 }
 
 TEST_F(WebScriptTest, StatementCharactersArriveAsWritten) {
