@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include "db/recordset.h"
 #include "foundation/text_helpers.h"
-#include <QRegularExpression>
 
 namespace db {
 
@@ -41,81 +40,134 @@ void TransactionListening::reset() {
 
 namespace {
 
-// The statement's words from the start, lower case, past blanks, comments and opening brackets.
-QStringList LeadingWords(const QString& sql, int count) {
-    QStringList words;
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    while (i < n && words.size() < count) {
-        const QChar c = sql[i];
-        if (c.isSpace() || c == u'(') {
-            ++i;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n') ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c.isLetter() || c == u'_') {
-            const qsizetype start = i;
-            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_')) ++i;
-            words << sql.mid(start, i - start).toLower();
-        } else {
-            break;
+// The statement's first words, past blanks, comments and opening brackets: views of the text,
+// asked for every statement run, so nothing is copied.
+struct LeadingWords {
+    static constexpr int kMax = 4;
+    QStringView words[kMax];
+    int count = 0;
+
+    LeadingWords(QStringView sql, int wanted) {
+        qsizetype i = 0;
+        const qsizetype n = sql.size();
+        while (i < n && count < wanted) {
+            const QChar c = sql[i];
+            if (c.isSpace() || c == u'(') {
+                ++i;
+            } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+                while (i < n && sql[i] != u'\n') ++i;
+            } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+                const qsizetype end = sql.indexOf(u"*/", i + 2);
+                i = end < 0 ? n : end + 2;
+            } else if (c.isLetter() || c == u'_') {
+                const qsizetype start = i;
+                while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_')) ++i;
+                words[count++] = sql.mid(start, i - start);
+            } else {
+                break;
+            }
         }
     }
-    return words;
-}
+    // The word at index in lower case is `lower` (an ASCII lower-case word); no word there is "".
+    bool is(int index, QLatin1String lower) const {
+        const QStringView word = index < count ? words[index] : QStringView();
+        if (word.size() != lower.size()) {
+            // Lower-casing changes the length of a few letters outside ASCII.
+            for (QChar c : word)
+                if (c.unicode() >= 0x80) return word.toString().toLower() == lower;
+            return false;
+        }
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            char16_t c = word[i].unicode();
+            if (c >= 0x80) return word.toString().toLower() == lower;
+            if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+            if (c != char16_t(uchar(lower.data()[i]))) return false;
+        }
+        return true;
+    }
+    bool isOneOf(int index, std::initializer_list<const char*> list) const {
+        for (const char* item : list)
+            if (is(index, QLatin1String(item))) return true;
+        return false;
+    }
+};
 
-bool OneOf(const QString& word, std::initializer_list<const char*> list) {
-    for (const char* item : list)
-        if (word == QLatin1String(item)) return true;
-    return false;
+// BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE] [TRANSACTION|WORK|TRAN] [;], blanks around, and nothing else
+// (no comment, no bracket before it).
+bool IsBeginTransaction(QStringView sql) {
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    const auto skipBlanks = [&] {
+        const qsizetype from = i;
+        while (i < n && sql[i].isSpace()) ++i;
+        return i > from;
+    };
+    // One of the words at i, ending there (a blank, ";" or the end follows).
+    const auto takeWord = [&](std::initializer_list<const char*> words) {
+        for (const char* w : words) {
+            const QLatin1String word(w);
+            if (i + word.size() > n || sql.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0) continue;
+            const qsizetype after = i + word.size();
+            if (after < n && !sql[after].isSpace() && sql[after] != u';') continue;
+            i = after;
+            return true;
+        }
+        return false;
+    };
+    skipBlanks();
+    if (!takeWord({"begin"})) return false;
+    const qsizetype beforeMode = i;
+    if (!skipBlanks() || !takeWord({"deferred", "immediate", "exclusive"})) i = beforeMode;
+    const qsizetype beforeNoun = i;
+    if (!skipBlanks() || !takeWord({"transaction", "work", "tran"})) i = beforeNoun;
+    skipBlanks();
+    if (i < n && sql[i] == u';') ++i;
+    skipBlanks();
+    return i == n;
 }
 
 }  // namespace
 
 StatementEffect TransactionEffectOf(const QString& sql, bool ddlCommits) {
     // Asked for every statement run: two words decide all but a rollback.
-    const QStringList words = LeadingWords(sql, 2);
-    if (words.isEmpty()) return StatementEffect::None;
-    const QString& first = words[0];
-    const QString second = words.value(1);
-    if (OneOf(first, {"commit", "end"})) return StatementEffect::Commits;
-    if (OneOf(first, {"rollback", "abort"})) {
+    const LeadingWords words(sql, 2);
+    if (words.count == 0) return StatementEffect::None;
+    if (words.isOneOf(0, {"commit", "end"})) return StatementEffect::Commits;
+    if (words.isOneOf(0, {"rollback", "abort"})) {
         // Back to a savepoint: the transaction goes on.
-        const bool toSavepoint = LeadingWords(sql, 4).contains(QStringLiteral("to"));
+        const LeadingWords four(sql, 4);
+        const bool toSavepoint = four.is(1, QLatin1String("to")) || four.is(2, QLatin1String("to")) || four.is(3, QLatin1String("to"));
         return toSavepoint ? StatementEffect::None : StatementEffect::RollsBack;
     }
+    const bool begin = words.is(0, QLatin1String("begin"));
     // BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE] [TRANSACTION|WORK] starts a transaction; any other
     // BEGIN is a block that may change anything.
-    static const QRegularExpression beginTransaction(
-        QStringLiteral("^\\s*begin(\\s+(deferred|immediate|exclusive))?(\\s+(transaction|work|tran))?\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (first == QLatin1String("begin") && !beginTransaction.match(sql).hasMatch()) return StatementEffect::Changes;
+    if (begin && !IsBeginTransaction(sql)) return StatementEffect::Changes;
     // Where DDL commits, so does starting a transaction while one is open.
-    if (first == QLatin1String("begin") || (first == QLatin1String("start") && second == QLatin1String("transaction")))
+    if (begin || (words.is(0, QLatin1String("start")) && words.is(1, QLatin1String("transaction"))))
         return ddlCommits ? StatementEffect::Commits : StatementEffect::Begins;
-    if (OneOf(first, {"select", "with", "values", "show", "describe", "desc", "savepoint", "release", "set", "lock"}))
+    if (words.isOneOf(0, {"select", "with", "values", "show", "describe", "desc", "savepoint", "release", "set", "lock"}))
         return StatementEffect::None;
     // Oracle's EXPLAIN PLAN writes the plan into a table; elsewhere EXPLAIN only reads.
-    if (first == QLatin1String("explain")) return second == QLatin1String("plan") ? StatementEffect::Changes : StatementEffect::None;
-    if (first == QLatin1String("pragma")) return sql.contains(u'=') ? StatementEffect::Changes : StatementEffect::None;
+    if (words.is(0, QLatin1String("explain")))
+        return words.is(1, QLatin1String("plan")) ? StatementEffect::Changes : StatementEffect::None;
+    if (words.is(0, QLatin1String("pragma"))) return sql.contains(u'=') ? StatementEffect::Changes : StatementEffect::None;
     // Session and system settings are no DDL: they leave the transaction alone.
-    if (first == QLatin1String("alter") && OneOf(second, {"session", "system"})) return StatementEffect::None;
-    if (OneOf(first, {"create", "alter", "drop", "truncate", "rename", "grant", "revoke", "comment", "analyze", "audit",
-                      "noaudit", "purge", "flashback"})) {
+    if (words.is(0, QLatin1String("alter")) && words.isOneOf(1, {"session", "system"})) return StatementEffect::None;
+    if (words.isOneOf(0, {"create", "alter", "drop", "truncate", "rename", "grant", "revoke", "comment", "analyze", "audit",
+                          "noaudit", "purge", "flashback"})) {
         // Temporary tables are created and dropped inside the transaction.
-        const bool temporary = second == QLatin1String("temporary");
+        const bool temporary = words.is(1, QLatin1String("temporary"));
         return ddlCommits && !temporary ? StatementEffect::Commits : StatementEffect::Changes;
     }
     return StatementEffect::Changes;
 }
 
 bool ChangesDictionary(const QString& sql) {
-    const QStringList words = LeadingWords(sql, 2);
-    if (words.isEmpty()) return false;
-    if (words[0] == QLatin1String("alter")) return !OneOf(words.value(1), {"session", "system"});
-    return OneOf(words[0], {"create", "drop", "rename"});
+    const LeadingWords words(sql, 2);
+    if (words.count == 0) return false;
+    if (words.is(0, QLatin1String("alter"))) return !words.isOneOf(1, {"session", "system"});
+    return words.isOneOf(0, {"create", "drop", "rename"});
 }
 
 Connection::Connection()
