@@ -68,9 +68,10 @@ int EditorBuffer::indexOf(const QString& what, int from) const {
     const int total = length();
     int begin = std::max(0, from);
     if (size == 0) return begin <= total ? begin : -1;
+    QString scratch;
     for (int piece = kFirstPiece; begin + size <= total; piece = std::min(piece * 2, kLargestPiece)) {
         const int end = std::min(total, begin + std::max(piece, size));
-        const qsizetype at = textRange(begin, end - begin).indexOf(what);
+        const qsizetype at = viewRange(begin, end - begin, scratch).indexOf(what);
         if (at >= 0) return begin + int(at);
         if (end == total) break;
         // The next piece overlaps this one by what a match across the border needs.
@@ -84,11 +85,12 @@ int EditorBuffer::lastIndexOf(const QString& what, int from) const {
     const int total = length();
     if (from < 0) return -1;
     if (size == 0) return std::min(from, total);
+    QString scratch;
     // A match starting at or before from ends at or before from + size.
     int end = std::min(total, from + size);
     for (int piece = kFirstPiece; end >= size; piece = std::min(piece * 2, kLargestPiece)) {
         const int begin = std::max(0, end - std::max(piece, size));
-        const qsizetype at = textRange(begin, end - begin).lastIndexOf(what);
+        const qsizetype at = viewRange(begin, end - begin, scratch).lastIndexOf(what);
         if (at >= 0) return begin + int(at);
         if (begin == 0) break;
         end = begin + size - 1;
@@ -111,6 +113,16 @@ QString PlainEditorBuffer::textRange(int start, int length) const {
     QString text = buf_.mid(from, gapStart_ - from);
     text.append(QStringView(buf_).mid(gapEnd_, to - gapStart_));
     return text;
+}
+
+QStringView PlainEditorBuffer::viewRange(int start, int length, QString& scratch) const {
+    const qsizetype total = this->length();
+    const qsizetype from = std::clamp<qsizetype>(start, 0, total);
+    const qsizetype to = from + std::clamp<qsizetype>(length, 0, total - from);
+    if (to <= gapStart_) return QStringView(buf_).mid(from, to - from);
+    if (from >= gapStart_) return QStringView(buf_).mid(from + gapLength(), to - from);
+    scratch = textRange(start, length);
+    return scratch;
 }
 
 void PlainEditorBuffer::setText(const QString& text) {
@@ -153,13 +165,14 @@ void PlainEditorBuffer::moveGap(qsizetype offset) {
 
 void PlainEditorBuffer::growGap(qsizetype needed) {
     if (gapLength() >= needed) return;
-    // Room for this edit and half the text again, so that growing is rare.
-    const qsizetype gap = needed + std::max<qsizetype>(length() / 2, 1024);
-    QString grown;
-    grown.reserve(length() + gap);
-    grown.append(QStringView(buf_).left(gapStart_));
-    grown.append(QString(gap, QChar()));
-    grown.append(QStringView(buf_).mid(gapEnd_));
+    // Room for this edit and the whole text again, so that a text that grows by many small
+    // edits (a script's run lines) is copied a few times, not once per edit. The gap itself is
+    // never read: it is left as it comes.
+    const qsizetype gap = needed + std::max<qsizetype>(length(), 1024);
+    const qsizetype tail = buf_.size() - gapEnd_;
+    QString grown(gapStart_ + gap + tail, Qt::Uninitialized);
+    std::copy_n(buf_.constData(), gapStart_, grown.data());
+    std::copy_n(buf_.constData() + gapEnd_, tail, grown.data() + gapStart_ + gap);
     buf_ = std::move(grown);
     gapEnd_ = gapStart_ + gap;
 }

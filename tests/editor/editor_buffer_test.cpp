@@ -86,6 +86,12 @@ TEST(PlainEditorBuffer, ReadsAsAStringAfterEditsAnywhere) {
         const int from = next(int(model.size()) + 1);
         EXPECT_EQ(buffer.textRange(from, 50), model.mid(from, 50)) << round;
         EXPECT_EQ(buffer.indexOf(QStringLiteral("\r\n"), from), model.indexOf(QStringLiteral("\r\n"), from)) << round;
+        EXPECT_EQ(buffer.lastIndexOf(QStringLiteral("--*--"), from), model.lastIndexOf(QStringLiteral("--*--"), from)) << round;
+        // In place or through the scratch string, whichever side of the gap the range is on.
+        QString scratch;
+        const int viewFrom = next(int(model.size()) + 1);
+        const int viewLength = next(int(model.size()) - viewFrom + 1);
+        EXPECT_EQ(buffer.viewRange(viewFrom, viewLength, scratch), QStringView(model).mid(viewFrom, viewLength)) << round;
         // The line index: every line's start and text, and the line of its first offset. Edits
         // may split a CR LF: a line ends at each LF.
         const QStringList lines = model.split(QLatin1Char('\n'));
