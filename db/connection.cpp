@@ -3,6 +3,7 @@
 #include "db/values.h"
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include "db/recordset.h"
 #include "foundation/text_helpers.h"
 
@@ -40,17 +41,17 @@ void TransactionListening::reset() {
 
 namespace {
 
-// The statement's first words, past blanks, comments and opening brackets: views of the text,
-// asked for every statement run, so nothing is copied.
-struct LeadingWords {
-    static constexpr int kMax = 4;
-    QStringView words[kMax];
-    int count = 0;
+using namespace std::string_view_literals;
 
+// The statement's first words in lower case, past blanks, comments and opening brackets. Asked
+// for every statement run: the words are lower-cased into the object, nothing is allocated but
+// for a word with letters outside ASCII.
+class LeadingWords {
+public:
     LeadingWords(QStringView sql, int wanted) {
         qsizetype i = 0;
         const qsizetype n = sql.size();
-        while (i < n && count < wanted) {
+        while (i < n && count_ < wanted && count_ < kMax) {
             const QChar c = sql[i];
             if (c.isSpace() || c == u'(') {
                 ++i;
@@ -62,34 +63,56 @@ struct LeadingWords {
             } else if (c.isLetter() || c == u'_') {
                 const qsizetype start = i;
                 while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_')) ++i;
-                words[count++] = sql.mid(start, i - start);
+                take(sql.mid(start, i - start));
             } else {
                 break;
             }
         }
     }
-    // The word at index in lower case is `lower` (an ASCII lower-case word); no word there is "".
-    bool is(int index, QLatin1String lower) const {
-        const QStringView word = index < count ? words[index] : QStringView();
-        if (word.size() != lower.size()) {
-            // Lower-casing changes the length of a few letters outside ASCII.
-            for (QChar c : word)
-                if (c.unicode() >= 0x80) return word.toString().toLower() == lower;
-            return false;
-        }
-        for (qsizetype i = 0; i < word.size(); ++i) {
-            char16_t c = word[i].unicode();
-            if (c >= 0x80) return word.toString().toLower() == lower;
-            if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-            if (c != char16_t(uchar(lower.data()[i]))) return false;
-        }
-        return true;
-    }
-    bool isOneOf(int index, std::initializer_list<const char*> list) const {
-        for (const char* item : list)
-            if (is(index, QLatin1String(item))) return true;
+    int count() const { return count_; }
+    // The word at index is `lower` (an ASCII lower-case word); false when there is no such word.
+    bool is(int index, std::string_view lower) const { return index < count_ && words_[index] == lower; }
+    bool isOneOf(int index, std::initializer_list<std::string_view> list) const {
+        for (std::string_view item : list)
+            if (is(index, item)) return true;
         return false;
     }
+
+private:
+    static constexpr int kMax = 4;
+    // Longer than any word asked about: a longer word is none of them.
+    static constexpr qsizetype kLongest = 15;
+    static constexpr std::string_view kNoKeyword = "?"sv;  // a word never holds "?"
+
+    void take(QStringView word) {
+        char* out = lower_[count_];
+        std::string_view& result = words_[count_++];
+        result = kNoKeyword;
+        bool ascii = true;
+        for (const QChar c : word) ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            if (word.size() > kLongest) return;
+            for (qsizetype k = 0; k < word.size(); ++k) {
+                const char16_t c = word[k].unicode();
+                out[k] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            }
+            result = std::string_view(out, size_t(word.size()));
+            return;
+        }
+        // Letters outside ASCII: lower-cased as QString does (the Kelvin sign becomes a k). Only
+        // an ASCII result can be a word asked about.
+        const QString folded = word.toString().toLower();
+        if (folded.size() > kLongest) return;
+        for (qsizetype k = 0; k < folded.size(); ++k) {
+            if (folded[k].unicode() >= 0x80) return;
+            out[k] = char(folded[k].unicode());
+        }
+        result = std::string_view(out, size_t(folded.size()));
+    }
+
+    char lower_[kMax][kLongest];
+    std::string_view words_[kMax];
+    int count_ = 0;
 };
 
 // BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE] [TRANSACTION|WORK|TRAN] [;], blanks around, and nothing else
@@ -131,33 +154,34 @@ bool IsBeginTransaction(QStringView sql) {
 StatementEffect TransactionEffectOf(const QString& sql, bool ddlCommits) {
     // Asked for every statement run: two words decide all but a rollback.
     const LeadingWords words(sql, 2);
-    if (words.count == 0) return StatementEffect::None;
-    if (words.isOneOf(0, {"commit", "end"})) return StatementEffect::Commits;
-    if (words.isOneOf(0, {"rollback", "abort"})) {
+    if (words.count() == 0) return StatementEffect::None;
+    if (words.isOneOf(0, {"commit"sv, "end"sv})) return StatementEffect::Commits;
+    if (words.isOneOf(0, {"rollback"sv, "abort"sv})) {
         // Back to a savepoint: the transaction goes on.
         const LeadingWords four(sql, 4);
-        const bool toSavepoint = four.is(1, QLatin1String("to")) || four.is(2, QLatin1String("to")) || four.is(3, QLatin1String("to"));
+        const bool toSavepoint = four.is(1, "to"sv) || four.is(2, "to"sv) || four.is(3, "to"sv);
         return toSavepoint ? StatementEffect::None : StatementEffect::RollsBack;
     }
-    const bool begin = words.is(0, QLatin1String("begin"));
+    const bool begin = words.is(0, "begin"sv);
     // BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE] [TRANSACTION|WORK] starts a transaction; any other
     // BEGIN is a block that may change anything.
     if (begin && !IsBeginTransaction(sql)) return StatementEffect::Changes;
     // Where DDL commits, so does starting a transaction while one is open.
-    if (begin || (words.is(0, QLatin1String("start")) && words.is(1, QLatin1String("transaction"))))
+    if (begin || (words.is(0, "start"sv) && words.is(1, "transaction"sv)))
         return ddlCommits ? StatementEffect::Commits : StatementEffect::Begins;
-    if (words.isOneOf(0, {"select", "with", "values", "show", "describe", "desc", "savepoint", "release", "set", "lock"}))
+    if (words.isOneOf(0, {"select"sv, "with"sv, "values"sv, "show"sv, "describe"sv, "desc"sv, "savepoint"sv, "release"sv,
+                          "set"sv, "lock"sv}))
         return StatementEffect::None;
     // Oracle's EXPLAIN PLAN writes the plan into a table; elsewhere EXPLAIN only reads.
-    if (words.is(0, QLatin1String("explain")))
-        return words.is(1, QLatin1String("plan")) ? StatementEffect::Changes : StatementEffect::None;
-    if (words.is(0, QLatin1String("pragma"))) return sql.contains(u'=') ? StatementEffect::Changes : StatementEffect::None;
+    if (words.is(0, "explain"sv))
+        return words.is(1, "plan"sv) ? StatementEffect::Changes : StatementEffect::None;
+    if (words.is(0, "pragma"sv)) return sql.contains(u'=') ? StatementEffect::Changes : StatementEffect::None;
     // Session and system settings are no DDL: they leave the transaction alone.
-    if (words.is(0, QLatin1String("alter")) && words.isOneOf(1, {"session", "system"})) return StatementEffect::None;
-    if (words.isOneOf(0, {"create", "alter", "drop", "truncate", "rename", "grant", "revoke", "comment", "analyze", "audit",
-                          "noaudit", "purge", "flashback"})) {
+    if (words.is(0, "alter"sv) && words.isOneOf(1, {"session"sv, "system"sv})) return StatementEffect::None;
+    if (words.isOneOf(0, {"create"sv, "alter"sv, "drop"sv, "truncate"sv, "rename"sv, "grant"sv, "revoke"sv, "comment"sv,
+                          "analyze"sv, "audit"sv, "noaudit"sv, "purge"sv, "flashback"sv})) {
         // Temporary tables are created and dropped inside the transaction.
-        const bool temporary = words.is(1, QLatin1String("temporary"));
+        const bool temporary = words.is(1, "temporary"sv);
         return ddlCommits && !temporary ? StatementEffect::Commits : StatementEffect::Changes;
     }
     return StatementEffect::Changes;
@@ -165,9 +189,9 @@ StatementEffect TransactionEffectOf(const QString& sql, bool ddlCommits) {
 
 bool ChangesDictionary(const QString& sql) {
     const LeadingWords words(sql, 2);
-    if (words.count == 0) return false;
-    if (words.is(0, QLatin1String("alter"))) return !words.isOneOf(1, {"session", "system"});
-    return words.isOneOf(0, {"create", "drop", "rename"});
+    if (words.count() == 0) return false;
+    if (words.is(0, "alter"sv)) return !words.isOneOf(1, {"session"sv, "system"sv});
+    return words.isOneOf(0, {"create"sv, "drop"sv, "rename"sv});
 }
 
 Connection::Connection()

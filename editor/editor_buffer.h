@@ -83,6 +83,9 @@ public:
     int length() const override { return static_cast<int>(buf_.size() - gapLength()); }
     QString textRange(int start, int length) const override;
     QStringView viewRange(int start, int length, QString& scratch) const override;
+    // Searched on both sides of the gap in place.
+    int indexOf(const QString& what, int from) const override;
+    int lastIndexOf(const QString& what, int from) const override;
     int selStart() const override { return selStart_; }
     int selLength() const override { return selLength_; }
     void setSelection(int start, int length) override;
@@ -115,3 +118,9 @@ private:
 
 // Bare LF (and lone CR) line ends as CR LF.
 QString ToCrLf(const QString& text);
+
+// The first occurrence of what (not empty) starting at or after from, and the last one starting
+// at or before from; -1 when there is none. For the short texts looked for per statement (a
+// line end, a separator): a scan for the first character, then a comparison.
+qsizetype FindInText(QStringView text, QStringView what, qsizetype from = 0);
+qsizetype FindLastInText(QStringView text, QStringView what, qsizetype from);

@@ -5,6 +5,7 @@
 #include "sqlwindow/macro_text.h"
 #include "sqlwindow/sql_options.h"
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -110,11 +111,24 @@ private:
 // A token that the walk below may replace or that changes its state: any other token goes to
 // the output as it is, with its delimiter.
 bool MayExpand(QStringView token) {
+    using namespace std::string_view_literals;
     if (token.isEmpty() || token.size() > 6) return false;
-    for (const char* word : {"s", "f", "w", "where", "jn", "select", "sf", "*", "+", "last", "sc", "gby"}) {
-        const QLatin1String w(word);
-        if (token.size() == w.size() && token.compare(w, Qt::CaseInsensitive) == 0) return true;
+    char lower[6];
+    for (qsizetype i = 0; i < token.size(); ++i) {
+        const char16_t c = token[i].unicode();
+        // Caseless comparison folds a few letters outside ASCII into ASCII ones (the long s).
+        if (c >= 0x80) {
+            for (QLatin1String word : {QLatin1String("s"), QLatin1String("f"), QLatin1String("w"), QLatin1String("where"),
+                                       QLatin1String("jn"), QLatin1String("select"), QLatin1String("sf"), QLatin1String("last"),
+                                       QLatin1String("sc"), QLatin1String("gby")})
+                if (token.size() == word.size() && token.compare(word, Qt::CaseInsensitive) == 0) return true;
+            return false;
+        }
+        lower[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
     }
+    const std::string_view word(lower, size_t(token.size()));
+    for (std::string_view form : {"s"sv, "f"sv, "w"sv, "where"sv, "jn"sv, "select"sv, "sf"sv, "*"sv, "+"sv, "last"sv, "sc"sv, "gby"sv})
+        if (word == form) return true;
     return false;
 }
 

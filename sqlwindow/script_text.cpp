@@ -1,4 +1,5 @@
 #include "sqlwindow/script_text.h"
+#include "editor/editor_buffer.h"
 #include "foundation/text_helpers.h"
 
 namespace {
@@ -135,7 +136,7 @@ QString RunCommentFromHead(const QString& head, const QString& message) {
     comment += head;
     // The message stays on the line: each CR LF in it becomes a blank.
     QStringView rest(message);
-    for (qsizetype crlf = rest.indexOf(kCrLf); crlf >= 0; crlf = rest.indexOf(kCrLf)) {
+    for (qsizetype crlf = FindInText(rest, kCrLf); crlf >= 0; crlf = FindInText(rest, kCrLf)) {
         comment += rest.left(crlf);
         comment += QLatin1Char(' ');
         rest = rest.mid(crlf + 2);

@@ -177,7 +177,7 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
     const auto at = [&](int offset) { return text.at(offset - start); };
     const auto mid = [&](int offset, int count) { return text.mid(offset - start, count); };
     const auto nextLineEnd = [&](int offset) {
-        const qsizetype eol = text.indexOf(kCrLf, offset - start);
+        const qsizetype eol = FindInText(text, kCrLf, offset - start);
         return eol >= 0 ? start + int(eol) : editor.indexOf(kCrLf, offset);
     };
 
@@ -203,12 +203,12 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
 
     QStringView body = mid(range.start, range.length).trimmed();
     while (StartsWithHeader(body)) {
-        const qsizetype eol = body.indexOf(kCrLf);
+        const qsizetype eol = FindInText(body, kCrLf);
         body = eol < 0 ? QStringView() : body.mid(eol + 2);
     }
     QString work;
     if (context.translateOracleFunctions) {
-        if (body.startsWith(QLatin1String("--")) || body.contains(QLatin1String("\r\n--"))) {
+        if (body.startsWith(QLatin1String("--")) || FindInText(body, u"\r\n--") >= 0) {
             for (const QStringView line : body.split(kCrLf))
                 if (!line.startsWith(QLatin1String("--"))) {
                     work += line;

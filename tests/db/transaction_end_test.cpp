@@ -108,6 +108,8 @@ TEST(TransactionEnd, TrickyTextsAreToldApartAsBefore) {
         {u"LOC\u212a table t", E::None, E::None},
         {u"\u00c7reate table t", E::Changes, E::Changes},
         {u"_x := 1", E::Changes, E::Changes},
+        {u"rollback averyveryverylongsavepointname to x", E::None, E::None},
+        {u"averyveryverylongword\u00e9 := 1", E::Changes, E::Changes},
         // No word at all.
         {u"1 + 1", E::None, E::None},
         {u"   \r\n", E::None, E::None},
