@@ -450,17 +450,22 @@ RunResult StatementRunner::report(PreparedStatement& statement, Fetch& fetch) {
     const double displaySeconds = double(fetch.timer.nsecsElapsed()) / 1e9;
     if (shown && count == 0 && interactive && stopped.isEmpty())
         CurrentDialogs().message(QString(), QStringLiteral("No rows selected."), MsgIcon::Information);
-    // Once per statement of a script: each text built in one piece.
-    QString rows;
-    rows.reserve(26 + stopped.size());
-    AppendNumber(rows, count);
-    rows += QLatin1String(" Rows");
-    rows += stopped;
-    QString timing;
-    timing.reserve(48);
-    AppendSeconds(timing, executeSeconds);
-    timing += QLatin1Char('-');
-    AppendSeconds(timing, displaySeconds);
+    // Once per statement of a script: the message built in one piece, the caption from its parts.
+    QString& message = result.message;
+    message.reserve(56 + stopped.size());
+    message += QLatin1String("OK, ");
+    const qsizetype rowsAt = message.size();
+    AppendNumber(message, count);
+    message += QLatin1String(" Rows");
+    message += stopped;
+    const qsizetype rowsEnd = message.size();
+    message += QLatin1String(" - ");
+    const qsizetype timingAt = message.size();
+    AppendSeconds(message, executeSeconds);
+    message += QLatin1Char('-');
+    AppendSeconds(message, displaySeconds);
+    const QStringView rows = QStringView(message).mid(rowsAt, rowsEnd - rowsAt);
+    const QStringView timing = QStringView(message).mid(timingAt);
     if (host_.showElapsedTime()) {
         QString caption;
         caption.reserve(timing.size() + 2 + rows.size());
@@ -469,13 +474,8 @@ RunResult StatementRunner::report(PreparedStatement& statement, Fetch& fetch) {
         caption += rows;
         host_.setRowsCaption(caption);
     } else {
-        host_.setRowsCaption(rows);
+        host_.setRowsCaption(rows.toString());
     }
-    result.message.reserve(rows.size() + timing.size() + 7);
-    result.message += QLatin1String("OK, ");
-    result.message += rows;
-    result.message += QLatin1String(" - ");
-    result.message += timing;
     host_.setFromServer(cc.server);
     if (!shown && interactive)
         CurrentDialogs().message(QStringLiteral("Execute"),

@@ -2,7 +2,9 @@
 // on the scripted server (which answers as Oracle does) and on real SQLite files; and what the
 // rows a recordset wrote in place become when they learn of it.
 #include "db/recordset.h"
+#include "db/dialect.h"
 #include "db/scripted_connection.h"
+#include "db/sqlite_connection.h"
 #include "foundation/startup.h"
 #include "tests/db/updatable.h"
 #include <QTemporaryDir>
@@ -126,6 +128,15 @@ TEST(TransactionEnd, TrickyTextsAreToldApartAsBefore) {
     EXPECT_FALSE(ChangesDictionary(QStringLiteral("ALTER SESSION set x = 1")));
     EXPECT_FALSE(ChangesDictionary(QStringLiteral("insert into t values(1)")));
     EXPECT_FALSE(ChangesDictionary(QString()));
+}
+
+// SQLite answers without reading its name, and must answer as its name would.
+TEST(TransactionEnd, WhetherDdlCommitsFollowsTheEngine) {
+    SqliteConnection sqlite;
+    EXPECT_FALSE(sqlite.ddlCommits());
+    EXPECT_EQ(sqlite.ddlCommits(), EngineDdlCommits(EngineOfDbms(sqlite.dbmsName())));
+    ScriptedConnection oracleLike;  // names no engine: taken for Oracle
+    EXPECT_TRUE(oracleLike.ddlCommits());
 }
 
 TEST(TransactionEnd, TheScriptedServerEndsItByCallsStatementsAndDdl) {
