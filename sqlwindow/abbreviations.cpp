@@ -32,6 +32,29 @@ struct TokenSpan {
     bool crlf = false;    // the delimiter is CR LF
 };
 
+// Where a literal whose quote is at `quote`, inside the token that starts at `token`, ends.
+// q'[...]' runs to its closing bracket and quote, over lines too; a plain one is closed on its
+// own line only, so that an apostrophe in a comment leaves the lines below as they were. An
+// unclosed quote is a character like any other.
+qsizetype LiteralEnd(QStringView text, qsizetype token, qsizetype quote) {
+    const bool q = quote > token && (text[quote - 1] == QLatin1Char('q') || text[quote - 1] == QLatin1Char('Q')) &&
+                   (quote - 1 == token || !(text[quote - 2].isLetterOrNumber() || text[quote - 2] == QLatin1Char('_')));
+    if (q && quote + 1 < text.size()) {
+        const QChar open = text[quote + 1];
+        const QChar close = open == QLatin1Char('[')   ? QLatin1Char(']')
+                            : open == QLatin1Char('{') ? QLatin1Char('}')
+                            : open == QLatin1Char('(') ? QLatin1Char(')')
+                            : open == QLatin1Char('<') ? QLatin1Char('>')
+                                                       : open;
+        const QChar closing[2] = {close, QLatin1Char('\'')};
+        const qsizetype at = text.indexOf(QStringView(closing, 2), quote + 2);
+        if (at >= 0) return at + 2;
+    }
+    const qsizetype close = text.indexOf(QLatin1Char('\''), quote + 1);
+    const qsizetype eol = text.indexOf(QLatin1Char('\n'), quote + 1);
+    return close >= 0 && (eol < 0 || close < eol) ? close + 1 : quote + 1;
+}
+
 TokenSpan ScanToken(QStringView text, qsizetype pos) {
     TokenSpan span;
     const qsizetype size = text.size();
@@ -49,6 +72,9 @@ TokenSpan ScanToken(QStringView text, qsizetype pos) {
         if (text[d] == QLatin1Char('"')) {
             const qsizetype close = text.indexOf(QLatin1Char('"'), d + 1);
             d = close < 0 ? size : close + 1;
+        } else if (text[d] == QLatin1Char('\'')) {
+            // So is a literal inside the token, values('a  b'): its blanks are data.
+            d = LiteralEnd(text, pos, d);
         } else {
             ++d;
         }

@@ -84,7 +84,7 @@ TEST_F(AbbreviationsTest, StatementsWithoutShortFormsOnlyLoseTheBlanksBeforeToke
         {"insert  into   t\r\n  values (1)  ", "insert into t\r\nvalues (1) "},
         {"update t set a = 'x' , b = 2", "update t set a = 'x',b = 2"},
         {"-- note\r\ndelete  from t -- why\r\n", "-- note\r\ndelete from t -- why\r\n"},
-        {"insert into t values (q'[it's, b]')", "insert into t values (q'[it's,b]')"},
+        {"insert into t values (q'[it's, b]')", "insert into t values (q'[it's, b]')"},
         {"UPDATE T SET N = '\xc3\x84  \xc3\xb6'", "UPDATE T SET N = '\xc3\x84  \xc3\xb6'"},
         {"\"my  col\" ,x", "\"my  col\" ,x"},
         {"", ""},
@@ -98,6 +98,21 @@ TEST_F(AbbreviationsTest, StatementsWithoutShortFormsOnlyLoseTheBlanksBeforeToke
         // A letter that folds to a short form is one (the long s is an s).
         {"\xc5\xbf 1", "Select 1"},
         {"x\r\n  W a = 1", "x\r\nwhere a = 1"},
+    });
+}
+
+// A literal that does not start its token (after a bracket, an operator) kept its blanks
+// collapsed and its words expanded: the value sent was not the value typed.
+TEST_F(AbbreviationsTest, LiteralsInsideATokenKeepTheirBlanksAndWords) {
+    ExpectExpansions({
+        {"insert into t values('a  b', 'c  d')", "insert into t values('a  b','c  d')"},
+        {"s * f t w name='a  w  s'", "Select * from t where name='a  w  s'"},
+        {"x = 'a'||'b  c'", "x = 'a'||'b  c'"},
+        {"update t set a=('x  ,  y')", "update t set a=('x  ,  y')"},
+        {"insert into t values (q'[it's,  w]', Q'{a  b}')", "insert into t values (q'[it's,  w]',Q'{a  b}')"},
+        {"x=q'<one  \r\n  two>'", "x=q'<one  \r\n  two>'"},
+        // Closed on its own line only: an apostrophe in a comment changes nothing below it.
+        {"s a -- don't\r\nf t", "Select a -- don't\r\nfrom t"},
     });
 }
 
