@@ -38,15 +38,28 @@ QString gCommand;
 
 // A terminal sees each line as it comes; a pipe or a file gets them at least every 100 ms,
 // without a write per statement.
-void PrintOut(const QString& text) {
+void WriteOut(const QByteArray& bytes) {
     static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
     static QElapsedTimer sinceFlush;
-    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     if (terminal || !sinceFlush.isValid() || sinceFlush.elapsed() >= 100) {
         std::fflush(stdout);
         sinceFlush.start();
     }
+}
+
+void PrintOut(const QString& text) { WriteOut(text.toUtf8()); }
+
+// A run line per statement: CR LF become LF in its UTF-8 bytes, where both are single bytes.
+void PrintOutUnixLineEnds(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    char* d = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        if (d[i] != '\r' || i + 1 >= size || d[i + 1] != '\n') d[kept++] = d[i];
+    bytes.truncate(kept);
+    WriteOut(bytes);
 }
 
 void PrintErr(const QString& text) {
@@ -71,7 +84,7 @@ public:
     bool logEnabled() const override { return false; }
     bool ignoreErrors() const override { return ignoreErrors_; }
     QString scriptFolder() const override { return folder_; }
-    void scriptStatementDone(const QString& runComment, bool) override { PrintOut(UnixLineEnds(runComment)); }
+    void scriptStatementDone(const QString& runComment, bool) override { PrintOutUnixLineEnds(runComment); }
     // The values come from --bind; a name without one stops the script.
     bool askVariables(VariableValues& values) override {
         const QStringList missing = FillVariables(values, given_);

@@ -16,6 +16,7 @@
 #include "foundation/error.h"
 #include "foundation/ini_store.h"
 #include "foundation/messages.h"
+#include "foundation/text_helpers.h"
 #include <QRegularExpression>
 
 namespace {
@@ -39,6 +40,8 @@ QString attributeValue(const QString& value) {
 
 // The driver named by a connection string's DRIVER item, without braces.
 QString driverOf(const QString& connectionString) {
+    // Without the word there is no item: the expression is not even compiled (a SQLite file).
+    if (IndexOfCaseless(connectionString, QLatin1String("driver")) < 0) return {};
     static const QRegularExpression re(QStringLiteral("(?:^|;)\\s*DRIVER\\s*=\\s*(\\{[^}]*\\}|[^;]*)"),
                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(connectionString);
@@ -201,6 +204,8 @@ QString BuildConnectionString(const QString& provider, const QString& serverText
 }
 
 QString HidePasswords(const QString& text) {
+    // No item can hold a password without its name (caseless, as the expression reads it).
+    if (IndexOfCaseless(text, QLatin1String("pwd")) < 0 && IndexOfCaseless(text, QLatin1String("password")) < 0) return text;
     static const QRegularExpression re(QStringLiteral("((?:^|[;,])\\s*(?:PWD|Password)\\s*=\\s*)(\\{[^}]*\\}?|[^;,]*)"),
                                        QRegularExpression::CaseInsensitiveOption);
     QString out = text;

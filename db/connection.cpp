@@ -3,9 +3,9 @@
 #include "db/values.h"
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include "db/recordset.h"
 #include "foundation/text_helpers.h"
-#include <QRegularExpression>
 
 namespace db {
 
@@ -41,81 +41,157 @@ void TransactionListening::reset() {
 
 namespace {
 
-// The statement's words from the start, lower case, past blanks, comments and opening brackets.
-QStringList LeadingWords(const QString& sql, int count) {
-    QStringList words;
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    while (i < n && words.size() < count) {
-        const QChar c = sql[i];
-        if (c.isSpace() || c == u'(') {
-            ++i;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n') ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c.isLetter() || c == u'_') {
-            const qsizetype start = i;
-            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_')) ++i;
-            words << sql.mid(start, i - start).toLower();
-        } else {
-            break;
+using namespace std::string_view_literals;
+
+// The statement's first words in lower case, past blanks, comments and opening brackets. Asked
+// for every statement run: the words are lower-cased into the object, nothing is allocated but
+// for a word with letters outside ASCII.
+class LeadingWords {
+public:
+    LeadingWords(QStringView sql, int wanted) {
+        qsizetype i = 0;
+        const qsizetype n = sql.size();
+        while (i < n && count_ < wanted && count_ < kMax) {
+            const QChar c = sql[i];
+            if (c.isSpace() || c == u'(') {
+                ++i;
+            } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+                while (i < n && sql[i] != u'\n') ++i;
+            } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+                const qsizetype end = sql.indexOf(u"*/", i + 2);
+                i = end < 0 ? n : end + 2;
+            } else if (c.isLetter() || c == u'_') {
+                const qsizetype start = i;
+                while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_')) ++i;
+                take(sql.mid(start, i - start));
+            } else {
+                break;
+            }
         }
     }
-    return words;
-}
+    int count() const { return count_; }
+    // The word at index is `lower` (an ASCII lower-case word); false when there is no such word.
+    bool is(int index, std::string_view lower) const { return index < count_ && words_[index] == lower; }
+    bool isOneOf(int index, std::initializer_list<std::string_view> list) const {
+        for (std::string_view item : list)
+            if (is(index, item)) return true;
+        return false;
+    }
 
-bool OneOf(const QString& word, std::initializer_list<const char*> list) {
-    for (const char* item : list)
-        if (word == QLatin1String(item)) return true;
-    return false;
+private:
+    static constexpr int kMax = 4;
+    // Longer than any word asked about: a longer word is none of them.
+    static constexpr qsizetype kLongest = 15;
+    static constexpr std::string_view kNoKeyword = "?"sv;  // a word never holds "?"
+
+    void take(QStringView word) {
+        char* out = lower_[count_];
+        std::string_view& result = words_[count_++];
+        result = kNoKeyword;
+        bool ascii = true;
+        for (const QChar c : word) ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            if (word.size() > kLongest) return;
+            for (qsizetype k = 0; k < word.size(); ++k) {
+                const char16_t c = word[k].unicode();
+                out[k] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            }
+            result = std::string_view(out, size_t(word.size()));
+            return;
+        }
+        // Letters outside ASCII: lower-cased as QString does (the Kelvin sign becomes a k). Only
+        // an ASCII result can be a word asked about.
+        const QString folded = word.toString().toLower();
+        if (folded.size() > kLongest) return;
+        for (qsizetype k = 0; k < folded.size(); ++k) {
+            if (folded[k].unicode() >= 0x80) return;
+            out[k] = char(folded[k].unicode());
+        }
+        result = std::string_view(out, size_t(folded.size()));
+    }
+
+    char lower_[kMax][kLongest];
+    std::string_view words_[kMax];
+    int count_ = 0;
+};
+
+// BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE] [TRANSACTION|WORK|TRAN] [;], blanks around, and nothing else
+// (no comment, no bracket before it).
+bool IsBeginTransaction(QStringView sql) {
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    const auto skipBlanks = [&] {
+        const qsizetype from = i;
+        while (i < n && sql[i].isSpace()) ++i;
+        return i > from;
+    };
+    // One of the words at i, ending there (a blank, ";" or the end follows).
+    const auto takeWord = [&](std::initializer_list<const char*> words) {
+        for (const char* w : words) {
+            const QLatin1String word(w);
+            if (i + word.size() > n || sql.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0) continue;
+            const qsizetype after = i + word.size();
+            if (after < n && !sql[after].isSpace() && sql[after] != u';') continue;
+            i = after;
+            return true;
+        }
+        return false;
+    };
+    skipBlanks();
+    if (!takeWord({"begin"})) return false;
+    const qsizetype beforeMode = i;
+    if (!skipBlanks() || !takeWord({"deferred", "immediate", "exclusive"})) i = beforeMode;
+    const qsizetype beforeNoun = i;
+    if (!skipBlanks() || !takeWord({"transaction", "work", "tran"})) i = beforeNoun;
+    skipBlanks();
+    if (i < n && sql[i] == u';') ++i;
+    skipBlanks();
+    return i == n;
 }
 
 }  // namespace
 
 StatementEffect TransactionEffectOf(const QString& sql, bool ddlCommits) {
     // Asked for every statement run: two words decide all but a rollback.
-    const QStringList words = LeadingWords(sql, 2);
-    if (words.isEmpty()) return StatementEffect::None;
-    const QString& first = words[0];
-    const QString second = words.value(1);
-    if (OneOf(first, {"commit", "end"})) return StatementEffect::Commits;
-    if (OneOf(first, {"rollback", "abort"})) {
+    const LeadingWords words(sql, 2);
+    if (words.count() == 0) return StatementEffect::None;
+    if (words.isOneOf(0, {"commit"sv, "end"sv})) return StatementEffect::Commits;
+    if (words.isOneOf(0, {"rollback"sv, "abort"sv})) {
         // Back to a savepoint: the transaction goes on.
-        const bool toSavepoint = LeadingWords(sql, 4).contains(QStringLiteral("to"));
+        const LeadingWords four(sql, 4);
+        const bool toSavepoint = four.is(1, "to"sv) || four.is(2, "to"sv) || four.is(3, "to"sv);
         return toSavepoint ? StatementEffect::None : StatementEffect::RollsBack;
     }
+    const bool begin = words.is(0, "begin"sv);
     // BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE] [TRANSACTION|WORK] starts a transaction; any other
     // BEGIN is a block that may change anything.
-    static const QRegularExpression beginTransaction(
-        QStringLiteral("^\\s*begin(\\s+(deferred|immediate|exclusive))?(\\s+(transaction|work|tran))?\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (first == QLatin1String("begin") && !beginTransaction.match(sql).hasMatch()) return StatementEffect::Changes;
+    if (begin && !IsBeginTransaction(sql)) return StatementEffect::Changes;
     // Where DDL commits, so does starting a transaction while one is open.
-    if (first == QLatin1String("begin") || (first == QLatin1String("start") && second == QLatin1String("transaction")))
+    if (begin || (words.is(0, "start"sv) && words.is(1, "transaction"sv)))
         return ddlCommits ? StatementEffect::Commits : StatementEffect::Begins;
-    if (OneOf(first, {"select", "with", "values", "show", "describe", "desc", "savepoint", "release", "set", "lock"}))
+    if (words.isOneOf(0, {"select"sv, "with"sv, "values"sv, "show"sv, "describe"sv, "desc"sv, "savepoint"sv, "release"sv,
+                          "set"sv, "lock"sv}))
         return StatementEffect::None;
     // Oracle's EXPLAIN PLAN writes the plan into a table; elsewhere EXPLAIN only reads.
-    if (first == QLatin1String("explain")) return second == QLatin1String("plan") ? StatementEffect::Changes : StatementEffect::None;
-    if (first == QLatin1String("pragma")) return sql.contains(u'=') ? StatementEffect::Changes : StatementEffect::None;
+    if (words.is(0, "explain"sv))
+        return words.is(1, "plan"sv) ? StatementEffect::Changes : StatementEffect::None;
+    if (words.is(0, "pragma"sv)) return sql.contains(u'=') ? StatementEffect::Changes : StatementEffect::None;
     // Session and system settings are no DDL: they leave the transaction alone.
-    if (first == QLatin1String("alter") && OneOf(second, {"session", "system"})) return StatementEffect::None;
-    if (OneOf(first, {"create", "alter", "drop", "truncate", "rename", "grant", "revoke", "comment", "analyze", "audit",
-                      "noaudit", "purge", "flashback"})) {
+    if (words.is(0, "alter"sv) && words.isOneOf(1, {"session"sv, "system"sv})) return StatementEffect::None;
+    if (words.isOneOf(0, {"create"sv, "alter"sv, "drop"sv, "truncate"sv, "rename"sv, "grant"sv, "revoke"sv, "comment"sv,
+                          "analyze"sv, "audit"sv, "noaudit"sv, "purge"sv, "flashback"sv})) {
         // Temporary tables are created and dropped inside the transaction.
-        const bool temporary = second == QLatin1String("temporary");
+        const bool temporary = words.is(1, "temporary"sv);
         return ddlCommits && !temporary ? StatementEffect::Commits : StatementEffect::Changes;
     }
     return StatementEffect::Changes;
 }
 
 bool ChangesDictionary(const QString& sql) {
-    const QStringList words = LeadingWords(sql, 2);
-    if (words.isEmpty()) return false;
-    if (words[0] == QLatin1String("alter")) return !OneOf(words.value(1), {"session", "system"});
-    return OneOf(words[0], {"create", "drop", "rename"});
+    const LeadingWords words(sql, 2);
+    if (words.count() == 0) return false;
+    if (words.is(0, "alter"sv)) return !words.isOneOf(1, {"session"sv, "system"sv});
+    return words.isOneOf(0, {"create"sv, "drop"sv, "rename"sv});
 }
 
 Connection::Connection()

@@ -187,8 +187,9 @@ public:
     virtual QString identifierQuote() const { return QStringLiteral("\""); }
     // What the server calls itself ("PostgreSQL", "MariaDB", ...); empty when it does not say.
     virtual QString dbmsName() const { return {}; }
-    // The engine commits the open transaction when it runs DDL (Oracle, MariaDB).
-    bool ddlCommits() const;
+    // The engine commits the open transaction when it runs DDL (Oracle, MariaDB). Asked at every
+    // statement run: an engine that knows its answer gives it without reading its name.
+    virtual bool ddlCommits() const;
 
     // Statements run since the transaction began may have changed data that is neither
     // committed nor rolled back yet. Any statement that is not a plain query counts.

@@ -5,7 +5,8 @@
 #include <QRegularExpression>
 
 ServerEngine EngineOfDbms(const QString& dbmsName) {
-    const QString name = dbmsName.trimmed();
+    // Asked at every statement run (whether DDL commits): a view, no copy.
+    const QStringView name = QStringView(dbmsName).trimmed();
     if (name.isEmpty() || name.startsWith(QLatin1String("Oracle"), Qt::CaseInsensitive)) return ServerEngine::Oracle;
     if (name.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) return ServerEngine::Sqlite;
     if (name.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) return ServerEngine::Postgres;

@@ -39,10 +39,29 @@ std::unique_ptr<db::Connection> NewConnection() {
     return create ? create() : db::CreateOdbcConnection();
 }
 
+namespace {
+// A "Database =" item (any case, blanks around the name) at the start or after a ";". A scan:
+// every command-line run opens a connection, and compiling an expression for it cost more.
+bool NamesDatabaseItem(QStringView text) {
+    const qsizetype n = text.size();
+    for (qsizetype start = 0;;) {
+        qsizetype i = start;
+        while (i < n && text[i].isSpace()) ++i;
+        if (i + 8 <= n && text.mid(i, 8).compare(QLatin1String("database"), Qt::CaseInsensitive) == 0) {
+            i += 8;
+            while (i < n && text[i].isSpace()) ++i;
+            if (i < n && text[i] == QLatin1Char('=')) return true;
+        }
+        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), start);
+        if (semicolon < 0) return false;
+        start = semicolon + 1;
+    }
+}
+}  // namespace
+
 std::unique_ptr<db::Connection> NewConnection(const QString& connectionString, bool sqlite) {
     if (CurrentSessionSettings().createConnection) return NewConnection();
-    static const QRegularExpression database(QStringLiteral("(^|;)\\s*Database\\s*="), QRegularExpression::CaseInsensitiveOption);
-    if (sqlite && database.match(connectionString).hasMatch()) return db::CreateSqliteConnection();
+    if (sqlite && NamesDatabaseItem(connectionString)) return db::CreateSqliteConnection();
     return db::CreateOdbcConnection();
 }
 

@@ -45,6 +45,7 @@ public:
     bool isOpen() const override { return db_ != nullptr; }
     QString connectionString() const override { return connectionString_; }
     QString dbmsName() const override { return QStringLiteral("SQLite"); }
+    bool ddlCommits() const override { return false; }  // DDL stays inside the transaction
 
     bool execute(const QString& sql, long long* rowsAffected = nullptr) override;
     bool execute(const QString& sql, std::vector<Parameter>& parameters, long long* rowsAffected = nullptr) override;

@@ -1,22 +1,20 @@
 #include "editor/editor_buffer.h"
 #include "foundation/text_helpers.h"
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 
 QString ToCrLf(const QString& text) {
-    // Most texts come in CR LF form already (a script's run lines): one look, no copy.
-    const QChar* const data = text.constData();
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    for (; i < size; ++i) {
-        if (data[i] == QLatin1Char('\r')) {
-            if (i + 1 >= size || data[i + 1] != QLatin1Char('\n')) break;
-            ++i;
-        } else if (data[i] == QLatin1Char('\n')) {
-            break;
-        }
-    }
-    if (i >= size) return text;
+    // Most texts come in CR LF form already (a script's run lines): a look at each line end
+    // (found by a character search), no copy.
+    const QStringView view(text);
+    const qsizetype size = view.size();
+    bool crlfOnly = true;
+    for (qsizetype lf = view.indexOf(QLatin1Char('\n')); crlfOnly && lf >= 0; lf = view.indexOf(QLatin1Char('\n'), lf + 1))
+        crlfOnly = lf > 0 && view[lf - 1] == QLatin1Char('\r');
+    for (qsizetype cr = view.indexOf(QLatin1Char('\r')); crlfOnly && cr >= 0; cr = view.indexOf(QLatin1Char('\r'), cr + 1))
+        crlfOnly = cr + 1 < size && view[cr + 1] == QLatin1Char('\n');
+    if (crlfOnly) return text;
     QString out;
     out.reserve(text.size() + text.size() / 16);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -31,6 +29,30 @@ QString ToCrLf(const QString& text) {
         }
     }
     return out;
+}
+
+qsizetype FindInText(QStringView text, QStringView what, qsizetype from) {
+    const qsizetype last = text.size() - what.size();
+    const QChar first = what.front();
+    const QStringView rest = what.mid(1);
+    for (from = std::max<qsizetype>(from, 0); from <= last;) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at > last) return -1;
+        if (text.mid(at + 1, rest.size()) == rest) return at;
+        from = at + 1;
+    }
+    return -1;
+}
+
+qsizetype FindLastInText(QStringView text, QStringView what, qsizetype from) {
+    const QChar first = what.front();
+    const QStringView rest = what.mid(1);
+    for (qsizetype at = std::min(from, text.size() - what.size()); at >= 0; --at) {
+        at = text.lastIndexOf(first, at);
+        if (at < 0) return -1;
+        if (text.mid(at + 1, rest.size()) == rest) return at;
+    }
+    return -1;
 }
 
 int OffsetAfterEdit(int offset, const TextEdit& edit, bool after) {
@@ -68,9 +90,10 @@ int EditorBuffer::indexOf(const QString& what, int from) const {
     const int total = length();
     int begin = std::max(0, from);
     if (size == 0) return begin <= total ? begin : -1;
+    QString scratch;
     for (int piece = kFirstPiece; begin + size <= total; piece = std::min(piece * 2, kLargestPiece)) {
         const int end = std::min(total, begin + std::max(piece, size));
-        const qsizetype at = textRange(begin, end - begin).indexOf(what);
+        const qsizetype at = viewRange(begin, end - begin, scratch).indexOf(what);
         if (at >= 0) return begin + int(at);
         if (end == total) break;
         // The next piece overlaps this one by what a match across the border needs.
@@ -84,16 +107,68 @@ int EditorBuffer::lastIndexOf(const QString& what, int from) const {
     const int total = length();
     if (from < 0) return -1;
     if (size == 0) return std::min(from, total);
+    QString scratch;
     // A match starting at or before from ends at or before from + size.
     int end = std::min(total, from + size);
     for (int piece = kFirstPiece; end >= size; piece = std::min(piece * 2, kLargestPiece)) {
         const int begin = std::max(0, end - std::max(piece, size));
-        const qsizetype at = textRange(begin, end - begin).lastIndexOf(what);
+        const qsizetype at = viewRange(begin, end - begin, scratch).lastIndexOf(what);
         if (at >= 0) return begin + int(at);
         if (begin == 0) break;
         end = begin + size - 1;
     }
     return -1;
+}
+
+int PlainEditorBuffer::indexOf(const QString& what, int from) const {
+    const qsizetype size = what.size();
+    const qsizetype total = length();
+    qsizetype begin = std::max(0, from);
+    if (size == 0) return begin <= total ? int(begin) : -1;
+    if (begin + size > total) return -1;
+    const QStringView head = QStringView(buf_).left(gapStart_);
+    const QStringView tail = QStringView(buf_).mid(gapEnd_);
+    if (begin < gapStart_) {
+        if (const qsizetype at = FindInText(head, what, begin); at >= 0) return int(at);
+        // A match across the gap: its start is in the last size - 1 characters before it.
+        if (size > 1 && !tail.isEmpty()) {
+            const qsizetype low = std::max(begin, gapStart_ - size + 1);
+            QVarLengthArray<QChar, 64> joined;
+            joined.append(head.data() + low, gapStart_ - low);
+            joined.append(tail.data(), std::min(size - 1, tail.size()));
+            if (const qsizetype at = FindInText(QStringView(joined.data(), joined.size()), what); at >= 0) return int(low + at);
+        }
+        begin = gapStart_;
+    }
+    const qsizetype at = FindInText(tail, what, begin - gapStart_);
+    return at < 0 ? -1 : int(gapStart_ + at);
+}
+
+int PlainEditorBuffer::lastIndexOf(const QString& what, int from) const {
+    const qsizetype size = what.size();
+    const qsizetype total = length();
+    if (from < 0) return -1;
+    if (size == 0) return int(std::min<qsizetype>(from, total));
+    // The start of the last match that fits in the text.
+    const qsizetype last = std::min<qsizetype>(from, total - size);
+    if (last < 0) return -1;
+    const QStringView head = QStringView(buf_).left(gapStart_);
+    const QStringView tail = QStringView(buf_).mid(gapEnd_);
+    if (last >= gapStart_) {
+        if (const qsizetype at = FindLastInText(tail, what, last - gapStart_); at >= 0) return int(gapStart_ + at);
+    }
+    if (size > 1 && !tail.isEmpty() && gapStart_ > 0) {
+        const qsizetype low = std::max<qsizetype>(0, gapStart_ - size + 1);
+        const qsizetype high = std::min(last, gapStart_ - 1);
+        if (high >= low) {
+            QVarLengthArray<QChar, 64> joined;
+            joined.append(head.data() + low, gapStart_ - low);
+            joined.append(tail.data(), std::min(size - 1, tail.size()));
+            const qsizetype at = FindLastInText(QStringView(joined.data(), joined.size()), what, high - low);
+            if (at >= 0) return int(low + at);
+        }
+    }
+    return int(FindLastInText(head, what, last));
 }
 
 QString PlainEditorBuffer::text() const {
@@ -111,6 +186,16 @@ QString PlainEditorBuffer::textRange(int start, int length) const {
     QString text = buf_.mid(from, gapStart_ - from);
     text.append(QStringView(buf_).mid(gapEnd_, to - gapStart_));
     return text;
+}
+
+QStringView PlainEditorBuffer::viewRange(int start, int length, QString& scratch) const {
+    const qsizetype total = this->length();
+    const qsizetype from = std::clamp<qsizetype>(start, 0, total);
+    const qsizetype to = from + std::clamp<qsizetype>(length, 0, total - from);
+    if (to <= gapStart_) return QStringView(buf_).mid(from, to - from);
+    if (from >= gapStart_) return QStringView(buf_).mid(from + gapLength(), to - from);
+    scratch = textRange(start, length);
+    return scratch;
 }
 
 void PlainEditorBuffer::setText(const QString& text) {
@@ -153,13 +238,14 @@ void PlainEditorBuffer::moveGap(qsizetype offset) {
 
 void PlainEditorBuffer::growGap(qsizetype needed) {
     if (gapLength() >= needed) return;
-    // Room for this edit and half the text again, so that growing is rare.
-    const qsizetype gap = needed + std::max<qsizetype>(length() / 2, 1024);
-    QString grown;
-    grown.reserve(length() + gap);
-    grown.append(QStringView(buf_).left(gapStart_));
-    grown.append(QString(gap, QChar()));
-    grown.append(QStringView(buf_).mid(gapEnd_));
+    // Room for this edit and the whole text again, so that a text that grows by many small
+    // edits (a script's run lines) is copied a few times, not once per edit. The gap itself is
+    // never read: it is left as it comes.
+    const qsizetype gap = needed + std::max<qsizetype>(length(), 1024);
+    const qsizetype tail = buf_.size() - gapEnd_;
+    QString grown(gapStart_ + gap + tail, Qt::Uninitialized);
+    std::copy_n(buf_.constData(), gapStart_, grown.data());
+    std::copy_n(buf_.constData() + gapEnd_, tail, grown.data() + gapStart_ + gap);
     buf_ = std::move(grown);
     gapEnd_ = gapStart_ + gap;
 }

@@ -32,6 +32,12 @@ public:
     virtual QString selectedText() const { return text().mid(selStart(), selLength()); }
     // Length characters from start, clamped to the text.
     virtual QString textRange(int start, int length) const { return text().mid(start, length); }
+    // The same characters as a view: into the buffer itself where it keeps them in one piece,
+    // else into scratch. Valid until the text or scratch changes.
+    virtual QStringView viewRange(int start, int length, QString& scratch) const {
+        scratch = textRange(start, length);
+        return scratch;
+    }
     // The first occurrence of what at or after from, and the last one starting at or before
     // from (case-sensitive, as QString's indexOf and lastIndexOf with from >= 0); -1 when
     // there is none. They read the text near from in growing pieces, so a search that ends
@@ -76,6 +82,10 @@ public:
     void setText(const QString& text) override;
     int length() const override { return static_cast<int>(buf_.size() - gapLength()); }
     QString textRange(int start, int length) const override;
+    QStringView viewRange(int start, int length, QString& scratch) const override;
+    // Searched on both sides of the gap in place.
+    int indexOf(const QString& what, int from) const override;
+    int lastIndexOf(const QString& what, int from) const override;
     int selStart() const override { return selStart_; }
     int selLength() const override { return selLength_; }
     void setSelection(int start, int length) override;
@@ -108,3 +118,9 @@ private:
 
 // Bare LF (and lone CR) line ends as CR LF.
 QString ToCrLf(const QString& text);
+
+// The first occurrence of what (not empty) starting at or after from, and the last one starting
+// at or before from; -1 when there is none. For the short texts looked for per statement (a
+// line end, a separator): a scan for the first character, then a comparison.
+qsizetype FindInText(QStringView text, QStringView what, qsizetype from = 0);
+qsizetype FindLastInText(QStringView text, QStringView what, qsizetype from);

@@ -4,6 +4,8 @@
 #include "foundation/text_helpers.h"
 #include "sqlwindow/macro_text.h"
 #include "sqlwindow/sql_options.h"
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -20,8 +22,77 @@ bool IsDelimiter(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
 }
 
-// Reads a statement token by token. Leading blanks before each token are dropped, which is
+// Where the token read from pos lies. Leading blanks before each token are dropped, which is
 // why indentation does not survive expansion.
+struct TokenSpan {
+    qsizetype start = 0;  // after the blanks dropped before it
+    qsizetype end = 0;    // the end of its text
+    qsizetype next = 0;   // after its delimiter: text[end, next) is the delimiter
+    bool quoted = false;
+    bool crlf = false;    // the delimiter is CR LF
+};
+
+// Where a literal whose quote is at `quote`, inside the token that starts at `token`, ends.
+// q'[...]' runs to its closing bracket and quote, over lines too; a plain one is closed on its
+// own line only, so that an apostrophe in a comment leaves the lines below as they were. An
+// unclosed quote is a character like any other.
+qsizetype LiteralEnd(QStringView text, qsizetype token, qsizetype quote) {
+    const bool q = quote > token && (text[quote - 1] == QLatin1Char('q') || text[quote - 1] == QLatin1Char('Q')) &&
+                   (quote - 1 == token || !(text[quote - 2].isLetterOrNumber() || text[quote - 2] == QLatin1Char('_')));
+    if (q && quote + 1 < text.size()) {
+        const QChar open = text[quote + 1];
+        const QChar close = open == QLatin1Char('[')   ? QLatin1Char(']')
+                            : open == QLatin1Char('{') ? QLatin1Char('}')
+                            : open == QLatin1Char('(') ? QLatin1Char(')')
+                            : open == QLatin1Char('<') ? QLatin1Char('>')
+                                                       : open;
+        const QChar closing[2] = {close, QLatin1Char('\'')};
+        const qsizetype at = text.indexOf(QStringView(closing, 2), quote + 2);
+        if (at >= 0) return at + 2;
+    }
+    const qsizetype close = text.indexOf(QLatin1Char('\''), quote + 1);
+    const qsizetype eol = text.indexOf(QLatin1Char('\n'), quote + 1);
+    return close >= 0 && (eol < 0 || close < eol) ? close + 1 : quote + 1;
+}
+
+TokenSpan ScanToken(QStringView text, qsizetype pos) {
+    TokenSpan span;
+    const qsizetype size = text.size();
+    while (pos < size && text[pos] == QLatin1Char(' ')) ++pos;
+    span.start = pos;
+    if (pos < size && text[pos] == QLatin1Char('\'')) {
+        const qsizetype close = text.indexOf(QLatin1Char('\''), pos + 1);
+        span.end = span.next = close < 0 ? size : close + 1;
+        span.quoted = true;
+        return span;
+    }
+    qsizetype d = pos;
+    while (d < size && !IsDelimiter(text[d])) {
+        // A "quoted name" is part of its token whatever blanks or commas it holds.
+        if (text[d] == QLatin1Char('"')) {
+            const qsizetype close = text.indexOf(QLatin1Char('"'), d + 1);
+            d = close < 0 ? size : close + 1;
+        } else if (text[d] == QLatin1Char('\'')) {
+            // So is a literal inside the token, values('a  b'): its blanks are data.
+            d = LiteralEnd(text, pos, d);
+        } else {
+            ++d;
+        }
+    }
+    if (d >= size) {
+        span.end = span.next = size;
+        return span;
+    }
+    span.end = d;
+    if (text[d] == QLatin1Char('\n') && d > pos && text[d - 1] == QLatin1Char('\r')) {
+        span.end = d - 1;
+        span.crlf = true;
+    }
+    span.next = d + 1;
+    return span;
+}
+
+// Reads a statement token by token (ScanToken).
 class TokenReader {
 public:
     explicit TokenReader(const QString& text) : text_(text) {}
@@ -35,43 +106,18 @@ public:
         Token token;
         token.column0 = column0_;
         column0_ = false;
-        skipBlanks();
-        const qsizetype size = text_.size();
-        if (pos_ < size && text_[pos_] == QLatin1Char('\'')) {
-            const qsizetype close = text_.indexOf(QLatin1Char('\''), pos_ + 1);
-            const qsizetype end = close < 0 ? size : close + 1;
-            token.text = text_.mid(pos_, end - pos_);
-            token.quoted = true;
-            pos_ = end;
-            return token;
-        }
-        qsizetype d = pos_;
-        while (d < size && !IsDelimiter(text_[d])) {
-            // A "quoted name" is part of its token whatever blanks or commas it holds.
-            if (text_[d] == QLatin1Char('"')) {
-                const qsizetype close = text_.indexOf(QLatin1Char('"'), d + 1);
-                d = close < 0 ? size : close + 1;
-            } else {
-                ++d;
-            }
-        }
-        if (d >= size) {
-            token.text = text_.mid(pos_);
-            pos_ = size;
-            return token;
-        }
-        qsizetype tokenEnd = d;
-        if (text_[d] == QLatin1Char('\n') && d > pos_ && text_[d - 1] == QLatin1Char('\r')) {
-            tokenEnd = d - 1;
+        const TokenSpan span = ScanToken(text_, pos_);
+        token.text = text_.mid(span.start, span.end - span.start);
+        token.quoted = span.quoted;
+        if (span.crlf) {
             token.delimiter = kCrLf;
             // Decided here: the blanks that start the next line are skipped before it is read.
-            const QChar next = d + 1 < size ? text_[d + 1] : QChar();
+            const QChar next = span.next < text_.size() ? text_[span.next] : QChar();
             column0_ = next != QLatin1Char(' ') && next != QLatin1Char('\t');
-        } else {
-            token.delimiter = text_[d];
+        } else if (span.next > span.end) {
+            token.delimiter = text_[span.end];
         }
-        token.text = text_.mid(pos_, tokenEnd - pos_);
-        pos_ = d + 1;
+        pos_ = span.next;
         return token;
     }
 
@@ -87,6 +133,61 @@ private:
     // The first token of the statement is at column 0 whatever precedes it.
     bool column0_ = true;
 };
+
+// A token that the walk below may replace or that changes its state: any other token goes to
+// the output as it is, with its delimiter.
+bool MayExpand(QStringView token) {
+    using namespace std::string_view_literals;
+    if (token.isEmpty() || token.size() > 6) return false;
+    char lower[6];
+    for (qsizetype i = 0; i < token.size(); ++i) {
+        const char16_t c = token[i].unicode();
+        // Caseless comparison folds a few letters outside ASCII into ASCII ones (the long s).
+        if (c >= 0x80) {
+            for (QLatin1String word : {QLatin1String("s"), QLatin1String("f"), QLatin1String("w"), QLatin1String("where"),
+                                       QLatin1String("jn"), QLatin1String("select"), QLatin1String("sf"), QLatin1String("last"),
+                                       QLatin1String("sc"), QLatin1String("gby")})
+                if (token.size() == word.size() && token.compare(word, Qt::CaseInsensitive) == 0) return true;
+            return false;
+        }
+        lower[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    const std::string_view word(lower, size_t(token.size()));
+    for (std::string_view form : {"s"sv, "f"sv, "w"sv, "where"sv, "jn"sv, "select"sv, "sf"sv, "*"sv, "+"sv, "last"sv, "sc"sv, "gby"sv})
+        if (word == form) return true;
+    return false;
+}
+
+// Most statements hold no short form: then expanding only drops the blanks before each token.
+// Done in place, without the walk's copies; false (the text untouched) when some token may expand.
+bool DropBlanksUnlessExpanding(QString& text) {
+    const QStringView view(text);
+    const qsizetype size = view.size();
+    bool dropped = false;
+    qsizetype pos = 0;
+    for (;;) {
+        const TokenSpan span = ScanToken(view, pos);
+        if (span.start >= size) {
+            dropped = dropped || span.start > pos;  // blanks at the end
+            break;
+        }
+        if (!span.quoted && MayExpand(view.mid(span.start, span.end - span.start))) return false;
+        dropped = dropped || span.start > pos;
+        pos = span.next;
+    }
+    if (!dropped) return true;
+    QChar* out = text.data();
+    qsizetype kept = 0;
+    for (pos = 0;;) {
+        const TokenSpan span = ScanToken(text, pos);
+        if (span.start >= text.size()) break;
+        if (kept != span.start) std::memmove(out + kept, out + span.start, size_t(span.next - span.start) * sizeof(QChar));
+        kept += span.next - span.start;
+        pos = span.next;
+    }
+    text.truncate(kept);
+    return true;
+}
 
 // Folding keeps lengths: a token of another length is no match, and most are not.
 bool Is(const QString& token, const char* word) {
@@ -211,6 +312,7 @@ struct Walk {
 
 bool ExpandAbbreviations(QString& text) {
     if (SqlOptions().disableAbbreviations || text.size() >= kAbbreviationLimit) return true;
+    if (DropBlanksUnlessExpanding(text)) return true;
     TokenReader reader(text);
     Walk walk;
     walk.out.reserve(text.size() + 16);

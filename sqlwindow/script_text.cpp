@@ -1,4 +1,5 @@
 #include "sqlwindow/script_text.h"
+#include "editor/editor_buffer.h"
 #include "foundation/text_helpers.h"
 
 namespace {
@@ -112,24 +113,35 @@ QString RunComment(int runCounter, const QString& server, const QDateTime& when,
 }
 
 QString RunComment(int runCounter, const QString& server, const QString& when, const QString& message) {
+    return RunCommentFromHead(RunCommentHead(runCounter, server, when), message);
+}
+
+QString RunCommentHead(int runCounter, const QString& server, const QString& when) {
+    QString head;
+    head.reserve(server.size() + when.size() + 24);
+    head += QLatin1String("--Run #");
+    head += QString::number(runCounter);
+    head += QLatin1String(" @");
+    head += server;
+    head += QLatin1Char(' ');
+    head += when;
+    head += QLatin1String(" - ");
+    return head;
+}
+
+QString RunCommentFromHead(const QString& head, const QString& message) {
     // One per statement of a script: built in place.
     QString comment;
-    comment.reserve(server.size() + when.size() + message.size() + 32);
-    comment += QLatin1String("--Run #");
-    comment += QString::number(runCounter);
-    comment += QLatin1String(" @");
-    comment += server;
-    comment += QLatin1Char(' ');
-    comment += when;
-    comment += QLatin1String(" - ");
-    const qsizetype messageAt = comment.size();
-    comment += message;
-    if (message.contains(QLatin1Char('\r'))) {
-        QString flat = comment.mid(messageAt);
-        flat.replace(kCrLf, QStringLiteral(" "));
-        comment.truncate(messageAt);
-        comment += flat;
+    comment.reserve(head.size() + message.size() + 2);
+    comment += head;
+    // The message stays on the line: each CR LF in it becomes a blank.
+    QStringView rest(message);
+    for (qsizetype crlf = FindInText(rest, kCrLf); crlf >= 0; crlf = FindInText(rest, kCrLf)) {
+        comment += rest.left(crlf);
+        comment += QLatin1Char(' ');
+        rest = rest.mid(crlf + 2);
     }
+    comment += rest;
     comment += kCrLf;
     return comment;
 }

@@ -21,3 +21,6 @@ QString RunComment(int runCounter, const QString& server, const QDateTime& when,
 // The same with when already written as RunCommentTime writes it.
 QString RunComment(int runCounter, const QString& server, const QString& when, const QString& message);
 QString RunCommentTime(const QDateTime& when);
+// What RunComment writes before the message, made once for the lines that share it.
+QString RunCommentHead(int runCounter, const QString& server, const QString& when);
+QString RunCommentFromHead(const QString& head, const QString& message);

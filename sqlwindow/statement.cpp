@@ -32,12 +32,6 @@ QString FirstWord(const QString& text) {
     return text.left(end);
 }
 
-bool IsOneOf(const QString& word, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 // A NOT NULL check written as a table constraint becomes the column constraint the server
 // keeps as NOT NULL: T add CONSTRAINT C CHECK ("X" IS NOT NULL) -> T Modify X Constraint C not null.
 void RewriteNotNullConstraint(QString& text) {
@@ -65,7 +59,7 @@ void RewriteNotNullConstraint(QString& text) {
 }
 
 // Header lines of stored query definitions.
-bool StartsWithHeader(const QString& text) {
+bool StartsWithHeader(QStringView text) {
     for (const char* header : {"Name: ", "ConfigurationName: ", "CurrentQuery: "})
         if (text.startsWith(QLatin1String(header), Qt::CaseInsensitive)) return true;
     return false;
@@ -92,25 +86,45 @@ std::vector<GridSortKey> DirectiveKeys(const QString& text, const QString& direc
     }
     return keys;
 }
+bool IsWordOneOf(QStringView word, std::initializer_list<const char*> words) {
+    for (const char* w : words) {
+        const QLatin1String candidate(w);
+        // Caseless comparison keeps lengths: most words are told apart by theirs.
+        if (word.size() == candidate.size() && word.compare(candidate, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
 // The kind by the first word; a query also names its FROM table and a NOT NULL check is rewritten.
 void Classify(PreparedStatement& statement) {
-    const QString flat = LineBreaksAsSpaces(statement.text).trimmed();
-    statement.firstWord = FirstWord(flat);
-    const QString& word = statement.firstWord;
-    if (IsOneOf(word, {"select", "with"})) {
+    // Line breaks count as blanks: the first word ends at one, as at a blank or a TAB.
+    const QStringView trimmed = QStringView(statement.text).trimmed();
+    if (trimmed.startsWith(QLatin1Char('"'))) {
+        // A quoted word may span lines, which become blanks in it.
+        statement.firstWord = FirstWord(LineBreaksAsSpaces(statement.text).trimmed());
+    } else {
+        qsizetype end = 0;
+        while (end < trimmed.size() && trimmed[end] != QLatin1Char(' ') && trimmed[end] != QLatin1Char('\t') &&
+               !IsLineBreak(trimmed[end]))
+            ++end;
+        statement.firstWord = trimmed.left(end).toString();
+    }
+    const QStringView word = statement.firstWord;
+    if (IsWordOneOf(word, {"select", "with"})) {
         statement.kind = StatementKind::Query;
+        const QString flat = LineBreaksAsSpaces(statement.text).trimmed();
         const qsizetype from = flat.indexOf(QLatin1String("from"), 0, Qt::CaseInsensitive);
         if (from >= 0) statement.fromTable = FirstWord(flat.mid(from + 4).trimmed());
-    } else if (IsOneOf(word, {"update", "insert", "delete"})) {
+    } else if (IsWordOneOf(word, {"update", "insert", "delete"})) {
         statement.kind = StatementKind::Dml;
-    } else if (IsOneOf(word, {"create", "drop", "alter", "analyze", "grant", "revoke", "comment", "rename", "truncate"})) {
+    } else if (IsWordOneOf(word, {"create", "drop", "alter", "analyze", "grant", "revoke", "comment", "rename", "truncate"})) {
         statement.kind = StatementKind::Ddl;
         RewriteNotNullConstraint(statement.text);
-    } else if (IsOneOf(word, {"commit", "rollback"})) {
+    } else if (IsWordOneOf(word, {"commit", "rollback"})) {
         statement.kind = StatementKind::Ddl;
-    } else if (IsOneOf(word, {"connect", "save", "compile"})) {
+    } else if (IsWordOneOf(word, {"connect", "save", "compile"})) {
         statement.kind = StatementKind::ScriptCommand;
-    } else if (IsOneOf(word, {"begin"})) {
+    } else if (IsWordOneOf(word, {"begin"})) {
         statement.kind = StatementKind::Block;
     } else {
         statement.kind = StatementKind::Other;
@@ -118,12 +132,14 @@ void Classify(PreparedStatement& statement) {
 }
 
 // Fills out step by step, so that a failure still tells where the statement was. The editor
-// is read in ranges near the statement, never whole: in a script each statement costs the
-// same however long the text.
+// is read in ranges near the statement, never whole, and as views where it can: in a script
+// each statement costs the same however long the text, and its text is copied only into what
+// the statement keeps (the text as typed and the text that is sent).
 void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& out) {
     const int cursor = editor.selStart();
     const int selected = editor.selLength();
-    const QString separatorLine = kCrLf + kStatementSeparator;
+    static const QString separatorLine = kCrLf + kStatementSeparator;
+    QString scratch;
 
     int start = 0;
     int length = 0;
@@ -144,7 +160,7 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
         int end = editor.indexOf(separatorLine, start);
         if (end < 0) {
             end = editor.length();
-            if (IsBlankText(editor.textRange(start, end - start))) return;
+            if (IsBlankText(editor.viewRange(start, end - start, scratch))) return;
             // Every statement that runs is closed by a separator line.
             if (context.programmaticChange) context.programmaticChange(true);
             editor.replaceRange(editor.length(), 0, separatorLine);
@@ -155,12 +171,13 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
     StatementRange range{start, length, start + length + 2};
     out.resume = range.resume;
 
-    // The statement and the line end after it: what the steps below look at.
-    const QString text = editor.textRange(range.start, range.length + 2);
+    // The statement and the line end after it: what the steps below look at. A view into the
+    // editor, good until the editor's text changes (the detail rewrite below).
+    const QStringView text = editor.viewRange(range.start, range.length + 2, scratch);
     const auto at = [&](int offset) { return text.at(offset - start); };
     const auto mid = [&](int offset, int count) { return text.mid(offset - start, count); };
     const auto nextLineEnd = [&](int offset) {
-        const qsizetype eol = text.indexOf(kCrLf, offset - start);
+        const qsizetype eol = FindInText(text, kCrLf, offset - start);
         return eol >= 0 ? start + int(eol) : editor.indexOf(kCrLf, offset);
     };
 
@@ -168,50 +185,60 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
         ++range.start;
         --range.length;
     }
-    const QString raw = range.length > 0 ? mid(range.start, range.length) : QString();
+    QString raw = range.length > 0 ? mid(range.start, range.length).toString() : QString();
     // Comment and blank lines before the statement are neither sent nor counted in start.
+    QString lineScratch;
     while (range.length > 0) {
         const int eol = nextLineEnd(range.start);
         if (eol < 0) break;
-        const QString line = (eol - start + 2 <= text.size() ? mid(range.start, eol - range.start)
-                                                             : editor.textRange(range.start, eol - range.start))
-                                 .trimmed();
+        const QStringView line = (eol - start + 2 <= text.size()
+                                      ? mid(range.start, eol - range.start)
+                                      : editor.viewRange(range.start, eol - range.start, lineScratch))
+                                     .trimmed();
         if (!line.isEmpty() && !line.startsWith(QLatin1String("--"))) break;
         range.length -= eol + 2 - range.start;
         range.start = eol + 2;
     }
     if (range.length <= 0) return;
 
-    QString work = mid(range.start, range.length).trimmed();
-    while (StartsWithHeader(work)) {
-        const qsizetype eol = work.indexOf(kCrLf);
-        work = eol < 0 ? QString() : work.mid(eol + 2);
+    QStringView body = mid(range.start, range.length).trimmed();
+    while (StartsWithHeader(body)) {
+        const qsizetype eol = FindInText(body, kCrLf);
+        body = eol < 0 ? QStringView() : body.mid(eol + 2);
     }
+    QString work;
     if (context.translateOracleFunctions) {
-        if (work.startsWith(QLatin1String("--")) || work.contains(QLatin1String("\r\n--"))) {
-            QString kept;
-            for (const QString& line : work.split(kCrLf))
-                if (!line.startsWith(QLatin1String("--"))) kept += line + kCrLf;
-            work = kept;
+        if (body.startsWith(QLatin1String("--")) || FindInText(body, u"\r\n--") >= 0) {
+            for (const QStringView line : body.split(kCrLf))
+                if (!line.startsWith(QLatin1String("--"))) {
+                    work += line;
+                    work += kCrLf;
+                }
         } else {
-            work += kCrLf;  // the lines as they are, each followed by CR LF
+            // The lines as they are, each followed by CR LF.
+            work.reserve(body.size() + 2);
+            work += body;
+            work += kCrLf;
         }
+    } else {
+        work = body.toString();
     }
     editor.setSelection(cursor, selected);
 
     // Terminators: a block keeps (or gets) the ";" after its last "end"; other statements
-    // lose their final ";".
+    // lose their final ";" (line breaks are blanks to trimming).
     if (IndexOfCaseless(work, QLatin1String("begin")) >= 0) {
         const qsizetype end = LastIndexOfCaseless(work, QLatin1String("end"));
         if (end >= 0 && (end + 3 >= work.size() || work[end + 3] != QLatin1Char(';'))) work.insert(end + 3, QLatin1Char(';'));
-    } else if (LineBreaksAsSpaces(work).trimmed().endsWith(QLatin1Char(';'))) {
+    } else if (QStringView(work).trimmed().endsWith(QLatin1Char(';'))) {
         work.truncate(work.lastIndexOf(QLatin1Char(';')));
     }
 
     if (context.detailRewrite && context.detailRewrite(work, context.gridRows.get())) {
         // The editor gets the statement as typed with the condition in it: the lines the sent
-        // text leaves out (comments, headers) stay where the user wrote them.
-        QString shown = mid(range.start, range.length);
+        // text leaves out (comments, headers) stay where the user wrote them. Copied before the
+        // editor changes under the view.
+        QString shown = mid(range.start, range.length).toString();
         context.detailRewrite(shown, context.gridRows.get());
         ReplaceStatementText(editor, range, shown);
         out.resume = range.resume;
@@ -227,8 +254,8 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
     ExpandAbbreviations(work);
     PreparedStatement statement;
     statement.range = range;
-    statement.text = work;
-    statement.raw = raw;
+    statement.text = std::move(work);
+    statement.raw = std::move(raw);
     Classify(statement);
     if (!statement.text.isEmpty()) out.statement = std::move(statement);
 }

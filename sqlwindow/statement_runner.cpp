@@ -26,30 +26,44 @@ namespace {
 // Messages this long go into the text as a comment even where a box would show them.
 constexpr qsizetype kLongMessage = 401;
 
+// A whole number's digits, appended without a string of its own.
+void AppendNumber(QString& out, qint64 value) {
+    char digits[24];
+    int n = sizeof digits;
+    const bool negative = value < 0;
+    quint64 rest = negative ? 0 - quint64(value) : quint64(value);
+    do {
+        digits[--n] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) digits[--n] = '-';
+    out += QLatin1String(digits + n, int(sizeof digits) - n);
+}
+
 // Seconds rounded to 3 decimals, without trailing zeros.
-QString Seconds(double seconds) {
+void AppendSeconds(QString& out, double seconds) {
     // Twice per statement: whole milliseconds written as digits, not through a double's text.
     const double ms = std::round(seconds * 1000.0);
     if (ms >= 0 && ms < 1e15) {
         const qint64 whole = qint64(ms);
-        QString text = QString::number(whole / 1000);
+        AppendNumber(out, whole / 1000);
         if (const int fraction = int(whole % 1000); fraction != 0) {
-            char digits[3] = {char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
-            int n = 3;
+            char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
+            int n = 4;
             while (digits[n - 1] == '0') --n;
-            text += QLatin1Char('.');
-            text += QLatin1String(digits, n);
+            out += QLatin1String(digits, n);
         }
-        return text;
+        return;
     }
     QString text = QString::number(std::round(seconds * 1000.0) / 1000.0, 'f', 3);
     while (text.endsWith(QLatin1Char('0'))) text.chop(1);
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    return text;
+    out += text;
 }
 
 // Result messages show CR LF line ends only.
 QString NormalizeLineEnds(QString message) {
+    if (!message.contains(QLatin1Char('\r')) && !message.contains(QLatin1Char('\n'))) return message;
     message.remove(QLatin1Char('\r'));
     message.replace(QLatin1Char('\n'), kCrLf);
     return message;
@@ -436,10 +450,32 @@ RunResult StatementRunner::report(PreparedStatement& statement, Fetch& fetch) {
     const double displaySeconds = double(fetch.timer.nsecsElapsed()) / 1e9;
     if (shown && count == 0 && interactive && stopped.isEmpty())
         CurrentDialogs().message(QString(), QStringLiteral("No rows selected."), MsgIcon::Information);
-    const QString rows = QString::number(count) + QStringLiteral(" Rows") + stopped;
-    const QString timing = Seconds(executeSeconds) + QLatin1Char('-') + Seconds(displaySeconds);
-    host_.setRowsCaption(host_.showElapsedTime() ? timing + kCrLf + rows : rows);
-    result.message = QStringLiteral("OK, ") + rows + QStringLiteral(" - ") + timing;
+    // Once per statement of a script: the message built in one piece, the caption from its parts.
+    QString& message = result.message;
+    message.reserve(56 + stopped.size());
+    message += QLatin1String("OK, ");
+    const qsizetype rowsAt = message.size();
+    AppendNumber(message, count);
+    message += QLatin1String(" Rows");
+    message += stopped;
+    const qsizetype rowsEnd = message.size();
+    message += QLatin1String(" - ");
+    const qsizetype timingAt = message.size();
+    AppendSeconds(message, executeSeconds);
+    message += QLatin1Char('-');
+    AppendSeconds(message, displaySeconds);
+    const QStringView rows = QStringView(message).mid(rowsAt, rowsEnd - rowsAt);
+    const QStringView timing = QStringView(message).mid(timingAt);
+    if (host_.showElapsedTime()) {
+        QString caption;
+        caption.reserve(timing.size() + 2 + rows.size());
+        caption += timing;
+        caption += kCrLf;
+        caption += rows;
+        host_.setRowsCaption(caption);
+    } else {
+        host_.setRowsCaption(rows.toString());
+    }
     host_.setFromServer(cc.server);
     if (!shown && interactive)
         CurrentDialogs().message(QStringLiteral("Execute"),
@@ -491,16 +527,24 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
     cancel_ = false;
     EditorBuffer& editor = host_.editor();
     // Run lines show whole seconds: the local time (a time zone look-up that reads the zone
-    // file again) and its text are made once a second rather than once a statement.
+    // file again) and its text are made once a second rather than once a statement, and so is
+    // the start of the line they share (a "connect" of the script changes its server).
     qint64 second = -1;
     QString timeText;
-    const auto now = [&] {
-        if (const qint64 s = QDateTime::currentSecsSinceEpoch(); s != second) {
+    QString headServer;
+    QString head;
+    const auto commentHead = [&]() -> const QString& {
+        const QString& server = CurrentConnection().server;
+        const qint64 s = QDateTime::currentSecsSinceEpoch();
+        if (s != second || head.isEmpty() || server != headServer) {
+            if (s != second) timeText = RunCommentTime(QDateTime::currentDateTime());
             second = s;
-            timeText = RunCommentTime(QDateTime::currentDateTime());
+            headServer = server;
+            head = RunCommentHead(runCounter_, server, timeText);
         }
-        return timeText;
+        return head;
     };
+    QString scratch;
     // The variables of every statement from here to the end are asked together, once.
     runValues_.clear();
     const int sepSize = int(kStatementSeparator.size());
@@ -534,8 +578,8 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
             }
             if (!run.message.isEmpty()) {
                 bool failed = !run.success;
-                QString comment = RunComment(runCounter_, CurrentConnection().server, now(), run.message);
-                if (editor.textRange(resume, int(kStatementSeparator.size())) != kStatementSeparator) {
+                QString comment = RunCommentFromHead(commentHead(), run.message);
+                if (editor.viewRange(resume, int(kStatementSeparator.size()), scratch) != kStatementSeparator) {
                     comment += kCrLf + QStringLiteral("NRV Internal Textbox position error");
                     failed = true;
                 }

@@ -391,6 +391,19 @@ TEST_F(ConnectionOpenTest, PasswordsNeverReachMessagesTheLogOrCaptions) {
 
     EXPECT_EQ(HidePasswords(QStringLiteral("DSN=x;Password={a;b};UID=u")), QStringLiteral("DSN=x;Password=**********;UID=u"));
     EXPECT_EQ(HidePasswords(QStringLiteral("pwd = abc,uid=u")), QStringLiteral("pwd = **********,uid=u"));
+    // Texts without the item's name are passed over unread; any spelling of it is still found.
+    const struct {
+        const char16_t* text;
+        const char16_t* shown;
+    } cases[] = {
+        {u"SQLITE:/tmp/a.db3", u"SQLITE:/tmp/a.db3"},
+        {u"Database=pwdfile.db3;UID=u", u"Database=pwdfile.db3;UID=u"},
+        {u"DSN=x;PwD=abc", u"DSN=x;PwD=**********"},
+        {u"DSN=x,PASSWORD = {a}", u"DSN=x,PASSWORD = **********"},
+        {u"DSN=x;Pa\u017f\u017fword=abc", u"DSN=x;Pa\u017f\u017fword=**********"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HidePasswords(QString::fromUtf16(c.text)), QString::fromUtf16(c.shown)) << QString::fromUtf16(c.text).toStdString();
 }
 
 }  // namespace

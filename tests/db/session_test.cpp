@@ -275,3 +275,30 @@ TEST_F(SessionTest, CommitWithoutConnectionRaisesTheClosedError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A SQLite server text opens the engine's own connection only when it names a Database item.
+TEST(NewConnection, SqliteTextsNamingADatabaseOpenSqlite) {
+    const struct {
+        const char16_t* text;
+        bool sqlite;
+    } cases[] = {
+        {u"DRIVER=SQLite3;Database=/tmp/a.db3", true},
+        {u"Database=/x", true},
+        {u"  database = /x", true},
+        {u"DSN=x; DATABASE\t=\t/y", true},
+        {u"Databa\u017fe=/x", true},  // the long s is an s, as the case-blind match always took it
+        {u"DSN=x,Database=/y", false},
+        {u"MyDatabase=/x", false},
+        {u"Database /x", false},
+        {u"", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(NewConnection(text, true)->dbmsName() == QStringLiteral("SQLite"), c.sqlite) << text.toStdString();
+        EXPECT_NE(NewConnection(text, false)->dbmsName(), QStringLiteral("SQLite")) << text.toStdString();
+    }
+}
+
+}  // namespace

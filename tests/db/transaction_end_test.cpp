@@ -2,7 +2,9 @@
 // on the scripted server (which answers as Oracle does) and on real SQLite files; and what the
 // rows a recordset wrote in place become when they learn of it.
 #include "db/recordset.h"
+#include "db/dialect.h"
 #include "db/scripted_connection.h"
+#include "db/sqlite_connection.h"
 #include "foundation/startup.h"
 #include "tests/db/updatable.h"
 #include <QTemporaryDir>
@@ -68,6 +70,73 @@ TEST(TransactionEnd, StatementsAreToldApartByTheirText) {
         EXPECT_EQ(TransactionEffectOf(sql, true), c.withDdlCommit) << c.sql;
         EXPECT_EQ(TransactionEffectOf(sql, false), c.transactionalDdl) << c.sql;
     }
+}
+
+// The words are read in place: comments, brackets, line ends, case and letters outside ASCII
+// must come out as they did when each word was copied and lower-cased.
+TEST(TransactionEnd, TrickyTextsAreToldApartAsBefore) {
+    using E = StatementEffect;
+    const struct {
+        const char16_t* sql;
+        E withDdlCommit;
+        E transactionalDdl;
+    } cases[] = {
+        // A transaction starts only from a plain BEGIN, blanks and one ";" around it.
+        {u"BEGIN\r\n", E::Commits, E::Begins},
+        {u"begin;", E::Commits, E::Begins},
+        {u"  Begin Deferred Transaction ;\r\n", E::Commits, E::Begins},
+        {u"begin exclusive", E::Commits, E::Begins},
+        {u"begin tran", E::Commits, E::Begins},
+        {u"begin\twork;  ", E::Commits, E::Begins},
+        {u"begin transactionx", E::Changes, E::Changes},
+        {u"begin work work", E::Changes, E::Changes},
+        {u"begin immediate transaction; select 1", E::Changes, E::Changes},
+        {u"begin -- opened\r\n", E::Changes, E::Changes},
+        {u"/* c */ begin transaction", E::Changes, E::Changes},
+        {u"(begin transaction)", E::Changes, E::Changes},
+        {u"beginning", E::Changes, E::Changes},
+        {u"START\r\nTRANSACTION", E::Commits, E::Begins},
+        // A rollback to a savepoint, wherever "to" is among its first four words.
+        {u"rollback /* x */ to a", E::None, E::None},
+        {u"ROLLBACK\r\nTO SAVEPOINT a", E::None, E::None},
+        {u"rollback work", E::RollsBack, E::RollsBack},
+        {u"rollback work savepoint total", E::RollsBack, E::RollsBack},
+        {u"-- done\r\nCoMmIt", E::Commits, E::Commits},
+        {u"create\tTEMPORARY table t(a)", E::Changes, E::Changes},
+        {u"alter\r\nSession set x = 1", E::None, E::None},
+        {u"EXPLAIN\r\nPLAN for select 1", E::Changes, E::Changes},
+        // Letters outside ASCII: a word is what it is in lower case (the Kelvin sign is a k).
+        {u"s\u00e9lect 1", E::Changes, E::Changes},
+        {u"LOC\u212a table t", E::None, E::None},
+        {u"\u00c7reate table t", E::Changes, E::Changes},
+        {u"_x := 1", E::Changes, E::Changes},
+        {u"rollback averyveryverylongsavepointname to x", E::None, E::None},
+        {u"averyveryverylongword\u00e9 := 1", E::Changes, E::Changes},
+        // No word at all.
+        {u"1 + 1", E::None, E::None},
+        {u"   \r\n", E::None, E::None},
+        {u"-- only a comment", E::None, E::None},
+        {u"/* unterminated select", E::None, E::None},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        EXPECT_EQ(TransactionEffectOf(sql, true), c.withDdlCommit) << sql.toStdString();
+        EXPECT_EQ(TransactionEffectOf(sql, false), c.transactionalDdl) << sql.toStdString();
+    }
+    EXPECT_TRUE(ChangesDictionary(QStringLiteral("-- x\r\n(CREATE table t(a))")));
+    EXPECT_TRUE(ChangesDictionary(QStringLiteral("Alter table t add b int")));
+    EXPECT_FALSE(ChangesDictionary(QStringLiteral("ALTER SESSION set x = 1")));
+    EXPECT_FALSE(ChangesDictionary(QStringLiteral("insert into t values(1)")));
+    EXPECT_FALSE(ChangesDictionary(QString()));
+}
+
+// SQLite answers without reading its name, and must answer as its name would.
+TEST(TransactionEnd, WhetherDdlCommitsFollowsTheEngine) {
+    SqliteConnection sqlite;
+    EXPECT_FALSE(sqlite.ddlCommits());
+    EXPECT_EQ(sqlite.ddlCommits(), EngineDdlCommits(EngineOfDbms(sqlite.dbmsName())));
+    ScriptedConnection oracleLike;  // names no engine: taken for Oracle
+    EXPECT_TRUE(oracleLike.ddlCommits());
 }
 
 TEST(TransactionEnd, TheScriptedServerEndsItByCallsStatementsAndDdl) {

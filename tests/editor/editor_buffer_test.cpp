@@ -85,7 +85,17 @@ TEST(PlainEditorBuffer, ReadsAsAStringAfterEditsAnywhere) {
         ASSERT_EQ(buffer.text(), model) << round;
         const int from = next(int(model.size()) + 1);
         EXPECT_EQ(buffer.textRange(from, 50), model.mid(from, 50)) << round;
-        EXPECT_EQ(buffer.indexOf(QStringLiteral("\r\n"), from), model.indexOf(QStringLiteral("\r\n"), from)) << round;
+        // Searches find what lies across the gap as well as on either side of it.
+        for (const QString& what : {QStringLiteral("x"), QStringLiteral("\r\n"), QStringLiteral("--*--"),
+                                    QStringLiteral("\r\n--*--"), QStringLiteral("y\r\na")}) {
+            EXPECT_EQ(buffer.indexOf(what, from), model.indexOf(what, from)) << round << " " << what.toStdString();
+            EXPECT_EQ(buffer.lastIndexOf(what, from), model.lastIndexOf(what, from)) << round << " " << what.toStdString();
+        }
+        // In place or through the scratch string, whichever side of the gap the range is on.
+        QString scratch;
+        const int viewFrom = next(int(model.size()) + 1);
+        const int viewLength = next(int(model.size()) - viewFrom + 1);
+        EXPECT_EQ(buffer.viewRange(viewFrom, viewLength, scratch), QStringView(model).mid(viewFrom, viewLength)) << round;
         // The line index: every line's start and text, and the line of its first offset. Edits
         // may split a CR LF: a line ends at each LF.
         const QStringList lines = model.split(QLatin1Char('\n'));
@@ -100,6 +110,25 @@ TEST(PlainEditorBuffer, ReadsAsAStringAfterEditsAnywhere) {
             offset += int(lines[line].size()) + 1;
         }
         EXPECT_EQ(buffer.lineFromOffset(int(model.size())), lines.size() - 1) << round;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every place of the gap, every start of the search: a match split by the gap is found as one.
+TEST(PlainEditorBuffer, SearchesFindMatchesSplitByTheGap) {
+    const QString text = QStringLiteral("a\r\n--*--\r\nb\r\n--*--");
+    for (int split = 0; split <= text.size(); ++split) {
+        PlainEditorBuffer buffer(text);
+        buffer.replaceRange(split, 0, QString());  // the gap goes to split
+        for (const QString& what : {QStringLiteral("\r\n--*--"), QStringLiteral("--*--"), QStringLiteral("\r\n")}) {
+            for (int from = 0; from <= text.size(); ++from) {
+                ASSERT_EQ(buffer.indexOf(what, from), text.indexOf(what, from)) << split << " " << from;
+                ASSERT_EQ(buffer.lastIndexOf(what, from), text.lastIndexOf(what, from)) << split << " " << from;
+            }
+        }
     }
 }
 

@@ -76,6 +76,46 @@ TEST_F(AbbreviationsTest, TokensCollapseBlanksButKeepLiteralsWhole) {
     });
 }
 
+// Statements without a short form take a shorter way, which must drop exactly the blanks the
+// token walk drops and touch nothing else.
+TEST_F(AbbreviationsTest, StatementsWithoutShortFormsOnlyLoseTheBlanksBeforeTokens) {
+    ExpectExpansions({
+        {"insert into t values(1, 'name 1')\r\n", "insert into t values(1,'name 1')\r\n"},
+        {"insert  into   t\r\n  values (1)  ", "insert into t\r\nvalues (1) "},
+        {"update t set a = 'x' , b = 2", "update t set a = 'x',b = 2"},
+        {"-- note\r\ndelete  from t -- why\r\n", "-- note\r\ndelete from t -- why\r\n"},
+        {"insert into t values (q'[it's, b]')", "insert into t values (q'[it's, b]')"},
+        {"UPDATE T SET N = '\xc3\x84  \xc3\xb6'", "UPDATE T SET N = '\xc3\x84  \xc3\xb6'"},
+        {"\"my  col\" ,x", "\"my  col\" ,x"},
+        {"", ""},
+        {"   ", ""},
+        {"a\nb\rc", "a\nb\rc"},
+        {"\r\n\r\n", "\r\n\r\n"},
+        {"x\t y", "x\ty"},
+        {"'open literal  x", "'open literal  x"},
+        {"sel selects ww FROMx S1 where1 jnx lasts", "sel selects ww FROMx S1 where1 jnx lasts"},
+        {"insert into t values (1)", "insert into t values (1)"},
+        // A letter that folds to a short form is one (the long s is an s).
+        {"\xc5\xbf 1", "Select 1"},
+        {"x\r\n  W a = 1", "x\r\nwhere a = 1"},
+    });
+}
+
+// A literal that does not start its token (after a bracket, an operator) kept its blanks
+// collapsed and its words expanded: the value sent was not the value typed.
+TEST_F(AbbreviationsTest, LiteralsInsideATokenKeepTheirBlanksAndWords) {
+    ExpectExpansions({
+        {"insert into t values('a  b', 'c  d')", "insert into t values('a  b','c  d')"},
+        {"s * f t w name='a  w  s'", "Select * from t where name='a  w  s'"},
+        {"x = 'a'||'b  c'", "x = 'a'||'b  c'"},
+        {"update t set a=('x  ,  y')", "update t set a=('x  ,  y')"},
+        {"insert into t values (q'[it's,  w]', Q'{a  b}')", "insert into t values (q'[it's,  w]',Q'{a  b}')"},
+        {"x=q'<one  \r\n  two>'", "x=q'<one  \r\n  two>'"},
+        // Closed on its own line only: an apostrophe in a comment changes nothing below it.
+        {"s a -- don't\r\nf t", "Select a -- don't\r\nfrom t"},
+    });
+}
+
 TEST_F(AbbreviationsTest, MissingFromIsInferredFromTheNamingConvention) {
     ExpectExpansions({
         {"w ID_ABCDEFG01=5", "select * from ABC_DEFG_01 where ID_ABCDEFG01=5"},

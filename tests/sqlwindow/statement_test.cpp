@@ -223,6 +223,59 @@ TEST_F(StatementTest, PreparesTheStatementUnderTheCursorOrTheSelection) {
     }
 }
 
+// The statement is read from the editor in place (views, not copies): what is sent, what is
+// logged, the first word and the kind must not depend on where the buffer keeps its gap.
+TEST_F(StatementTest, TrickyStatementsPrepareTheSameWhereverTheBufferIsSplit) {
+    struct Case {
+        const char* text;
+        bool sqlite;
+        const char* prepared;  // "\n" line ends; null: nothing to run
+        const char* raw;
+        const char* firstWord;
+        StatementKind kind;
+    };
+    const Case cases[] = {
+        {"\"My\nTable\" x|\n--*--\n", false, "\"My\nTable\" x", "\"My\nTable\" x", "\"My  Table\"", StatementKind::Other},
+        {"select\t1 from dual|\n--*--\n", false, "select\t1 from dual", "select\t1 from dual", "select", StatementKind::Query},
+        {"UPDATE\nemp set a = 1|\n--*--\n", false, "UPDATE\nemp set a = 1", "UPDATE\nemp set a = 1", "UPDATE", StatementKind::Dml},
+        {"s\xc3\xa9lect 1|\n--*--\n", false, "s\xc3\xa9lect 1", "s\xc3\xa9lect 1", "s\xc3\xa9lect", StatementKind::Other},
+        {"\xc5\xbf" "elect 1 from t|\n--*--\n", false, "\xc5\xbf" "elect 1 from t", "\xc5\xbf" "elect 1 from t", "\xc5\xbf" "elect", StatementKind::Query},
+        {"insert into t values (q'<a;b>');|\n--*--\n", false, "insert into t values (q'<a;b>')",
+         "insert into t values (q'<a;b>');", "insert", StatementKind::Dml},
+        {"insert into t values(1, 'name 1')\n--*--\n|", false, nullptr, "", "", StatementKind::Other},
+        {"-- c\r\nselect 1 -- tail\n--x\nfrom t|\n--*--\n", true, "select 1 -- tail\nfrom t\n",
+         "-- c\nselect 1 -- tail\n--x\nfrom t", "select", StatementKind::Query},
+        {"\n\nName: q\nCOMMIT ;\t\n|\n--*--\n", false, "COMMIT ", "Name: q\nCOMMIT ;\t\n", "COMMIT", StatementKind::Ddl},
+        {"BEGIN\n  NULL;\nEND\n|\n--*--\n", true, "BEGIN\nNULL;\nEND;\n", "BEGIN\n  NULL;\nEND\n", "BEGIN", StatementKind::Block},
+        {"  \t\n|\n--*--\nselect 2\n--*--\n", false, nullptr, "", "", StatementKind::Other},
+    };
+    for (const Case& c : cases) {
+        for (const bool split : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (split ? " (gap inside)" : ""));
+            const Marked m = Mark(c.text);
+            host.load(m);
+            if (split) {
+                // A change of nothing in the middle of the statement leaves the gap there.
+                int middle = m.cursor / 2;
+                while (m.text[middle] == QLatin1Char('\r') || m.text[middle] == QLatin1Char('\n')) ++middle;
+                host.buffer.replaceRange(middle, 1, m.text.mid(middle, 1));
+                host.buffer.setSelection(m.cursor, m.selection);
+            }
+            PrepareContext context;
+            context.translateOracleFunctions = c.sqlite;
+            const Preparation p = PrepareStatement(host.buffer, context);
+            EXPECT_FALSE(p.error.isSet());
+            ASSERT_EQ(p.statement.has_value(), c.prepared != nullptr);
+            EXPECT_EQ(host.buffer.text(), m.text);
+            if (!c.prepared) continue;
+            EXPECT_EQ(p.statement->text, Crlf(c.prepared));
+            EXPECT_EQ(p.statement->raw, Crlf(c.raw));
+            EXPECT_EQ(p.statement->firstWord, QString::fromUtf8(c.firstWord));
+            EXPECT_EQ(p.statement->kind, c.kind);
+        }
+    }
+}
+
 TEST_F(StatementTest, TheRunnerPreparesForTheEngineItRunsOn) {
     struct Case {
         bool explicitTransactions;
