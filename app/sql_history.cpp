@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/current_connection.h"
 #include "db/run_history.h"
+#include "db/sqlite_connection.h"
 #include "foundation/app_context.h"
 #include "foundation/paths.h"
 #include "foundation/startup.h"
@@ -44,7 +45,7 @@ CommandLineHistory::CommandLineHistory() {
         Err(QStringLiteral("the run history is not kept: ") + error);
         return;
     }
-    auto db = db::CreateSqliteConnection();
+    auto db = db::CreateLocalDatabaseConnection();
     if (!db->open(SqliteConnectionString(path), {}, {}) || !CreateHistoryTables(*db)) {
         Err(QStringLiteral("the run history is not kept: ") + db->errorText());
         return;
@@ -96,7 +97,7 @@ int HistoryCommand(const QStringList& args) {
     // Words given whole: the last is still a prefix, as when typed.
     query.words = words.join(QLatin1Char(' '));
     const QString path = LocalDbPath();
-    std::unique_ptr<db::Connection> db = db::CreateSqliteConnection();
+    std::unique_ptr<db::Connection> db = db::CreateLocalDatabaseConnection();
     if (!db->open(SqliteConnectionString(path), {}, {}) || !CreateHistoryTables(*db)) {
         Err(QStringLiteral("cannot read the history in ") + path + QStringLiteral(": ") + db->errorText());
         return kExitUsage;
