@@ -4,30 +4,50 @@
 #include "foundation/ini_store.h"
 #include "foundation/text_helpers.h"
 #include <QRegularExpression>
-#include <cstdio>
 
 namespace {
 const QString kMask = QStringLiteral("**********");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-// Rows per insert statement, well under SQLite's variable limit.
-constexpr int kRowsPerInsert = 100;
+// Rows per insert statement, well under SQLite's variable limit: a batch goes in hundreds, then
+// tens, then ones, three texts the connection keeps prepared (parsing an insert of a hundred
+// rows cost more than running it).
+constexpr int kChunks[] = {100, 10, 1};
 constexpr int kColumns = 9;
 // Runs the background writer gathers into one transaction at most.
 constexpr size_t kGathered = 200;
 
+// The full-text index is fed when a search needs it, not at every run: run_history_state
+// says up to which id it holds the statements (every run at or below it is indexed, none above).
+// A run written costs no index work; the first search after many runs indexes them in one
+// statement. The delete trigger forgets only what was indexed (a 'delete' of a row the index
+// never held corrupts it), and lowers the mark when the run at it goes, so that a reused id
+// is never taken for indexed.
+constexpr int kSchemaVersion = 2;
 const char* const kSchema[] = {
     "create table if not exists run_history(id integer primary key, fecha text not null, server text, "
     "username text, taskid integer, taskname text, ms real, rows integer, error text, statement text not null)",
     "create virtual table if not exists run_history_fts using fts5(statement, content='run_history', "
     "content_rowid='id')",
-    "create trigger if not exists run_history_ai after insert on run_history begin "
-    "insert into run_history_fts(rowid, statement) values (new.id, new.statement); end",
-    "create trigger if not exists run_history_ad after delete on run_history begin "
-    "insert into run_history_fts(run_history_fts, rowid, statement) values ('delete', old.id, old.statement); end",
+    // A file whose index another version fed by trigger after ours marked it: made again whole.
+    "insert into run_history_fts(run_history_fts) select 'rebuild' where exists "
+    "(select 1 from sqlite_master where name = 'run_history_state') and exists "
+    "(select 1 from sqlite_master where type = 'trigger' and name = 'run_history_ai')",
+    "create table if not exists run_history_state(version integer not null, indexed integer not null)",
+    "insert into run_history_state(version, indexed) select 0, 0 where not exists (select 1 from run_history_state)",
+    // Made by the insert trigger (an older file, or rebuilt above): every run is indexed.
+    "update run_history_state set indexed = (select coalesce(max(id), 0) from run_history) "
+    "where exists (select 1 from sqlite_master where type = 'trigger' and name = 'run_history_ai')",
+    "drop trigger if exists run_history_ai",
+    "drop trigger if exists run_history_ad",
+    "create trigger run_history_ad after delete on run_history when old.id <= (select indexed from run_history_state) begin "
+    "insert into run_history_fts(run_history_fts, rowid, statement) values ('delete', old.id, old.statement); "
+    "update run_history_state set indexed = (select coalesce(max(id), 0) from run_history where id < old.id) "
+    "where indexed = old.id; end",
     "create index if not exists run_history_server on run_history(server, id)",
     "create index if not exists run_history_fecha on run_history(fecha)",
     "create index if not exists run_history_errors on run_history(id) where error is not null",
 };
+
 
 const QString kColumnsList = QStringLiteral("h.id, h.fecha, h.statement, h.server, h.username, h.taskid, h.taskname, h.ms, h.rows, h.error");
 
@@ -60,10 +80,19 @@ QString LocalTimeText(qint64 utcMs, int offsetSeconds) {
     const int day = int(doy - (153 * mp + 2) / 5 + 1);
     const int month = int(mp < 10 ? mp + 3 : mp - 9);
     const int year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    char text[64];  // room for any int the compiler cannot rule out
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, int(inDay / 3600000),
-                  int(inDay / 60000 % 60), int(inDay / 1000 % 60), int(inDay % 1000));
-    return QString::fromLatin1(text);
+    if (year < 0 || year > 9999) return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(kTimeFormat);
+    // Digits written by hand: a formatted print per run cost more than the rest of the text.
+    QString text(23, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto put = [&out](qint64 value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) out[i] = QChar(u'0' + char16_t(value % 10));
+        out += digits;
+    };
+    const auto sep = [&out](char16_t c) { *out++ = QChar(c); };
+    put(year, 4), sep(u'-'), put(month, 2), sep(u'-'), put(day, 2), sep(u' ');
+    put(inDay / 3600000, 2), sep(u':'), put(inDay / 60000 % 60, 2), sep(u':'), put(inDay / 1000 % 60, 2), sep(u'.');
+    put(inDay % 1000, 3);
+    return text;
 }
 
 // The insert of that many runs.
@@ -155,18 +184,53 @@ QString HistoryMatchText(const QString& words) {
     return terms.join(QLatin1Char(' '));
 }
 
+namespace {
+// One query when the file is current (every start of kelvora-sql asks): the schema's version,
+// unless a trigger of an older version came back.
+bool HistoryTablesCurrent(db::Connection& db) {
+    db::RecordsetOptions options;
+    options.lockType = db::LockType::ReadOnly;
+    static const QString sql = QStringLiteral(
+        "select version from run_history_state where not exists "
+        "(select 1 from sqlite_master where type = 'trigger' and name = 'run_history_ai')");
+    const std::unique_ptr<db::Recordset> rst = db.openRecordset(sql, options);
+    if (!rst) {
+        db.clearErrors();  // no such table: not made yet
+        return false;
+    }
+    return rst->recordCount() == 1 && rst->valueAt(0, 0).toLongLong() == kSchemaVersion;
+}
+
+// Indexes the runs written since the last search, in one transaction with the new mark.
+bool IndexNewRuns(db::Connection& db) {
+    db::RecordsetOptions options;
+    options.lockType = db::LockType::ReadOnly;
+    static const QString behind = QStringLiteral(
+        "select 1 from run_history where id > (select indexed from run_history_state) limit 1");
+    const std::unique_ptr<db::Recordset> rst = db.openRecordset(behind, options);
+    if (!rst) return false;
+    if (rst->recordCount() == 0) return true;
+    static const QString index = QStringLiteral(
+        "insert into run_history_fts(rowid, statement) select id, statement from run_history "
+        "where id > (select indexed from run_history_state);\n"
+        "update run_history_state set indexed = (select coalesce(max(id), indexed) from run_history)");
+    return db.execute(index);
+}
+}  // namespace
+
 bool CreateHistoryTables(db::Connection& db) {
+    if (HistoryTablesCurrent(db)) return true;
     // A log of runs: with a write-ahead log each batch commits without waiting for the disk
     // (the connection's synchronous NORMAL), and the file stays whole after a crash; a power
     // cut may lose the last batches only. Best effort: inside a transaction (the activity
     // window may hold one) the journal stays as it is, and the runs are written all the same.
     if (!db.inTransaction() && !db.execute(QStringLiteral("pragma journal_mode = wal"))) db.clearErrors();
     // The statements in one text run as one transaction: a new file pays one commit, and a
-    // failure leaves nothing half made.
+    // failure leaves nothing half made (an older file is brought up to date whole or not at all).
     static const QString schema = [] {
         QString text;
         for (const char* sql : kSchema) text += QString::fromLatin1(sql) + QLatin1String(";\n");
-        return text;
+        return text + QStringLiteral("update run_history_state set version = %1").arg(kSchemaVersion);
     }();
     return db.execute(schema);
 }
@@ -183,6 +247,11 @@ std::vector<HistoryEntry> SearchHistory(db::Connection& db, const HistoryQuery& 
     const QString match = HistoryMatchText(query.words);
     QString sql;
     if (!match.isEmpty()) {
+        // The index is brought up to date first: a search sees every run written.
+        if (!CreateHistoryTables(db) || !IndexNewRuns(db)) {
+            if (error) *error = ErrorOf(db);
+            return found;
+        }
         sql = QStringLiteral("select ") + kColumnsList +
               QStringLiteral(" from run_history_fts f join run_history h on h.id = f.rowid");
         condition(QStringLiteral("run_history_fts match ?"), match);
@@ -272,12 +341,12 @@ bool RunHistory::flush() {
         return false;
     }
     bool ok = true;
-    // A full chunk's text is the same every time: the connection keeps it prepared. Rows go in
-    // chunks, not one by one: the full-text index writes what it gathered at each statement's end.
-    static const QString chunkInsert = InsertText(kRowsPerInsert);
+    static const QString inserts[] = {InsertText(kChunks[0]), InsertText(kChunks[1]), InsertText(kChunks[2])};
     for (size_t at = 0; ok && at < batch.size();) {
-        const size_t n = std::min(batch.size() - at, size_t(kRowsPerInsert));
-        const QString sql = n == size_t(kRowsPerInsert) ? chunkInsert : InsertText(int(n));
+        int chunk = 0;
+        while (batch.size() - at < size_t(kChunks[chunk])) ++chunk;
+        const size_t n = size_t(kChunks[chunk]);
+        const QString& sql = inserts[chunk];
         std::vector<db::Parameter> parameters;
         parameters.reserve(n * kColumns);
         for (size_t i = 0; i < n; ++i) {
@@ -300,9 +369,10 @@ bool RunHistory::flush() {
         at += n;
     }
     // Only the overflow goes: ids grow by one, so the oldest are a range of the key.
-    if (ok && limit_ > 0)
-        ok = db_.execute(QStringLiteral("delete from run_history where id <= (select max(id) from run_history) - ") +
-                         QString::number(limit_));
+    if (ok && limit_ > 0) {
+        std::vector<db::Parameter> limit{Value(QVariant(limit_))};
+        ok = db_.execute(QStringLiteral("delete from run_history where id <= (select max(id) from run_history) - ?"), limit);
+    }
     if (!ok) {
         error_ = ErrorOf(db_);
         if (own) db_.rollback();
