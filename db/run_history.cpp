@@ -185,41 +185,35 @@ QString HistoryMatchText(const QString& words) {
 }
 
 namespace {
-// One query when the file is current (every start of kelvora-sql asks): the schema's version,
-// unless a trigger of an older version came back.
-bool HistoryTablesCurrent(db::Connection& db) {
+enum class HistoryState { Old, Current, Behind };
+
+// The schema's version (unless a trigger of an older version came back) and whether runs wait
+// to be indexed, in one query: every start of kelvora-sql and every search asks.
+HistoryState StateOf(db::Connection& db) {
     db::RecordsetOptions options;
     options.lockType = db::LockType::ReadOnly;
     static const QString sql = QStringLiteral(
-        "select version from run_history_state where not exists "
-        "(select 1 from sqlite_master where type = 'trigger' and name = 'run_history_ai')");
+        "select version, exists (select 1 from run_history where id > indexed) from run_history_state "
+        "where not exists (select 1 from sqlite_master where type = 'trigger' and name = 'run_history_ai')");
     const std::unique_ptr<db::Recordset> rst = db.openRecordset(sql, options);
     if (!rst) {
         db.clearErrors();  // no such table: not made yet
-        return false;
+        return HistoryState::Old;
     }
-    return rst->recordCount() == 1 && rst->valueAt(0, 0).toLongLong() == kSchemaVersion;
+    if (rst->recordCount() != 1 || rst->valueAt(0, 0).toLongLong() != kSchemaVersion) return HistoryState::Old;
+    return rst->valueAt(0, 1).toLongLong() != 0 ? HistoryState::Behind : HistoryState::Current;
 }
 
 // Indexes the runs written since the last search, in one transaction with the new mark.
 bool IndexNewRuns(db::Connection& db) {
-    db::RecordsetOptions options;
-    options.lockType = db::LockType::ReadOnly;
-    static const QString behind = QStringLiteral(
-        "select 1 from run_history where id > (select indexed from run_history_state) limit 1");
-    const std::unique_ptr<db::Recordset> rst = db.openRecordset(behind, options);
-    if (!rst) return false;
-    if (rst->recordCount() == 0) return true;
     static const QString index = QStringLiteral(
         "insert into run_history_fts(rowid, statement) select id, statement from run_history "
         "where id > (select indexed from run_history_state);\n"
         "update run_history_state set indexed = (select coalesce(max(id), indexed) from run_history)");
     return db.execute(index);
 }
-}  // namespace
 
-bool CreateHistoryTables(db::Connection& db) {
-    if (HistoryTablesCurrent(db)) return true;
+bool MakeHistoryTables(db::Connection& db) {
     // A log of runs: with a write-ahead log each batch commits without waiting for the disk
     // (the connection's synchronous NORMAL), and the file stays whole after a crash; a power
     // cut may lose the last batches only. Best effort: inside a transaction (the activity
@@ -234,6 +228,9 @@ bool CreateHistoryTables(db::Connection& db) {
     }();
     return db.execute(schema);
 }
+}  // namespace
+
+bool CreateHistoryTables(db::Connection& db) { return StateOf(db) != HistoryState::Old || MakeHistoryTables(db); }
 
 std::vector<HistoryEntry> SearchHistory(db::Connection& db, const HistoryQuery& query, QString* error) {
     std::vector<HistoryEntry> found;
@@ -248,7 +245,8 @@ std::vector<HistoryEntry> SearchHistory(db::Connection& db, const HistoryQuery& 
     QString sql;
     if (!match.isEmpty()) {
         // The index is brought up to date first: a search sees every run written.
-        if (!CreateHistoryTables(db) || !IndexNewRuns(db)) {
+        const HistoryState state = StateOf(db);
+        if ((state == HistoryState::Old && !MakeHistoryTables(db)) || (state != HistoryState::Current && !IndexNewRuns(db))) {
             if (error) *error = ErrorOf(db);
             return found;
         }
