@@ -48,7 +48,6 @@ const char* const kSchema[] = {
     "create index if not exists run_history_errors on run_history(id) where error is not null",
 };
 
-
 const QString kColumnsList = QStringLiteral("h.id, h.fecha, h.statement, h.server, h.username, h.taskid, h.taskname, h.ms, h.rows, h.error");
 
 // A password as written: a "quoted" or 'quoted' one may hold blanks.

@@ -186,6 +186,24 @@ TEST_F(RunHistoryStore, TheStoreIsAWriteAheadLogMadeInOneTransaction) {
     EXPECT_TRUE(busy->commit());
 }
 
+// The time of a run is written as local time to the millisecond, padded, whatever the date.
+TEST_F(RunHistoryStore, KeepsTheTimeOfEachRunToTheMillisecond) {
+    const QDateTime times[] = {
+        QDateTime(QDate(2026, 12, 14), QTime(4, 5, 6, 7)),
+        QDateTime(QDate(1999, 1, 2), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(2024, 2, 29), QTime(0, 0, 0, 0)),
+        QDateTime(QDate(987, 7, 8), QTime(12, 30, 0, 50)),
+    };
+    {
+        RunHistory history(*db);
+        for (const QDateTime& t : times) history.recordAt(Run("select 1"), t.toMSecsSinceEpoch());
+    }
+    HistoryQuery all;
+    const std::vector<HistoryEntry> found = SearchHistory(*db, all);
+    ASSERT_EQ(found.size(), std::size(times));
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].when, times[std::size(times) - 1 - i]) << i;
+}
+
 TEST_F(RunHistoryStore, TellsWhenItCannotWrite) {
     RunHistory history(*db);
     int told = 0;
