@@ -346,21 +346,23 @@ bool RunHistory::flush() {
         const QString& sql = inserts[chunk];
         std::vector<db::Parameter> parameters;
         parameters.reserve(n * kColumns);
+        // Each value made in place: a run binds nine of them.
+        const auto add = [&parameters](int type, QVariant value) {
+            db::Parameter& p = parameters.emplace_back();
+            p.type = type;
+            p.value = std::move(value);
+        };
         for (size_t i = 0; i < n; ++i) {
             const HistoryEntry& e = batch[at + i];
-            parameters.push_back(Value(LocalTimeText(times[at + i], offset)));
-            parameters.push_back(Value(e.statement));
-            parameters.push_back(Value(e.server));
-            parameters.push_back(Value(e.user));
-            parameters.push_back(Value(QVariant(qlonglong(e.taskId))));
-            parameters.push_back(Value(e.taskName));
-            parameters.push_back(Value(QVariant(e.milliseconds)));
-            db::Parameter rows = Value(QVariant(qlonglong(e.rows)));
-            if (e.rows < 0) rows.value = QVariant();
-            parameters.push_back(rows);
-            db::Parameter error = Value(e.error);
-            if (!e.failed) error.value = QVariant();
-            parameters.push_back(error);
+            add(db::Type::VarChar, LocalTimeText(times[at + i], offset));
+            add(db::Type::VarChar, e.statement);
+            add(db::Type::VarChar, e.server);
+            add(db::Type::VarChar, e.user);
+            add(db::Type::BigInt, qlonglong(e.taskId));
+            add(db::Type::VarChar, e.taskName);
+            add(db::Type::Double, e.milliseconds);
+            add(db::Type::BigInt, e.rows < 0 ? QVariant() : QVariant(qlonglong(e.rows)));
+            add(db::Type::VarChar, e.failed ? QVariant(e.error) : QVariant());
         }
         ok = db_.execute(sql, parameters);
         at += n;
@@ -384,9 +386,14 @@ bool RunHistory::flush() {
     return true;
 }
 
+BackgroundRunHistory::BackgroundRunHistory(Opener open, long long limit, std::chrono::milliseconds gather)
+    : open_(std::move(open)), limit_(limit), gather_(gather), thread_([this] { work(); }) {}
+
 BackgroundRunHistory::BackgroundRunHistory(std::unique_ptr<db::Connection> db, long long limit,
                                            std::chrono::milliseconds gather)
-    : db_(std::move(db)), history_(*db_, limit), gather_(gather), thread_([this] { work(); }) {}
+    : BackgroundRunHistory([given = std::make_shared<std::unique_ptr<db::Connection>>(std::move(db))](QString*) {
+          return std::move(*given);
+      }, limit, gather) {}
 
 BackgroundRunHistory::~BackgroundRunHistory() {
     {
@@ -417,7 +424,8 @@ bool BackgroundRunHistory::flush() {
         flushing_ = true;
         wake_.notify_one();
     }
-    written_.wait(lock, [this] { return writtenCount_ >= recordedCount_; });
+    // Also the store's opening is waited for: a failure to open is told even without runs.
+    written_.wait(lock, [this] { return openDone_ && writtenCount_ >= recordedCount_; });
     flushing_ = false;
     return error_.isEmpty();
 }
@@ -427,8 +435,22 @@ QString BackgroundRunHistory::errorText() const {
     return error_;
 }
 
+bool BackgroundRunHistory::opened() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !openFailed_;
+}
+
 void BackgroundRunHistory::work() {
+    QString openError;
+    db_ = open_(&openError);
+    if (db_) history_ = std::make_unique<RunHistory>(*db_, limit_);
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!history_) {
+        openFailed_ = true;
+        error_ = openError.isEmpty() ? QStringLiteral("local.db3 could not be opened") : openError;
+    }
+    openDone_ = true;
+    written_.notify_all();
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
         if (pending_.empty()) return;  // stopping with nothing left
@@ -437,10 +459,15 @@ void BackgroundRunHistory::work() {
         std::vector<std::pair<StatementRun, qint64>> batch;
         batch.swap(pending_);
         const quint64 upTo = recordedCount_;
+        if (!history_) {  // no store: the runs go nowhere, and flush says so
+            writtenCount_ = upTo;
+            written_.notify_all();
+            continue;
+        }
         lock.unlock();
-        for (const auto& [run, when] : batch) history_.recordAt(run, when);
-        const bool ok = history_.flush();
-        const QString error = ok ? QString() : history_.errorText();
+        for (const auto& [run, when] : batch) history_->recordAt(run, when);
+        const bool ok = history_->flush();
+        const QString error = ok ? QString() : history_->errorText();
         lock.lock();
         writtenCount_ = upTo;
         if (!ok && error_.isEmpty()) error_ = error;

@@ -257,6 +257,35 @@ TEST_F(RunHistoryStore, AHistoryWritingOnItsOwnThreadKeepsEveryRunInOrderAndTell
     EXPECT_FALSE(history.errorText().isEmpty());
 }
 
+// The store opened on the writer's thread: one it cannot get fails every flush with the reason,
+// also when nothing was recorded, and the runs recorded meanwhile go nowhere.
+TEST_F(RunHistoryStore, AStoreThatCannotBeOpenedFailsEveryFlush) {
+    for (int runs : {0, 3}) {
+        BackgroundRunHistory history([](QString* error) -> std::unique_ptr<db::Connection> {
+            *error = QStringLiteral("unable to open database file");
+            return nullptr;
+        });
+        for (int i = 0; i < runs; ++i) history.record(Run("select 1 from dual"));
+        EXPECT_FALSE(history.flush()) << runs;
+        EXPECT_FALSE(history.opened());
+        EXPECT_EQ(history.errorText(), QStringLiteral("unable to open database file"));
+    }
+    // Opened there, the runs are written as with a connection given.
+    const QString file = dir.filePath(QStringLiteral("local.db3"));
+    {
+        BackgroundRunHistory history([file](QString* error) -> std::unique_ptr<db::Connection> {
+            auto c = db::CreateLocalDatabaseConnection();
+            if (c->open(SqliteConnectionString(file), {}, {}) && CreateHistoryTables(*c)) return c;
+            *error = c->errorText();
+            return nullptr;
+        });
+        history.record(Run("select 'opened' from dual"));
+        EXPECT_TRUE(history.flush()) << history.errorText().toStdString();
+        EXPECT_TRUE(history.opened());
+    }
+    EXPECT_EQ(texts(HistoryQuery{}), QStringList{"select 'opened' from dual"});
+}
+
 // A program that ends asks for what it recorded: the writer stops gathering and writes at once.
 TEST_F(RunHistoryStore, FlushWritesAtOnceInsteadOfGathering) {
     std::unique_ptr<db::Connection> own;
