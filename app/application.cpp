@@ -6,6 +6,7 @@
 #include "connect/connection_open.h"
 #include "connect/server_registry.h"
 #include "db/session.h"
+#include "db/sqlite_connection.h"
 #include "foundation/app_context.h"
 #include "foundation/dialogs.h"
 #include "foundation/features.h"
@@ -33,7 +34,7 @@ Application::Application() = default;
 Application::~Application() { finish(); }
 
 bool Application::openLocalDb() {
-    localDb_ = db::CreateSqliteConnection();
+    localDb_ = db::CreateLocalDatabaseConnection();
     const QString connect = SqliteConnectionString(DataPath(QStringLiteral("local.db3")));
     if (!localDb_->open(connect, {}, {})) {
         CurrentDialogs().message(QStringLiteral("local.db3"), localDb_->errorText(), MsgIcon::Critical);

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/current_connection.h"
 #include "db/run_history.h"
+#include "db/sqlite_connection.h"
 #include "foundation/app_context.h"
 #include "foundation/paths.h"
 #include "foundation/startup.h"
@@ -44,20 +45,25 @@ CommandLineHistory::CommandLineHistory() {
         Err(QStringLiteral("the run history is not kept: ") + error);
         return;
     }
-    auto db = db::CreateSqliteConnection();
-    if (!db->open(SqliteConnectionString(path), {}, {}) || !CreateHistoryTables(*db)) {
-        Err(QStringLiteral("the run history is not kept: ") + db->errorText());
-        return;
-    }
+    // local.db3 is opened (and its tables checked) on the writer's thread while the script starts.
+    const auto open = [path](QString* error) -> std::unique_ptr<db::Connection> {
+        auto db = db::CreateLocalDatabaseConnection();
+        if (db->open(SqliteConnectionString(path), {}, {}) && CreateHistoryTables(*db)) return db;
+        *error = db->errorText();
+        return nullptr;
+    };
     const QString options = PathJoin(ResolveDataFolder(ResolveDocumentsFolder()), QStringLiteral("Options.ini"));
-    history_ = std::make_unique<BackgroundRunHistory>(std::move(db), HistoryLimitIn(options));
+    history_ = std::make_unique<BackgroundRunHistory>(open, HistoryLimitIn(options));
     App().runHistory = history_.get();
 }
 
 CommandLineHistory::~CommandLineHistory() {
     if (!history_) return;
     if (App().runHistory == history_.get()) App().runHistory = nullptr;
-    if (!history_->flush()) Err(QStringLiteral("the runs could not be added to the history: ") + history_->errorText());
+    if (!history_->flush())
+        Err((history_->opened() ? QStringLiteral("the runs could not be added to the history: ")
+                                : QStringLiteral("the run history is not kept: ")) +
+            history_->errorText());
     history_.reset();
 }
 
@@ -96,7 +102,7 @@ int HistoryCommand(const QStringList& args) {
     // Words given whole: the last is still a prefix, as when typed.
     query.words = words.join(QLatin1Char(' '));
     const QString path = LocalDbPath();
-    std::unique_ptr<db::Connection> db = db::CreateSqliteConnection();
+    std::unique_ptr<db::Connection> db = db::CreateLocalDatabaseConnection();
     if (!db->open(SqliteConnectionString(path), {}, {}) || !CreateHistoryTables(*db)) {
         Err(QStringLiteral("cannot read the history in ") + path + QStringLiteral(": ") + db->errorText());
         return kExitUsage;

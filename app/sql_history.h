@@ -10,7 +10,8 @@ class BackgroundRunHistory;
 extern const char* const kHistoryUsage;
 
 // While it lives, statements run are recorded into the data folder's local.db3 (written as
-// they come, on a thread of its own; the rest when it goes). A history that cannot be opened is told on standard error; the run goes on.
+// they come, on a thread of its own that also opens it; the rest when it goes). A history that
+// cannot be opened is told on standard error when the run ends; the run goes on.
 class CommandLineHistory {
 public:
     CommandLineHistory();

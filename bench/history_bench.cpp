@@ -52,6 +52,17 @@ History& Stored() {
             }
         }
         made.ok = history.flush();
+        // The runs are indexed by the first word search: done here, so that the figure is the
+        // search of an index that is current (BM_HistoryWordSearchAfterRuns times the catching up).
+        HistoryQuery first;
+        first.words = QStringLiteral("select");
+        first.limit = 1;
+        QString error;
+        SearchHistory(*made.db, first, &error);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "history: %s\n", qPrintable(error));
+            made.ok = false;
+        }
         return made;
     }();
     return h;
@@ -65,6 +76,31 @@ void BM_HistoryWordSearch(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<HistoryEntry> found = SearchHistory(*h.db, query);
         if (found.size() != size_t(kStatements / kTables)) return state.SkipWithError("wrong matches");
+        benchmark::DoNotOptimize(found.data());
+    }
+}
+// The first word search after a script of 1,000 statements: the runs written since are indexed
+// on the way (the recording itself is not timed).
+void BM_HistoryWordSearchAfterRuns(benchmark::State& state) {
+    History& h = Stored();
+    if (!h.ok) return state.SkipWithError("no history");
+    RunHistory history(*h.db, kStatements);
+    StatementRun run;
+    run.server = QStringLiteral("SQLITE:demo.db3");
+    HistoryQuery query;
+    query.words = QString::fromLatin1(kWord);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 1000; ++i) {
+            run.statement = StatementText(i + round * 1000);
+            history.record(run);
+        }
+        ++round;
+        if (!history.flush()) return state.SkipWithError("the history could not be written");
+        state.ResumeTiming();
+        const std::vector<HistoryEntry> found = SearchHistory(*h.db, query);
+        if (found.size() < size_t(kStatements / kTables)) return state.SkipWithError("wrong matches");
         benchmark::DoNotOptimize(found.data());
     }
 }
@@ -84,10 +120,12 @@ void BM_HistoryLikeScan(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryWordSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HistoryLikeScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistoryWordSearchAfterRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     BenchFigure("history.search.1m", "BM_HistoryWordSearch/real_time", "BM_HistoryLikeScan/real_time", "ms");
+    BenchFigure("history.search.after1k", "BM_HistoryWordSearchAfterRuns/iterations:20/real_time", "BM_HistoryLikeScan/real_time", "ms");
     return BenchMain(argc, argv);
 }

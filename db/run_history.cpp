@@ -4,26 +4,45 @@
 #include "foundation/ini_store.h"
 #include "foundation/text_helpers.h"
 #include <QRegularExpression>
-#include <cstdio>
 
 namespace {
 const QString kMask = QStringLiteral("**********");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-// Rows per insert statement, well under SQLite's variable limit.
-constexpr int kRowsPerInsert = 100;
+// Rows per insert statement, well under SQLite's variable limit: a batch goes in hundreds, then
+// tens, then ones, three texts the connection keeps prepared (parsing an insert of a hundred
+// rows cost more than running it).
+constexpr int kChunks[] = {100, 10, 1};
 constexpr int kColumns = 9;
 // Runs the background writer gathers into one transaction at most.
 constexpr size_t kGathered = 200;
 
+// The full-text index is fed when a search needs it, not at every run: run_history_state
+// says up to which id it holds the statements (every run at or below it is indexed, none above).
+// A run written costs no index work; the first search after many runs indexes them in one
+// statement. The delete trigger forgets only what was indexed (a 'delete' of a row the index
+// never held corrupts it), and lowers the mark when the run at it goes, so that a reused id
+// is never taken for indexed.
+constexpr int kSchemaVersion = 2;
 const char* const kSchema[] = {
     "create table if not exists run_history(id integer primary key, fecha text not null, server text, "
     "username text, taskid integer, taskname text, ms real, rows integer, error text, statement text not null)",
     "create virtual table if not exists run_history_fts using fts5(statement, content='run_history', "
     "content_rowid='id')",
-    "create trigger if not exists run_history_ai after insert on run_history begin "
-    "insert into run_history_fts(rowid, statement) values (new.id, new.statement); end",
-    "create trigger if not exists run_history_ad after delete on run_history begin "
-    "insert into run_history_fts(run_history_fts, rowid, statement) values ('delete', old.id, old.statement); end",
+    // A file whose index another version fed by trigger after ours marked it: made again whole.
+    "insert into run_history_fts(run_history_fts) select 'rebuild' where exists "
+    "(select 1 from sqlite_master where name = 'run_history_state') and exists "
+    "(select 1 from sqlite_master where type = 'trigger' and name = 'run_history_ai')",
+    "create table if not exists run_history_state(version integer not null, indexed integer not null)",
+    "insert into run_history_state(version, indexed) select 0, 0 where not exists (select 1 from run_history_state)",
+    // Made by the insert trigger (an older file, or rebuilt above): every run is indexed.
+    "update run_history_state set indexed = (select coalesce(max(id), 0) from run_history) "
+    "where exists (select 1 from sqlite_master where type = 'trigger' and name = 'run_history_ai')",
+    "drop trigger if exists run_history_ai",
+    "drop trigger if exists run_history_ad",
+    "create trigger run_history_ad after delete on run_history when old.id <= (select indexed from run_history_state) begin "
+    "insert into run_history_fts(run_history_fts, rowid, statement) values ('delete', old.id, old.statement); "
+    "update run_history_state set indexed = (select coalesce(max(id), 0) from run_history where id < old.id) "
+    "where indexed = old.id; end",
     "create index if not exists run_history_server on run_history(server, id)",
     "create index if not exists run_history_fecha on run_history(fecha)",
     "create index if not exists run_history_errors on run_history(id) where error is not null",
@@ -60,10 +79,19 @@ QString LocalTimeText(qint64 utcMs, int offsetSeconds) {
     const int day = int(doy - (153 * mp + 2) / 5 + 1);
     const int month = int(mp < 10 ? mp + 3 : mp - 9);
     const int year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    char text[64];  // room for any int the compiler cannot rule out
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, int(inDay / 3600000),
-                  int(inDay / 60000 % 60), int(inDay / 1000 % 60), int(inDay % 1000));
-    return QString::fromLatin1(text);
+    if (year < 0 || year > 9999) return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(kTimeFormat);
+    // Digits written by hand: a formatted print per run cost more than the rest of the text.
+    QString text(23, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto put = [&out](qint64 value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) out[i] = QChar(u'0' + char16_t(value % 10));
+        out += digits;
+    };
+    const auto sep = [&out](char16_t c) { *out++ = QChar(c); };
+    put(year, 4), sep(u'-'), put(month, 2), sep(u'-'), put(day, 2), sep(u' ');
+    put(inDay / 3600000, 2), sep(u':'), put(inDay / 60000 % 60, 2), sep(u':'), put(inDay / 1000 % 60, 2), sep(u'.');
+    put(inDay % 1000, 3);
+    return text;
 }
 
 // The insert of that many runs.
@@ -155,21 +183,53 @@ QString HistoryMatchText(const QString& words) {
     return terms.join(QLatin1Char(' '));
 }
 
-bool CreateHistoryTables(db::Connection& db) {
+namespace {
+enum class HistoryState { Old, Current, Behind };
+
+// The schema's version (unless a trigger of an older version came back) and whether runs wait
+// to be indexed, in one query: every start of kelvora-sql and every search asks.
+HistoryState StateOf(db::Connection& db) {
+    db::RecordsetOptions options;
+    options.lockType = db::LockType::ReadOnly;
+    static const QString sql = QStringLiteral(
+        "select version, exists (select 1 from run_history where id > indexed) from run_history_state "
+        "where not exists (select 1 from sqlite_master where type = 'trigger' and name = 'run_history_ai')");
+    const std::unique_ptr<db::Recordset> rst = db.openRecordset(sql, options);
+    if (!rst) {
+        db.clearErrors();  // no such table: not made yet
+        return HistoryState::Old;
+    }
+    if (rst->recordCount() != 1 || rst->valueAt(0, 0).toLongLong() != kSchemaVersion) return HistoryState::Old;
+    return rst->valueAt(0, 1).toLongLong() != 0 ? HistoryState::Behind : HistoryState::Current;
+}
+
+// Indexes the runs written since the last search, in one transaction with the new mark.
+bool IndexNewRuns(db::Connection& db) {
+    static const QString index = QStringLiteral(
+        "insert into run_history_fts(rowid, statement) select id, statement from run_history "
+        "where id > (select indexed from run_history_state);\n"
+        "update run_history_state set indexed = (select coalesce(max(id), indexed) from run_history)");
+    return db.execute(index);
+}
+
+bool MakeHistoryTables(db::Connection& db) {
     // A log of runs: with a write-ahead log each batch commits without waiting for the disk
     // (the connection's synchronous NORMAL), and the file stays whole after a crash; a power
     // cut may lose the last batches only. Best effort: inside a transaction (the activity
     // window may hold one) the journal stays as it is, and the runs are written all the same.
     if (!db.inTransaction() && !db.execute(QStringLiteral("pragma journal_mode = wal"))) db.clearErrors();
     // The statements in one text run as one transaction: a new file pays one commit, and a
-    // failure leaves nothing half made.
+    // failure leaves nothing half made (an older file is brought up to date whole or not at all).
     static const QString schema = [] {
         QString text;
         for (const char* sql : kSchema) text += QString::fromLatin1(sql) + QLatin1String(";\n");
-        return text;
+        return text + QStringLiteral("update run_history_state set version = %1").arg(kSchemaVersion);
     }();
     return db.execute(schema);
 }
+}  // namespace
+
+bool CreateHistoryTables(db::Connection& db) { return StateOf(db) != HistoryState::Old || MakeHistoryTables(db); }
 
 std::vector<HistoryEntry> SearchHistory(db::Connection& db, const HistoryQuery& query, QString* error) {
     std::vector<HistoryEntry> found;
@@ -183,6 +243,12 @@ std::vector<HistoryEntry> SearchHistory(db::Connection& db, const HistoryQuery& 
     const QString match = HistoryMatchText(query.words);
     QString sql;
     if (!match.isEmpty()) {
+        // The index is brought up to date first: a search sees every run written.
+        const HistoryState state = StateOf(db);
+        if ((state == HistoryState::Old && !MakeHistoryTables(db)) || (state != HistoryState::Current && !IndexNewRuns(db))) {
+            if (error) *error = ErrorOf(db);
+            return found;
+        }
         sql = QStringLiteral("select ") + kColumnsList +
               QStringLiteral(" from run_history_fts f join run_history h on h.id = f.rowid");
         condition(QStringLiteral("run_history_fts match ?"), match);
@@ -272,37 +338,40 @@ bool RunHistory::flush() {
         return false;
     }
     bool ok = true;
-    // A full chunk's text is the same every time: the connection keeps it prepared. Rows go in
-    // chunks, not one by one: the full-text index writes what it gathered at each statement's end.
-    static const QString chunkInsert = InsertText(kRowsPerInsert);
+    static const QString inserts[] = {InsertText(kChunks[0]), InsertText(kChunks[1]), InsertText(kChunks[2])};
     for (size_t at = 0; ok && at < batch.size();) {
-        const size_t n = std::min(batch.size() - at, size_t(kRowsPerInsert));
-        const QString sql = n == size_t(kRowsPerInsert) ? chunkInsert : InsertText(int(n));
+        int chunk = 0;
+        while (batch.size() - at < size_t(kChunks[chunk])) ++chunk;
+        const size_t n = size_t(kChunks[chunk]);
+        const QString& sql = inserts[chunk];
         std::vector<db::Parameter> parameters;
         parameters.reserve(n * kColumns);
+        // Each value made in place: a run binds nine of them.
+        const auto add = [&parameters](int type, QVariant value) {
+            db::Parameter& p = parameters.emplace_back();
+            p.type = type;
+            p.value = std::move(value);
+        };
         for (size_t i = 0; i < n; ++i) {
             const HistoryEntry& e = batch[at + i];
-            parameters.push_back(Value(LocalTimeText(times[at + i], offset)));
-            parameters.push_back(Value(e.statement));
-            parameters.push_back(Value(e.server));
-            parameters.push_back(Value(e.user));
-            parameters.push_back(Value(QVariant(qlonglong(e.taskId))));
-            parameters.push_back(Value(e.taskName));
-            parameters.push_back(Value(QVariant(e.milliseconds)));
-            db::Parameter rows = Value(QVariant(qlonglong(e.rows)));
-            if (e.rows < 0) rows.value = QVariant();
-            parameters.push_back(rows);
-            db::Parameter error = Value(e.error);
-            if (!e.failed) error.value = QVariant();
-            parameters.push_back(error);
+            add(db::Type::VarChar, LocalTimeText(times[at + i], offset));
+            add(db::Type::VarChar, e.statement);
+            add(db::Type::VarChar, e.server);
+            add(db::Type::VarChar, e.user);
+            add(db::Type::BigInt, qlonglong(e.taskId));
+            add(db::Type::VarChar, e.taskName);
+            add(db::Type::Double, e.milliseconds);
+            add(db::Type::BigInt, e.rows < 0 ? QVariant() : QVariant(qlonglong(e.rows)));
+            add(db::Type::VarChar, e.failed ? QVariant(e.error) : QVariant());
         }
         ok = db_.execute(sql, parameters);
         at += n;
     }
     // Only the overflow goes: ids grow by one, so the oldest are a range of the key.
-    if (ok && limit_ > 0)
-        ok = db_.execute(QStringLiteral("delete from run_history where id <= (select max(id) from run_history) - ") +
-                         QString::number(limit_));
+    if (ok && limit_ > 0) {
+        std::vector<db::Parameter> limit{Value(QVariant(limit_))};
+        ok = db_.execute(QStringLiteral("delete from run_history where id <= (select max(id) from run_history) - ?"), limit);
+    }
     if (!ok) {
         error_ = ErrorOf(db_);
         if (own) db_.rollback();
@@ -317,9 +386,14 @@ bool RunHistory::flush() {
     return true;
 }
 
+BackgroundRunHistory::BackgroundRunHistory(Opener open, long long limit, std::chrono::milliseconds gather)
+    : open_(std::move(open)), limit_(limit), gather_(gather), thread_([this] { work(); }) {}
+
 BackgroundRunHistory::BackgroundRunHistory(std::unique_ptr<db::Connection> db, long long limit,
                                            std::chrono::milliseconds gather)
-    : db_(std::move(db)), history_(*db_, limit), gather_(gather), thread_([this] { work(); }) {}
+    : BackgroundRunHistory([given = std::make_shared<std::unique_ptr<db::Connection>>(std::move(db))](QString*) {
+          return std::move(*given);
+      }, limit, gather) {}
 
 BackgroundRunHistory::~BackgroundRunHistory() {
     {
@@ -350,7 +424,8 @@ bool BackgroundRunHistory::flush() {
         flushing_ = true;
         wake_.notify_one();
     }
-    written_.wait(lock, [this] { return writtenCount_ >= recordedCount_; });
+    // Also the store's opening is waited for: a failure to open is told even without runs.
+    written_.wait(lock, [this] { return openDone_ && writtenCount_ >= recordedCount_; });
     flushing_ = false;
     return error_.isEmpty();
 }
@@ -360,8 +435,22 @@ QString BackgroundRunHistory::errorText() const {
     return error_;
 }
 
+bool BackgroundRunHistory::opened() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !openFailed_;
+}
+
 void BackgroundRunHistory::work() {
+    QString openError;
+    db_ = open_(&openError);
+    if (db_) history_ = std::make_unique<RunHistory>(*db_, limit_);
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!history_) {
+        openFailed_ = true;
+        error_ = openError.isEmpty() ? QStringLiteral("local.db3 could not be opened") : openError;
+    }
+    openDone_ = true;
+    written_.notify_all();
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
         if (pending_.empty()) return;  // stopping with nothing left
@@ -370,10 +459,15 @@ void BackgroundRunHistory::work() {
         std::vector<std::pair<StatementRun, qint64>> batch;
         batch.swap(pending_);
         const quint64 upTo = recordedCount_;
+        if (!history_) {  // no store: the runs go nowhere, and flush says so
+            writtenCount_ = upTo;
+            written_.notify_all();
+            continue;
+        }
         lock.unlock();
-        for (const auto& [run, when] : batch) history_.recordAt(run, when);
-        const bool ok = history_.flush();
-        const QString error = ok ? QString() : history_.errorText();
+        for (const auto& [run, when] : batch) history_->recordAt(run, when);
+        const bool ok = history_->flush();
+        const QString error = ok ? QString() : history_->errorText();
         lock.lock();
         writtenCount_ = upTo;
         if (!ok && error_.isEmpty()) error_ = error;

@@ -110,22 +110,33 @@ private:
 // a run pays for one queue push, and the writing overlaps the statements that follow.
 class BackgroundRunHistory : public RunHistorySink {
 public:
-    // db: open on local.db3, used by the writing thread alone from now on. gather: how long the
-    // writer waits after a first run for more to write in the same transaction.
-    BackgroundRunHistory(std::unique_ptr<db::Connection> db, long long limit = kDefaultHistoryLimit,
-                         std::chrono::milliseconds gather = std::chrono::milliseconds(2));
+    // Gives the connection to local.db3 (its tables made), or null with the reason.
+    using Opener = std::function<std::unique_ptr<db::Connection>(QString* error)>;
+
+    // open: called first on the writing thread, so that the statements start meanwhile; a
+    // store it cannot give drops the runs and fails every flush (errorText, opened()). gather:
+    // how long the writer waits after a first run for more to write in the same transaction.
+    explicit BackgroundRunHistory(Opener open, long long limit = kDefaultHistoryLimit,
+                                  std::chrono::milliseconds gather = std::chrono::milliseconds(2));
+    // db: open on local.db3, used by the writing thread alone from now on.
+    explicit BackgroundRunHistory(std::unique_ptr<db::Connection> db, long long limit = kDefaultHistoryLimit,
+                                  std::chrono::milliseconds gather = std::chrono::milliseconds(2));
     // Writes what is queued, then ends the thread.
     ~BackgroundRunHistory() override;
     void record(const StatementRun& run) override;
     // Writes every run recorded so far at once (without gathering more) and waits for it; false
-    // when a write failed (errorText).
+    // when a write failed or the store could not be opened (errorText).
     bool flush() override;
     QString errorText() const;
+    // False once the opener gave no store (known after the first flush at the latest).
+    bool opened() const;
 
 private:
     void work();
+    Opener open_;
+    long long limit_;
     std::unique_ptr<db::Connection> db_;
-    RunHistory history_;
+    std::unique_ptr<RunHistory> history_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable written_;
@@ -134,6 +145,8 @@ private:
     quint64 writtenCount_ = 0;
     bool stop_ = false;
     bool flushing_ = false;
+    bool openDone_ = false;
+    bool openFailed_ = false;
     std::chrono::milliseconds gather_;
     QString error_;
     std::thread thread_;

@@ -463,6 +463,7 @@ bool SqliteConnection::open(const QString& connectionString, const QString&, con
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, items.value(QStringLiteral("timeout")).toInt());
+    if (keepLog_) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     {
         std::lock_guard<std::mutex> lock(dbMutex_);
         db_ = db;
@@ -839,5 +840,11 @@ std::set<QString> SqliteConnection::primaryKeyColumns(const QString& table) {
 }
 
 std::unique_ptr<Connection> CreateSqliteConnection() { return std::make_unique<SqliteConnection>(); }
+
+std::unique_ptr<Connection> CreateLocalDatabaseConnection() {
+    auto connection = std::make_unique<SqliteConnection>();
+    connection->keepLogOnClose();
+    return connection;
+}
 
 }  // namespace db

@@ -58,6 +58,10 @@ public:
 
     // Before open(): the connection is served to a client (see SqliteServing).
     void serve(SqliteServing serving) { serving_ = std::move(serving); }
+    // Before open(): closing leaves the write-ahead log for the next connection instead of
+    // copying it into the file and waiting for the disk twice (the program's own local.db3,
+    // closed at the end of every kelvora-sql run). Commits still copy it back once it is long.
+    void keepLogOnClose() { keepLog_ = true; }
 
 private:
     bool requireOpen();
@@ -80,6 +84,7 @@ private:
     sqlite3* db_ = nullptr;
     QString connectionString_;
     bool noTransactions_ = false;
+    bool keepLog_ = false;
 
     std::mutex dbMutex_;  // cancel() reads db_ from other threads
     std::atomic<bool> cancelRequested_{false};
@@ -88,6 +93,10 @@ private:
     QString refusal_;  // why the authorizer refused the statement being prepared
     std::vector<std::pair<QString, sqlite3_stmt*>> kept_;  // oldest first
 };
+
+// A SQLite connection for the program's own local.db3: its write-ahead log is left in place at
+// close (keepLogOnClose), so that a kelvora-sql run does not end waiting for the disk.
+std::unique_ptr<Connection> CreateLocalDatabaseConnection();
 
 // Items of a "KEY=value;KEY={braced;value}" connection string, keys in lower case.
 QMap<QString, QString> ConnectionStringItems(const QString& connectionString);

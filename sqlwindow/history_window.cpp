@@ -1,5 +1,6 @@
 #include "sqlwindow/history_window.h"
 #include "db/connection.h"
+#include "db/sqlite_connection.h"
 #include "editor/sql_editor_widget.h"
 #include "foundation/app_context.h"
 #include "foundation/clipboard_qt.h"
@@ -56,7 +57,7 @@ HistorySearcher::~HistorySearcher() {
 
 void HistorySearcher::search(quint64 generation, const HistoryQuery& query) {
     if (!db_) {
-        db_ = db::CreateSqliteConnection();
+        db_ = db::CreateLocalDatabaseConnection();
         if (!db_->open(SqliteConnectionString(path_), {}, {})) {
             const QString error = db_->errorText();
             db_.reset();

@@ -101,6 +101,17 @@ TEST_F(KelvoraSqlTest, ScriptRunsFromTheTopAndWritesItsRunLinesBack) {
     EXPECT_EQ(count(QStringLiteral("t")), 2) << "committed by the script";
 }
 
+// local.db3 is opened while the script starts: one that cannot be opened is still told (once,
+// at the end), and the script runs and succeeds all the same.
+TEST_F(KelvoraSqlTest, AHistoryThatCannotBeOpenedIsToldAndTheScriptRuns) {
+    ASSERT_TRUE(QDir(dataDir()).mkdir(QStringLiteral("local.db3")));
+    const QString file = script("create table t(a integer)\r\n--*--\r\ninsert into t values(1)\r\n--*--\r\ncommit\r\n--*--\r\n");
+    const ProgramRun r = execute({QStringLiteral("script"), file, QStringLiteral("--server"), server()});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("kelvora-sql: the run history is not kept: ")), 1) << r.err.toStdString();
+    EXPECT_EQ(count(QStringLiteral("t")), 1);
+}
+
 // The server text as the Connect window keeps it (commas for semicolons) reaches the same file.
 TEST_F(KelvoraSqlTest, ServerTextInTheConnectWindowForm) {
     const QString file = script("create table u(a integer)\r\n--*--\r\ninsert into u values(7)\r\n--*--\r\ncommit\r\n--*--\r\n");

@@ -1,7 +1,9 @@
 #include "db/connection.h"
 #include "db/recordset.h"
 #include "db/run_history.h"
+#include "db/sqlite_connection.h"
 #include "foundation/startup.h"
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -184,6 +186,24 @@ TEST_F(RunHistoryStore, TheStoreIsAWriteAheadLogMadeInOneTransaction) {
     EXPECT_TRUE(busy->commit());
 }
 
+// The time of a run is written as local time to the millisecond, padded, whatever the date.
+TEST_F(RunHistoryStore, KeepsTheTimeOfEachRunToTheMillisecond) {
+    const QDateTime times[] = {
+        QDateTime(QDate(2026, 12, 14), QTime(4, 5, 6, 7)),
+        QDateTime(QDate(1999, 1, 2), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(2024, 2, 29), QTime(0, 0, 0, 0)),
+        QDateTime(QDate(987, 7, 8), QTime(12, 30, 0, 50)),
+    };
+    {
+        RunHistory history(*db);
+        for (const QDateTime& t : times) history.recordAt(Run("select 1"), t.toMSecsSinceEpoch());
+    }
+    HistoryQuery all;
+    const std::vector<HistoryEntry> found = SearchHistory(*db, all);
+    ASSERT_EQ(found.size(), std::size(times));
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].when, times[std::size(times) - 1 - i]) << i;
+}
+
 TEST_F(RunHistoryStore, TellsWhenItCannotWrite) {
     RunHistory history(*db);
     int told = 0;
@@ -237,6 +257,35 @@ TEST_F(RunHistoryStore, AHistoryWritingOnItsOwnThreadKeepsEveryRunInOrderAndTell
     EXPECT_FALSE(history.errorText().isEmpty());
 }
 
+// The store opened on the writer's thread: one it cannot get fails every flush with the reason,
+// also when nothing was recorded, and the runs recorded meanwhile go nowhere.
+TEST_F(RunHistoryStore, AStoreThatCannotBeOpenedFailsEveryFlush) {
+    for (int runs : {0, 3}) {
+        BackgroundRunHistory history([](QString* error) -> std::unique_ptr<db::Connection> {
+            *error = QStringLiteral("unable to open database file");
+            return nullptr;
+        });
+        for (int i = 0; i < runs; ++i) history.record(Run("select 1 from dual"));
+        EXPECT_FALSE(history.flush()) << runs;
+        EXPECT_FALSE(history.opened());
+        EXPECT_EQ(history.errorText(), QStringLiteral("unable to open database file"));
+    }
+    // Opened there, the runs are written as with a connection given.
+    const QString file = dir.filePath(QStringLiteral("local.db3"));
+    {
+        BackgroundRunHistory history([file](QString* error) -> std::unique_ptr<db::Connection> {
+            auto c = db::CreateLocalDatabaseConnection();
+            if (c->open(SqliteConnectionString(file), {}, {}) && CreateHistoryTables(*c)) return c;
+            *error = c->errorText();
+            return nullptr;
+        });
+        history.record(Run("select 'opened' from dual"));
+        EXPECT_TRUE(history.flush()) << history.errorText().toStdString();
+        EXPECT_TRUE(history.opened());
+    }
+    EXPECT_EQ(texts(HistoryQuery{}), QStringList{"select 'opened' from dual"});
+}
+
 // A program that ends asks for what it recorded: the writer stops gathering and writes at once.
 TEST_F(RunHistoryStore, FlushWritesAtOnceInsteadOfGathering) {
     std::unique_ptr<db::Connection> own;
@@ -258,6 +307,139 @@ TEST_F(RunHistoryStore, StoresNoPassword) {
     q.words = QStringLiteral("s3cret");
     EXPECT_TRUE(texts(q).isEmpty());
     EXPECT_EQ(texts(HistoryQuery{}), QStringList{"create user x identified by **********"});
+}
+
+// The full-text index is fed at search time, up to a mark: what it holds must match the table
+// exactly whatever happens in between (a 'delete' of a run it never held corrupts it).
+class RunHistoryIndex : public RunHistoryStore {
+protected:
+    // The index checked against the table itself, once a search brought it up to date.
+    bool indexWhole() {
+        words("any");
+        const bool ok = db->execute(
+            QStringLiteral("insert into run_history_fts(run_history_fts, rank) values ('integrity-check', 1)"));
+        EXPECT_TRUE(ok) << db->errorText().toStdString();
+        return ok;
+    }
+    long long scalar(const char* sql) {
+        auto rs = db->openRecordset(QString::fromUtf8(sql));
+        EXPECT_TRUE(rs && !rs->eof()) << sql << ": " << db->errorText().toStdString();
+        return rs && !rs->eof() ? rs->value(0).toLongLong() : -1;
+    }
+    QStringList words(const char* text) {
+        HistoryQuery q;
+        q.words = QString::fromUtf8(text);
+        q.limit = 100000;
+        return texts(q);
+    }
+    void record(RunHistory& history, int from, int to, const char* word = "dual") {
+        for (int i = from; i <= to; ++i)
+            history.record(Run(QStringLiteral("select %1 from %2").arg(i).arg(QString::fromUtf8(word)).toUtf8().constData()));
+        ASSERT_TRUE(history.flush()) << history.errorText().toStdString();
+    }
+};
+
+TEST_F(RunHistoryIndex, RunsAreIndexedWhenSearchedAndTheIndexForgetsOnlyWhatItHeld) {
+    RunHistory history(*db, 5);
+    // Written but never searched: the trim drops runs the index never held.
+    record(history, 1, 8);
+    EXPECT_EQ(scalar("select count(*) from run_history_fts where run_history_fts match 'dual'"), 0);
+    EXPECT_EQ(words("dual").size(), 5);
+    EXPECT_EQ(words("3 ").size(), 0);
+    EXPECT_EQ(words("8 "), QStringList{"select 8 from dual"});
+    indexWhole();
+    // Indexed runs dropped by the trim leave the index with them; newer runs join it.
+    record(history, 9, 11, "tabla");
+    indexWhole();
+    EXPECT_EQ(words("dual"), (QStringList{"select 8 from dual", "select 7 from dual"}));
+    EXPECT_EQ(words("tabla").size(), 3);
+    indexWhole();
+    // The newest runs deleted (ids are reused then): the mark comes down with them, and the
+    // runs that take the freed ids are found.
+    ASSERT_TRUE(db->execute(QStringLiteral("delete from run_history where id > 8")));
+    EXPECT_EQ(scalar("select indexed from run_history_state"), 8);
+    indexWhole();
+    ASSERT_TRUE(db->execute(QStringLiteral("delete from run_history")));
+    EXPECT_EQ(scalar("select indexed from run_history_state"), 0);
+    record(history, 1, 2, "vuelta");
+    EXPECT_EQ(words("vuelta"), (QStringList{"select 2 from vuelta", "select 1 from vuelta"}));
+    EXPECT_TRUE(words("dual").isEmpty());
+    indexWhole();
+}
+
+// A local.db3 written by the version that indexed at every insert (by trigger) is brought up to
+// date in one transaction and searches as before; the new runs join it.
+TEST_F(RunHistoryIndex, AFileIndexedByTheOlderTriggerSearchesAsBefore) {
+    const char* const older[] = {
+        "pragma journal_mode = wal",
+        "create table if not exists run_history(id integer primary key, fecha text not null, server text, "
+        "username text, taskid integer, taskname text, ms real, rows integer, error text, statement text not null)",
+        "create virtual table if not exists run_history_fts using fts5(statement, content='run_history', content_rowid='id')",
+        "create trigger if not exists run_history_ai after insert on run_history begin "
+        "insert into run_history_fts(rowid, statement) values (new.id, new.statement); end",
+        "create trigger if not exists run_history_ad after delete on run_history begin "
+        "insert into run_history_fts(run_history_fts, rowid, statement) values ('delete', old.id, old.statement); end",
+        "create index if not exists run_history_server on run_history(server, id)",
+        "create index if not exists run_history_fecha on run_history(fecha)",
+        "create index if not exists run_history_errors on run_history(id) where error is not null",
+        "insert into run_history(fecha, statement, server) values ('2026-12-01 10:00:00.000', 'select * from clientes', 'SQLITE:a'), "
+        "('2026-12-02 10:00:00.000', 'update clientes set año = 1', 'SQLITE:a'), "
+        "('2026-12-03 10:00:00.000', 'select 1 from dual', 'SQLITE:b')",
+    };
+    for (const char* sql : older) ASSERT_TRUE(db->execute(QString::fromUtf8(sql))) << sql << db->errorText().toStdString();
+    db->close();
+    ASSERT_TRUE(open(db));
+    EXPECT_EQ(words("clientes"), (QStringList{"update clientes set año = 1", "select * from clientes"}));
+    EXPECT_EQ(words("ano"), QStringList{"update clientes set año = 1"});
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where name = 'run_history_ai'"), 0);
+    EXPECT_EQ(scalar("select indexed from run_history_state"), 3);
+    indexWhole();  // nothing indexed twice
+    {
+        RunHistory history(*db, 3);
+        history.record(Run("select nombre from clientes"));
+    }  // the oldest, indexed by the trigger, is dropped
+    EXPECT_EQ(words("clientes"), (QStringList{"select nombre from clientes", "update clientes set año = 1"}));
+    indexWhole();
+
+    // The older version writing to the file again (its trigger back): the index is made again.
+    ASSERT_TRUE(db->execute(QString::fromUtf8(older[3])));
+    ASSERT_TRUE(db->execute(QStringLiteral("insert into run_history(fecha, statement) values ('2026-12-05 10:00:00.000', 'select 2 from clientes')")));
+    EXPECT_EQ(words("clientes").size(), 3);
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where name = 'run_history_ai'"), 0);
+    indexWhole();
+}
+
+// local.db3's write-ahead log stays when its connection closes (no wait for the disk at the end
+// of a run); every run is there for the next connection, and for one open all the while (the
+// program's windows and kelvora-sql share the file). A user's database keeps the library's way.
+TEST_F(RunHistoryIndex, RunsWrittenWithoutCopyingTheLogBackAreSeenByEveryConnection) {
+    const QString file = dir.filePath(QStringLiteral("local.db3"));
+    db = db::CreateLocalDatabaseConnection();  // the program's windows
+    ASSERT_TRUE(db->open(SqliteConnectionString(file), {}, {}));
+    ASSERT_TRUE(CreateHistoryTables(*db));
+    for (int run = 0; run < 2; ++run) {  // two kelvora-sql runs, one after the other
+        auto own = db::CreateLocalDatabaseConnection();
+        ASSERT_TRUE(own->open(SqliteConnectionString(file), {}, {}));
+        BackgroundRunHistory history(std::move(own));
+        for (int i = 1; i <= 300; ++i)
+            history.record(Run(QStringLiteral("select %1 from vez%2").arg(i).arg(run).toUtf8().constData()));
+        ASSERT_TRUE(history.flush()) << history.errorText().toStdString();
+    }
+    EXPECT_EQ(words("vez0").size(), 300);
+    EXPECT_EQ(words("vez1").size(), 300);
+    {
+        RunHistory windows(*db);
+        windows.record(Run("select 'window' from dual"));
+    }
+    db->close();
+    ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);  // left for the next one
+    ASSERT_TRUE(open(db));
+    EXPECT_EQ(words("vez0").size(), 300);
+    EXPECT_EQ(words("window"), QStringList{"select 'window' from dual"});
+    EXPECT_EQ(scalar("select count(*) from run_history"), 601);
+    indexWhole();
+    db->close();  // an ordinary connection, the last one: copied back as before
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
 }
 
 }  // namespace
