@@ -1,6 +1,4 @@
 #include "foundation/safe_save.h"
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,25 +76,36 @@ mode_t newFileMode() {
     return mode;
 }
 
+// The folder of a file's encoded path.
+QByteArray folderOf(const QByteArray& file) {
+    const qsizetype slash = file.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : file.left(slash);
+}
+
 // Temporary files of this name left by a run that ended during a save. Only old ones: a fresh
-// one may belong to another instance saving at this moment.
-void removeStaleTemporaries(const QString& path) {
-    const QFileInfo target(path);
-    const QDir folder = target.dir();
-    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    const QStringList names = folder.entryList({QLatin1Char('.') + target.fileName() + QStringLiteral(".saving-??????")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const QFileInfo litter(folder.filePath(name));
-        if (litter.lastModified().toUTC() < limit) QFile::remove(litter.filePath());
+// one may belong to another instance saving at this moment. A plain read of the folder: a
+// wildcard filter compiled a pattern at every save. Links are never followed or removed.
+void removeStaleTemporaries(const QByteArray& file) {
+    const QByteArray prefix = '.' + file.mid(file.lastIndexOf('/') + 1) + ".saving-";
+    constexpr size_t kRandomPart = 6;  // mkostemp's XXXXXX
+    DIR* const dir = ::opendir(folderOf(file).constData());
+    if (!dir) return;
+    const time_t limit = ::time(nullptr) - 3600;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strlen(entry->d_name) != size_t(prefix.size()) + kRandomPart ||
+            std::memcmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+            continue;
+        struct stat litter {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &litter, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(litter.st_mode) &&
+            litter.st_mtime < limit)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
+    ::closedir(dir);
 }
 
 // A failed folder flush (some file systems refuse it on folders) does not undo the rename.
 void syncFolder(const QByteArray& file) {
-    const qsizetype slash = file.lastIndexOf('/');
-    const QByteArray folder = slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : file.left(slash);
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folderOf(file).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -200,7 +211,7 @@ bool SafeSaveFile::commit() {
     QIODevice::close();
     step();
     syncFolder(target);
-    removeStaleTemporaries(path_);
+    removeStaleTemporaries(target);
     return true;
 }
 
