@@ -4,6 +4,7 @@
 #include "foundation/text_helpers.h"
 #include "sqlwindow/abbreviations.h"
 #include <QRegularExpression>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +20,45 @@ bool IsBlankText(QStringView text) {
     for (QChar c : text)
         if (c != QLatin1Char(' ') && !IsLineBreak(c)) return false;
     return true;
+}
+
+// Which of the words the preparation acts on a text holds, caselessly, anywhere. Asked for every
+// statement run: one pass over ASCII text; a letter outside ASCII may fold into an ASCII one,
+// and Qt decides then.
+struct WordsHeld {
+    bool begin = false;
+    bool toChar = false;
+    bool nvl = false;
+};
+
+WordsHeld FindWordsHeld(const QString& text) {
+    const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    // rest: the word after its first letter, in lower case.
+    const auto restAt = [&](qsizetype i, std::string_view rest) {
+        if (n - i - 1 < qsizetype(rest.size())) return false;
+        for (size_t k = 0; k < rest.size(); ++k) {
+            char16_t c = d[i + 1 + qsizetype(k)];
+            if (c >= u'A' && c <= u'Z') c += 32;
+            if (c != char16_t(rest[k])) return false;
+        }
+        return true;
+    };
+    WordsHeld held;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c >= 0x80)
+            return {IndexOfCaseless(text, QLatin1String("begin")) >= 0, IndexOfCaseless(text, QLatin1String("to_char(")) >= 0,
+                    IndexOfCaseless(text, QLatin1String("nvl(")) >= 0};
+        // Only B and b give b here, and so on.
+        switch (c | 0x20) {
+        case u'b': held.begin = held.begin || restAt(i, "egin"); break;
+        case u't': held.toChar = held.toChar || restAt(i, "o_char("); break;
+        case u'n': held.nvl = held.nvl || restAt(i, "vl("); break;
+        default: break;
+        }
+    }
+    return held;
 }
 
 // The first word of a text: a "double-quoted" token with its quotes, else up to a blank.
@@ -227,14 +267,18 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
 
     // Terminators: a block keeps (or gets) the ";" after its last "end"; other statements
     // lose their final ";" (line breaks are blanks to trimming).
-    if (IndexOfCaseless(work, QLatin1String("begin")) >= 0) {
+    WordsHeld held = FindWordsHeld(work);
+    if (held.begin) {
         const qsizetype end = LastIndexOfCaseless(work, QLatin1String("end"));
         if (end >= 0 && (end + 3 >= work.size() || work[end + 3] != QLatin1Char(';'))) work.insert(end + 3, QLatin1Char(';'));
     } else if (QStringView(work).trimmed().endsWith(QLatin1Char(';'))) {
         work.truncate(work.lastIndexOf(QLatin1Char(';')));
     }
 
+    // Adding the terminator or dropping the last one changes none of the words.
+    bool changed = false;
     if (context.detailRewrite && context.detailRewrite(work, context.gridRows.get())) {
+        changed = true;
         // The editor gets the statement as typed with the condition in it: the lines the sent
         // text leaves out (comments, headers) stay where the user wrote them. Copied before the
         // editor changes under the view.
@@ -244,12 +288,15 @@ void Prepare(EditorBuffer& editor, const PrepareContext& context, Preparation& o
         out.resume = range.resume;
     }
     // After the rewrite, which writes into the editor: the text there keeps the macro names.
-    if (!context.keepMacroNames) ReplaceMacroNames(work);
+    if (!context.keepMacroNames && work.contains(QLatin1Char('['))) {
+        ReplaceMacroNames(work);
+        changed = true;
+    }
     if (context.translateOracleFunctions) {
-        if (IndexOfCaseless(work, QLatin1String("to_char(")) >= 0)
-            work.replace(QLatin1String("to_char("), QLatin1String("trim("), Qt::CaseInsensitive);
-        if (IndexOfCaseless(work, QLatin1String("nvl(")) >= 0)
-            work.replace(QLatin1String("nvl("), QLatin1String("coalesce("), Qt::CaseInsensitive);
+        if (changed) held = FindWordsHeld(work);
+        if (held.toChar) work.replace(QLatin1String("to_char("), QLatin1String("trim("), Qt::CaseInsensitive);
+        // Renaming to_char( never makes an nvl( nor unmakes one.
+        if (held.nvl) work.replace(QLatin1String("nvl("), QLatin1String("coalesce("), Qt::CaseInsensitive);
     }
     ExpandAbbreviations(work);
     PreparedStatement statement;

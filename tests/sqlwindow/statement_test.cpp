@@ -9,6 +9,7 @@
 #include "foundation/messages.h"
 #include "foundation/startup.h"
 #include "foundation/text_helpers.h"
+#include "sqlwindow/abbreviations.h"
 #include "sqlwindow/script_text.h"
 #include "sqlwindow/sql_options.h"
 #include "sqlwindow/statement_runner.h"
@@ -221,6 +222,49 @@ TEST_F(StatementTest, PreparesTheStatementUnderTheCursorOrTheSelection) {
         EXPECT_EQ(host.buffer.selLength(), m.selection);
         EXPECT_FALSE(p.error.isSet());
     }
+}
+
+// Blocks and the functions renamed for SQLite are found caselessly anywhere in the text, in
+// literals and names too; a letter outside ASCII is compared as Qt folds it.
+TEST_F(StatementTest, BlocksAndRenamedFunctionsAreFoundWhateverTheSpelling) {
+    struct Case {
+        const char* text;  // no markers: the cursor is at 0
+        bool sqlite;
+        const char* prepared;  // "\n" line ends; null: nothing to run
+    };
+    const Case cases[] = {
+        {"BeGiN null; EnD", false, "BeGiN null; EnD;"},
+        {"begin\n  x := 'end';\nend", false, "begin\nx := 'end';\nend;"},
+        {"select 'begin' from t;", false, "select 'begin'from t;"},
+        {"select 1 -- Begin\n;", false, "select 1 -- Begin\n;"},
+        {"select bEGI from t;", false, "select bEGI from t"},
+        {"select To_Char(a), NVL(b,0), nvl (c) from t", true, "select trim(a),coalesce(b,0),nvl (c) from t\n"},
+        {"select q'[to_char(]' \"Nvl(\" from t;\n-- nvl(x)", true, "select q'[trim(]' \"coalesce(\" from t"},
+        {"select to_cha(a), nv(b), begi, to_charx(c) from t;", true, "select to_cha(a),nv(b),begi,to_charx(c) from t"},
+        {"select a\nfrom t where b = TO_CHAR(", true, "select a\nfrom t where b = trim(\n"},
+        {"select to_char(x) \xc3\xa9t\xc3\xa9 from t;", true, "select trim(x) \xc3\xa9t\xc3\xa9 from t"},
+        {"BEG\xc4\xb0N null; END", false, "BEG\xc4\xb0N null; END"},
+        {"select nvl(\xe2\x84\xaa) from t where begin_at > 0", true, "select coalesce(\xe2\x84\xaa) from t where begin_at > 0\n"},
+        {"select 1 from t\r\r\nwhere a = nvl(b)", true, "select 1 from t\r\r\nwhere a = coalesce(b)\n"},
+        {";", false, nullptr},
+        {"  ;  ", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Marked m{ToCrLf(QString::fromUtf8(c.text))};
+        const Preparation p = Prepare(m, c.sqlite);
+        ASSERT_EQ(p.statement.has_value(), c.prepared != nullptr);
+        if (c.prepared) EXPECT_EQ(p.statement->text, Crlf(c.prepared));
+        EXPECT_FALSE(p.error.isSet());
+    }
+}
+
+// A macro's value is what the server gets: a block or a function it holds counts.
+TEST_F(StatementTest, RenamedFunctionsInAMacroValueAreRenamed) {
+    SetMacroValue(QStringLiteral("cond"), QStringLiteral("NVL(a, 0) = 1"));
+    const Preparation p = Prepare(Marked{Crlf("select * from t where [cond]\n--*--\n"), 28}, true);
+    ASSERT_TRUE(p.statement);
+    EXPECT_EQ(p.statement->text, Crlf("select * from t where coalesce(a,0) = 1\n"));
 }
 
 // The statement is read from the editor in place (views, not copies): what is sent, what is
