@@ -165,6 +165,14 @@ bool DropBlanksUnlessExpanding(QString& text) {
     const qsizetype size = view.size();
     bool dropped = false;
     qsizetype pos = 0;
+    // The tokens of a short statement are remembered, so that dropping does not read them again.
+    struct Kept {
+        qsizetype start;
+        qsizetype next;
+    };
+    constexpr int kRemembered = 32;
+    Kept spans[kRemembered];
+    int remembered = 0;
     for (;;) {
         const TokenSpan span = ScanToken(view, pos);
         if (span.start >= size) {
@@ -173,16 +181,26 @@ bool DropBlanksUnlessExpanding(QString& text) {
         }
         if (!span.quoted && MayExpand(view.mid(span.start, span.end - span.start))) return false;
         dropped = dropped || span.start > pos;
+        if (remembered < kRemembered) spans[remembered++] = {span.start, span.next};
         pos = span.next;
     }
     if (!dropped) return true;
     QChar* out = text.data();
     qsizetype kept = 0;
-    for (pos = 0;;) {
-        const TokenSpan span = ScanToken(text, pos);
-        if (span.start >= text.size()) break;
-        if (kept != span.start) std::memmove(out + kept, out + span.start, size_t(span.next - span.start) * sizeof(QChar));
-        kept += span.next - span.start;
+    const auto keep = [&](qsizetype start, qsizetype next) {
+        if (kept != start) std::memmove(out + kept, out + start, size_t(next - start) * sizeof(QChar));
+        kept += next - start;
+    };
+    pos = 0;
+    for (int i = 0; i < remembered; ++i) {
+        keep(spans[i].start, spans[i].next);
+        pos = spans[i].next;
+    }
+    // Read from the original positions: only what lies before pos has moved.
+    for (;;) {
+        const TokenSpan span = ScanToken(view, pos);
+        if (span.start >= size) break;
+        keep(span.start, span.next);
         pos = span.next;
     }
     text.truncate(kept);

@@ -101,6 +101,27 @@ TEST_F(AbbreviationsTest, StatementsWithoutShortFormsOnlyLoseTheBlanksBeforeToke
     });
 }
 
+// Long statements: many tokens, blanks dropped far in, a short form after many tokens.
+TEST_F(AbbreviationsTest, LongStatementsLoseTheSameBlanksAsShortOnes) {
+    QString typed = QStringLiteral("insert into t values(");
+    QString sent = typed;
+    for (int i = 0; i < 50; ++i) {
+        typed += QStringLiteral("%1,  'a  b' ,\r\n  ").arg(i);
+        sent += QStringLiteral("%1,'a  b',\r\n").arg(i);
+    }
+    typed += QStringLiteral("x   )  ");
+    sent += QStringLiteral("x ) ");
+    ExpectExpansions({{typed.toUtf8().constData(), sent.toUtf8().constData()}});
+
+    QString withForm = QStringLiteral("select");
+    for (int i = 0; i < 40; ++i) withForm += QStringLiteral("  c%1,").arg(i);
+    withForm += QStringLiteral("  c  f  t   w  a = 1");
+    QString expanded = withForm;
+    ASSERT_TRUE(ExpandAbbreviations(expanded));
+    EXPECT_TRUE(expanded.startsWith(QStringLiteral("select c0,c1,c2,"))) << expanded.toStdString();
+    EXPECT_TRUE(expanded.endsWith(QStringLiteral("c39,c from t where a = 1"))) << expanded.toStdString();
+}
+
 // A literal that does not start its token (after a bracket, an operator) kept its blanks
 // collapsed and its words expanded: the value sent was not the value typed.
 TEST_F(AbbreviationsTest, LiteralsInsideATokenKeepTheirBlanksAndWords) {
