@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <unistd.h>
 
@@ -56,8 +57,16 @@ void PrintOutUnixLineEnds(const QString& text) {
     char* d = bytes.data();
     const qsizetype size = bytes.size();
     qsizetype kept = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        if (d[i] != '\r' || i + 1 >= size || d[i + 1] != '\n') d[kept++] = d[i];
+    // From one CR to the next: a line holds one or two.
+    for (qsizetype i = 0; i < size;) {
+        const void* cr = std::memchr(d + i, '\r', size_t(size - i));
+        const qsizetype at = cr ? static_cast<const char*>(cr) - d : size;
+        if (kept != i) std::memmove(d + kept, d + i, size_t(at - i));
+        kept += at - i;
+        if (at >= size) break;
+        if (at + 1 >= size || d[at + 1] != '\n') d[kept++] = '\r';
+        i = at + 1;
+    }
     bytes.truncate(kept);
     WriteOut(bytes);
 }

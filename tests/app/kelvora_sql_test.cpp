@@ -101,6 +101,20 @@ TEST_F(KelvoraSqlTest, ScriptRunsFromTheTopAndWritesItsRunLinesBack) {
     EXPECT_EQ(count(QStringLiteral("t")), 2) << "committed by the script";
 }
 
+// What is printed is the run lines written back, byte for byte but for their LF line ends,
+// whatever the statements' names and errors hold (line breaks, letters outside ASCII).
+TEST_F(KelvoraSqlTest, PrintedRunLinesAreTheLinesWrittenBack) {
+    const QString file = script("create table t(a)\r\n--*--\r\ninsert into \"no\rsuch\r\r\nx\" values(1)\r\n--*--\r\n"
+                                "insert into \"\xc3\xa9\r\" values(1)\r\n--*--\r\ninsert into t values(1)\r\n--*--\r\n");
+    const ProgramRun r = execute({QStringLiteral("script"), file, QStringLiteral("--server"), server(), QStringLiteral("--ignore-errors")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    QString written;
+    for (const QString& line : QString::fromUtf8(ReadBytes(file)).split(QStringLiteral("\r\n")))
+        if (line.startsWith(QLatin1String("--Run #"))) written += line + QLatin1Char('\n');
+    EXPECT_EQ(written.count(QStringLiteral("--Run #")), 4);
+    EXPECT_EQ(r.out, written);
+}
+
 // local.db3 is opened while the script starts: one that cannot be opened is still told (once,
 // at the end), and the script runs and succeeds all the same.
 TEST_F(KelvoraSqlTest, AHistoryThatCannotBeOpenedIsToldAndTheScriptRuns) {
