@@ -293,18 +293,42 @@ QString PlainEditorBuffer::lineText(int line) const {
 void PlainEditorBuffer::replaceRange(int start, int length, const QString& text) {
     start = std::clamp(start, 0, this->length());
     length = std::clamp(length, 0, this->length() - start);
-    const QString inserted = ToCrLf(text);
     moveGap(start);
     // The removed characters join the gap, and with them the line starts their line ends made.
     const int total = this->length();
     while (!tailLines_.empty() && total - tailLines_.back() <= start + length) tailLines_.pop_back();
     gapEnd_ += length;
-    growGap(inserted.size());
-    std::copy(inserted.cbegin(), inserted.cend(), buf_.data() + gapStart_);
-    for (qsizetype i = 0; i < inserted.size(); ++i)
-        if (inserted[i] == QLatin1Char('\n')) headLines_.push_back(start + static_cast<int>(i) + 1);
-    gapStart_ += inserted.size();
-    selStart_ = start + static_cast<int>(inserted.size());
+    // Most texts come in CR LF form already (a script's run lines): copied into the gap as they
+    // are, their line starts taken on the way. A lone CR or LF sends the text through ToCrLf.
+    const size_t linesBefore = headLines_.size();
+    const qsizetype size = text.size();
+    growGap(size);
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    QChar* out = buf_.data() + gapStart_;
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        const char16_t c = in[i];
+        out[i] = QChar(c);  // the gap is never read: a text given up on leaves no trace
+        if (c > u'\r') continue;
+        if (c == u'\n') {
+            if (i == 0 || in[i - 1] != u'\r') break;
+            headLines_.push_back(start + static_cast<int>(i) + 1);
+        } else if (c == u'\r' && (i + 1 >= size || in[i + 1] != u'\n')) {
+            break;
+        }
+    }
+    qsizetype inserted = size;
+    if (i < size) {
+        headLines_.resize(linesBefore);
+        const QString converted = ToCrLf(text);
+        inserted = converted.size();
+        growGap(inserted);
+        std::copy(converted.cbegin(), converted.cend(), buf_.data() + gapStart_);
+        for (qsizetype k = 0; k < inserted; ++k)
+            if (converted[k] == QLatin1Char('\n')) headLines_.push_back(start + static_cast<int>(k) + 1);
+    }
+    gapStart_ += inserted;
+    selStart_ = start + static_cast<int>(inserted);
     selLength_ = 0;
-    editMade({start, length, int(inserted.size())});
+    editMade({start, length, int(inserted)});
 }

@@ -63,6 +63,41 @@ TEST(PlainEditorBuffer, LineIndexFollowsEdits) {
 
 namespace {
 
+// Inserted text comes in CR LF form whatever its line ends were; a lone CR or LF anywhere in it
+// (first, last, after a CR LF) is made one too, and the line index follows.
+TEST(PlainEditorBuffer, InsertedLineEndsBecomeCrLf) {
+    const struct {
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"", ""},
+        {"--Run #1 \xc3\xa9\r\n--*--\r\n", "--Run #1 \xc3\xa9\r\n--*--\r\n"},
+        {"\r\n", "\r\n"},
+        {"a\nb", "a\r\nb"},
+        {"\na", "\r\na"},
+        {"a\r", "a\r\n"},
+        {"\ra", "\r\na"},
+        {"a\r\n\nb", "a\r\n\r\nb"},
+        {"a\r\r\nb", "a\r\n\r\nb"},
+        {"a\n\rb", "a\r\n\r\nb"},
+        {"x\r\ny\rz\r\n", "x\r\ny\r\nz\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PlainEditorBuffer b(QStringLiteral("one\r\ntwo\r\n"));
+        b.replaceRange(5, 0, QString::fromUtf8(c.text));
+        const QString stored = QString::fromUtf8(c.stored);
+        EXPECT_EQ(b.text(), QStringLiteral("one\r\n") + stored + QStringLiteral("two\r\n"));
+        EXPECT_EQ(b.selStart(), 5 + stored.size());
+        std::vector<int> starts{0};
+        const QString t = b.text();
+        for (int i = 0; i < t.size(); ++i)
+            if (t[i] == QLatin1Char('\n')) starts.push_back(i + 1);
+        ASSERT_EQ(b.lineCount(), static_cast<int>(starts.size()));
+        for (int line = 0; line < b.lineCount(); ++line) EXPECT_EQ(b.lineStart(line), starts[size_t(line)]);
+    }
+}
+
 // Edits here and there, against the same edits on a plain string: whatever was edited where
 // before, every reading of the buffer answers as the string does.
 TEST(PlainEditorBuffer, ReadsAsAStringAfterEditsAnywhere) {
