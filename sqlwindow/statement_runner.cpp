@@ -591,7 +591,11 @@ ScriptOutcome StatementRunner::ExecuteAsScript() {
                 host_.scriptStatementDone(comment, failed);
                 if (failed && !host_.ignoreErrors()) break;
             }
-            const int next = NextStatementStart(editor, resume);
+            // Mostly the separator is a line of its own right there: no search for it.
+            const QStringView after = editor.viewRange(resume, sepSize + 2, scratch);
+            const int next = after.startsWith(kStatementSeparator) && after.endsWith(kCrLf) && after.size() == sepSize + 2
+                                 ? resume + sepSize + 2
+                                 : NextStatementStart(editor, resume);
             // No progress: the script is done.
             if (next < 0 || next <= statementCursor) break;
             editor.setSelection(next, 0);

@@ -962,6 +962,19 @@ TEST_F(ScriptTest, EachStatementGetsItsRunLineAndTheFirstFailureStops) {
     EXPECT_EQ(log.size(), 4);
 }
 
+// Whatever shape the separator line has (a note after it, blanks, the last line without its
+// line end, the statement after it on the next line or after blank lines), the script goes on
+// with the statement below it.
+TEST_F(ScriptTest, TheScriptGoesOnBelowSeparatorsOfAnyShape) {
+    host.load(Mark("create table t(a integer)\n--*--\ninsert into t values(1)\n--*-- one\ninsert into t values(2)\n"
+                   "--*--  \n\n\ninsert into t values(3)\n--*--\n--*--\ninsert into t values(4)\n--*--"));
+    const ScriptOutcome outcome = runner.ExecuteAsScript();
+    EXPECT_EQ(outcome.failures, 0) << host.buffer.text().toStdString();
+    EXPECT_EQ(outcome.statements, 5);
+    EXPECT_EQ(Count(QStringLiteral("t")), 4);
+    EXPECT_EQ(RunLines().size(), 5);
+}
+
 TEST_F(ScriptTest, AScriptAsksOnceForEveryNameItNeeds) {
     host.answerVariables = [](VariableValues& v) {
         for (VariableValue& x : v) {
