@@ -210,36 +210,8 @@ TransactionListening Connection::onTransactionEnd(std::function<void(Transaction
     return TransactionListening(transactionListeners_, id);
 }
 
-namespace {
-constexpr qsizetype kLastRanKept = 4096;
-}  // namespace
-
-StatementEffect Connection::transactionEffect(const QString& sql) const {
-    const bool commits = ddlCommits();
-    {
-        std::lock_guard<std::mutex> lock(lastRanMutex_);
-        // Shared storage (never literal or borrowed text) that is held cannot have changed.
-        if (sql.isSharedWith(lastRan_) && sql.constData() == lastRan_.constData() && sql.size() == lastRan_.size() &&
-            commits == lastRanDdlCommits_)
-            return lastRanEffect_;
-    }
-    return TransactionEffectOf(sql, commits);
-}
-
 void Connection::statementRan(const QString& sql) {
-    const bool commits = ddlCommits();
-    const StatementEffect effect = TransactionEffectOf(sql, commits);
-    {
-        std::lock_guard<std::mutex> lock(lastRanMutex_);
-        // A long text is not kept alive for this.
-        if (sql.size() <= kLastRanKept)
-            lastRan_ = sql;
-        else
-            lastRan_.clear();
-        lastRanDdlCommits_ = commits;
-        lastRanEffect_ = effect;
-    }
-    switch (effect) {
+    switch (TransactionEffectOf(sql, ddlCommits())) {
     case StatementEffect::None: break;
     case StatementEffect::Changes: uncommitted_ = true; break;
     case StatementEffect::Begins: uncommitted_ = false; break;

@@ -194,9 +194,6 @@ public:
     // Statements run since the transaction began may have changed data that is neither
     // committed nor rolled back yet. Any statement that is not a plain query counts.
     bool holdsUncommittedChanges() const { return uncommitted_; }
-    // TransactionEffectOf(sql, ddlCommits()); the statement this connection last reported run
-    // (the same string, not a copy of its text) is not read again.
-    StatementEffect transactionEffect(const QString& sql) const;
     // listener is told each time the transaction ends: a commit or rollback call, a statement
     // that ends it (COMMIT, ROLLBACK, DDL where the engine commits it), closing. It runs on the
     // thread that ran the statement, as long as the returned object is kept.
@@ -261,12 +258,6 @@ private:
     std::atomic<bool> inTransaction_{false};
     std::atomic<bool> uncommitted_{false};
     std::shared_ptr<TransactionListeners> transactionListeners_;
-    // The last statement reported run and its effect. Held, so its text cannot change nor its
-    // storage go to another string while it is kept.
-    mutable std::mutex lastRanMutex_;
-    QString lastRan_;
-    bool lastRanDdlCommits_ = false;
-    StatementEffect lastRanEffect_ = StatementEffect::None;
 
     std::mutex turnMutex_;
     std::condition_variable turnFree_;

@@ -117,7 +117,7 @@ long long ExecuteSql(const QString& statement, std::vector<db::Parameter> parame
     // A typed COMMIT or ROLLBACK (as the SQL window sends it, with its line break) ends the
     // statement-driven transaction: open the next one.
     if (cc.explicitTransactions) {
-        const db::StatementEffect effect = connection->transactionEffect(statement);
+        const db::StatementEffect effect = db::TransactionEffectOf(statement, connection->ddlCommits());
         if ((effect == db::StatementEffect::Commits || effect == db::StatementEffect::RollsBack) &&
             !connection->execute(QStringLiteral("BEGIN")))
             connection->clearErrors();

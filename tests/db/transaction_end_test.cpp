@@ -139,33 +139,6 @@ TEST(TransactionEnd, WhetherDdlCommitsFollowsTheEngine) {
     EXPECT_TRUE(oracleLike.ddlCommits());
 }
 
-// The effect of the statement just run is remembered, never that of another text that happens
-// to sit where it was: a borrowed buffer written over, a copy changed, a long text.
-TEST(TransactionEnd, TheLastStatementsEffectIsOnlyReusedForTheSameText) {
-    using E = StatementEffect;
-    ScriptedConnection server;
-    ASSERT_TRUE(server.open(QString(), QString(), QString()));
-    QString commit = QStringLiteral("commi") + QLatin1Char('t');
-    ASSERT_TRUE(server.execute(commit));
-    EXPECT_EQ(server.transactionEffect(commit), E::Commits);
-    QString changed = commit;
-    changed.replace(0, 6, QStringLiteral("select"));
-    EXPECT_EQ(server.transactionEffect(changed), E::None);
-    EXPECT_EQ(server.transactionEffect(QStringLiteral("create table x (a int)")), E::Commits) << "DDL commits here";
-
-    QChar buffer[6] = {u'c', u'o', u'm', u'm', u'i', u't'};
-    const QString borrowed = QString::fromRawData(buffer, 6);
-    ASSERT_TRUE(server.execute(borrowed));
-    const char16_t update[6] = {u'u', u'p', u'd', u'a', u't', u'e'};
-    for (int i = 0; i < 6; ++i) buffer[i] = QChar(update[i]);
-    EXPECT_EQ(server.transactionEffect(borrowed), E::Changes);
-
-    const QString longCommit = QStringLiteral("commit") + QString(5000, QLatin1Char(' '));
-    ASSERT_TRUE(server.execute(longCommit));
-    EXPECT_EQ(server.transactionEffect(longCommit), E::Commits);
-    EXPECT_EQ(server.transactionEffect(QString()), E::None);
-}
-
 TEST(TransactionEnd, TheScriptedServerEndsItByCallsStatementsAndDdl) {
     ScriptedConnection server;
     server.answerError(QStringLiteral("create table bad"), QStringLiteral("ORA-00906: missing left parenthesis"));
