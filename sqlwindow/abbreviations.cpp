@@ -134,27 +134,31 @@ private:
     bool column0_ = true;
 };
 
+// The short forms the walk below replaces, also offered for completion.
+constexpr std::string_view kShortForms[] = {"s", "f", "w", "jn", "sf", "last", "sc", "gby"};
+// Other tokens the walk rewrites or that change its state.
+constexpr std::string_view kWalkWords[] = {"where", "select", "*", "+"};
+
 // A token that the walk below may replace or that changes its state: any other token goes to
 // the output as it is, with its delimiter.
 bool MayExpand(QStringView token) {
-    using namespace std::string_view_literals;
     if (token.isEmpty() || token.size() > 6) return false;
     char lower[6];
-    for (qsizetype i = 0; i < token.size(); ++i) {
+    bool ascii = true;
+    for (qsizetype i = 0; ascii && i < token.size(); ++i) {
         const char16_t c = token[i].unicode();
-        // Caseless comparison folds a few letters outside ASCII into ASCII ones (the long s).
-        if (c >= 0x80) {
-            for (QLatin1String word : {QLatin1String("s"), QLatin1String("f"), QLatin1String("w"), QLatin1String("where"),
-                                       QLatin1String("jn"), QLatin1String("select"), QLatin1String("sf"), QLatin1String("last"),
-                                       QLatin1String("sc"), QLatin1String("gby")})
-                if (token.size() == word.size() && token.compare(word, Qt::CaseInsensitive) == 0) return true;
-            return false;
-        }
+        ascii = c < 0x80;
         lower[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
     }
-    const std::string_view word(lower, size_t(token.size()));
-    for (std::string_view form : {"s"sv, "f"sv, "w"sv, "where"sv, "jn"sv, "select"sv, "sf"sv, "*"sv, "+"sv, "last"sv, "sc"sv, "gby"sv})
-        if (word == form) return true;
+    // Caseless comparison folds a few letters outside ASCII into ASCII ones (the long s).
+    const auto matches = [&](std::string_view form) {
+        return ascii ? std::string_view(lower, size_t(token.size())) == form
+                     : token.compare(QLatin1String(form.data(), qsizetype(form.size())), Qt::CaseInsensitive) == 0;
+    };
+    for (std::string_view form : kShortForms)
+        if (matches(form)) return true;
+    for (std::string_view form : kWalkWords)
+        if (matches(form)) return true;
     return false;
 }
 
@@ -391,9 +395,9 @@ bool ExpandAbbreviations(QString& text) {
 
 QStringList AbbreviationKeys() {
     if (SqlOptions().disableAbbreviations) return {};
-    // The words of ExpandAbbreviations above ("*" and "+" are no words to complete).
-    return {QStringLiteral("s"),  QStringLiteral("f"),    QStringLiteral("w"),  QStringLiteral("jn"),
-            QStringLiteral("sf"), QStringLiteral("last"), QStringLiteral("sc"), QStringLiteral("gby")};
+    QStringList keys;
+    for (std::string_view form : kShortForms) keys << QString::fromLatin1(form.data(), qsizetype(form.size()));
+    return keys;
 }
 
 QStringList MacroNames() {
