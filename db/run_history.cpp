@@ -451,11 +451,15 @@ void BackgroundRunHistory::work() {
     }
     openDone_ = true;
     written_.notify_all();
+    bool behind = false;  // runs came while the last batch was written
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
         if (pending_.empty()) return;  // stopping with nothing left
-        // A moment more gathers a script's runs into fewer transactions.
-        wake_.wait_for(lock, gather_, [this] { return stop_ || flushing_ || pending_.size() >= kGathered; });
+        // A moment more gathers a script's first runs into one transaction. Once the writer is
+        // behind, the runs gather while it writes: waiting more would only leave a longer
+        // batch for the final flush to wait for.
+        if (!behind)
+            wake_.wait_for(lock, gather_, [this] { return stop_ || flushing_ || pending_.size() >= kGathered; });
         std::vector<std::pair<StatementRun, qint64>> batch;
         batch.swap(pending_);
         const quint64 upTo = recordedCount_;
@@ -472,5 +476,6 @@ void BackgroundRunHistory::work() {
         writtenCount_ = upTo;
         if (!ok && error_.isEmpty()) error_ = error;
         written_.notify_all();
+        behind = !pending_.empty();
     }
 }
