@@ -438,8 +438,10 @@ bool SqliteConnection::open(const QString& connectionString, const QString&, con
         return false;
     }
     const QString sync = items.value(QStringLiteral("syncpragma"));
-    static const QRegularExpression word(QStringLiteral("^\\w*$"));
-    if (!word.match(sync).hasMatch()) {
+    // One word: it goes into the pragma's text. A loop, not a pattern: compiling one cost more
+    // than the open, and kelvora-sql's two opens (script and history) queued on its lock.
+    const bool oneWord = std::all_of(sync.cbegin(), sync.cend(), [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); });
+    if (!oneWord) {
         setError(DbError{Error::Generic, QStringLiteral("SQLite"), QStringLiteral("SyncPragma=%1 is not a synchronous setting").arg(sync),
                          QStringLiteral("HY024"), 0});
         return false;

@@ -375,6 +375,34 @@ TEST_F(NativeSqliteTest, ErrorsCarryTheEngineCodeAndText) {
     EXPECT_FALSE(c->errors().empty());
 }
 
+TEST_F(NativeSqliteTest, TheSyncPragmaTakesOneWordAndNothingElse) {
+    struct {
+        const char* value;
+        bool opens;
+        int synchronous;  // as the pragma reads back once open
+    } cases[] = {
+        {"FULL", true, 2},
+        {"off", true, 0},
+        {"{OFF; drop table t}", false, 0},  // braces keep the semicolon in the value
+        {"1 --", false, 0},
+    };
+    for (const auto& c : cases) {
+        auto conn = CreateSqliteConnection();
+        const QString text = SqliteConnectionString(file_) + QStringLiteral(";SyncPragma=") + QString::fromUtf8(c.value);
+        EXPECT_EQ(conn->open(text, QString(), QString()), c.opens) << c.value;
+        if (!c.opens) {
+            EXPECT_FALSE(conn->errors().empty()) << c.value;
+            continue;
+        }
+        auto rs = conn->openRecordset(QStringLiteral("PRAGMA synchronous"));
+        ASSERT_TRUE(rs) << c.value;
+        EXPECT_EQ(rs->value(0).toInt(), c.synchronous) << c.value;
+    }
+    auto rs = conn_->openRecordset(QStringLiteral("select count(*) from sqlite_master where name = 't'"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->value(0).toInt(), 1);
+}
+
 TEST_F(NativeSqliteTest, AMissingFileIsCreatedAndBracedPathsAreRead) {
     const QString odd = dir_.filePath(QStringLiteral("a;b{c}.db3"));
     auto c = CreateSqliteConnection();
