@@ -1,7 +1,9 @@
 // prepare.20k: PrepareStatement with the cursor in the last of 20,000 statements of a 1 MB
 // query file, against the cursor in the first (one backward scan: the ratio stays small).
 // script.1k: 1,000 inserts into SQLite run as a script by kelvora-sql, against the sqlite3
-// shell running the same statements in one transaction.
+// shell running the same statements in one transaction. script.1k.floor: a bare Qt program
+// running them through the library, against the shell: the part of script.1k no work of ours
+// can remove. script.1k.overfloor: kelvora-sql against that bare program.
 // history.add: 1,000 runs recorded as kelvora-sql records a script's (into the history that
 // writes on its own thread), against script.1k's 1,000 statements: the ratio is what recording
 // costs a statement. history.write: the writing itself (1,000 runs written in one transaction,
@@ -94,39 +96,37 @@ bool Inserted() {
     return p.waitForFinished(-1) && p.readAllStandardOutput().trimmed() == QByteArray::number(kInserts);
 }
 
-void BM_KelvoraSqlScript(benchmark::State& state) {
+// Times one program run per iteration on a fresh database; the rows are checked untimed.
+void TimeScriptRun(benchmark::State& state, const QString& program, const QStringList& args, const QString& input = {}) {
     for (auto _ : state) {
         state.PauseTiming();
         if (!Reset()) return state.SkipWithError("cannot prepare the database");
         state.ResumeTiming();
         QProcess p;
+        if (!input.isEmpty()) p.setStandardInputFile(input);
         p.setStandardOutputFile(QProcess::nullDevice());
-        // Its run history goes to the bench's own data folder.
+        // kelvora-sql's run history goes to the bench's own data folder.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KELVORA_DATA"), Files().dir.path());
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KELVORA_SQL_PROGRAM),
-                {QStringLiteral("script"), Files().script, QStringLiteral("--server"), QStringLiteral("SQLITE:") + Files().db});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) return state.SkipWithError("kelvora-sql failed");
+        p.start(program, args);
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) return state.SkipWithError("the program failed");
         state.PauseTiming();
         if (!Inserted()) return state.SkipWithError("rows missing");
         state.ResumeTiming();
     }
 }
+void BM_KelvoraSqlScript(benchmark::State& state) {
+    TimeScriptRun(state, QStringLiteral(KELVORA_SQL_PROGRAM),
+                  {QStringLiteral("script"), Files().script, QStringLiteral("--server"), QStringLiteral("SQLITE:") + Files().db});
+}
 void BM_Sqlite3Shell(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!Reset()) return state.SkipWithError("cannot prepare the database");
-        state.ResumeTiming();
-        QProcess p;
-        p.setStandardInputFile(Files().shellInput);
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(QStringLiteral("sqlite3"), {Files().db});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) return state.SkipWithError("sqlite3 failed");
-        state.PauseTiming();
-        if (!Inserted()) return state.SkipWithError("rows missing");
-        state.ResumeTiming();
-    }
+    TimeScriptRun(state, QStringLiteral("sqlite3"), {Files().db}, Files().shellInput);
+}
+// The same statements through the SQLite library from a bare Qt program: the floor any
+// program built on Qt stands on.
+void BM_BareQtScript(benchmark::State& state) {
+    TimeScriptRun(state, QStringLiteral(BARE_SCRIPT_PROGRAM), {Files().script, Files().db});
 }
 std::unique_ptr<db::Connection> HistoryDb(const QTemporaryDir& dir) {
     auto db = db::CreateSqliteConnection();
@@ -174,6 +174,7 @@ BENCHMARK(BM_HistoryWrite1k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HistoryAdd1k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KelvoraSqlScript)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Sqlite3Shell)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_BareQtScript)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
@@ -181,6 +182,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     BenchFigure("prepare.20k", "BM_PrepareLast/real_time", "BM_PrepareFirst/real_time", "us");
     BenchFigure("script.1k", "BM_KelvoraSqlScript/iterations:5/real_time", "BM_Sqlite3Shell/iterations:5/real_time", "ms");
+    BenchFigure("script.1k.floor", "BM_BareQtScript/iterations:5/real_time", "BM_Sqlite3Shell/iterations:5/real_time", "ms");
+    BenchFigure("script.1k.overfloor", "BM_KelvoraSqlScript/iterations:5/real_time", "BM_BareQtScript/iterations:5/real_time", "ms");
     BenchFigure("history.add", "BM_HistoryAdd1k/real_time", "BM_KelvoraSqlScript/iterations:5/real_time", "ms");
     BenchFigure("history.write", "BM_HistoryWrite1k/real_time", "BM_KelvoraSqlScript/iterations:5/real_time", "ms");
     return BenchMain(argc, argv);
