@@ -98,9 +98,13 @@ DecodedText DecodeTextFile(const QByteArray& bytes, LineEnds noLineEnds) {
     const qsizetype base = bom ? kUtf8Bom.size() : 0;
     bool crLf = false;
     bool lf = false;
+    unsigned char high = 0;  // any byte past ASCII sets its top bit
     for (qsizetype i = 0; i < body.size(); ++i) {
         const unsigned char c = p[i];
-        if (c == '\n') {
+        // Most bytes are printable: one test for them.
+        if (c >= 0x20 && c != 0x7F) {
+            high |= c;
+        } else if (c == '\n') {
             if (i > 0 && p[i - 1] == '\r') crLf = true;
             else lf = true;
         } else if (IsForeignControl(c)) {
@@ -110,9 +114,10 @@ DecodedText DecodeTextFile(const QByteArray& bytes, LineEnds noLineEnds) {
             return out;
         }
     }
-    if (IsValidUtf8(body)) {
+    // Plain ASCII is UTF-8 without checking it.
+    if (high < 0x80 || IsValidUtf8(body)) {
         out.format.encoding = bom ? TextEncoding::Utf8WithBom : TextEncoding::Utf8;
-        out.text = QString::fromUtf8(body);
+        out.text = high < 0x80 ? QString::fromLatin1(body) : QString::fromUtf8(body);
     } else {
         for (qsizetype i = 0; i < body.size(); ++i) {
             if (IsUndefinedIn1252(p[i])) {

@@ -356,6 +356,8 @@ TEST(TextFileFormat, DecidesTextEncodingAndLineEnds) {
         {"0x9D undefined in Windows-1252", QByteArray("\x9D"), false, {}, {}, "byte 0x9D at offset 0"},
         {"escape byte", QByteArray("select 1\x1B[0m\n"), false, {}, {}, "control byte 0x1B at offset 8"},
         {"NUL in valid UTF-8", QByteArray("a\0b", 3), false, {}, {}, "NUL byte at offset 1"},
+        {"DEL after plain ASCII", QByteArray("select 1\n\x7F"), false, {}, {}, "control byte 0x7F at offset 9"},
+        {"LF first", QByteArray("\nselect 1"), true, TextEncoding::Utf8, LineEnds::Lf, "\nselect 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
