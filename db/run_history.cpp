@@ -64,9 +64,16 @@ db::Parameter Value(const QVariant& v) {
 
 QString TimeText(const QDateTime& t) { return t.toString(kTimeFormat); }
 
+// The QString a value holds, made one when it holds something else: written in place.
+QString& TextIn(QVariant& value) {
+    if (value.typeId() != QMetaType::QString) value = QString();
+    return *static_cast<QString*>(value.data());
+}
+
 // The same text for a moment given as UTC milliseconds and the local offset: a batch pays for
-// one time-zone look-up, not one per run.
-QString LocalTimeText(qint64 utcMs, int offsetSeconds) {
+// one time-zone look-up, not one per run. Written over text, which keeps its buffer when it
+// can (a batch's time column).
+void LocalTimeText(qint64 utcMs, int offsetSeconds, QString& text) {
     const qint64 ms = utcMs + qint64(offsetSeconds) * 1000;
     qint64 days = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
     const qint64 inDay = ms - days * 86400000;
@@ -79,9 +86,12 @@ QString LocalTimeText(qint64 utcMs, int offsetSeconds) {
     const int day = int(doy - (153 * mp + 2) / 5 + 1);
     const int month = int(mp < 10 ? mp + 3 : mp - 9);
     const int year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    if (year < 0 || year > 9999) return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(kTimeFormat);
+    if (year < 0 || year > 9999) {
+        text = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(kTimeFormat);
+        return;
+    }
     // Digits written by hand: a formatted print per run cost more than the rest of the text.
-    QString text(23, Qt::Uninitialized);
+    text.resize(23);
     QChar* out = text.data();
     const auto put = [&out](qint64 value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10) out[i] = QChar(u'0' + char16_t(value % 10));
@@ -91,7 +101,6 @@ QString LocalTimeText(qint64 utcMs, int offsetSeconds) {
     put(year, 4), sep(u'-'), put(month, 2), sep(u'-'), put(day, 2), sep(u' ');
     put(inDay / 3600000, 2), sep(u':'), put(inDay / 60000 % 60, 2), sep(u':'), put(inDay / 1000 % 60, 2), sep(u'.');
     put(inDay % 1000, 3);
-    return text;
 }
 
 // The insert of that many runs.
@@ -339,32 +348,36 @@ bool RunHistory::flush() {
     }
     bool ok = true;
     static const QString inserts[] = {InsertText(kChunks[0]), InsertText(kChunks[1]), InsertText(kChunks[2])};
+    static constexpr int kTypes[kColumns] = {db::Type::VarChar, db::Type::VarChar, db::Type::VarChar,
+                                             db::Type::VarChar, db::Type::BigInt,  db::Type::VarChar,
+                                             db::Type::Double,  db::Type::BigInt,  db::Type::VarChar};
+    // One set of parameters for the whole batch, its values set in place: a run binds nine
+    // values, and making and dropping a QVariant and a Parameter for each cost as much as binding it.
+    std::vector<db::Parameter> parameters;
     for (size_t at = 0; ok && at < batch.size();) {
         int chunk = 0;
         while (batch.size() - at < size_t(kChunks[chunk])) ++chunk;
         const size_t n = size_t(kChunks[chunk]);
-        const QString& sql = inserts[chunk];
-        std::vector<db::Parameter> parameters;
-        parameters.reserve(n * kColumns);
-        // Each value made in place: a run binds nine of them.
-        const auto add = [&parameters](int type, QVariant value) {
-            db::Parameter& p = parameters.emplace_back();
-            p.type = type;
-            p.value = std::move(value);
-        };
+        if (parameters.size() != n * kColumns) {
+            parameters.resize(n * kColumns);
+            for (size_t k = 0; k < parameters.size(); ++k) parameters[k].type = kTypes[k % kColumns];
+        }
         for (size_t i = 0; i < n; ++i) {
             const HistoryEntry& e = batch[at + i];
-            add(db::Type::VarChar, LocalTimeText(times[at + i], offset));
-            add(db::Type::VarChar, e.statement);
-            add(db::Type::VarChar, e.server);
-            add(db::Type::VarChar, e.user);
-            add(db::Type::BigInt, qlonglong(e.taskId));
-            add(db::Type::VarChar, e.taskName);
-            add(db::Type::Double, e.milliseconds);
-            add(db::Type::BigInt, e.rows < 0 ? QVariant() : QVariant(qlonglong(e.rows)));
-            add(db::Type::VarChar, e.failed ? QVariant(e.error) : QVariant());
+            db::Parameter* p = &parameters[i * kColumns];
+            LocalTimeText(times[at + i], offset, TextIn(p[0].value));
+            TextIn(p[1].value) = e.statement;
+            TextIn(p[2].value) = e.server;
+            TextIn(p[3].value) = e.user;
+            p[4].value.setValue(qlonglong(e.taskId));
+            TextIn(p[5].value) = e.taskName;
+            p[6].value.setValue(e.milliseconds);
+            if (e.rows < 0) p[7].value.clear();
+            else p[7].value.setValue(qlonglong(e.rows));
+            if (e.failed) TextIn(p[8].value) = e.error;
+            else p[8].value.clear();
         }
-        ok = db_.execute(sql, parameters);
+        ok = db_.execute(inserts[chunk], parameters);
         at += n;
     }
     // Only the overflow goes: ids grow by one, so the oldest are a range of the key.
