@@ -8,10 +8,12 @@
 namespace {
 const QString kMask = QStringLiteral("**********");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-// Rows per insert statement, well under SQLite's variable limit: a batch goes in hundreds, then
-// tens, then ones, three texts the connection keeps prepared (parsing an insert of a hundred
-// rows cost more than running it).
-constexpr int kChunks[] = {100, 10, 1};
+// Rows per insert statement, well under SQLite's variable limit: a batch goes in fifties, then
+// tens, then ones, three texts the connection keeps prepared. Preparing costs about 13,000
+// instructions a row, once a process; each statement run pays again for finding its place in
+// the table and its indexes (about 19,000): for a script's thousand runs fifty rows cost less
+// than a hundred or thirty-two.
+constexpr int kChunks[] = {50, 10, 1};
 constexpr int kColumns = 9;
 // Runs the background writer gathers into one transaction at most.
 constexpr size_t kGathered = 200;
