@@ -4,6 +4,7 @@
 #include "foundation/ini_store.h"
 #include "foundation/text_helpers.h"
 #include <QRegularExpression>
+#include <string_view>
 
 namespace {
 const QString kMask = QStringLiteral("**********");
@@ -124,10 +125,34 @@ long long HistoryLimitIn(const QString& optionsFile) {
     return ok && limit > 0 ? limit : kDefaultHistoryLimit;
 }
 
+namespace {
+// Whether the text holds "identified" or "conn" in any case: one pass for both words, as every
+// statement recorded is asked. A character beyond ASCII might fold to one of their letters: the
+// text is then left to IndexOfCaseless.
+bool HoldsSecretWord(const QString& text) {
+    const char16_t* d = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    // c | 0x20 is a lowercase ASCII letter only for that letter in either case.
+    const auto wordAt = [&](qsizetype i, std::string_view word) {
+        if (n - i < qsizetype(word.size())) return false;
+        for (size_t k = 0; k < word.size(); ++k)
+            if ((d[i + qsizetype(k)] | 0x20) != word[k]) return false;
+        return true;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c >= 0x80)
+            return IndexOfCaseless(text, QLatin1String("identified")) >= 0 || IndexOfCaseless(text, QLatin1String("conn")) >= 0;
+        const char16_t lower = c | 0x20;
+        if ((lower == u'i' && wordAt(i, "identified")) || (lower == u'c' && wordAt(i, "conn"))) return true;
+    }
+    return false;
+}
+}  // namespace
+
 QString MaskStatementSecrets(const QString& statement) {
     // Most statements hold neither word: no pattern is run on them.
-    const bool identifiedBy = IndexOfCaseless(statement, QLatin1String("identified")) >= 0;
-    if (!identifiedBy && IndexOfCaseless(statement, QLatin1String("conn")) < 0) return statement;
+    if (!HoldsSecretWord(statement)) return statement;
     QString text = statement;
     // IDENTIFIED BY [VALUES] secret [REPLACE old]
     static const QRegularExpression identified(
@@ -153,7 +178,8 @@ QString MaskStatementSecrets(const QString& statement) {
 }
 
 QString WithoutRunLines(const QString& statement) {
-    if (!statement.contains(QLatin1String("--Run #"))) return statement;
+    // Looking for the one character first is a fraction of looking for the text.
+    if (!statement.contains(u'#') || !statement.contains(QLatin1String("--Run #"))) return statement;
     static const QRegularExpression line(QStringLiteral(R"(^[ \t]*--Run #[^\r\n]*(\r?\n|$))"),
                                          QRegularExpression::MultilineOption);
     QString text = statement;

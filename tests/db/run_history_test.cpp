@@ -23,9 +23,14 @@ TEST(RunHistoryMask, PasswordsGoAndTheLayoutStays) {
         {"grant connect to b identified by pw", "grant connect to b identified by **********"},
         {"connect scott/tiger@orcl", "connect scott/**********@orcl"},
         {"select 1 from dual\r\nCONN sys/\"se cret\" as sysdba", "select 1 from dual\r\nCONN sys/********** as sysdba"},
+        {"create user a IdEnTiFiEd by pw", "create user a IdEnTiFiEd by **********"},
+        {"-- año\nconnect a/b", "-- año\nconnect a/**********"},
+        {"create user \"ñu\" identified by pw", "create user \"ñu\" identified by **********"},
         // Nothing secret: unchanged, "order by" and division included.
         {"select a/b from t order by a", "select a/b from t order by a"},
         {"CONNECT demo as scott", "CONNECT demo as scott"},
+        {"select identifie, con, n from identifie", "select identifie, con, n from identifie"},
+        {"select 'Año' from t where a = 'i' or b = 'c'", "select 'Año' from t where a = 'i' or b = 'c'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MaskStatementSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.stored)) << c.text;
