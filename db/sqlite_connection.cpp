@@ -3,7 +3,6 @@
 #include "db/recordset.h"
 #include "db/result_fill.h"
 #include "db/values.h"
-#include <QRegularExpression>
 #include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
@@ -63,8 +62,12 @@ DeclaredType TypeOfValue(int valueType) {
 
 DeclaredType TypeOfDeclaration(const QString& declaration) {
     const QString decl = declaration.trimmed().toLower();
-    const qsizetype wordEnd = decl.indexOf(QRegularExpression(QStringLiteral("[\\s(]")));
-    const QString word = wordEnd < 0 ? decl : decl.left(wordEnd);
+    // Scanned, not matched by patterns: a pattern made here was compiled again for every column
+    // of every query (a few hundred thousand instructions each).
+    const auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype wordEnd = 0;
+    while (wordEnd < decl.size() && !blank(decl[wordEnd]) && decl[wordEnd] != u'(') ++wordEnd;
+    const QString word = decl.left(wordEnd);
     const bool isUnsigned = decl.contains(QStringLiteral("unsigned"));
     auto is = [&](std::initializer_list<const char*> names) {
         for (const char* n : names)
@@ -85,9 +88,16 @@ DeclaredType TypeOfDeclaration(const QString& declaration) {
     else if (word == QLatin1String("blob")) t = {Type::Binary, 255};
     else if (word == QLatin1String("varbinary")) t = {Type::VarBinary, 255};
     else if (word == QLatin1String("longvarbinary")) t = {Type::LongVarBinary, 65536};
-    static const QRegularExpression sized(QStringLiteral("\\(\\s*(\\d+)"));
-    const QRegularExpressionMatch m = sized.match(decl);
-    if (m.hasMatch() && m.captured(1).toLongLong() > 0) t.size = m.captured(1).toLongLong();
+    // The first "(" followed by digits, blanks between.
+    for (qsizetype open = decl.indexOf(u'('); open >= 0; open = decl.indexOf(u'(', open + 1)) {
+        qsizetype from = open + 1;
+        while (from < decl.size() && blank(decl[from])) ++from;
+        qsizetype end = from;
+        while (end < decl.size() && decl[end] >= u'0' && decl[end] <= u'9') ++end;
+        if (end == from) continue;
+        if (const qlonglong size = QStringView(decl).mid(from, end - from).toLongLong(); size > 0) t.size = size;
+        break;
+    }
     return t;
 }
 

@@ -696,3 +696,17 @@ TEST_F(NativeSqliteTest, NumberParametersAreStoredAsTheyAre) {
     for (const auto& c : cases) want << QString::fromUtf8(c.stored);
     EXPECT_EQ(onDisk(QStringLiteral("select typeof(v), quote(v) from numbers order by n")), want);
 }
+
+// A declared type is its first word (up to a blank or "("), its size the first "(n)" with a
+// positive n; blanks of any ASCII kind may stand between.
+TEST_F(NativeSqliteTest, DeclaredSizesAreTheFirstPositiveNumberInParentheses) {
+    run("create table sized(a char ( 7 ), b varchar\t(20), c decimal( 12 , 3), d nvarchar(0), e varchar(99999999999999999999),"
+        " f \"VarChar\"(30), g int\n(4), h text\r(9), i numeric(+5), j blob(2) not null, k varchar, l dateTIME(3))");
+    auto rs = conn_->openRecordset(QStringLiteral("select * from sized"));
+    ASSERT_TRUE(rs) << conn_->errorText().toStdString();
+    QStringList described;
+    for (int f = 0; f < rs->fieldCount(); ++f)
+        described << QStringLiteral("%1 %2 %3").arg(rs->field(f).name).arg(rs->field(f).type).arg(rs->field(f).definedSize);
+    EXPECT_EQ(described, QStringList({"a 200 7", "b 200 20", "c 200 12", "d 200 255", "e 200 255", "f 200 255", "g 3 4",
+                                      "h 201 9", "i 5 54", "j 128 2", "k 200 255", "l 135 3"}));
+}
