@@ -394,15 +394,15 @@ bool RunHistory::flush() {
             const HistoryEntry& e = batch[at + i];
             db::Parameter* p = &parameters[i * kColumns];
             LocalTimeText(times[at + i], offset, TextIn(p[0].value));
-            TextIn(p[1].value) = e.statement;
-            TextIn(p[2].value) = e.server;
-            TextIn(p[3].value) = e.user;
+            p[1].value.setValue(e.statement);
+            p[2].value.setValue(e.server);
+            p[3].value.setValue(e.user);
             p[4].value.setValue(qlonglong(e.taskId));
-            TextIn(p[5].value) = e.taskName;
+            p[5].value.setValue(e.taskName);
             p[6].value.setValue(e.milliseconds);
             if (e.rows < 0) p[7].value.clear();
             else p[7].value.setValue(qlonglong(e.rows));
-            if (e.failed) TextIn(p[8].value) = e.error;
+            if (e.failed) p[8].value.setValue(e.error);
             else p[8].value.clear();
         }
         ok = db_.execute(inserts[chunk], parameters);
