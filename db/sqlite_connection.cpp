@@ -299,7 +299,9 @@ int BindParameter(sqlite3_stmt* stmt, int index, const Parameter& p, BoundTexts&
     // QString held by a value is not a null value: it goes in as an empty text, as ever.
     if (p.value.typeId() == QMetaType::QString && IsTextType(p.type)) {
         const QString& text = *static_cast<const QString*>(p.value.constData());
-        if (const char* utf8 = texts.ascii(text)) return sqlite3_bind_text(stmt, index, utf8, int(text.size()), SQLITE_STATIC);
+        // Its length in full: the buffer has no terminating NUL to stop at.
+        if (const char* utf8 = texts.ascii(text))
+            return sqlite3_bind_text64(stmt, index, utf8, sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
         return BindText(stmt, index, text);
     }
     // A number bound as its own kind goes in as it is, as BindNumber would bind it.
