@@ -3,11 +3,11 @@
 #include "db/recordset.h"
 #include "db/result_fill.h"
 #include "db/values.h"
-#include <QRegularExpression>
 #include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace db {
@@ -62,8 +62,12 @@ DeclaredType TypeOfValue(int valueType) {
 
 DeclaredType TypeOfDeclaration(const QString& declaration) {
     const QString decl = declaration.trimmed().toLower();
-    const qsizetype wordEnd = decl.indexOf(QRegularExpression(QStringLiteral("[\\s(]")));
-    const QString word = wordEnd < 0 ? decl : decl.left(wordEnd);
+    // Scanned, not matched by patterns: a pattern made here was compiled again for every column
+    // of every query (a few hundred thousand instructions each).
+    const auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype wordEnd = 0;
+    while (wordEnd < decl.size() && !blank(decl[wordEnd]) && decl[wordEnd] != u'(') ++wordEnd;
+    const QString word = decl.left(wordEnd);
     const bool isUnsigned = decl.contains(QStringLiteral("unsigned"));
     auto is = [&](std::initializer_list<const char*> names) {
         for (const char* n : names)
@@ -84,9 +88,16 @@ DeclaredType TypeOfDeclaration(const QString& declaration) {
     else if (word == QLatin1String("blob")) t = {Type::Binary, 255};
     else if (word == QLatin1String("varbinary")) t = {Type::VarBinary, 255};
     else if (word == QLatin1String("longvarbinary")) t = {Type::LongVarBinary, 65536};
-    static const QRegularExpression sized(QStringLiteral("\\(\\s*(\\d+)"));
-    const QRegularExpressionMatch m = sized.match(decl);
-    if (m.hasMatch() && m.captured(1).toLongLong() > 0) t.size = m.captured(1).toLongLong();
+    // The first "(" followed by digits, blanks between.
+    for (qsizetype open = decl.indexOf(u'('); open >= 0; open = decl.indexOf(u'(', open + 1)) {
+        qsizetype from = open + 1;
+        while (from < decl.size() && blank(decl[from])) ++from;
+        qsizetype end = from;
+        while (end < decl.size() && decl[end] >= u'0' && decl[end] <= u'9') ++end;
+        if (end == from) continue;
+        if (const qlonglong size = QStringView(decl).mid(from, end - from).toLongLong(); size > 0) t.size = size;
+        break;
+    }
     return t;
 }
 
@@ -246,8 +257,58 @@ int BindNumber(sqlite3_stmt* stmt, int index, const QVariant& v) {
     return BindText(stmt, index, v.toString());
 }
 
-int BindParameter(sqlite3_stmt* stmt, int index, const Parameter& p) {
+// The texts of one statement's parameters: those of ASCII characters only (their UTF-8 is one
+// byte a character) are narrowed into one buffer that outlives the statement's run, so that
+// SQLite takes them as they are (SQLITE_STATIC) instead of each text paying a QByteArray and a
+// copy of SQLite's own. Other texts are bound the usual way.
+class BoundTexts {
+public:
+    explicit BoundTexts(const std::vector<Parameter>& parameters) {
+        size_t size = 0;
+        for (const Parameter& p : parameters)
+            if (p.value.typeId() == QMetaType::QString) size += size_t(static_cast<const QString*>(p.value.constData())->size());
+        if (size > 0) buffer_ = std::make_unique_for_overwrite<char[]>(size);
+    }
+    BoundTexts(const BoundTexts&) = delete;
+    BoundTexts& operator=(const BoundTexts&) = delete;
+
+    // The text's UTF-8 in the buffer; null when it holds a character beyond ASCII.
+    const char* ascii(QStringView text) {
+        const char16_t* d = text.utf16();
+        const size_t n = size_t(text.size());
+        char16_t all = 0;
+        for (size_t i = 0; i < n; ++i) all |= d[i];
+        if (all >= 0x80) return nullptr;
+        // Never a null pointer: SQLite binds that as NULL, an empty text is not one.
+        if (n == 0) return "";
+        char* out = buffer_.get() + used_;
+        for (size_t i = 0; i < n; ++i) out[i] = char(d[i]);
+        used_ += n;
+        return out;
+    }
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    size_t used_ = 0;
+};
+
+// texts: must outlive the statement's run (until its bindings are cleared or it is finalized).
+int BindParameter(sqlite3_stmt* stmt, int index, const Parameter& p, BoundTexts& texts) {
     if (!p.value.isValid() || p.value.isNull()) return sqlite3_bind_null(stmt, index);
+    // A text bound as text, the commonest value (a log's insert binds mostly these). A null
+    // QString held by a value is not a null value: it goes in as an empty text, as ever.
+    if (p.value.typeId() == QMetaType::QString && IsTextType(p.type)) {
+        const QString& text = *static_cast<const QString*>(p.value.constData());
+        // Its length in full: the buffer has no terminating NUL to stop at.
+        if (const char* utf8 = texts.ascii(text))
+            return sqlite3_bind_text64(stmt, index, utf8, sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
+        return BindText(stmt, index, text);
+    }
+    // A number bound as its own kind goes in as it is, as BindNumber would bind it.
+    if (p.value.typeId() == QMetaType::LongLong && IsIntegerType(p.type) && p.type != Type::Boolean)
+        return sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong*>(p.value.constData()));
+    if (p.value.typeId() == QMetaType::Double && IsFloatingType(p.type))
+        return sqlite3_bind_double(stmt, index, *static_cast<const double*>(p.value.constData()));
     const int type = BindingType(p);
     if (type == Type::Boolean) return sqlite3_bind_int64(stmt, index, p.value.toBool() ? 1 : 0);
     if (IsIntegerType(type) || IsFloatingType(type)) return BindNumber(stmt, index, p.value);
@@ -693,9 +754,10 @@ bool SqliteConnection::execute(const QString& sql, std::vector<Parameter>& param
     sqlite3_stmt* stmt = serving_ ? nullptr : takeKept(sql);
     if (!stmt) stmt = prepare(sql);
     if (!stmt) return errors().empty();  // empty text: nothing to run
+    BoundTexts texts(parameters);
     StatementGuard guard{stmt};
     for (size_t i = 0; i < parameters.size(); ++i) {
-        const int rc = BindParameter(stmt, int(i + 1), parameters[i]);
+        const int rc = BindParameter(stmt, int(i + 1), parameters[i], texts);
         if (rc != SQLITE_OK) {
             setEngineError(rc, QStringLiteral("Parameter %1 could not be bound").arg(i + 1));
             return false;
@@ -755,9 +817,10 @@ std::unique_ptr<Recordset> SqliteConnection::openRecordset(const QString& sql, c
         FinishRecordset(*rs, sql, options, link(), {});
         return rs;
     }
+    BoundTexts texts(options.parameters);
     StatementGuard guard{stmt};
     for (size_t i = 0; i < options.parameters.size(); ++i) {
-        const int rc = BindParameter(stmt, int(i + 1), options.parameters[i]);
+        const int rc = BindParameter(stmt, int(i + 1), options.parameters[i], texts);
         if (rc != SQLITE_OK) {
             setEngineError(rc, QStringLiteral("Parameter %1 could not be bound").arg(i + 1));
             return nullptr;

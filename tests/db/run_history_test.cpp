@@ -23,9 +23,14 @@ TEST(RunHistoryMask, PasswordsGoAndTheLayoutStays) {
         {"grant connect to b identified by pw", "grant connect to b identified by **********"},
         {"connect scott/tiger@orcl", "connect scott/**********@orcl"},
         {"select 1 from dual\r\nCONN sys/\"se cret\" as sysdba", "select 1 from dual\r\nCONN sys/********** as sysdba"},
+        {"create user a IdEnTiFiEd by pw", "create user a IdEnTiFiEd by **********"},
+        {"-- año\nconnect a/b", "-- año\nconnect a/**********"},
+        {"create user \"ñu\" identified by pw", "create user \"ñu\" identified by **********"},
         // Nothing secret: unchanged, "order by" and division included.
         {"select a/b from t order by a", "select a/b from t order by a"},
         {"CONNECT demo as scott", "CONNECT demo as scott"},
+        {"select identifie, con, n from identifie", "select identifie, con, n from identifie"},
+        {"select 'Año' from t where a = 'i' or b = 'c'", "select 'Año' from t where a = 'i' or b = 'c'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MaskStatementSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.stored)) << c.text;
@@ -184,6 +189,49 @@ TEST_F(RunHistoryStore, TheStoreIsAWriteAheadLogMadeInOneTransaction) {
     ASSERT_TRUE(busy->beginTransaction());
     EXPECT_TRUE(CreateHistoryTables(*busy)) << busy->errorText().toStdString();
     EXPECT_TRUE(busy->commit());
+}
+
+// Every column of every run as it was recorded, in a batch long enough to be written in inserts
+// of every size: nothing of one run is left over in the next (its rows, its error, its texts).
+TEST_F(RunHistoryStore, EveryColumnOfEveryRunIsStoredAsRecorded) {
+    const int count = 163;
+    QStringList want;
+    {
+        int asked = 0;
+        RunHistory history(*db, kDefaultHistoryLimit, [&asked] {
+            ++asked;
+            return asked % 4 == 0 ? std::make_pair(0LL, QString()) : std::make_pair(asked * 3LL, QStringLiteral("Pedidos %1").arg(asked));
+        });
+        for (int i = 1; i <= count; ++i) {
+            StatementRun r;
+            r.statement = i % 13 == 0 ? QStringLiteral("select 'año %1' from dual").arg(i) : QStringLiteral("select %1 from dual").arg(i);
+            r.server = i % 11 == 0 ? QString() : QStringLiteral("SQLITE:s%1").arg(i % 3);
+            r.user = i % 2 ? QStringLiteral("scott") : QStringLiteral("");
+            r.seconds = i / 8.0;
+            r.rows = i % 5 == 0 ? -1 : i * 10;
+            r.failed = i % 7 == 0;
+            r.error = r.failed && i % 14 != 0 ? QStringLiteral("ORA-%1: it failed").arg(i) : QString();
+            history.recordAt(r, QDateTime(QDate(2026, 12, 14), QTime(10, 0)).toMSecsSinceEpoch() + i);
+            // A null text is written as an empty one, a failure without a message as "Error".
+            const QString task = i % 4 == 0 ? QStringLiteral("integer:0|text:") : QStringLiteral("integer:%1|text:Pedidos %2").arg(i * 3).arg(i);
+            want << QStringLiteral("%1|text:%2|text:%3|%4|real:%5|%6|%7")
+                        .arg(r.statement, r.server, r.user, task, QString::number(i * 125))
+                        .arg(r.rows < 0 ? QStringLiteral("null:") : QStringLiteral("integer:%1").arg(r.rows))
+                        .arg(!r.failed ? QStringLiteral("null:") : QStringLiteral("text:") + (r.error.isEmpty() ? QStringLiteral("Error") : r.error));
+        }
+        ASSERT_TRUE(history.flush()) << history.errorText().toStdString();
+    }
+    auto rs = db->openRecordset(QStringLiteral(
+        "select statement || '|' || typeof(server) || ':' || coalesce(server, '') || '|' || typeof(username) || ':' || "
+        "coalesce(username, '') || '|' || typeof(taskid) || ':' || coalesce(taskid, '') || '|' || typeof(taskname) || ':' || "
+        "coalesce(taskname, '') || '|' || typeof(ms) || ':' || coalesce(cast(ms as integer), '') || '|' || typeof(rows) || "
+        "':' || coalesce(rows, '') || '|' || typeof(error) || ':' || coalesce(error, ''), fecha from run_history order by id"));
+    ASSERT_TRUE(rs) << db->errorText().toStdString();
+    ASSERT_EQ(rs->recordCount(), count);
+    for (qint64 r = 0; r < count; ++r) {
+        EXPECT_EQ(rs->valueAt(r, 0).toString(), want[r]);
+        EXPECT_EQ(rs->valueAt(r, 1).toString(), QStringLiteral("2026-12-14 10:00:00.%1").arg(r + 1, 3, 10, QLatin1Char('0')));
+    }
 }
 
 // The time of a run is written as local time to the millisecond, padded, whatever the date.

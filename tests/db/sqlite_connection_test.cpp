@@ -597,3 +597,116 @@ TEST_F(NativeSqliteTest, AMixedRowIsWrittenBackByItsOwnValues) {
               QStringList({"text|xyz|02/01/2024|changed 0", "integer|0|NULL|changed 1",
                            "real|1.5|2024-01-02 10:30:00|changed 2", "integer|1|2024-01-02|four"}));
 }
+
+// Texts are stored as their UTF-8, whatever their characters and wherever they stand among the
+// statement's parameters. A null value is NULL; a value holding a null QString is an empty text,
+// as an empty one. Also through a query's parameters.
+TEST_F(NativeSqliteTest, TextParametersAreStoredAsTheirUtf8) {
+    const QString longAscii(1000000, QLatin1Char('x'));
+    const QString longWide = QString(300000, QChar(u'ñ')) + QStringLiteral("end");
+    const struct {
+        int type;
+        QVariant text;
+    } cases[] = {
+        {Type::VarChar, QVariant()},
+        {Type::VarChar, QVariant(QMetaType::fromType<QString>())},
+        {Type::VarChar, QString()},
+        {Type::VarChar, QStringLiteral("")},
+        {Type::VarChar, QStringLiteral("plain text")},
+        {Type::VarChar, QStringLiteral("Año ñandú – €")},
+        {Type::VarChar, QStringLiteral("after a wide one")},
+        {Type::VarChar, QString::fromUtf16(u"\U0001F600 pair")},
+        {Type::VarChar, QString::fromUtf16(u"lone \xD800 high")},
+        {Type::VarChar, QString::fromUtf16(u"lone \xDC00 low")},
+        {Type::VarChar, QString::fromUtf16(u"ends high \xD83D")},
+        {Type::VarChar, QString::fromUtf16(u"a\0b", 3)},
+        {Type::VarChar, QString::fromUtf16(u"\x7f is ASCII, \x80 is not")},
+        {Type::VarChar, QStringLiteral("12")},  // a number's text stays text
+        {Type::Char, QStringLiteral("char")},
+        {Type::LongVarChar, longAscii},
+        {Type::LongVarWChar, longWide},
+        {Type::VarWChar, QStringLiteral("")},
+        {Type::Variant, QStringLiteral("variant")},
+        {Type::VarChar, QStringLiteral("last")},
+    };
+    const auto expected = [](const QVariant& text) {
+        return text.isNull() ? QStringLiteral("null|")
+                             : QStringLiteral("text|") + QString::fromLatin1(text.toString().toUtf8().toHex().toUpper());
+    };
+    run("create table texts(n integer, v)");
+    std::vector<Parameter> p;
+    QString values;
+    QStringList want;
+    for (const auto& c : cases) {
+        const int n = int(p.size() / 2);
+        values += (values.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral("(?, ?)");
+        p.push_back(Parameter{QString(), Type::Integer, ParameterDirection::Input, 0, n});
+        p.push_back(Parameter{QString(), c.type, ParameterDirection::Input, 0, c.text});
+        want << expected(c.text);
+    }
+    const QString insert = QStringLiteral("insert into texts(n, v) values ") + values;
+    ASSERT_TRUE(conn_->execute(insert, p)) << conn_->errorText().toStdString();
+    EXPECT_EQ(onDisk(QStringLiteral("select typeof(v), hex(v) from texts order by n")), want);
+
+    // The same statement, kept prepared, run again with other texts: each run stores its own.
+    for (size_t i = 1; i < p.size(); i += 2) p[i].value = QStringLiteral("again %1").arg(i);
+    ASSERT_TRUE(conn_->execute(QStringLiteral("delete from texts")));
+    ASSERT_TRUE(conn_->execute(insert, p)) << conn_->errorText().toStdString();
+    const QStringList again = onDisk(QStringLiteral("select v from texts order by n"));
+    ASSERT_EQ(again.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < again.size(); ++i) EXPECT_EQ(again[i], QStringLiteral("again %1").arg(2 * i + 1));
+
+    for (const auto& c : cases) {
+        RecordsetOptions options;
+        options.parameters.push_back(Parameter{QString(), c.type, ParameterDirection::Input, 0, c.text});
+        auto rs = conn_->openRecordset(QStringLiteral("select typeof(?1) || '|' || coalesce(hex(?1), '')"), options);
+        ASSERT_TRUE(rs) << conn_->errorText().toStdString();
+        EXPECT_EQ(rs->value(0).toString(), expected(c.text)) << c.text.toString().left(40).toStdString();
+    }
+}
+
+// Numbers go in as the kind they are, never rounded; one the parameter's type cannot carry goes
+// in as its own kind.
+TEST_F(NativeSqliteTest, NumberParametersAreStoredAsTheyAre) {
+    const struct {
+        int type;
+        QVariant value;
+        const char* stored;  // typeof|quote
+    } cases[] = {
+        {Type::BigInt, QVariant(qlonglong(9223372036854775807LL)), "integer|9223372036854775807"},
+        {Type::BigInt, QVariant(qlonglong(-9007199254740993LL)), "integer|-9007199254740993"},
+        {Type::Integer, QVariant(qlonglong(0)), "integer|0"},
+        {Type::Boolean, QVariant(qlonglong(1)), "integer|1"},
+        {Type::Boolean, QVariant(qlonglong(7)), "integer|7"},
+        {Type::Double, QVariant(0.1), "real|0.1"},
+        {Type::Double, QVariant(qlonglong(5)), "integer|5"},
+        {Type::Numeric, QVariant(1e300), "real|1.0e+300"},
+        {Type::Integer, QVariant(2.5), "real|2.5"},
+        {Type::BigInt, QVariant(QMetaType::fromType<qlonglong>()), "null|NULL"},
+        {Type::Double, QVariant(QMetaType::fromType<double>()), "null|NULL"},
+        {Type::VarChar, QVariant(qlonglong(3)), "text|'3'"},
+    };
+    run("create table numbers(n integer, v)");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<Parameter> p{Parameter{QString(), Type::Integer, ParameterDirection::Input, 0, qlonglong(i)},
+                                 Parameter{QString(), cases[i].type, ParameterDirection::Input, 0, cases[i].value}};
+        ASSERT_TRUE(conn_->execute(QStringLiteral("insert into numbers values (?, ?)"), p)) << conn_->errorText().toStdString();
+    }
+    QStringList want;
+    for (const auto& c : cases) want << QString::fromUtf8(c.stored);
+    EXPECT_EQ(onDisk(QStringLiteral("select typeof(v), quote(v) from numbers order by n")), want);
+}
+
+// A declared type is its first word (up to a blank or "("), its size the first "(n)" with a
+// positive n; blanks of any ASCII kind may stand between.
+TEST_F(NativeSqliteTest, DeclaredSizesAreTheFirstPositiveNumberInParentheses) {
+    run("create table sized(a char ( 7 ), b varchar\t(20), c decimal( 12 , 3), d nvarchar(0), e varchar(99999999999999999999),"
+        " f \"VarChar\"(30), g int\n(4), h text\r(9), i numeric(+5), j blob(2) not null, k varchar, l dateTIME(3))");
+    auto rs = conn_->openRecordset(QStringLiteral("select * from sized"));
+    ASSERT_TRUE(rs) << conn_->errorText().toStdString();
+    QStringList described;
+    for (int f = 0; f < rs->fieldCount(); ++f)
+        described << QStringLiteral("%1 %2 %3").arg(rs->field(f).name).arg(rs->field(f).type).arg(rs->field(f).definedSize);
+    EXPECT_EQ(described, QStringList({"a 200 7", "b 200 20", "c 200 12", "d 200 255", "e 200 255", "f 200 255", "g 3 4",
+                                      "h 201 9", "i 5 54", "j 128 2", "k 200 255", "l 135 3"}));
+}
