@@ -902,6 +902,12 @@ protected:
         window.SetTexto(QStringLiteral("select * from big"));
         window.ExecuteActual();
     }
+    // The same rows at a small cost each, for tests that act while they arrive: the plain
+    // million can all come between the grid's first growth and the test's next step.
+    static void runSlowBig(DataForm& window) {
+        window.SetTexto(QStringLiteral("select ID, NAME, PRICE from big where length(hex(zeroblob(400 + ID % 2))) > 0"));
+        window.ExecuteActual();
+    }
     static qint64 captionCount(const DataForm& window) {
         const QString caption = window.RowsCaption();
         return caption.mid(caption.lastIndexOf(QStringLiteral("\r\n")) + 1).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
@@ -929,7 +935,7 @@ TEST_F(BackgroundFetchTest, FirstRowsShowWhileFetchingAndEscKeepsThem) {
     connectBig();
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     EXPECT_FALSE(window.CancelFetchBtn->isEnabled());
-    runBig(window);
+    runSlowBig(window);
     ASSERT_TRUE(window.Fetching()) << "the run returns while the rows arrive";
     const double firstGap = pumpUntil([&] { return window.Grid()->rowCount() > 0 || !window.Fetching(); });
     const int firstRows = window.Grid()->rowCount();
@@ -1015,7 +1021,7 @@ TEST_F(BackgroundFetchTest, ClosingTheTaskMidFetchSavesTheRowsKeptAndLeavesNoThr
     connectBig();
     DataForm& window = open(QStringLiteral("Queries-1.txt"));
     const int threadsBefore = threads();
-    runBig(window);
+    runSlowBig(window);
     pumpUntil([&] { return window.Grid()->rowCount() > 1000; });
     ASSERT_TRUE(window.Fetching());
     ASSERT_TRUE(mdi->CloseTask());
